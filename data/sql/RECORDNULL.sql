@@ -1,0 +1,1 @@
+CREATE TABLE RECORD (recordtime TEXT, recordpassword TEXT, remarks TEXT, recordtype TEXT, accountName TEXT);

@@ -1,0 +1,1 @@
+CREATE TABLE resstatistics (name TEXT PRIMARY KEY NOT NULL, value1 TEXT, value2 TEXT);

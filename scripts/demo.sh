@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, lays out a demo installation in
+# build/demo/ and starts the monitor there. Without a DISPLAY it runs under
+# Xvfb at 1920x1080 and saves a screenshot to build/demo/screen.png every 5 s.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+bash scripts/build.sh
+DEMO="$PWD/build/demo"
+mkdir -p "$DEMO"
+build/bin/mm_layout "$DEMO" "$PWD/build"
+[ -x build/bin/mm_demo_setup ] && build/bin/mm_demo_setup "$DEMO" "$PWD/build"
+cd "$DEMO"
+export MM_SYSROOT="$DEMO/sysroot"
+# The start-up compares this with the panel's platform plug-in folder; the
+# demo sets it so that the start does not wait for a network-card script.
+export QT_QPA_PLATFORM_PLUGIN_PATH=/opt/Qt5.15.7/plugins/platforms
+PIDS=()
+cleanup() { for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done; }
+trap cleanup EXIT
+[ -x "$DEMO/demo-peers.sh" ] && { "$DEMO/demo-peers.sh" & PIDS+=($!); }
+if [ -z "${DISPLAY:-}" ]; then
+  Xvfb :77 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  PIDS+=($!)
+  export DISPLAY=:77
+  sleep 1
+  ( while sleep 5; do
+      import -window root "$DEMO/screen.png.tmp" 2>/dev/null && mv -f "$DEMO/screen.png.tmp" "$DEMO/screen.png"
+    done ) &
+  PIDS+=($!)
+fi
+echo "demo installation: $DEMO"
+./MoldMonitor "$@"

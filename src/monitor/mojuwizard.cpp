@@ -1,0 +1,3 @@
+#include "monitor/mojuwizard.h"
+
+MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(parent) {}

@@ -1,0 +1,74 @@
+#include "platform/clock.h"
+
+#include <QThread>
+#include <atomic>
+#include <cmath>
+
+namespace {
+std::atomic<qint64> gOffsetMs{0};
+
+double initialScale()
+{
+    bool ok = false;
+    const double s = qEnvironmentVariable("MM_TIME_SCALE").toDouble(&ok);
+    return ok && s >= 0 ? s : 1.0;
+}
+
+std::atomic<double>& scaleRef()
+{
+    static std::atomic<double> s{initialScale()};
+    return s;
+}
+} // namespace
+
+namespace Clock {
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch() + gOffsetMs.load();
+}
+
+QDateTime currentDateTime()
+{
+    return QDateTime::currentDateTime().addMSecs(gOffsetMs.load());
+}
+
+void sleepMs(qint64 ms)
+{
+    const double s = scaleRef().load();
+    const qint64 scaled = static_cast<qint64>(std::llround(double(ms) * s));
+    if (scaled > 0)
+        QThread::msleep(static_cast<unsigned long>(scaled));
+}
+
+int interval(int ms)
+{
+    if (ms <= 0)
+        return ms;
+    const double s = scaleRef().load();
+    const long long scaled = std::llround(double(ms) * s);
+    return scaled < 1 ? 1 : static_cast<int>(scaled);
+}
+
+double scale()
+{
+    return scaleRef().load();
+}
+
+void setScale(double s)
+{
+    scaleRef().store(s < 0 ? 0 : s);
+}
+
+void advance(qint64 ms)
+{
+    gOffsetMs += ms;
+}
+
+void reset()
+{
+    gOffsetMs = 0;
+    scaleRef().store(initialScale());
+}
+
+} // namespace Clock

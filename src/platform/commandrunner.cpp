@@ -1,0 +1,149 @@
+#include "platform/commandrunner.h"
+
+#include <QDebug>
+#include <QProcess>
+
+CommandRunner& CommandRunner::instance()
+{
+    static CommandRunner runner;
+    return runner;
+}
+
+CommandRunner::CommandRunner()
+{
+    mLive = qEnvironmentVariable("MM_PANEL_INSTALL") == QLatin1String("1");
+}
+
+bool CommandRunner::isLive() const
+{
+    QMutexLocker lock(&mMutex);
+    return mLive;
+}
+
+void CommandRunner::setLive(bool live)
+{
+    QMutexLocker lock(&mMutex);
+    mLive = live;
+}
+
+QString CommandRunner::joinCommand(const QString& program, const QStringList& args)
+{
+    QStringList parts{program};
+    for (const QString& a : args)
+        parts << (a.isEmpty() || a.contains(QLatin1Char(' ')) ? QLatin1Char('"') + a + QLatin1Char('"') : a);
+    return parts.join(QLatin1Char(' '));
+}
+
+CommandRunner::Result CommandRunner::answerFor(const QString& line)
+{
+    QMutexLocker lock(&mMutex);
+    mRecorded << line;
+    for (const auto& s : mScripts)
+        if (s.first.match(line).hasMatch())
+            return s.second;
+    return Result();
+}
+
+int CommandRunner::system(const QString& commandLine)
+{
+    if (!isLive()) {
+        qInfo().noquote() << "command recorded:" << commandLine;
+        Result r = answerFor(commandLine);
+        return r.exitCode << 8;
+    }
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QStringLiteral("sh"), {QStringLiteral("-c"), commandLine});
+    if (!p.waitForStarted())
+        return -1;
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return p.exitCode() << 8;
+}
+
+CommandRunner::Result CommandRunner::runShell(const QString& commandLine, int timeoutMs)
+{
+    if (!isLive()) {
+        qInfo().noquote() << "command recorded:" << commandLine;
+        return answerFor(commandLine);
+    }
+    return run(QStringLiteral("bash"), {QStringLiteral("-c"), commandLine}, timeoutMs);
+}
+
+CommandRunner::Result CommandRunner::run(const QString& program, const QStringList& args, int timeoutMs)
+{
+    if (!isLive()) {
+        const QString line = joinCommand(program, args);
+        qInfo().noquote() << "command recorded:" << line;
+        return answerFor(line);
+    }
+    Result r;
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted()) {
+        r.exitCode = -1;
+        return r;
+    }
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(1000);
+        r.timedOut = true;
+        r.exitCode = -1;
+    } else {
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+bool CommandRunner::startDetached(const QString& program, const QStringList& args)
+{
+    if (!isLive()) {
+        const QString line = joinCommand(program, args) + QStringLiteral(" &");
+        qInfo().noquote() << "command recorded:" << line;
+        return answerFor(line).exitCode == 0;
+    }
+    return QProcess::startDetached(program, args);
+}
+
+QStringList CommandRunner::recorded() const
+{
+    QMutexLocker lock(&mMutex);
+    return mRecorded;
+}
+
+void CommandRunner::clearRecorded()
+{
+    QMutexLocker lock(&mMutex);
+    mRecorded.clear();
+}
+
+void CommandRunner::script(const QString& pattern, const Result& answer)
+{
+    QMutexLocker lock(&mMutex);
+    mScripts.append({QRegularExpression(pattern), answer});
+}
+
+void CommandRunner::script(const QString& pattern, int exitCode, const QByteArray& out)
+{
+    Result r;
+    r.exitCode = exitCode;
+    r.out = out;
+    script(pattern, r);
+}
+
+void CommandRunner::clearScripts()
+{
+    QMutexLocker lock(&mMutex);
+    mScripts.clear();
+}
+
+void CommandRunner::reset()
+{
+    QMutexLocker lock(&mMutex);
+    mLive = false;
+    mRecorded.clear();
+    mScripts.clear();
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The one way the system runs shell commands and other programs.
+//
+// On a panel installation (environment MM_PANEL_INSTALL=1, set by the
+// panel's start script) commands run for real. Everywhere else (tests, the
+// demo, a developer's machine) each command is only recorded in the log and
+// answered as a success, so nothing here can reboot, power off, mount, set
+// the clock or change the network of the machine it runs on. Tests read the
+// recorded commands and may script the answer of any command.
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+class CommandRunner
+{
+public:
+    struct Result
+    {
+        int exitCode = 0;      // exit code of the program, -1 when it did not start or timed out
+        QByteArray out;        // standard output
+        QByteArray err;        // standard error
+        bool timedOut = false; // true when the time-out ended the program
+    };
+
+    static CommandRunner& instance();
+
+    // True when commands run for real (panel installation).
+    bool isLive() const;
+    void setLive(bool live);
+
+    // Like ::system(): runs the command line through "sh -c" and returns the
+    // wait status (0 on success).
+    int system(const QString& commandLine);
+    // Runs a command line through "bash -c" and collects its output.
+    Result runShell(const QString& commandLine, int timeoutMs = 30000);
+    // Runs a program with an argument list, no shell involved.
+    Result run(const QString& program, const QStringList& args, int timeoutMs = 30000);
+    // Starts a program in the background; returns whether it started.
+    bool startDetached(const QString& program, const QStringList& args);
+
+    // --- recording mode ---
+    // Every command seen so far, in order, as one line each ("program arg arg"
+    // for argument lists, the command line itself for shell commands).
+    QStringList recorded() const;
+    void clearRecorded();
+    // The answer to give to commands matching the pattern (first match wins).
+    void script(const QString& pattern, const Result& answer);
+    void script(const QString& pattern, int exitCode, const QByteArray& out = QByteArray());
+    void clearScripts();
+    // Back to the state of a fresh process: recording, no scripts, nothing recorded.
+    void reset();
+
+private:
+    CommandRunner();
+    Result answerFor(const QString& line);
+    static QString joinCommand(const QString& program, const QStringList& args);
+
+    mutable QMutex mMutex;
+    bool mLive = false;
+    QStringList mRecorded;
+    QList<QPair<QRegularExpression, Result>> mScripts;
+};

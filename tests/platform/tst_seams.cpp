@@ -1,0 +1,126 @@
+// The platform seams: nothing system-changing runs outside a panel
+// installation, fixed paths land in the test's own root, time can be stepped.
+#include <QDialog>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include "modalanswerer.h"
+#include "platform/clock.h"
+#include "platform/commandrunner.h"
+#include "platform/syspaths.h"
+#include "testinstall.h"
+
+class TestSeams : public QObject
+{
+    Q_OBJECT
+private slots:
+    void rebootIsRecordedNotRun();
+    void scriptedAnswers();
+    void argumentListsAreRecordedQuoted();
+    void fixedPathsMapIntoTheRoot();
+    void clockStepsAndScales();
+    void layoutHasTheInstallationFiles();
+    void modalAnswererPassesThroughExec();
+};
+
+void TestSeams::rebootIsRecordedNotRun()
+{
+    TestInstall inst;
+    QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    CommandRunner& r = CommandRunner::instance();
+    QVERIFY(!r.isLive());
+    // A marker proves the shell never ran: the command would create it.
+    const QString marker = inst.path(QStringLiteral("ran"));
+    QCOMPARE(r.system(QStringLiteral("touch %1 && reboot").arg(marker)), 0);
+    QCOMPARE(r.runShell(QStringLiteral("init 0")).exitCode, 0);
+    QVERIFY(r.startDetached(QStringLiteral("poweroff"), {}));
+    QVERIFY(!QFile::exists(marker));
+    QCOMPARE(r.recorded(),
+             QStringList({QStringLiteral("touch %1 && reboot").arg(marker), QStringLiteral("init 0"),
+                          QStringLiteral("poweroff &")}));
+}
+
+void TestSeams::scriptedAnswers()
+{
+    TestInstall inst;
+    CommandRunner& r = CommandRunner::instance();
+    r.script(QStringLiteral("^blkid"), 0, QByteArray("/dev/sda1: UUID=\"1234\"\n"));
+    r.script(QStringLiteral("^mount "), 32);
+    QCOMPARE(r.runShell(QStringLiteral("blkid")).out, QByteArray("/dev/sda1: UUID=\"1234\"\n"));
+    QCOMPARE(r.system(QStringLiteral("mount /dev/sdb1 /mnt")), 32 << 8);
+    QCOMPARE(r.run(QStringLiteral("ls"), {}).exitCode, 0);
+}
+
+void TestSeams::argumentListsAreRecordedQuoted()
+{
+    TestInstall inst;
+    CommandRunner::instance().run(QStringLiteral("date"), {QStringLiteral("-s"), QStringLiteral("2026-01-02 03:04:05")});
+    QCOMPARE(CommandRunner::instance().recorded().value(0), QStringLiteral("date -s \"2026-01-02 03:04:05\""));
+}
+
+void TestSeams::fixedPathsMapIntoTheRoot()
+{
+    TestInstall inst;
+    QCOMPARE(SysPaths::map(QStringLiteral("/dev/led")), inst.sysroot() + QStringLiteral("/dev/led"));
+    QCOMPARE(SysPaths::map(QStringLiteral("./PARAM.db")), QStringLiteral("./PARAM.db"));
+    QVERIFY(TestInstall::writeFile(SysPaths::map(QStringLiteral("/proc/version")), "Linux version 6.1.0-1-generic"));
+    QFile f(inst.sysroot() + QStringLiteral("/proc/version"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    SysPaths::setRoot(QString());
+    QCOMPARE(SysPaths::map(QStringLiteral("/dev/led")), QStringLiteral("/dev/led"));
+    SysPaths::setRoot(inst.sysroot());
+}
+
+void TestSeams::clockStepsAndScales()
+{
+    TestInstall inst;
+    const qint64 before = Clock::nowMs();
+    Clock::advance(11000);
+    QVERIFY(Clock::nowMs() - before >= 11000);
+    QVERIFY(Clock::currentDateTime() > QDateTime::currentDateTime().addSecs(10));
+    Clock::setScale(0);
+    QElapsedTimer t;
+    t.start();
+    Clock::sleepMs(15000);
+    QVERIFY(t.elapsed() < 1000);
+    QCOMPARE(Clock::interval(1000), 1);
+    Clock::setScale(1);
+    QCOMPARE(Clock::interval(1000), 1000);
+}
+
+void TestSeams::layoutHasTheInstallationFiles()
+{
+    TestInstall inst;
+    QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    for (const char* f : {"RECORDNULL.db", "ResStatisticsNULL.db", "paraGroup/default/PARAM.db", "paraGroup/default/SN.db",
+                          "PARAM.db", "SN.db", "RECORD.db", "ResStatistics.db", "cnt_net/config.json"})
+        QVERIFY2(QFile::exists(inst.path(QString::fromLatin1(f))), f);
+    for (const char* d : {"Plugins/Cameras", "images", "Translator", "cnt_net/workspace/log"})
+        QVERIFY2(QFileInfo(inst.path(QString::fromLatin1(d))).isDir(), d);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sn"));
+        db.setDatabaseName(inst.path(QStringLiteral("SN.db")));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("select count(*) from sysparam where name like 'serialNB%'")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 8);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("sn"));
+}
+
+void TestSeams::modalAnswererPassesThroughExec()
+{
+    QDialog d;
+    ModalAnswerer::answerNext(true);
+    QCOMPARE(d.exec(), int(QDialog::Accepted));
+    QDialog d2;
+    ModalAnswerer::answerNext(false);
+    QCOMPARE(d2.exec(), int(QDialog::Rejected));
+}
+
+QTEST_MAIN(TestSeams)
+#include "tst_seams.moc"

@@ -1,0 +1,72 @@
+#include "testinstall.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "platform/clock.h"
+#include "platform/commandrunner.h"
+#include "platform/syspaths.h"
+
+TestInstall::TestInstall(bool withProgram, bool withPlugins) : mTmp(QDir::tempPath() + QStringLiteral("/mm-test-XXXXXX"))
+{
+    if (!mTmp.isValid()) {
+        mError = QStringLiteral("no temporary folder");
+        return;
+    }
+    LayoutOptions opt;
+    opt.buildDir = buildDir();
+    opt.withProgram = withProgram;
+    opt.withPlugins = withPlugins;
+    if (!InstallLayout::create(mTmp.path(), opt, &mError))
+        return;
+    mPreviousDir = QDir::currentPath();
+    QDir::setCurrent(mTmp.path());
+    SysPaths::setRoot(sysroot());
+    qputenv("MM_SYSROOT", sysroot().toLocal8Bit());
+    CommandRunner::instance().reset();
+    Clock::reset();
+    mValid = true;
+}
+
+TestInstall::~TestInstall()
+{
+    if (!mPreviousDir.isEmpty())
+        QDir::setCurrent(mPreviousDir);
+    CommandRunner::instance().reset();
+    Clock::reset();
+}
+
+QString TestInstall::dir() const
+{
+    return mTmp.path();
+}
+
+QString TestInstall::path(const QString& relative) const
+{
+    return QDir(mTmp.path()).filePath(relative);
+}
+
+QString TestInstall::sysroot() const
+{
+    return path(QStringLiteral("sysroot"));
+}
+
+bool TestInstall::writeFile(const QString& absolutePath, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(absolutePath).absolutePath());
+    QFile f(absolutePath);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(content) == content.size();
+}
+
+QString TestInstall::buildDir()
+{
+    return QStringLiteral(MM_BUILD_DIR);
+}
+
+QString TestInstall::sourceDir()
+{
+    return QStringLiteral(MM_SOURCE_DIR);
+}

@@ -1,0 +1,36 @@
+#pragma once
+// A temporary installation for one test: laid out with the same code as
+// the real one, made the working directory, with the system paths mapped
+// into its "sysroot" folder and the command runner recording. Everything
+// is undone when the object goes out of scope.
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include "platform/installlayout.h"
+
+class TestInstall
+{
+public:
+    // withProgram/withPlugins copy the built program and camera plug-ins.
+    explicit TestInstall(bool withProgram = false, bool withPlugins = true);
+    ~TestInstall();
+
+    bool isValid() const { return mValid; }
+    QString error() const { return mError; }
+    QString dir() const;                       // the installation directory
+    QString path(const QString& relative) const; // a path inside it
+    QString sysroot() const;                   // where the fixed absolute paths are mapped
+    // Writes a file below the installation (folders created), e.g. a canned /proc file:
+    // writeFile(sysroot() + "/proc/cpuinfo", "...").
+    static bool writeFile(const QString& absolutePath, const QByteArray& content);
+
+    static QString buildDir();
+    static QString sourceDir();
+
+private:
+    QTemporaryDir mTmp;
+    QString mPreviousDir;
+    bool mValid = false;
+    QString mError;
+};
