@@ -25,7 +25,7 @@ if [ -z "${DISPLAY:-}" ]; then
   export DISPLAY=:77
   sleep 1
   ( while sleep 5; do
-      import -window root "$DEMO/screen.png.tmp" 2>/dev/null && mv -f "$DEMO/screen.png.tmp" "$DEMO/screen.png"
+      import -window root "png:$DEMO/screen.png.tmp" 2>/dev/null && mv -f "$DEMO/screen.png.tmp" "$DEMO/screen.png"
     done ) &
   PIDS+=($!)
 fi
