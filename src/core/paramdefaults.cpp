@@ -1,5 +1,6 @@
 #include "core/paramdefaults.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -10,12 +11,13 @@ QString fileName()
     return QStringLiteral("defaults.ini");
 }
 
-QString lockPassword()
+QString lockPassword(const QString& installDir)
 {
     static const char* const kBuiltIn = "5917";
-    if (!QFileInfo::exists(fileName()))
+    const QString file = installDir.isEmpty() ? fileName() : QDir(installDir).filePath(fileName());
+    if (!QFileInfo::exists(file))
         return QString::fromLatin1(kBuiltIn);
-    QSettings ini(fileName(), QSettings::IniFormat);
+    QSettings ini(file, QSettings::IniFormat);
     const QString value = ini.value(QStringLiteral("param/lockPassword")).toString();
     return value.isEmpty() ? QString::fromLatin1(kBuiltIn) : value;
 }

@@ -10,7 +10,9 @@ namespace ParamDefaults {
 // Name of the defaults file, relative to the installation directory.
 QString fileName();
 
-// The parameter-lock password of a new parameter set. Never log it.
-QString lockPassword();
+// The parameter-lock password of a new parameter set, from the defaults
+// file of the installation in installDir (empty: the working directory).
+// Never log it.
+QString lockPassword(const QString& installDir = QString());
 
 } // namespace ParamDefaults

@@ -165,7 +165,24 @@ public:
     QJsonObject getSpecialFeaturesToJson() const;
     void setSpecialFeaturesFromJson(const QJsonObject& json);
 
+    // The password buffer as bytes (up to the first NUL), and replacing it:
+    // false, buffer unchanged, when the bytes do not fit (99 at most) or
+    // hold a NUL.
+    QByteArray passwordBytes() const;
+    bool setPassword(const QByteArray& bytes);
+
+    // Camera settings of a camera missing from the document.
+    void setCameraDefaults(int camera);
+
     // The built-in parameter-lock password, taken from the installation's
     // defaults file (see paramdefaults.h).
     static QByteArray defaultPassword();
+
+private:
+    // The range repair; legacy selects the variant used after the import of
+    // the older row layout.
+    void repairAndDerive(bool legacy);
+    // gDNum, detectEnable, detectTrigin, detectOutNo, ioDetectNum and the
+    // mode-0 output inversions, from the running working mode.
+    void deriveModeValues();
 };
