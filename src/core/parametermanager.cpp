@@ -64,7 +64,9 @@ void ParameterManager::init()
     }
     if (!ok) {
         // Still unusable while the machine goes down: run on a repaired
-        // empty set; nothing can be saved over the damaged file.
+        // empty set, with the connection closed so that nothing is saved
+        // over the damaged file.
+        releaseDB();
         pWPara->SetParamfromJson(QJsonObject());
         pWPara->CheckParamRange();
         pWPara->LoadIOName();
