@@ -10,6 +10,9 @@
 #include "core/paramdefaults.h"
 #include "core/wizardpara.h"
 #include "platform/commandrunner.h"
+#if __has_include("widgets/warnbox.h")
+#include "widgets/warnbox.h"
+#endif
 
 ParameterManager* ParameterManager::instance = nullptr;
 
@@ -18,13 +21,20 @@ namespace {
 const QString kConnection = QStringLiteral("dbIn");
 const QString kFile = QStringLiteral("PARAM.db");
 
+// The message shown before the parameter file is restored.
 void showFileWarning()
 {
-    // The message shown before the parameter file is restored.
+    const QString text = QStringLiteral("系统参数文件错误，请还原\n参数组或联系供应商！");
+#if __has_include("widgets/warnbox.h")
+    WarnBox box(nullptr);
+    box.setText(text);
+    box.exec();
+#else
     QMessageBox box;
     box.setIcon(QMessageBox::Warning);
-    box.setText(QStringLiteral("系统参数文件错误，请还原\n参数组或联系供应商！"));
+    box.setText(text);
     box.exec();
+#endif
 }
 
 } // namespace

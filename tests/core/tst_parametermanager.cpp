@@ -1,6 +1,7 @@
 // PARAM.db: the default set of the installation, load and save, recovery
 // of a missing or damaged file, the import of the older row layout, and the
 // parameter-group index in "sysadd.txt".
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -54,6 +55,32 @@ private:
     static int sCount;
 };
 int Db::sCount = 0;
+
+// Counts the modal dialogs shown while it lives.
+class DialogWatch : public QObject
+{
+public:
+    DialogWatch() { qApp->installEventFilter(this); }
+    ~DialogWatch() override { qApp->removeEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && qobject_cast<QDialog*>(o) && static_cast<QWidget*>(o)->isModal())
+            ++shown;
+        return false;
+    }
+};
+
+// The warning before a restore: one modal box, answered; its text where
+// the box shows it in a label.
+void expectWarning(const DialogWatch& watch, const QString& seen)
+{
+    QCOMPARE(watch.shown, 1);
+    if (!seen.isEmpty())
+        QCOMPARE(seen, QStringLiteral("系统参数文件错误，请还原\n参数组或联系供应商！"));
+}
 
 const QStringList kRecovery{QStringLiteral("cp -f ./paraGroup/default/PARAM.db ./"), QStringLiteral("sync"),
                             QStringLiteral("reboot")};
@@ -174,10 +201,11 @@ void TestParameterManager::missingFileIsRestored()
     QVERIFY2(inst.isValid(), qPrintable(inst.error()));
     QVERIFY(QFile::remove(inst.path("PARAM.db")));
     QString seen;
+    DialogWatch watch;
     ModalAnswerer::answerNext(true, 5000, &seen);
     ParameterManager* pm = ParameterManager::getInstance();
     pm->init();
-    QCOMPARE(seen, QStringLiteral("系统参数文件错误，请还原\n参数组或联系供应商！"));
+    expectWarning(watch, seen);
     QCOMPARE(CommandRunner::instance().recorded(), kRecovery);
     // The copy was only recorded: no empty file may appear in its place.
     QVERIFY(!QFile::exists(inst.path("PARAM.db")));
@@ -212,10 +240,11 @@ void TestParameterManager::damagedFileIsRestored()
         QVERIFY(q.exec());
     }
     QString seen;
+    DialogWatch watch;
     ModalAnswerer::answerNext(true, 5000, &seen);
     ParameterManager* pm = ParameterManager::getInstance();
     pm->init();
-    QVERIFY(!seen.isEmpty());
+    expectWarning(watch, seen);
     QCOMPARE(CommandRunner::instance().recorded(), kRecovery);
     QCOMPARE(pm->pWPara->detectNum, 2);
     // The damaged file is left for the restore, not written over.
