@@ -1,3 +1,8 @@
 #include "monitor/mojuwizard.h"
 
+// --- touch keypads (widget kit) ---
+NumberInput* gpNumPad = nullptr;
+NumCharInput* gpNumCharPad = nullptr;
+// --- end touch keypads ---
+
 MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(parent) {}

@@ -3,6 +3,10 @@
 
 #include <QWidget>
 
+class Edit;
+class NumberInput;
+class NumCharInput;
+
 class MoJuWizard : public QWidget
 {
     Q_OBJECT
@@ -14,4 +18,18 @@ public:
     // not stored with the parameters, so off at every start.
     bool isSaveMode = false;
     // --- end parameter set ---
+
+    // --- touch keypads (widget kit) ---
+    // The field the on-screen keypads type into; null when there is none.
+    // Set by Edit on focus-in, cleared on any field's focus-out and when a
+    // kit dialog hides.
+    Edit* pCurEdit = nullptr;
+    // --- end touch keypads ---
 };
+
+// --- touch keypads (widget kit) ---
+// The two on-screen keypads; a pad's destructor sets its pointer back to
+// null, and the next event reaching an Edit creates a missing pad.
+extern NumberInput* gpNumPad;
+extern NumCharInput* gpNumCharPad;
+// --- end touch keypads ---
