@@ -10,6 +10,7 @@
 #include <QtDebug>
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -114,15 +115,19 @@ QString cameraRowName(int cameraIndex)
 
 void* CammerSingleton::operator new(std::size_t size)
 {
-    // Zero-filled, so that block comparisons never see stale bytes.
-    void* p = ::operator new(size);
+    // Zero-filled, so that block comparisons never see stale bytes. calloc
+    // hands out fresh zero pages for a block this size without writing them.
+    if (void* p = std::calloc(1, size))
+        return p;
+    qCritical() << "no memory for a region model of" << size << "bytes";
+    void* p = ::operator new(size); // reports the failure like any allocation
     std::memset(p, 0, size);
     return p;
 }
 
 void CammerSingleton::operator delete(void* p)
 {
-    ::operator delete(p);
+    std::free(p);
 }
 
 CammerSingleton::CammerSingleton(CammerWidget* ownerView, int index)

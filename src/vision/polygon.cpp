@@ -3,7 +3,6 @@
 #include <QPainter>
 #include <QtDebug>
 #include <algorithm>
-#include <cstring>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
@@ -34,8 +33,7 @@ RePolygon::RePolygon()
     : count(0), rect(), imageRect(), selected(false), hand(false), reserved{}, lastDX(0), lastDY(0), spare(),
       showAX(0), showAY(0), node(-1)
 {
-    std::memset(static_cast<void*>(nodes), 0, sizeof(nodes));
-    std::memset(static_cast<void*>(imageNodes), 0, sizeof(imageNodes));
+    // Both node arrays are (0, 0) through QPoint's own constructor.
 }
 
 RePolygon::RePolygon(int n, const QPoint* points) : RePolygon()
