@@ -6,3 +6,6 @@ NumCharInput* gpNumCharPad = nullptr;
 // --- end touch keypads ---
 
 MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(parent) {}
+
+// ---- Shared boxes ----
+WarnBox* gpWarnBox = nullptr;

@@ -6,6 +6,7 @@
 class Edit;
 class NumberInput;
 class NumCharInput;
+class WarnBox;
 
 class MoJuWizard : public QWidget
 {
@@ -25,6 +26,10 @@ public:
     // kit dialog hides.
     Edit* pCurEdit = nullptr;
     // --- end touch keypads ---
+
+    // ---- Region editing state used by the camera views' region models ----
+    int editDetect = 0; // detection step selected in the region editor (0 to 7)
+    // ---- end region editing state ----
 };
 
 // --- touch keypads (widget kit) ---
@@ -33,3 +38,6 @@ public:
 extern NumberInput* gpNumPad;
 extern NumCharInput* gpNumCharPad;
 // --- end touch keypads ---
+
+// ---- Shared boxes, created early by the main window; null before ----
+extern WarnBox* gpWarnBox;
