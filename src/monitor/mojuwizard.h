@@ -1,9 +1,14 @@
 #pragma once
 // The main window: owns the screens, the timers and the moulding cycle.
 
+#include <QSqlDatabase>
 #include <QWidget>
 
+class ChooseBox;
 class Edit;
+class LostCameraWarnBox;
+class ProductAlarmWarnBox;
+class QTimer;
 class NumberInput;
 class NumCharInput;
 class WarnBox;
@@ -30,6 +35,28 @@ public:
     // ---- Region editing state used by the camera views' region models ----
     int editDetect = 0; // detection step selected in the region editor (0 to 7)
     // ---- end region editing state ----
+
+    // ---- Screen-off, product alarm and operation log (used by the kit's boxes) ----
+    // 1 while the backlight is off, 0 while it is on; kept by LCDOnOff.
+    int isScreenOff = 0;
+    // Switches the backlight off when it runs out (TimerLCD); restarting it
+    // with start(ms) postpones the screen-off.
+    QTimer* screenOffTimer = nullptr;
+    // Consecutive NG results toward the product alarm, and the latched alarm.
+    int productNGCount = 0;
+    int productAlarm = 0;
+    // The operation log "RECORD.db" (connection "dbRecord"), opened on demand.
+    QSqlDatabase recordDb;
+
+public slots:
+    // Appends one row to the operation log; nothing is written when the
+    // database cannot be opened.
+    void InsertRecord(QString remarks, QString type);
+    // Closes the databases before a planned restart or power-off, then waits 500 ms.
+    void FLushAll();
+    // Screen-off timer ran out: stops it and switches the backlight off.
+    void TimerLCD();
+    // ---- end screen-off, product alarm and operation log ----
 };
 
 // --- touch keypads (widget kit) ---
@@ -41,3 +68,6 @@ extern NumCharInput* gpNumCharPad;
 
 // ---- Shared boxes, created early by the main window; null before ----
 extern WarnBox* gpWarnBox;
+extern ChooseBox* gpChooseBox; // 750 x 370
+extern LostCameraWarnBox* gpLostCameraWarnBox;
+extern ProductAlarmWarnBox* gpProductAlarmWarnBox;

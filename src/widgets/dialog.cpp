@@ -1,0 +1,33 @@
+#include "widgets/dialog.h"
+
+#include "core/main.h"
+#include "monitor/mojuwizard.h"
+#include "widgets/edit.h"
+#include "widgets/numberinput.h"
+
+Dialog::Dialog(QWidget* parent) : QDialog(parent)
+{
+    setStyleSheet(QStringLiteral("QDialog{border: 5px solid white;background-image: url(./images/background.png);"
+                                 "background-repeat: no-repeat;background-position: center;}"));
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+}
+
+void Dialog::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (QWidget* p = qobject_cast<QWidget*>(parent()))
+        move((p->width() - width()) / 2, (p->height() - height()) / 2);
+}
+
+void Dialog::hideEvent(QHideEvent* e)
+{
+    // A box can be hidden during the start, before the main window and its
+    // keypads exist.
+    if (gpWin && gpWin->pCurEdit) {
+        gpWin->pCurEdit->clearFocus();
+        gpWin->pCurEdit = nullptr;
+    }
+    if (gpNumPad)
+        gpNumPad->setParent(nullptr);
+    QWidget::hideEvent(e);
+}
