@@ -15,9 +15,9 @@ extern QPixmap* gpPixmapBG;        // ./images/background.png: boxes and panels
 extern QPixmap* gpPixmapTitle;     // ./images/title.png: title bar of panels
 extern QPixmap* gpPixmapLine;      // ./images/line.png: separator of panels
 extern QPixmap* gpPixmapEdit;      // ./images/edit.png: slider value field
-extern QPixmap* gpPixmapSlideru;   // ./images/slideru.png: slider handle released
-extern QPixmap* gpPixmapSliderd;   // ./images/sliderd.png: slider handle pressed
-extern QPixmap* gpPixmapSlidert;   // ./images/slidert.png: slider track
+extern QPixmap* gpPixmapSlideru;   // ./images/slideru.png: filled part of a slider track
+extern QPixmap* gpPixmapSliderd;   // ./images/sliderd.png: empty slider track
+extern QPixmap* gpPixmapSlidert;   // ./images/slidert.png: slider handle
 extern QPixmap* gpPixmapButton[2]; // buttonu.png, buttond.png
 extern QPixmap* gpPixmapOUT[2];    // signal lamp by state: [0] OUT1.png, [1] OUT0.png
 extern QPixmap* gpPixmapMove[7];   // Origin, MoveUp, MoveDown, MoveLeft, MoveRight, EnlargeScale, ReductionScale

@@ -9,7 +9,9 @@ Dialog::Dialog(QWidget* parent) : QDialog(parent)
 {
     setStyleSheet(QStringLiteral("QDialog{border: 5px solid white;background-image: url(./images/background.png);"
                                  "background-repeat: no-repeat;background-position: center;}"));
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // Qt::Dialog keeps a box with a parent a window of its own (without a
+    // window type it would become a child widget drawn inside the parent).
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
 }
 
 void Dialog::showEvent(QShowEvent* e)

@@ -52,7 +52,8 @@ CComp_DialogFrame::CComp_DialogFrame(const QString& title, QWidget* parent) : QD
     outer->setContentsMargins(0, 0, 0, 5);
 
     setMinimumSize(1000, 800);
-    setWindowFlags(Qt::CustomizeWindowHint | Qt::FramelessWindowHint);
+    // Qt::Dialog keeps a frame with a parent a window of its own.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::FramelessWindowHint);
 }
 
 void CComp_DialogFrame::setTitleText(const QString& text)
@@ -169,7 +170,7 @@ CComp_DiaWait::CComp_DiaWait(std::function<void()> job, QWidget* parent) : QDial
     auto* layout = new QHBoxLayout(this);
     layout->setMargin(0);
     layout->addWidget(picture);
-    setWindowFlags(Qt::CustomizeWindowHint | Qt::FramelessWindowHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
 
     if (!mJob) {

@@ -31,6 +31,9 @@ void answerNext(bool accept, int timeoutMs, QString* seenText)
         if (seenText) {
             if (auto* mb = qobject_cast<QMessageBox*>(w)) {
                 *seenText = mb->text();
+            } else if (w->property("text").isValid()) {
+                // The kit's boxes paint their text and expose it as a property.
+                *seenText = w->property("text").toString();
             } else {
                 QStringList texts;
                 for (QLabel* l : w->findChildren<QLabel*>())

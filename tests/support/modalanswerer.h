@@ -8,7 +8,8 @@ namespace ModalAnswerer {
 
 // When the next modal widget appears (within timeoutMs), accept or reject
 // it. *seenText, when given, receives the text of the box (QMessageBox text,
-// or the texts of its QLabels joined by newlines).
+// the "text" property of the kit's boxes, or the texts of its QLabels
+// joined by newlines).
 void answerNext(bool accept, int timeoutMs = 5000, QString* seenText = nullptr);
 
 } // namespace ModalAnswerer

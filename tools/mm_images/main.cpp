@@ -151,19 +151,18 @@ int main(int argc, char** argv)
         p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 6, 6);
     });
 
-    auto handle = [](const QColor& top, const QColor& bottom) {
-        return [top, bottom](QPainter& p, const QRectF& r) {
-            verticalGradient(p, r.adjusted(2, 2, -2, -2), top, bottom, 8);
-            p.setPen(QPen(QColor(40, 40, 40, 160), 2));
-            for (int i = -1; i <= 1; ++i)
-                p.drawLine(QPointF(r.center().x() + i * 7, r.top() + 18), QPointF(r.center().x() + i * 7, r.bottom() - 18));
-        };
-    };
-    draw(QStringLiteral("slideru.png"), 40, 60, handle(QColor(235, 240, 245), QColor(160, 170, 185)));
-    draw(QStringLiteral("sliderd.png"), 40, 60, handle(QColor(120, 190, 255), QColor(30, 100, 190)));
-
-    draw(QStringLiteral("slidert.png"), 400, 14, [](QPainter& p, const QRectF& r) {
+    // Slider pictures: the empty track, its filled part and the handle.
+    draw(QStringLiteral("sliderd.png"), 400, 14, [](QPainter& p, const QRectF& r) {
         verticalGradient(p, r.adjusted(1, 2, -1, -2), QColor(20, 30, 45), QColor(70, 90, 120), 5);
+    });
+    draw(QStringLiteral("slideru.png"), 400, 14, [](QPainter& p, const QRectF& r) {
+        verticalGradient(p, r.adjusted(1, 2, -1, -2), QColor(120, 190, 255), QColor(30, 100, 190), 5);
+    });
+    draw(QStringLiteral("slidert.png"), 40, 60, [](QPainter& p, const QRectF& r) {
+        verticalGradient(p, r.adjusted(2, 2, -2, -2), QColor(235, 240, 245), QColor(160, 170, 185), 8);
+        p.setPen(QPen(QColor(40, 40, 40, 160), 2));
+        for (int i = -1; i <= 1; ++i)
+            p.drawLine(QPointF(r.center().x() + i * 7, r.top() + 18), QPointF(r.center().x() + i * 7, r.bottom() - 18));
     });
 
     draw(QStringLiteral("buttonu.png"), 150, 70, [](QPainter& p, const QRectF& r) {
@@ -192,6 +191,39 @@ int main(int argc, char** argv)
     draw(QStringLiteral("MoveRight.png"), 64, 64, [](QPainter& p, const QRectF& r) { arrow(p, r, 90); });
     draw(QStringLiteral("EnlargeScale.png"), 64, 64, [](QPainter& p, const QRectF& r) { magnifier(p, r, true); });
     draw(QStringLiteral("ReductionScale.png"), 64, 64, [](QPainter& p, const QRectF& r) { magnifier(p, r, false); });
+
+    // Wait box: a ring of dots fading round.
+    draw(QStringLiteral("wait.png"), 64, 64, [](QPainter& p, const QRectF& r) {
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < 8; ++i) {
+            p.save();
+            p.translate(r.center());
+            p.rotate(i * 45.0);
+            p.setBrush(QColor(0, 200, 255, 60 + i * 24));
+            p.drawEllipse(QPointF(0, -22), 6, 6);
+            p.restore();
+        }
+    });
+    // Zoom slider button: hide (an open eye) and show (a crossed-out eye).
+    auto eye = [](bool crossed) {
+        return [crossed](QPainter& p, const QRectF& r) {
+            p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setBrush(Qt::NoBrush);
+            QPainterPath lid;
+            lid.moveTo(r.left() + 4, r.center().y());
+            lid.quadTo(r.center().x(), r.top() + 8, r.right() - 4, r.center().y());
+            lid.quadTo(r.center().x(), r.bottom() - 8, r.left() + 4, r.center().y());
+            p.drawPath(lid);
+            p.setBrush(Qt::white);
+            p.drawEllipse(r.center(), 6, 6);
+            if (crossed) {
+                p.setPen(QPen(QColor(255, 80, 80), 4, Qt::SolidLine, Qt::RoundCap));
+                p.drawLine(r.topLeft() + QPointF(8, 8), r.bottomRight() - QPointF(8, 8));
+            }
+        };
+    };
+    draw(QStringLiteral("hide.png"), 50, 70, eye(false));
+    draw(QStringLiteral("show.png"), 50, 70, eye(true));
 
     return gOk ? 0 : 1;
 }

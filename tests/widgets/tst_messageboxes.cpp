@@ -1,0 +1,297 @@
+// Message and choice boxes: placement, waking a dark screen, answers, the
+// product-alarm and lost-camera confirmations.
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QtTest>
+
+#include "core/main.h"
+#include "core/wizardpara.h"
+#include "kitfixture.h"
+#include "modalanswerer.h"
+#include "monitor/panelcontrol.h"
+#include "platform/clock.h"
+#include "platform/commandrunner.h"
+#include "widgets/edit.h"
+#include "widgets/editdatetime.h"
+#include "widgets/indexbutton.h"
+#include "widgets/warnbox.h"
+
+namespace {
+
+// Rows of the operation log in the test installation.
+QList<QStringList> records(const QString& file)
+{
+    QList<QStringList> rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(QStringLiteral("SELECT recordtime, recordpassword, remarks, recordtype FROM RECORD"), db);
+            while (q.next())
+                rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                    q.value(3).toString()};
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return rows;
+}
+
+// The rows of an image holding red text pixels.
+QRect redArea(const QImage& img)
+{
+    QRect area;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 80 && c.blue() < 80)
+                area |= QRect(x, y, 1, 1);
+        }
+    return area;
+}
+
+} // namespace
+
+class TestMessageBoxes : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void warnBoxPlacement();
+    void warnBoxWakesDarkScreen_data();
+    void warnBoxWakesDarkScreen();
+    void warnBoxLeavesLitScreenAndKeypadTarget();
+    void warnBoxTextOnOneLineInUpperPart();
+    void warnBoxRunsModally();
+    void productAlarmConfirmResetsAlarm();
+    void lostCameraConfirmRecordsAndPowersOff();
+    void chooseBoxGeometry();
+    void chooseBoxAnswers_data();
+    void chooseBoxAnswers();
+    void clockAndCalibrationBoxes();
+
+private:
+    WizardPara mPara;
+};
+
+void TestMessageBoxes::init()
+{
+    gpWPara = &mPara;
+    mPara.pydNum = 0;
+    linux_kernel_proc_version.clear();
+    gfLED = 0;
+    for (int id : {122, 123, 124, 209, 657})
+        gaLanStr[id][1] = QStringLiteral("text %1").arg(id);
+}
+
+void TestMessageBoxes::cleanup()
+{
+    gpWPara = nullptr;
+    Clock::reset();
+}
+
+void TestMessageBoxes::warnBoxPlacement()
+{
+    KitScreen s;
+    WarnBox inPage(&s.win);
+    QCOMPARE(inPage.size(), QSize(750, 370));
+    QCOMPARE(inPage.pos(), QPoint(585, 355));
+
+    WarnBox alone(nullptr);
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    QCOMPARE(alone.pos(), QPoint((screen.width() - 750) / 2, (screen.height() - 370) / 2));
+
+    // The confirm button sits centred near the bottom.
+    inPage.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&inPage));
+    const QRect b = inPage.button()->geometry();
+    QCOMPARE(b.size(), QSize(220, 100));
+    QCOMPARE(b.left(), (750 - 220) / 2);
+    QVERIFY(b.top() > 2 * 370 / 3);
+    QCOMPARE(inPage.button()->text(), QStringLiteral("Confirm"));
+}
+
+void TestMessageBoxes::warnBoxWakesDarkScreen_data()
+{
+    QTest::addColumn<int>("pydNum");
+    QTest::addColumn<QString>("kernel");
+    QTest::addColumn<QStringList>("commands");
+    QTest::newRow("6.x kernel, screen-off 5 s") << 5 << "Linux version 6.5.0-35-generic (buildd@lcy02)"
+                                               << QStringList{"echo 0 > %1/sys/class/backlight/intel_backlight/bl_power"};
+    QTest::newRow("5.x kernel uses the led device, no timer") << 0 << "Linux version 5.15.0-91-generic (buildd)"
+                                                              << QStringList{};
+}
+
+void TestMessageBoxes::warnBoxWakesDarkScreen()
+{
+    QFETCH(int, pydNum);
+    QFETCH(QString, kernel);
+    QFETCH(QStringList, commands);
+    KitScreen s;
+    mPara.pydNum = pydNum;
+    linux_kernel_proc_version = kernel;
+    s.win.isScreenOff = 1;
+    s.win.screenOffTimer->stop();
+    CommandRunner::instance().clearRecorded();
+
+    WarnBox box(&s.win);
+    box.show();
+    QCOMPARE(s.win.isScreenOff, 0);
+    QCOMPARE(s.win.screenOffTimer->isActive(), pydNum > 0);
+    if (pydNum > 0)
+        QCOMPARE(s.win.screenOffTimer->interval(), pydNum * 1000);
+    QStringList expected;
+    for (const QString& c : commands)
+        expected << c.arg(s.inst.sysroot());
+    QCOMPARE(CommandRunner::instance().recorded(), expected);
+}
+
+void TestMessageBoxes::warnBoxLeavesLitScreenAndKeypadTarget()
+{
+    KitScreen s;
+    mPara.pydNum = 5;
+    s.win.screenOffTimer->stop();
+    CommandRunner::instance().clearRecorded();
+    linux_kernel_proc_version = QStringLiteral("Linux version 6.5.0-35-generic");
+    Edit field(0, &s.win);
+    s.win.pCurEdit = &field;
+
+    WarnBox box(&s.win);
+    box.show();
+    box.hide();
+    QCOMPARE(s.win.pCurEdit, &field);
+    QVERIFY(!s.win.screenOffTimer->isActive());
+    QVERIFY(CommandRunner::instance().recorded().isEmpty());
+    s.win.pCurEdit = nullptr;
+}
+
+void TestMessageBoxes::warnBoxTextOnOneLineInUpperPart()
+{
+    KitScreen s;
+    WarnBox box(&s.win);
+    box.setText(QString(80, QLatin1Char('W')));
+    const QRect red = redArea(box.grab().toImage());
+    QVERIFY(!red.isEmpty());
+    // Clipped at both sides rather than wrapped: one line of a 40 px font.
+    QCOMPARE(red.left(), 0);
+    QCOMPARE(red.right(), 749);
+    QVERIFY2(red.height() < 60, qPrintable(QString::number(red.height())));
+    QVERIFY(red.top() >= 5 && red.bottom() <= 2 * 370 / 3 + 4);
+}
+
+void TestMessageBoxes::warnBoxRunsModally()
+{
+    KitScreen s;
+    WarnBox box(&s.win);
+    box.setText(QStringLiteral("Camera parameter file error!"));
+    QString seen;
+    ModalAnswerer::answerNext(true, 5000, &seen);
+    QCOMPARE(box.exec(), int(QDialog::Accepted));
+    QCOMPARE(seen, QStringLiteral("Camera parameter file error!"));
+}
+
+void TestMessageBoxes::productAlarmConfirmResetsAlarm()
+{
+    KitScreen s;
+    s.win.productNGCount = 7;
+    s.win.productAlarm = 1;
+    ProductAlarmWarnBox box(&s.win);
+    QCOMPARE(box.text(), QStringLiteral("生产已达设定次数，请确认后复位"));
+    box.show();
+    QTest::mouseClick(box.button(), Qt::LeftButton);
+    QCOMPARE(box.result(), int(QDialog::Accepted));
+    QVERIFY(!box.isVisible());
+    QCOMPARE(s.win.productNGCount, 0);
+    QCOMPARE(s.win.productAlarm, 0);
+}
+
+void TestMessageBoxes::lostCameraConfirmRecordsAndPowersOff()
+{
+    KitScreen s;
+    Clock::setScale(0);
+    gisRunWTD = true;
+    CommandRunner::instance().clearRecorded();
+    LostCameraWarnBox box(&s.win);
+    QCOMPARE(box.button()->text(), QStringLiteral("text 209"));
+    QCOMPARE(box.text(), QStringLiteral("text 657"));
+    box.show();
+    QTest::mouseClick(box.button(), Qt::LeftButton);
+
+    QCOMPARE(box.result(), int(QDialog::Accepted));
+    QVERIFY(!gisRunWTD);
+    QVERIFY(!s.win.recordDb.isOpen()); // released before the power-off
+    QCOMPARE(CommandRunner::instance().recorded(), QStringList{QStringLiteral("init 0")});
+    const QList<QStringList> rows = records(s.inst.path(QStringLiteral("RECORD.db")));
+    QCOMPARE(rows.size(), 1);
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d\\d$")).match(rows[0][0]).hasMatch());
+    QCOMPARE(rows[0][2], QStringLiteral("因丢失相机手动关闭电源"));
+    QCOMPARE(rows[0][3], QStringLiteral("operate"));
+
+    // Hiding it does nothing of the kit's dialog handling.
+    Edit field(0, &s.win);
+    s.win.pCurEdit = &field;
+    box.show();
+    box.hide();
+    QCOMPARE(s.win.pCurEdit, &field);
+    s.win.pCurEdit = nullptr;
+}
+
+void TestMessageBoxes::chooseBoxGeometry()
+{
+    KitScreen s;
+    ChooseBox box(&s.win, 750, 370);
+    QCOMPARE(box.geometry(), QRect(585, 355, 750, 370));
+    QCOMPARE(box.yesButton()->geometry(), QRect(105, 235, 220, 100));
+    QCOMPARE(box.noButton()->geometry(), QRect(425, 235, 220, 100));
+    QCOMPARE(box.yesButton()->text(), QStringLiteral("text 122"));
+    QCOMPARE(box.noButton()->text(), QStringLiteral("text 123"));
+    QVERIFY(!box.isVisible());
+
+    // The question ends just above the buttons (band y 0 to 134).
+    box.setText(QStringLiteral("Delete?"));
+    const QRect red = redArea(box.grab().toImage());
+    QVERIFY(!red.isEmpty());
+    QVERIFY2(red.bottom() <= 134 && red.bottom() > 100, qPrintable(QString::number(red.bottom())));
+}
+
+void TestMessageBoxes::chooseBoxAnswers_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<int>("result");
+    QTest::newRow("yes") << true << 1;
+    QTest::newRow("no") << false << 0;
+}
+
+void TestMessageBoxes::chooseBoxAnswers()
+{
+    QFETCH(bool, yes);
+    QFETCH(int, result);
+    KitScreen s;
+    ChooseBox box(&s.win, 750, 370);
+    box.setText(QStringLiteral("Restart?"));
+    QTimer::singleShot(50, &box, [&]() { QTest::mouseClick(yes ? box.yesButton() : box.noButton(), Qt::LeftButton); });
+    QCOMPARE(box.exec(), result);
+}
+
+void TestMessageBoxes::clockAndCalibrationBoxes()
+{
+    KitScreen s;
+    ModifyTimeWidget time(&s.win);
+    QCOMPARE(time.size(), QSize(750, 370));
+    QCOMPARE(time.yesButton()->text(), QStringLiteral("Confirm"));
+    QCOMPARE(time.noButton()->text(), QStringLiteral("text 124"));
+    QCOMPARE(time.editor()->pos(), QPoint(0, 50));
+
+    ChooseCaliNumWidget cali(&s.win);
+    QCOMPARE(cali.comboBox()->geometry(), QRect(275, 122, 200, 50));
+    QStringList entries;
+    for (int i = 0; i < cali.comboBox()->count(); ++i)
+        entries << cali.comboBox()->itemText(i);
+    QCOMPARE(entries, (QStringList{" 4 ", " 9 ", " 25 "}));
+}
+
+QTEST_MAIN(TestMessageBoxes)
+#include "tst_messageboxes.moc"
