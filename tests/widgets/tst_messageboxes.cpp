@@ -110,7 +110,8 @@ void TestMessageBoxes::warnBoxPlacement()
     const QRect b = inPage.button()->geometry();
     QCOMPARE(b.size(), QSize(220, 100));
     QCOMPARE(b.left(), (750 - 220) / 2);
-    QVERIFY(b.top() > 2 * 370 / 3);
+    // Stretches of 20 above and 3 below share the 270 px the button leaves.
+    QVERIFY2(qAbs(b.top() - 235) <= 1, qPrintable(QString::number(b.top())));
     QCOMPARE(inPage.button()->text(), QStringLiteral("Confirm"));
 }
 
