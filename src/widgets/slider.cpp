@@ -83,9 +83,9 @@ void Slider::Sub()
 void Slider::SetText(const QString& text)
 {
     bool ok = false;
-    const uint v = text.toUInt(&ok, 10);
-    // Very long digit strings stop at the top of int instead of wrapping.
-    setValue(ok ? int(qMin<uint>(v, uint(INT_MAX))) : 0);
+    const qulonglong v = text.toULongLong(&ok, 10);
+    // Long digit strings stop at the top of int instead of wrapping around.
+    setValue(ok ? int(qMin<qulonglong>(v, qulonglong(INT_MAX))) : 0);
 }
 
 void Slider::paintEvent(QPaintEvent*)
