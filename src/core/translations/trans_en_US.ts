@@ -34,4 +34,29 @@
         <translation>Loading data...</translation>
     </message>
 </context>
+<context>
+    <name>ProductAlarmWarnBox</name>
+    <message>
+        <source>生产已达设定次数，请确认后复位</source>
+        <translation>The set production count has been reached. Please confirm to reset.</translation>
+    </message>
+</context>
+<context>
+    <name>EditAutoFocusBox</name>
+    <message>
+        <source>缩小</source>
+        <translation>Smaller</translation>
+    </message>
+    <message>
+        <source>放大</source>
+        <translation>Larger</translation>
+    </message>
+</context>
+<context>
+    <name>AccountManager</name>
+    <message>
+        <source>未登录</source>
+        <translation>Not logged in</translation>
+    </message>
+</context>
 </TS>
