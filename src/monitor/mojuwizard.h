@@ -14,4 +14,11 @@ public:
     // not stored with the parameters, so off at every start.
     bool isSaveMode = false;
     // --- end parameter set ---
+
+    // --- used by the IO board link (monitor/controlport) ---
+public slots:
+    // The moulding-cycle tick; the IO thread's sigIOChange runs it at once
+    // on an input change.
+    void Run();
+    // --- end IO board link ---
 };
