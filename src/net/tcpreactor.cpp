@@ -91,6 +91,8 @@ bool TcpReactor::initialize()
         reactorThread_.storeRelease(nullptr);
     });
     started.acquire();
+    if (!ok)
+        socketThreadPool_->waitForDone(); // the failed job is ending: let it end
     return ok;
 }
 
