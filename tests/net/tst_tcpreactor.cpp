@@ -234,6 +234,8 @@ private slots:
     void postAsyncAndSweep();
     void sessionGoesWithItsSocket();
     void startAndStop();
+    void sessionSendsOneMessageAtATime();
+    void brokenFileSendClosesTheConnection();
 
 private:
     TestInstall* inst_ = nullptr;
@@ -552,6 +554,89 @@ void TestTcpReactor::startAndStop()
     ZORBC::TcpServReactor clash;
     QVERIFY(!clash.reAction(QHostAddress::LocalHost, server.boundPort()));
     QVERIFY(!clash.isRunning());
+}
+
+namespace {
+// A session over one end of a local connection; the other end is raw.
+struct SessionPair
+{
+    QTcpServer server;
+    Raw peer;
+    QPointer<Session> session;
+
+    bool open()
+    {
+        if (!server.listen(QHostAddress::LocalHost, 0) || !peer.connectTo(server.serverPort())
+            || !server.waitForNewConnection(5000))
+            return false;
+        session = new Session(nullptr, server.nextPendingConnection(), 99);
+        return true;
+    }
+    ~SessionPair() { delete session.data(); }
+};
+
+CTask_FormData fileReply(const QString& path, const QString& uuid)
+{
+    CTask_FormData r;
+    r.uuid = uuid;
+    r.files.insert(path, QByteArray());
+    return r;
+}
+} // namespace
+
+void TestTcpReactor::sessionSendsOneMessageAtATime()
+{
+    const QByteArray data = QByteArray(2 * 1024 * 1024, 'f');
+    QVERIFY(TestInstall::writeFile(inst_->path(QStringLiteral("two-mb.bin")), data));
+    SessionPair p;
+    QVERIFY(p.open());
+    // A message handed over while the file streams (its local loop runs
+    // this very handler) must wait until the file is out.
+    CTask_FormData json;
+    json.uuid = QStringLiteral("after");
+    json.json.insert(QStringLiteral("n"), 1);
+    bool queued = false;
+    connect(&p.peer.s, &QTcpSocket::readyRead, this, [&]() {
+        p.peer.buf += p.peer.s.readAll();
+        if (!queued) {
+            queued = true;
+            QCOMPARE(p.session->SlotSendAction(SCI_ExecObj_Send(json)), 1);
+        }
+    });
+    QCOMPARE(p.session->SlotSendAction(SCI_ExecObj_Send(fileReply(inst_->path("two-mb.bin"), "file"))), 1);
+    QVERIFY(queued);
+    const QList<QByteArray> got = p.peer.read(2);
+    QCOMPARE(got.size(), 2);
+    QVERIFY(got.at(0).contains("User-Agent: file\r\n"));
+    QVERIFY(bodyOf(got.at(0)) == data);
+    QVERIFY(got.at(1).contains("User-Agent: after\r\n"));
+}
+
+void TestTcpReactor::brokenFileSendClosesTheConnection()
+{
+    const QString path = inst_->path(QStringLiteral("shrinks.bin"));
+    QVERIFY(TestInstall::writeFile(path, QByteArray(2 * 1024 * 1024, 's')));
+    SessionPair p;
+    QVERIFY(p.open());
+    CTask_FormData json;
+    json.uuid = QStringLiteral("never");
+    json.json.insert(QStringLiteral("n"), 1);
+    bool cut = false;
+    connect(&p.peer.s, &QTcpSocket::readyRead, this, [&]() {
+        p.peer.buf += p.peer.s.readAll();
+        if (!cut) {
+            cut = true; // the file loses its tail while it is being sent
+            QFile f(path);
+            QVERIFY(f.resize(1000));
+            p.session->SlotSendAction(SCI_ExecObj_Send(json));
+        }
+    });
+    p.session->SlotSendAction(SCI_ExecObj_Send(fileReply(path, "cut")));
+    QVERIFY(p.peer.waitClosed());
+    // The peer never gets the announced body, nor anything after it.
+    QVERIFY(p.peer.buf.contains("Content-Length: 2097152\r\n"));
+    QVERIFY(p.peer.buf.size() < 2 * 1024 * 1024);
+    QVERIFY(!p.peer.buf.contains("never"));
 }
 
 QTEST_MAIN(TestTcpReactor)
