@@ -236,6 +236,7 @@ private slots:
     void startAndStop();
     void sessionSendsOneMessageAtATime();
     void brokenFileSendClosesTheConnection();
+    void workerAndSilentModes();
 
 private:
     TestInstall* inst_ = nullptr;
@@ -637,6 +638,32 @@ void TestTcpReactor::brokenFileSendClosesTheConnection()
     QVERIFY(p.peer.buf.contains("Content-Length: 2097152\r\n"));
     QVERIFY(p.peer.buf.size() < 2 * 1024 * 1024);
     QVERIFY(!p.peer.buf.contains("never"));
+}
+
+void TestTcpReactor::workerAndSilentModes()
+{
+    // Mode 3: request handlers run on the service's worker threads; a path
+    // without handler is still answered 404.
+    EchoService workers;
+    QVERIFY(workers.startReactor(QHostAddress::LocalHost, 0, 3));
+    Raw raw;
+    QVERIFY(raw.connectTo(workers.port()));
+    raw.send(request("/demo/echo", "w1", "{\"v\":1}") + request("/nope", "w2"));
+    const QList<QByteArray> got = raw.read(2, false);
+    QCOMPARE(got.size(), 2);
+    QTRY_VERIFY(workers.handlerThread != nullptr);
+    QVERIFY(workers.handlerThread != QThread::currentThread());
+    QVERIFY(bodyOf(got.at(0)).contains("\"v\":1") || bodyOf(got.at(1)).contains("\"v\":1"));
+    QVERIFY(got.at(0).startsWith("HTTP/1.1 404") || got.at(1).startsWith("HTTP/1.1 404"));
+
+    // Any other mode starts the reactor, but nothing receives its records.
+    EchoService silent;
+    QVERIFY(silent.startReactor(QHostAddress::LocalHost, 0, 5));
+    Raw quiet;
+    QVERIFY(quiet.connectTo(silent.port()));
+    quiet.send(request("/demo/echo", "s1", "{\"v\":1}"));
+    QVERIFY(quiet.read(1, true, 300).isEmpty());
+    QCOMPARE(silent.echoCalls, 0);
 }
 
 QTEST_MAIN(TestTcpReactor)
