@@ -1,28 +1,22 @@
 #pragma once
-// Time stamps of the messaging core. Both go through the clock seam so that
-// task ages and alive stamps follow Clock::advance in tests.
-//
-// These are the same values as the core helpers gettimeofday_ms() and
-// curtime_qint64_2_int(); they live here under their own names so the
-// messaging core does not depend on where those helpers end up.
+// Time stamps of the messaging core: the core's time helpers, which go
+// through the clock seam, so task ages and alive stamps follow
+// Clock::advance in tests.
 
-#include "platform/clock.h"
-
-#include <QtGlobal>
+#include "core/publictools.h"
 
 namespace NetTime {
 
 // Wall-clock milliseconds since the epoch.
 inline qint64 nowMs()
 {
-    return Clock::nowMs();
+    return gettimeofday_ms();
 }
 
-// Hundredths of a second since the epoch, folded modulo 1,000,000,000
-// (wraps after about 115 days).
+// Hundredths of a second since the epoch, folded modulo 1,000,000,000.
 inline int nowFolded()
 {
-    return static_cast<int>((Clock::nowMs() / 10) % 1000000000LL);
+    return curtime_qint64_2_int();
 }
 
 } // namespace NetTime
