@@ -1,6 +1,14 @@
 #include "monitor/mojuwizard.h"
 
+// --- touch keypads (widget kit) ---
+NumberInput* gpNumPad = nullptr;
+NumCharInput* gpNumCharPad = nullptr;
+// --- end touch keypads ---
+
 MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(parent) {}
+
+// ---- Shared boxes ----
+WarnBox* gpWarnBox = nullptr;
 
 // --- IO board link ---
 // The cycle tick itself belongs to the moulding cycle; until it is built an

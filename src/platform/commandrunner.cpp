@@ -78,6 +78,31 @@ CommandRunner::Result CommandRunner::run(const QString& program, const QStringLi
         qInfo().noquote() << "command recorded:" << line;
         return answerFor(line);
     }
+    return execute(program, args, timeoutMs);
+}
+
+bool CommandRunner::scripted(const QString& line, Result* answer)
+{
+    QMutexLocker lock(&mMutex);
+    mRecorded << line;
+    for (const auto& s : mScripts)
+        if (s.first.match(line).hasMatch()) {
+            *answer = s.second;
+            return true;
+        }
+    return false;
+}
+
+CommandRunner::Result CommandRunner::query(const QString& program, const QStringList& args, int timeoutMs)
+{
+    Result r;
+    if (scripted(joinCommand(program, args), &r))
+        return r;
+    return execute(program, args, timeoutMs);
+}
+
+CommandRunner::Result CommandRunner::execute(const QString& program, const QStringList& args, int timeoutMs)
+{
     Result r;
     QProcess p;
     p.start(program, args);

@@ -39,6 +39,11 @@ public:
     Result runShell(const QString& commandLine, int timeoutMs = 30000);
     // Runs a program with an argument list, no shell involved.
     Result run(const QString& program, const QStringList& args, int timeoutMs = 30000);
+    // Runs a read-only inspection command (printing an environment variable,
+    // listing a folder) for real in every installation, since it changes
+    // nothing; a matching script still answers in its place, and the command
+    // is recorded like every other.
+    Result query(const QString& program, const QStringList& args, int timeoutMs = 30000);
     // Starts a program in the background; returns whether it started.
     bool startDetached(const QString& program, const QStringList& args);
 
@@ -57,6 +62,8 @@ public:
 private:
     CommandRunner();
     Result answerFor(const QString& line);
+    Result execute(const QString& program, const QStringList& args, int timeoutMs);
+    bool scripted(const QString& line, Result* answer);
     static QString joinCommand(const QString& program, const QStringList& args);
 
     mutable QMutex mMutex;

@@ -27,7 +27,7 @@ QString outputText(const CommandRunner::Result& r)
 // The first line that "echo $NAME" prints in a child shell.
 QString shellVariable(const QString& name)
 {
-    const CommandRunner::Result r = CommandRunner::instance().run(
+    const CommandRunner::Result r = CommandRunner::instance().query(
         QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("echo $") + name}, kShellWaitMs);
     const QString answer = outputText(r).split(QLatin1Char('\n'), Qt::KeepEmptyParts).first();
     qInfo().noquote() << name << "=" << answer;
@@ -52,7 +52,7 @@ QString getStrDirInfo(QString const& dir)
         return QString();
     // "ls -R" runs inside dir; the folder reaches the shell as an argument,
     // never as part of the command text.
-    const CommandRunner::Result r = CommandRunner::instance().run(
+    const CommandRunner::Result r = CommandRunner::instance().query(
         QStringLiteral("bash"),
         {QStringLiteral("-c"), QStringLiteral("cd -- \"$1\" && ls -R"), QStringLiteral("bash"), dir}, kShellWaitMs);
     const QStringList blocks = outputText(r).split(QStringLiteral("\n\n"), Qt::KeepEmptyParts);

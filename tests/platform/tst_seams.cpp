@@ -19,6 +19,7 @@ private slots:
     void rebootIsRecordedNotRun();
     void scriptedAnswers();
     void argumentListsAreRecordedQuoted();
+    void queriesRunForRealUnlessScripted();
     void fixedPathsMapIntoTheRoot();
     void clockStepsAndScales();
     void layoutHasTheInstallationFiles();
@@ -58,6 +59,16 @@ void TestSeams::argumentListsAreRecordedQuoted()
     TestInstall inst;
     CommandRunner::instance().run(QStringLiteral("date"), {QStringLiteral("-s"), QStringLiteral("2026-01-02 03:04:05")});
     QCOMPARE(CommandRunner::instance().recorded().value(0), QStringLiteral("date -s \"2026-01-02 03:04:05\""));
+}
+
+void TestSeams::queriesRunForRealUnlessScripted()
+{
+    TestInstall inst;
+    CommandRunner& r = CommandRunner::instance();
+    QCOMPARE(r.query(QStringLiteral("echo"), {QStringLiteral("hello")}).out, QByteArray("hello\n"));
+    r.script(QStringLiteral("^echo"), 0, "canned");
+    QCOMPARE(r.query(QStringLiteral("echo"), {QStringLiteral("hello")}).out, QByteArray("canned"));
+    QCOMPARE(r.recorded(), QStringList({QStringLiteral("echo hello"), QStringLiteral("echo hello")}));
 }
 
 void TestSeams::fixedPathsMapIntoTheRoot()

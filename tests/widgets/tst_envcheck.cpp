@@ -43,9 +43,7 @@ void TestEnvCheck::pluginPathCheck()
         qunsetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
     else
         qputenv("QT_QPA_PLATFORM_PLUGIN_PATH", value);
-    CommandRunner::instance().setLive(true);
     const bool result = isOpen_Env();
-    CommandRunner::instance().setLive(false);
     if (wasSet)
         qputenv("QT_QPA_PLATFORM_PLUGIN_PATH", saved);
     else
@@ -92,10 +90,8 @@ void TestEnvCheck::recursiveListing()
     QVERIFY2(inst.isValid(), qPrintable(inst.error()));
     const QString root = inst.path(QStringLiteral("dir with 'quote\""));
     QVERIFY(TestInstall::writeFile(root + QStringLiteral("/sub/one.txt"), "x"));
-    CommandRunner::instance().setLive(true);
     const QString json = getStrDirInfo(root);
     const QString missing = getStrDirInfo(inst.path(QStringLiteral("missing")));
-    CommandRunner::instance().setLive(false);
 
     const QJsonObject o = QJsonDocument::fromJson(json.toUtf8()).object();
     QCOMPARE(o.keys(), QStringList({".", "./sub"}));
