@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include "core/parametermanager.h"
+
 static void initLayoutResources()
 {
     Q_INIT_RESOURCE(layout);
@@ -136,6 +138,14 @@ bool create(const QString& dirPath, const LayoutOptions& options, QString* error
             return false;
     }
 
+    // Built-in values of the installation (the parameter-lock password).
+    const QString defaultsIni = dir.filePath(QStringLiteral("defaults.ini"));
+    if (!QFileInfo::exists(defaultsIni)) {
+        QFile f(defaultsIni);
+        if (!f.open(QIODevice::WriteOnly) || f.write(resourceText(QStringLiteral("defaults.ini")).toUtf8()) < 0)
+            return fail(error, QStringLiteral("cannot write ") + defaultsIni);
+    }
+
     // Empty templates and the recovery copies in paraGroup/default.
     const QString defaults = dir.filePath(QStringLiteral("paraGroup/default"));
     if (!databaseFromResource(dir.filePath(QStringLiteral("RECORDNULL.db")), QStringLiteral("RECORDNULL.sql"), error)
@@ -143,6 +153,10 @@ bool create(const QString& dirPath, const LayoutOptions& options, QString* error
                                  QStringLiteral("ResStatisticsNULL.sql"), error)
         || !databaseFromResource(defaults + QStringLiteral("/PARAM.db"), QStringLiteral("PARAM.sql"), error)
         || !databaseFromResource(defaults + QStringLiteral("/SN.db"), QStringLiteral("SN.sql"), error))
+        return false;
+    // The recovery PARAM.db holds the default parameter set, so that a
+    // restore gives a working system.
+    if (!ParameterManager::writeDefaultSet(defaults + QStringLiteral("/PARAM.db"), dir.absolutePath(), error))
         return false;
 
     // Working copies, kept when the installation already has them.

@@ -1,0 +1,25 @@
+#include "core/paramdefaults.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace ParamDefaults {
+
+QString fileName()
+{
+    return QStringLiteral("defaults.ini");
+}
+
+QString lockPassword(const QString& installDir)
+{
+    static const char* const kBuiltIn = "5917";
+    const QString file = installDir.isEmpty() ? fileName() : QDir(installDir).filePath(fileName());
+    if (!QFileInfo::exists(file))
+        return QString::fromLatin1(kBuiltIn);
+    QSettings ini(file, QSettings::IniFormat);
+    const QString value = ini.value(QStringLiteral("param/lockPassword")).toString();
+    return value.isEmpty() ? QString::fromLatin1(kBuiltIn) : value;
+}
+
+} // namespace ParamDefaults

@@ -1,0 +1,183 @@
+#include "core/parametermanager.h"
+
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QSqlError>
+#include <QUuid>
+
+#include "core/main.h"
+#include "core/paramdefaults.h"
+#include "core/wizardpara.h"
+#include "platform/commandrunner.h"
+#if __has_include("widgets/warnbox.h")
+#include "widgets/warnbox.h"
+#endif
+
+ParameterManager* ParameterManager::instance = nullptr;
+
+namespace {
+
+const QString kConnection = QStringLiteral("dbIn");
+const QString kFile = QStringLiteral("PARAM.db");
+
+// The message shown before the parameter file is restored.
+void showFileWarning()
+{
+    const QString text = QStringLiteral("系统参数文件错误，请还原\n参数组或联系供应商！");
+#if __has_include("widgets/warnbox.h")
+    WarnBox box(nullptr);
+    box.setText(text);
+    box.exec();
+#else
+    QMessageBox box;
+    box.setIcon(QMessageBox::Warning);
+    box.setText(text);
+    box.exec();
+#endif
+}
+
+} // namespace
+
+ParameterManager* ParameterManager::getInstance()
+{
+    if (!instance)
+        instance = new ParameterManager(nullptr);
+    return instance;
+}
+
+ParameterManager::ParameterManager(QObject* parent) : QObject(parent) {}
+
+ParameterManager::~ParameterManager()
+{
+    query = QSqlQuery();
+    if (dataBase.isValid())
+        dataBase.close();
+    dataBase = QSqlDatabase();
+    if (QSqlDatabase::contains(kConnection))
+        QSqlDatabase::removeDatabase(kConnection);
+    delete pWPara;
+    delete pWParaBak;
+    if (instance == this)
+        instance = nullptr;
+}
+
+void ParameterManager::init()
+{
+    createDB();
+    pWPara = new WizardPara();
+    bool ok = dataBase.isOpen() && pWPara->Init(query);
+    if (!ok && !mRestored) {
+        restoreAndRestart();
+        openConnection();
+        ok = dataBase.isOpen() && pWPara->Init(query);
+    }
+    if (!ok) {
+        // Still unusable while the machine goes down: run on a repaired
+        // empty set, with the connection closed so that nothing is saved
+        // over the damaged file.
+        releaseDB();
+        pWPara->SetParamfromJson(QJsonObject());
+        pWPara->CheckParamRange();
+        pWPara->LoadIOName();
+    }
+    pWParaBak = new WizardPara();
+}
+
+void ParameterManager::createDB()
+{
+    if (!QFileInfo::exists(kFile))
+        restoreAndRestart();
+    if (!openConnection() && !mRestored) {
+        restoreAndRestart();
+        openConnection();
+    }
+}
+
+void ParameterManager::releaseDB()
+{
+    dataBase.close();
+}
+
+bool ParameterManager::openConnection()
+{
+    query = QSqlQuery();
+    if (dataBase.isValid())
+        dataBase.close();
+    dataBase = QSqlDatabase::contains(kConnection) ? QSqlDatabase::database(kConnection, false)
+                                                   : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
+    // Open the existing file only: a missing file must not be created empty.
+    dataBase.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+    dataBase.setDatabaseName(QStringLiteral("file:") + kFile + QStringLiteral("?mode=rw"));
+    const bool opened = dataBase.open();
+    query = QSqlQuery(dataBase);
+    if (!opened) {
+        qWarning("PARAM.db cannot be opened: %s", qPrintable(dataBase.lastError().text()));
+        return false;
+    }
+    // A file that is not a database opens but fails its first statement.
+    if (!query.exec(QStringLiteral("select count(*) from sqlite_master"))) {
+        qWarning("PARAM.db cannot be read: %s", qPrintable(query.lastError().text()));
+        dataBase.close();
+        query = QSqlQuery(dataBase);
+        return false;
+    }
+    query = QSqlQuery(dataBase);
+    return true;
+}
+
+void ParameterManager::restoreAndRestart()
+{
+    mRestored = true;
+    showFileWarning();
+    CommandRunner& runner = CommandRunner::instance();
+    runner.system(QStringLiteral("cp -f ./paraGroup/default/PARAM.db ./"));
+    runner.system(QStringLiteral("sync"));
+    runner.system(QStringLiteral("reboot"));
+}
+
+bool ParameterManager::writeDefaultSet(const QString& dbFile, const QString& installDir, QString* error)
+{
+    const QString conn = QStringLiteral("params-default-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool ok = false;
+    QString message;
+    // The set is written with the global language and step count as a
+    // fresh start has them; the caller's globals are left as they were.
+    const int savedLan = gLan;
+    const int savedDNum = gDNum;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+        db.setDatabaseName(dbFile);
+        if (!db.open()) {
+            message = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("delete from sysparam where name=?"));
+            q.addBindValue(QStringLiteral("paramsjson"));
+            q.exec();
+            q.prepare(QStringLiteral("insert into sysparam values(?, ?)"));
+            q.addBindValue(QStringLiteral("paramsjson"));
+            q.addBindValue(QString());
+            if (!q.exec()) {
+                message = q.lastError().text();
+            } else {
+                WizardPara set;
+                set.setPassword(ParamDefaults::lockPassword(installDir).toUtf8());
+                for (int i = 0; i < 8; ++i)
+                    set.setCameraDefaults(i);
+                gLan = 0;
+                set.CheckParamRange();
+                ok = set.SaveDatatoDB(q);
+                if (!ok)
+                    message = q.lastError().text();
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(conn);
+    gLan = savedLan;
+    gDNum = savedDNum;
+    if (!ok && error)
+        *error = QStringLiteral("%1: %2").arg(dbFile, message);
+    return ok;
+}

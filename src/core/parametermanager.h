@@ -1,0 +1,50 @@
+#pragma once
+// Owns the parameter database PARAM.db (connection "dbIn") and the two
+// parameter sets: the current one (gpWPara) and the working copy of the
+// settings pages (gpWParaBak). Other parts use copies of `query` to save
+// the set and their own tables in the same file.
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+
+class WizardPara;
+
+class ParameterManager : public QObject
+{
+    Q_OBJECT
+public:
+    static ParameterManager* getInstance();
+
+    explicit ParameterManager(QObject* parent = nullptr);
+    ~ParameterManager() override;
+
+    // Opens the database and loads the current set; creates the working copy.
+    void init();
+    // Makes sure PARAM.db exists (restoring it from the default group and
+    // restarting the machine when it does not) and opens the connection.
+    void createDB();
+    // Closes the connection; it is not opened again in this run.
+    void releaseDB();
+
+    // Writes the default parameter set into the sysparam table of an
+    // existing database file (used when the installation in installDir is
+    // laid out; its defaults file gives the lock password).
+    static bool writeDefaultSet(const QString& dbFile, const QString& installDir, QString* error = nullptr);
+
+    QSqlDatabase dataBase;
+    QSqlQuery query;
+    WizardPara* pWPara = nullptr;
+    WizardPara* pWParaBak = nullptr;
+
+    static ParameterManager* instance;
+
+private:
+    // Opens "dbIn" on the existing file; false when it cannot be used.
+    bool openConnection();
+    // The recovery for a missing or damaged PARAM.db: a warning, the copy
+    // from the default group, "sync" and a restart. Runs once per run.
+    void restoreAndRestart();
+    bool mRestored = false;
+};

@@ -1,0 +1,435 @@
+// PARAM.db: the default set of the installation, load and save, recovery
+// of a missing or damaged file, the import of the older row layout, and the
+// parameter-group index in "sysadd.txt".
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include "core/main.h"
+#include "core/parametermanager.h"
+#include "core/wizardpara.h"
+#include "modalanswerer.h"
+#include "platform/commandrunner.h"
+#include "testinstall.h"
+
+namespace {
+
+// A connection of the test's own on a database file; closed on scope exit.
+class Db
+{
+public:
+    explicit Db(const QString& file) : mName(QStringLiteral("test-%1").arg(++sCount))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), mName);
+        db.setDatabaseName(file);
+        db.open();
+    }
+    ~Db()
+    {
+        QSqlDatabase::database(mName).close();
+        QSqlDatabase::removeDatabase(mName);
+    }
+    QSqlQuery query() const { return QSqlQuery(QSqlDatabase::database(mName)); }
+    QString value(const QString& name) const
+    {
+        QSqlQuery q = query();
+        q.prepare(QStringLiteral("select value from sysparam where name=?"));
+        q.addBindValue(name);
+        if (!q.exec() || !q.next())
+            return QStringLiteral("<no row>");
+        return q.value(0).toString();
+    }
+    void exec(const QString& sql) const
+    {
+        QSqlQuery q = query();
+        QVERIFY2(q.exec(sql), qPrintable(sql));
+    }
+
+private:
+    QString mName;
+    static int sCount;
+};
+int Db::sCount = 0;
+
+// Counts the modal dialogs shown while it lives.
+class DialogWatch : public QObject
+{
+public:
+    DialogWatch() { qApp->installEventFilter(this); }
+    ~DialogWatch() override { qApp->removeEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && qobject_cast<QDialog*>(o) && static_cast<QWidget*>(o)->isModal())
+            ++shown;
+        return false;
+    }
+};
+
+// The warning before a restore: one modal box, answered; its text where
+// the box shows it in a label.
+void expectWarning(const DialogWatch& watch, const QString& seen)
+{
+    QCOMPARE(watch.shown, 1);
+    if (!seen.isEmpty())
+        QCOMPARE(seen, QStringLiteral("系统参数文件错误，请还原\n参数组或联系供应商！"));
+}
+
+const QStringList kRecovery{QStringLiteral("cp -f ./paraGroup/default/PARAM.db ./"), QStringLiteral("sync"),
+                            QStringLiteral("reboot")};
+
+} // namespace
+
+class TestParameterManager : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { gLan = 0; }
+    void cleanup() { delete ParameterManager::instance; }
+
+    void installationHoldsTheDefaultSet();
+    void startsOnAFreshInstallation();
+    void savesAndLoadsBack();
+    void missingFileIsRestored();
+    void damagedFileIsRestored_data();
+    void damagedFileIsRestored();
+    void importsTheOlderRows();
+    void emptyDatabaseGetsDefaultRows();
+    void groupIndexFile_data();
+    void groupIndexFile();
+    void savesGroupIndex();
+};
+
+void TestParameterManager::installationHoldsTheDefaultSet()
+{
+    TestInstall inst;
+    QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    QString text;
+    {
+        Db db(inst.path("paraGroup/default/PARAM.db"));
+        text = db.value("paramsjson");
+        QVERIFY(db.query().exec("select * from cameraparam")); // the tables are kept
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    QVERIFY(doc.isObject());
+    // Indented, keys sorted by character code (upper case first).
+    QVERIFY(text.startsWith(QStringLiteral("{\n    \"CustomIO\": {\n        \"CurDetectTrigin\": [")));
+    WizardPara p;
+    p.SetParamfromJson(doc.object());
+    WizardPara repaired = p;
+    repaired.CheckParamRange();
+    QJsonObject a, b;
+    p.GetParamstoJson(a);
+    repaired.GetParamstoJson(b);
+    QCOMPARE(a, b); // nothing to repair
+    QCOMPARE(p.passwordBytes(), QByteArray("5917"));
+    QCOMPARE(p.isUseTempMatch, 1);
+    QCOMPARE(p.exposeTime[0], 30);
+    QCOMPARE(p.contrast[7], 120);
+    QCOMPARE(p.accuracy, 5);
+    QCOMPARE(p.defectSensitivity, 45);
+    QCOMPARE(p.sysFun, 0);
+    // The working copy is the same file.
+    Db work(inst.path("PARAM.db"));
+    QCOMPARE(work.value("paramsjson"), text);
+}
+
+void TestParameterManager::startsOnAFreshInstallation()
+{
+    TestInstall inst;
+    QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    ParameterManager* pm = ParameterManager::getInstance();
+    QCOMPARE(ParameterManager::getInstance(), pm);
+    pm->init();
+    QVERIFY(pm->dataBase.isOpen());
+    QCOMPARE(pm->dataBase.connectionName(), QStringLiteral("dbIn"));
+    QVERIFY(CommandRunner::instance().recorded().isEmpty());
+    QVERIFY(pm->pWPara && pm->pWParaBak && pm->pWPara != pm->pWParaBak);
+    QCOMPARE(pm->pWPara->passwordBytes(), QByteArray("5917"));
+    QCOMPARE(pm->pWPara->getCurGroupName(), QStringLiteral("default"));
+    QCOMPARE(gDNum, 2);
+    QFile add(inst.path("sysadd.txt"));
+    QVERIFY(add.open(QIODevice::ReadOnly));
+    QCOMPARE(add.readAll(), QByteArray("-1"));
+    pm->releaseDB();
+    QVERIFY(!pm->dataBase.isOpen());
+}
+
+void TestParameterManager::savesAndLoadsBack()
+{
+    TestInstall inst;
+    QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    ParameterManager* pm = ParameterManager::getInstance();
+    pm->init();
+    WizardPara* p = pm->pWPara;
+    p->setPassword("it's \"x\"; drop table sysparam; --");
+    p->cannyT = 8200;
+    p->sysFunSaved = 3;
+    p->detectNum = 5;
+    p->exposeTime[6] = 999;
+    p->InputName[7] = 15;
+    gLan = 1;
+    QVERIFY(p->SaveDatatoDB(pm->query));
+    QJsonObject saved;
+    p->GetParamstoJson(saved);
+
+    gLan = 0;
+    WizardPara q;
+    QVERIFY(q.LoadDatafromDB(pm->query));
+    QCOMPARE(q.passwordBytes(), QByteArray("it's \"x\"; drop table sysparam; --"));
+    QCOMPARE(q.cannyT, 8200);
+    QCOMPARE(q.sysFun, 3);
+    QCOMPARE(q.sysFunSaved, 3);
+    QCOMPARE(gDNum, 5);
+    QCOMPARE(gLan, 1);
+    QJsonObject loaded;
+    q.GetParamstoJson(loaded);
+    QCOMPARE(loaded, saved);
+    QVERIFY(pm->query.exec("select count(*) from sysparam"));
+}
+
+void TestParameterManager::missingFileIsRestored()
+{
+    TestInstall inst;
+    QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    QVERIFY(QFile::remove(inst.path("PARAM.db")));
+    QString seen;
+    DialogWatch watch;
+    ModalAnswerer::answerNext(true, 5000, &seen);
+    ParameterManager* pm = ParameterManager::getInstance();
+    pm->init();
+    expectWarning(watch, seen);
+    QCOMPARE(CommandRunner::instance().recorded(), kRecovery);
+    // The copy was only recorded: no empty file may appear in its place.
+    QVERIFY(!QFile::exists(inst.path("PARAM.db")));
+    // The run goes on with a repaired set until the machine is down.
+    QCOMPARE(pm->pWPara->detectNum, 2);
+    QCOMPARE(pm->pWPara->isUseTempMatch, 1);
+    QVERIFY(!pm->pWPara->SaveDatatoDB(pm->query));
+}
+
+void TestParameterManager::damagedFileIsRestored_data()
+{
+    QTest::addColumn<QByteArray>("fileContent"); // replaces PARAM.db when set
+    QTest::addColumn<QString>("document");      // else the paramsjson text
+    QTest::newRow("not JSON") << QByteArray() << QStringLiteral("{\"isUse0\": 1,");
+    QTest::newRow("JSON array") << QByteArray() << QStringLiteral("[1, 2]");
+    QTest::newRow("not a database") << QByteArray("this is no database, only text").repeated(100) << QString();
+}
+
+void TestParameterManager::damagedFileIsRestored()
+{
+    QFETCH(QByteArray, fileContent);
+    QFETCH(QString, document);
+    TestInstall inst;
+    QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    if (!fileContent.isEmpty()) {
+        QVERIFY(TestInstall::writeFile(inst.path("PARAM.db"), fileContent));
+    } else {
+        Db db(inst.path("PARAM.db"));
+        QSqlQuery q = db.query();
+        q.prepare("update sysparam set value=? where name='paramsjson'");
+        q.addBindValue(document);
+        QVERIFY(q.exec());
+    }
+    QString seen;
+    DialogWatch watch;
+    ModalAnswerer::answerNext(true, 5000, &seen);
+    ParameterManager* pm = ParameterManager::getInstance();
+    pm->init();
+    expectWarning(watch, seen);
+    QCOMPARE(CommandRunner::instance().recorded(), kRecovery);
+    QCOMPARE(pm->pWPara->detectNum, 2);
+    // The damaged file is left for the restore, not written over.
+    pm->pWPara->SaveDatatoDB(pm->query);
+    delete ParameterManager::instance;
+    if (!fileContent.isEmpty()) {
+        QFile f(inst.path("PARAM.db"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), fileContent);
+    } else {
+        Db db(inst.path("PARAM.db"));
+        QCOMPARE(db.value("paramsjson"), document);
+    }
+}
+
+void TestParameterManager::importsTheOlderRows()
+{
+    TestInstall inst;
+    QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    const QString file = inst.path("legacy.db");
+    {
+        Db db(file);
+        db.exec("create table sysparam (name TEXT, value TEXT)");
+        QSqlQuery q = db.query();
+        const QList<QPair<QString, QString>> rows{
+            {"trigInDelay", "1 2 3 4 5 6 7 8"},
+            {"exposeTime", "100 200 -1 0x10"},
+            {"numFailDetect", "3 1"},
+            {"numAllDetect", "010 11 12 13 14 15 16 17"},
+            {"password", QString(100, QLatin1Char('x'))},
+            {"system1", "1 1 0 1 0 55 4 300 1"},
+            {"system2", "1 20 5 400 6 7 1 0 1 9 9 1 1 2 8100 45 13 77"},
+            {"system3", "2 1 3 0 1 0 1 1 9 9 1"},
+            {"system4", "1 4 5000"},
+            {"system5", "51 52 53 54 55 56 57 58 1 90 1 1 1"},
+            {"system7", "4 1 1 1 1 0 1 9 1 1 9 9 9 1 1 1 1 1 1 1"},
+            {"system12", "9 1 0 0 0 0 0 0 1 0 1 0 0 0 0 0 0 1 1 1"},
+            {"system14", "1 9 25 1 1"},
+            {"paramsjson", ""},
+        };
+        for (const auto& r : rows) {
+            q.prepare("insert into sysparam values(?, ?)");
+            q.addBindValue(r.first);
+            q.addBindValue(r.second);
+            QVERIFY(q.exec());
+        }
+    }
+    Db db(file);
+    WizardPara p;
+    QVERIFY(p.LoadDatafromDB(db.query()));
+    QCOMPARE((QList<int>(p.trigInDelay, p.trigInDelay + 9)), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 0}));
+    QCOMPARE(p.exposeTime[0], 100);
+    QCOMPARE(p.exposeTime[2], 30); // -1 repaired
+    QCOMPARE(p.exposeTime[3], 16); // hexadecimal
+    QCOMPARE(p.gamma[0], 8);       // octal
+    QCOMPARE(p.sysFun, 3);
+    QCOMPARE(p.isLeftR, 1);
+    QCOMPARE(p.isAutoWDR, 0);
+    QCOMPARE(p.isUseSURF, 0);
+    QCOMPARE(p.passwordBytes(), QByteArray("5917")); // 100 characters: default kept
+    QCOMPARE(p.preCut, 55);
+    QCOMPARE(p.reCheckTimes[1], 4);
+    QCOMPARE(p.numPicOK, 300);
+    QCOMPARE(p.isRectToPolygon, 1);
+    QCOMPARE(p.numTemp, 20);
+    QCOMPARE(p.isCameraDisconnect, 1);
+    QCOMPARE(gLan, 1);
+    QCOMPARE(p.isUseBackOut, 2);
+    QCOMPARE(p.cannyT, 8100);
+    QCOMPARE(p.pydNum, 45);
+    QCOMPARE(p.inTime, 77);
+    QCOMPARE(p.isUseBackIn, 2);
+    QCOMPARE(p.isAllSafeDoor, 1);
+    QCOMPARE(p.defect_minWH, 4);
+    QCOMPARE(p.defect_areaMin, 100); // the import allows 1..1000 only
+    QCOMPARE(p.exposeTime[4], 51);
+    QCOMPARE(p.contrast[5], 58);
+    QCOMPARE(p.angle, 90);
+    QCOMPARE(p.isNG1CutT, 1);
+    QCOMPARE(p.isCom, 4);
+    QCOMPARE((QList<int>(p.trigOut, p.trigOut + 4)), (QList<int>{1, 0, 1, 1}));
+    QCOMPARE(p.isShowFactory, 1);
+    QCOMPARE(p.isSeparateSampling, 1);
+    QCOMPARE(p.isUseWhiteNumber, 1);
+    QCOMPARE(p.isHMirror[0], 1);
+    QCOMPARE(p.isHMirror[7], 1);
+    QCOMPARE(p.isVMirror[1], 1);
+    QCOMPARE(p.isSignalSeparation, 1);
+    QCOMPARE(p.isNG1Pulse, 1);
+    QCOMPARE(p.productAlarmCount, 25);
+    QCOMPARE(p.isDrawPolygonOpen, 1);
+    QCOMPARE(gDNum, 2); // mode 3; system8 missing keeps detectNum 2
+    // The result is stored as the document; missing rows got their defaults.
+    const QJsonObject stored = QJsonDocument::fromJson(db.value("paramsjson").toUtf8()).object();
+    QCOMPARE(stored.value("cannyT").toInt(), 8100);
+    QCOMPARE(stored.value("sysFun").toInt(), 3);
+    QCOMPARE(db.value("system8"), QStringLiteral("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"));
+    QCOMPARE(db.value("system7"), QStringLiteral("4 1 1 1 1 0 1 9 1 1 9 9 9 1 1 1 1 1 1 1"));
+    QCOMPARE(db.value("sharp"), QStringLiteral("<no row>")); // only system7..14 are inserted
+}
+
+void TestParameterManager::emptyDatabaseGetsDefaultRows()
+{
+    TestInstall inst;
+    QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    const QString file = inst.path("empty.db");
+    Db db(file);
+    db.exec("create table sysparam (name TEXT, value TEXT)");
+    WizardPara p;
+    QVERIFY(p.LoadDatafromDB(db.query()));
+    QCOMPARE(db.value("system7"), QStringLiteral("0 0 0 0 0 0 1 0 0 0 0 0 0 0 0 0 0 0 0 0"));
+    for (int i = 8; i <= 14; ++i)
+        QCOMPARE(db.value(QStringLiteral("system%1").arg(i)), QStringLiteral("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"));
+    QVERIFY(QJsonDocument::fromJson(db.value("paramsjson").toUtf8()).isObject());
+    QCOMPARE(p.isUseTempMatch, 1);
+    QCOMPARE(p.defect_areaMin, 100);
+    QCOMPARE(p.passwordBytes(), QByteArray("5917"));
+
+    // Without a sysparam table nothing is reported: a repaired empty set.
+    Db none(inst.path("none.db"));
+    WizardPara r;
+    QVERIFY(r.LoadDatafromDB(none.query()));
+    QCOMPARE(r.detectNum, 2);
+    QCOMPARE(r.passwordBytes(), QByteArray());
+}
+
+void TestParameterManager::groupIndexFile_data()
+{
+    QTest::addColumn<QByteArray>("content"); // "<missing>": no file
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<int>("index");
+    QTest::newRow("1") << QByteArray("1") << "b" << 1;
+    QTest::newRow("0 with line end") << QByteArray("0\n") << "a" << 0;
+    QTest::newRow("2") << QByteArray("2") << "default" << 2;
+    QTest::newRow("3 beyond") << QByteArray("3") << "default" << 3;
+    QTest::newRow("-1") << QByteArray("-1") << "default" << -1;
+    QTest::newRow("empty") << QByteArray("") << "default" << -1;
+    QTest::newRow("not a number") << QByteArray("abc") << "a" << 0;
+    QTest::newRow("missing") << QByteArray("<missing>") << "default" << -1;
+}
+
+void TestParameterManager::groupIndexFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, group);
+    QFETCH(int, index);
+    TestInstall inst;
+    QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    QVERIFY(QDir().mkpath(inst.path("paraGroup/b")));
+    QVERIFY(QDir().mkpath(inst.path("paraGroup/a")));
+    TestInstall::writeFile(inst.path("paraGroup/zfile"), "not a group");
+    if (content != "<missing>")
+        QVERIFY(TestInstall::writeFile(inst.path("sysadd.txt"), content));
+    WizardPara p;
+    p.LoadAddFile();
+    QCOMPARE(p.groupIndex, index);
+    QCOMPARE(p.getCurGroupName(), group);
+    if (content == "<missing>") {
+        QFile f(inst.path("sysadd.txt"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("-1"));
+    }
+}
+
+void TestParameterManager::savesGroupIndex()
+{
+    TestInstall inst;
+    QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    QVERIFY(QDir().mkpath(inst.path("paraGroup/a")));
+    WizardPara p;
+    p.groupIndex = 0;
+    p.SaveAddFile();
+    QCOMPARE(p.getCurGroupName(), QStringLiteral("a"));
+    QFile f(inst.path("sysadd.txt"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("0\n"));
+    f.close();
+
+    // Without "./paraGroup" the folder is made and any index gives "default".
+    QVERIFY(QDir(inst.path("paraGroup")).removeRecursively());
+    p.groupIndex = 0;
+    p.updateGroupName();
+    QCOMPARE(p.getCurGroupName(), QStringLiteral("default"));
+    QVERIFY(QDir(inst.path("paraGroup")).exists());
+}
+
+QTEST_MAIN(TestParameterManager)
+#include "tst_parametermanager.moc"
