@@ -3,6 +3,11 @@
 
 #include <QWidget>
 
+class Edit;
+class NumberInput;
+class NumCharInput;
+class WarnBox;
+
 class MoJuWizard : public QWidget
 {
     Q_OBJECT
@@ -15,6 +20,17 @@ public:
     bool isSaveMode = false;
     // --- end parameter set ---
 
+    // --- touch keypads (widget kit) ---
+    // The field the on-screen keypads type into; null when there is none.
+    // Set by Edit on focus-in, cleared on any field's focus-out and when a
+    // kit dialog hides.
+    Edit* pCurEdit = nullptr;
+    // --- end touch keypads ---
+
+    // ---- Region editing state used by the camera views' region models ----
+    int editDetect = 0; // detection step selected in the region editor (0 to 7)
+    // ---- end region editing state ----
+
     // --- operation log and flush (used by the camera manager) ---
     // Appends one row to the operation log (table RECORD of RECORD.db):
     // time "hh.mm.ss", the account's type name, the remark, the type, the
@@ -26,3 +42,13 @@ public:
     void FLushAll();
     // --- end operation log ---
 };
+
+// --- touch keypads (widget kit) ---
+// The two on-screen keypads; a pad's destructor sets its pointer back to
+// null, and the next event reaching an Edit creates a missing pad.
+extern NumberInput* gpNumPad;
+extern NumCharInput* gpNumCharPad;
+// --- end touch keypads ---
+
+// ---- Shared boxes, created early by the main window; null before ----
+extern WarnBox* gpWarnBox;

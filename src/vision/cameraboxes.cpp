@@ -6,22 +6,31 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <type_traits>
+
 #include "core/main.h"
 
 #if __has_include("widgets/warnbox.h")
 #include "widgets/warnbox.h"
 #define MM_HAVE_WARNBOX 1
 #endif
-#if __has_include("widgets/choosebox.h")
-#include "widgets/choosebox.h"
-#define MM_HAVE_CHOOSEBOX 1
-#endif
+
+// The kit's yes-or-no box, defined by the kit's header above once the kit has it.
+class ChooseBox;
 
 namespace {
 
-#if !defined(MM_HAVE_WARNBOX) || !defined(MM_HAVE_CHOOSEBOX)
+template <typename T, typename = void>
+struct IsComplete : std::false_type
+{
+};
+template <typename T>
+struct IsComplete<T, std::void_t<decltype(sizeof(T))>> : std::true_type
+{
+};
+
 // A frameless modal box: the text and one or two buttons.
-int runPlainBox(const QString& text, bool question, int width, int height)
+[[maybe_unused]] int runPlainBox(const QString& text, bool question, int width, int height)
 {
     QDialog box(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     box.setModal(true);
@@ -48,7 +57,20 @@ int runPlainBox(const QString& text, bool question, int width, int height)
     layout->addLayout(buttons);
     return box.exec();
 }
-#endif
+
+// The kit's ChooseBox when the kit headers included above define it, the
+// plain box otherwise (the unused branch is never compiled).
+template <typename Box>
+bool askWith(const QString& text)
+{
+    if constexpr (IsComplete<Box>::value) {
+        Box box(nullptr, gShowW, gShowH);
+        box.setText(text);
+        return box.exec() == QDialog::Accepted;
+    } else {
+        return runPlainBox(text, true, gShowW, gShowH) == QDialog::Accepted;
+    }
+}
 
 } // namespace
 
@@ -67,13 +89,7 @@ void warn(const QString& text)
 
 bool ask(const QString& text)
 {
-#ifdef MM_HAVE_CHOOSEBOX
-    ChooseBox box(nullptr, gShowW, gShowH);
-    box.setText(text);
-    return box.exec() == QDialog::Accepted;
-#else
-    return runPlainBox(text, true, gShowW, gShowH) == QDialog::Accepted;
-#endif
+    return askWith<ChooseBox>(text);
 }
 
 } // namespace CameraBoxes

@@ -1,0 +1,3 @@
+#include "settings/networksettingdialog.h"
+
+QWidget* gpNetDialog = nullptr;

@@ -1,0 +1,3 @@
+#include "vision/cammerwidget.h"
+
+CammerWidget::CammerWidget(QWidget* parent) : QWidget(parent) {}

@@ -1,0 +1,59 @@
+#pragma once
+// Ring region shape: an outer circle with an optional hole. A plain record of
+// fixed layout (see rect.h).
+
+#include <QRect>
+#include <opencv2/core/mat.hpp>
+
+class QPainter;
+
+class Circle
+{
+public:
+    Circle();
+
+    // Screen bounding square from centre and radius; keeps the inner
+    // radius within 0..radius.
+    void UpdateRect();
+    // Centre and radius back from the screen rectangle (the ring sits in
+    // its top-left corner), then UpdateRect.
+    void UpdateAll();
+
+    bool IsSelected() const { return selected; }
+    void SetSelected(bool s) { selected = s; }
+    // Handle 0..7 on a selected ring when p lies within 20 px of the outline.
+    bool PtInCtrl(QPoint p, int* h);
+    bool Contains(QPoint p) const;
+    void setShowA(float sx, float sy)
+    {
+        showAX = sx;
+        showAY = sy;
+    }
+    // New radius from the distance of `to` to the centre.
+    void Resize(int h, QPoint from, QPoint to);
+    void GetRectExt(QRect* r) const
+    {
+        if (r)
+            *r = rect;
+    }
+    void setImageRect();
+    // 2 x image radius square; 255 where inner^2 <= d^2 < radius^2.
+    cv::Mat UpdateMask() const;
+    void Draw(QPainter& painter) const;
+
+    QRect rect;      // screen bounding square
+    QRect imageRect; // image bounding square
+    int centerX;
+    int centerY;
+    int radius;
+    int innerRadius;
+    int imageCenterX;
+    int imageCenterY;
+    int imageRadius;
+    int imageInnerRadius;
+    bool selected;
+    char reserved[3];
+    float showAX;
+    float showAY;
+    int handle;
+};

@@ -1,0 +1,197 @@
+// Draws the screen pictures that the monitor loads from "./images/":
+//   mm_images <output dir>
+// Plain shapes only (no text), so no font or display is needed.
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QRadialGradient>
+#include <QString>
+#include <QTextStream>
+
+#include <functional>
+
+namespace {
+
+QString gOutDir;
+bool gOk = true;
+
+void draw(const QString& name, int w, int h, const std::function<void(QPainter&, const QRectF&)>& paint,
+          QImage::Format format = QImage::Format_ARGB32)
+{
+    QImage img(w, h, format);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        paint(p, QRectF(0, 0, w, h));
+    }
+    const QString path = QDir(gOutDir).filePath(name);
+    if (!img.save(path)) {
+        QTextStream(stderr) << "mm_images: cannot write " << path << "\n";
+        gOk = false;
+    }
+}
+
+void verticalGradient(QPainter& p, const QRectF& r, const QColor& top, const QColor& bottom, qreal radius = 0)
+{
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    g.setColorAt(0, top);
+    g.setColorAt(1, bottom);
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    if (radius > 0)
+        p.drawRoundedRect(r, radius, radius);
+    else
+        p.drawRect(r);
+}
+
+void lamp(QPainter& p, const QRectF& r, const QColor& core, const QColor& rim)
+{
+    QRadialGradient g(r.center() - QPointF(r.width() * 0.15, r.height() * 0.15), r.width() * 0.6);
+    g.setColorAt(0, core.lighter(160));
+    g.setColorAt(0.6, core);
+    g.setColorAt(1, core.darker(180));
+    p.setPen(QPen(rim, 2));
+    p.setBrush(g);
+    p.drawEllipse(r.adjusted(3, 3, -3, -3));
+}
+
+// A round tool button face with a white symbol.
+void toolFace(QPainter& p, const QRectF& r)
+{
+    QRadialGradient g(r.center(), r.width() / 2);
+    g.setColorAt(0, QColor(70, 110, 170));
+    g.setColorAt(1, QColor(25, 45, 85));
+    p.setPen(QPen(QColor(150, 190, 230), 2));
+    p.setBrush(g);
+    p.drawEllipse(r.adjusted(2, 2, -2, -2));
+    p.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::white);
+}
+
+void arrow(QPainter& p, const QRectF& r, qreal angle)
+{
+    toolFace(p, r);
+    p.save();
+    p.translate(r.center());
+    p.rotate(angle); // 0 points up
+    const qreal s = r.width() / 64.0;
+    p.drawLine(QPointF(0, 16 * s), QPointF(0, -6 * s));
+    p.drawPolygon(QPolygonF({QPointF(0, -20 * s), QPointF(-11 * s, -6 * s), QPointF(11 * s, -6 * s)}));
+    p.restore();
+}
+
+void magnifier(QPainter& p, const QRectF& r, bool plus)
+{
+    toolFace(p, r);
+    const qreal s = r.width() / 64.0;
+    const QPointF c = r.center() - QPointF(4 * s, 4 * s);
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(c, 13 * s, 13 * s);
+    p.drawLine(c + QPointF(10 * s, 10 * s), c + QPointF(20 * s, 20 * s));
+    p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(c - QPointF(6 * s, 0), c + QPointF(6 * s, 0));
+    if (plus)
+        p.drawLine(c - QPointF(0, 6 * s), c + QPointF(0, 6 * s));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        QTextStream(stderr) << "usage: mm_images <output dir>\n";
+        return 2;
+    }
+    gOutDir = QString::fromLocal8Bit(argv[1]);
+    if (!QDir().mkpath(gOutDir)) {
+        QTextStream(stderr) << "mm_images: cannot create " << gOutDir << "\n";
+        return 1;
+    }
+
+    draw(QStringLiteral("logo.bmp"), 240, 80, [](QPainter& p, const QRectF& r) {
+        p.fillRect(r, QColor(12, 30, 60));
+        p.setPen(QPen(QColor(0, 200, 255), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        // a stylised mould: two halves and an eye between them
+        p.drawRect(QRectF(20, 15, 50, 50));
+        p.drawRect(QRectF(170, 15, 50, 50));
+        p.drawEllipse(QPointF(120, 40), 26, 16);
+        p.setBrush(QColor(0, 200, 255));
+        p.drawEllipse(QPointF(120, 40), 7, 7);
+    }, QImage::Format_RGB32);
+
+    draw(QStringLiteral("background.png"), 1024, 768, [](QPainter& p, const QRectF& r) {
+        verticalGradient(p, r, QColor(34, 52, 82), QColor(10, 18, 34));
+        p.setPen(QPen(QColor(80, 120, 170), 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r.adjusted(1.5, 1.5, -1.5, -1.5));
+    });
+
+    draw(QStringLiteral("title.png"), 1024, 60, [](QPainter& p, const QRectF& r) {
+        verticalGradient(p, r, QColor(40, 90, 160), QColor(16, 40, 80));
+        p.setPen(QPen(QColor(0, 200, 255), 2));
+        p.drawLine(r.bottomLeft() - QPointF(0, 1), r.bottomRight() - QPointF(0, 1));
+    });
+
+    draw(QStringLiteral("line.png"), 1024, 4, [](QPainter& p, const QRectF& r) {
+        QLinearGradient g(r.topLeft(), r.topRight());
+        g.setColorAt(0, QColor(0, 200, 255, 0));
+        g.setColorAt(0.5, QColor(0, 200, 255));
+        g.setColorAt(1, QColor(0, 200, 255, 0));
+        p.fillRect(r, g);
+    });
+
+    draw(QStringLiteral("edit.png"), 120, 50, [](QPainter& p, const QRectF& r) {
+        p.setPen(QPen(QColor(90, 130, 180), 2));
+        p.setBrush(QColor(245, 248, 252));
+        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 6, 6);
+    });
+
+    auto handle = [](const QColor& top, const QColor& bottom) {
+        return [top, bottom](QPainter& p, const QRectF& r) {
+            verticalGradient(p, r.adjusted(2, 2, -2, -2), top, bottom, 8);
+            p.setPen(QPen(QColor(40, 40, 40, 160), 2));
+            for (int i = -1; i <= 1; ++i)
+                p.drawLine(QPointF(r.center().x() + i * 7, r.top() + 18), QPointF(r.center().x() + i * 7, r.bottom() - 18));
+        };
+    };
+    draw(QStringLiteral("slideru.png"), 40, 60, handle(QColor(235, 240, 245), QColor(160, 170, 185)));
+    draw(QStringLiteral("sliderd.png"), 40, 60, handle(QColor(120, 190, 255), QColor(30, 100, 190)));
+
+    draw(QStringLiteral("slidert.png"), 400, 14, [](QPainter& p, const QRectF& r) {
+        verticalGradient(p, r.adjusted(1, 2, -1, -2), QColor(20, 30, 45), QColor(70, 90, 120), 5);
+    });
+
+    draw(QStringLiteral("buttonu.png"), 150, 70, [](QPainter& p, const QRectF& r) {
+        verticalGradient(p, r.adjusted(1, 1, -1, -1), QColor(80, 130, 200), QColor(30, 60, 120), 10);
+    });
+    draw(QStringLiteral("buttond.png"), 150, 70, [](QPainter& p, const QRectF& r) {
+        verticalGradient(p, r.adjusted(1, 1, -1, -1), QColor(25, 50, 100), QColor(60, 110, 180), 10);
+    });
+
+    // Signal lamps: OUT1 is drawn for an inactive signal, OUT0 for an active one.
+    draw(QStringLiteral("OUT1.png"), 40, 40,
+         [](QPainter& p, const QRectF& r) { lamp(p, r, QColor(90, 95, 100), QColor(40, 40, 40)); });
+    draw(QStringLiteral("OUT0.png"), 40, 40,
+         [](QPainter& p, const QRectF& r) { lamp(p, r, QColor(40, 220, 60), QColor(20, 90, 30)); });
+
+    draw(QStringLiteral("Origin.png"), 64, 64, [](QPainter& p, const QRectF& r) {
+        toolFace(p, r);
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(r.center(), 12, 12);
+        p.drawLine(r.center() - QPointF(20, 0), r.center() + QPointF(20, 0));
+        p.drawLine(r.center() - QPointF(0, 20), r.center() + QPointF(0, 20));
+    });
+    draw(QStringLiteral("MoveUp.png"), 64, 64, [](QPainter& p, const QRectF& r) { arrow(p, r, 0); });
+    draw(QStringLiteral("MoveDown.png"), 64, 64, [](QPainter& p, const QRectF& r) { arrow(p, r, 180); });
+    draw(QStringLiteral("MoveLeft.png"), 64, 64, [](QPainter& p, const QRectF& r) { arrow(p, r, 270); });
+    draw(QStringLiteral("MoveRight.png"), 64, 64, [](QPainter& p, const QRectF& r) { arrow(p, r, 90); });
+    draw(QStringLiteral("EnlargeScale.png"), 64, 64, [](QPainter& p, const QRectF& r) { magnifier(p, r, true); });
+    draw(QStringLiteral("ReductionScale.png"), 64, 64, [](QPainter& p, const QRectF& r) { magnifier(p, r, false); });
+
+    return gOk ? 0 : 1;
+}
