@@ -31,6 +31,17 @@ public:
     int editDetect = 0; // detection step selected in the region editor (0 to 7)
     // ---- end region editing state ----
 
+    // --- operation log and flush (used by the camera manager) ---
+    // Appends one row to the operation log (table RECORD of RECORD.db):
+    // time "hh.mm.ss", the account's type name, the remark, the type, the
+    // account name. The account fields stay empty until accounts exist.
+    // Nothing is written when RECORD.db cannot be opened.
+    void InsertRecord(QString remark, QString type);
+    // Before a planned reboot, power-off or exit: releases the parameter
+    // database, closes the operation-log connection and waits 500 ms.
+    void FLushAll();
+    // --- end operation log ---
+
     // --- used by the IO board link (monitor/controlport) ---
 public slots:
     // The moulding-cycle tick; the IO thread's sigIOChange runs it at once
