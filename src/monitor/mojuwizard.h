@@ -1,7 +1,6 @@
 #pragma once
 // The main window: owns the screens, the timers and the moulding cycle.
 
-#include <QSqlDatabase>
 #include <QWidget>
 
 class ChooseBox;
@@ -36,7 +35,7 @@ public:
     int editDetect = 0; // detection step selected in the region editor (0 to 7)
     // ---- end region editing state ----
 
-    // ---- Screen-off, product alarm and operation log (used by the kit's boxes) ----
+    // ---- Screen-off and product alarm (used by the kit's boxes) ----
     // 1 while the backlight is off, 0 while it is on; kept by LCDOnOff.
     int isScreenOff = 0;
     // Switches the backlight off when it runs out (TimerLCD); restarting it
@@ -45,18 +44,30 @@ public:
     // Consecutive NG results toward the product alarm, and the latched alarm.
     int productNGCount = 0;
     int productAlarm = 0;
-    // The operation log "RECORD.db" (connection "dbRecord"), opened on demand.
-    QSqlDatabase recordDb;
+    // ---- end screen-off and product alarm ----
 
-public slots:
-    // Appends one row to the operation log; nothing is written when the
-    // database cannot be opened.
-    void InsertRecord(QString remarks, QString type);
-    // Closes the databases before a planned restart or power-off, then waits 500 ms.
+    // --- operation log and flush (used by the camera manager) ---
+    // Appends one row to the operation log (table RECORD of RECORD.db):
+    // time "hh.mm.ss", the account's type name, the remark, the type, the
+    // account name. The account fields stay empty until accounts exist.
+    // Nothing is written when RECORD.db cannot be opened.
+    void InsertRecord(QString remark, QString type);
+    // Before a planned reboot, power-off or exit: releases the parameter
+    // database, closes the operation-log connection and waits 500 ms.
     void FLushAll();
+    // --- end operation log ---
+
+    // --- used by the IO board link (monitor/controlport) ---
+public slots:
+    // The moulding-cycle tick; the IO thread's sigIOChange runs it at once
+    // on an input change.
+    void Run();
+    // --- end IO board link ---
+
+    // ---- Screen-off (used by the kit's boxes) ----
     // Screen-off timer ran out: stops it and switches the backlight off.
     void TimerLCD();
-    // ---- end screen-off, product alarm and operation log ----
+    // ---- end screen-off ----
 };
 
 // --- touch keypads (widget kit) ---

@@ -10,17 +10,13 @@
 #include "core/main.h"
 #include "core/maininit.h"
 #include "core/wizardpara.h"
+#include "monitor/controlport.h"
 #include "monitor/mojuwizard.h"
 #include "monitor/panelcontrol.h"
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
 #include "widgets/editdatetime.h"
 #include "widgets/indexbutton.h"
-
-#if __has_include("monitor/controlport.h")
-#include "monitor/controlport.h"
-#define MM_HAVE_CONTROLPORT 1
-#endif
 
 namespace {
 
@@ -32,19 +28,16 @@ QFont boxFont(int pixelSize)
 }
 
 // Switches outputs 0 (close permit) and 2 (alarm) off and hands the output
-// word to the IO thread. Wired to the IO board driver (gpControlIO) when the
-// build has it; without it there are no outputs to release.
+// word to the IO thread.
 void releaseProductAlarmOutputs()
 {
-#ifdef MM_HAVE_CONTROLPORT
-    if (gpControlIO) {
-        gpControlIO->IOSetOut(0, 0);
-        gpControlIO->IOSetOut(2, 0);
-        gpControlIO->IOFlashOut();
+    if (!gpControlIO) {
+        qWarning() << "product alarm confirmed before the IO board driver exists";
+        return;
     }
-#else
-    qInfo() << "product alarm confirmed: no IO board driver in this build";
-#endif
+    gpControlIO->IOSetOut(0, 0);
+    gpControlIO->IOSetOut(2, 0);
+    gpControlIO->IOFlashOut();
 }
 
 } // namespace

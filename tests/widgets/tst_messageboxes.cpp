@@ -10,6 +10,7 @@
 #include "core/main.h"
 #include "core/wizardpara.h"
 #include "kitfixture.h"
+#include "monitor/controlport.h"
 #include "modalanswerer.h"
 #include "monitor/panelcontrol.h"
 #include "platform/clock.h"
@@ -197,6 +198,12 @@ void TestMessageBoxes::warnBoxRunsModally()
 void TestMessageBoxes::productAlarmConfirmResetsAlarm()
 {
     KitScreen s;
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("IO board port .* could not be opened")));
+    ControlPort io; // no board in the test: outputs are only published
+    gpControlIO = &io;
+    for (int n : {0, 1, 2})
+        io.IOSetOut(n, 1);
+    io.IOFlashOut();
     s.win.productNGCount = 7;
     s.win.productAlarm = 1;
     ProductAlarmWarnBox box(&s.win);
@@ -207,6 +214,8 @@ void TestMessageBoxes::productAlarmConfirmResetsAlarm()
     QVERIFY(!box.isVisible());
     QCOMPARE(s.win.productNGCount, 0);
     QCOMPARE(s.win.productAlarm, 0);
+    QCOMPARE(gDataOut & 0x7, 0x2); // close permit and alarm off, output 1 untouched
+    gpControlIO = nullptr;
 }
 
 void TestMessageBoxes::lostCameraConfirmRecordsAndPowersOff()
@@ -223,7 +232,7 @@ void TestMessageBoxes::lostCameraConfirmRecordsAndPowersOff()
 
     QCOMPARE(box.result(), int(QDialog::Accepted));
     QVERIFY(!gisRunWTD);
-    QVERIFY(!s.win.recordDb.isOpen()); // released before the power-off
+    QVERIFY(!QSqlDatabase::database(QStringLiteral("dbRecord"), false).isOpen()); // released before the power-off
     QCOMPARE(CommandRunner::instance().recorded(), QStringList{QStringLiteral("init 0")});
     const QList<QStringList> rows = records(s.inst.path(QStringLiteral("RECORD.db")));
     QCOMPARE(rows.size(), 1);
