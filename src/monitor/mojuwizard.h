@@ -30,6 +30,15 @@ public:
     // ---- Region editing state used by the camera views' region models ----
     int editDetect = 0; // detection step selected in the region editor (0 to 7)
     // ---- end region editing state ----
+
+    // ---- used by the detection engine (CammerRecong) ----
+    // Detection step the cycle is working on; set by the cycle before the
+    // frame is aligned and analysed.
+    int curDetect = 0;
+    // Appends one row (time, role, remarks, type, account) to the operation
+    // log RECORD.db; nothing is written when the file cannot be opened.
+    void InsertRecord(QString remarks, QString type);
+    // ---- end detection engine ----
 };
 
 // --- touch keypads (widget kit) ---
@@ -41,3 +50,9 @@ extern NumCharInput* gpNumCharPad;
 
 // ---- Shared boxes, created early by the main window; null before ----
 extern WarnBox* gpWarnBox;
+
+// ---- Camera globals set by the main window from the parameter set ----
+extern int gisColor;   // colour cameras in use (4 bytes per pixel)
+extern int gisGrayHue; // colour frames: non-zero analyses the grey plane, 0 the hue plane
+extern int gTempNum;   // template slots per detection step
+// ---- end camera globals ----
