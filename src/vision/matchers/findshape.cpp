@@ -65,6 +65,7 @@ bool FindShape::CreateShape(const cv::Mat& pattern, double minScore, int, int an
     mCenter = cv::Point(centerX, centerY);
     mAccuracy = std::min(10, std::max(0, accuracy));
     const int edge = (threshold >= 1 && threshold <= 254) ? threshold : -1;
+    mThreshold = edge > 0 ? edge : 255;
 
     cv::Mat pmask;
     if (!mask.empty() && mask.size() == pattern.size() && mask.type() == CV_8UC1)

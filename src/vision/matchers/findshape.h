@@ -57,7 +57,10 @@ public:
     // least score, the model is invalid or the window is empty.
     bool Find(cv::Mat& image, int, int* x, int* y, double* score, double* angle);
 
+    // What the model was built with: pyramid levels in use, and the edge
+    // threshold (255 = every mask pixel).
     int levelCount() const { return int(mLevels.size()); }
+    int threshold() const { return mThreshold; }
 
 private:
     struct Level
@@ -81,6 +84,7 @@ private:
     double mRange = 0.0;
     cv::Point mCenter;
     int mAccuracy = 0;
+    int mThreshold = 255;
     std::vector<Level> mLevels;
     std::vector<Turned> mTurned;
     double mCoarseStep = 0.0;
