@@ -6,7 +6,7 @@
 
 namespace {
 
-const int kMinSide = 12;      // smallest pattern side on any level
+const int kMinSide = 10;      // smallest pattern side on any level
 const int kMinPoints = 16;    // fewer edge points: take every mask pixel
 
 double rad(double deg)
@@ -72,6 +72,7 @@ bool FindShape::CreateShape(const cv::Mat& pattern, double minScore, int, int an
         cv::compare(mask, 0, pmask, cv::CMP_NE);
     else
         pmask = cv::Mat(pattern.size(), CV_8UC1, cv::Scalar(255));
+    const bool fullMask = cv::countNonZero(pmask) == pmask.rows * pmask.cols;
 
     int wanted = std::min(10, std::max(1, levels));
     int count = 1;
@@ -177,6 +178,20 @@ bool FindShape::CreateShape(const cv::Mat& pattern, double minScore, int, int an
         cv::warpAffine(ti, t.image, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
         cv::warpAffine(tm, t.mask, m, size, cv::INTER_NEAREST, cv::BORDER_CONSTANT, cv::Scalar(0));
         t.centre = cv::Point2f(float(tc.x + ox), float(tc.y + oy));
+        if (fullMask) {
+            const double a = std::fabs(rad(t.angle));
+            const double cs = std::fabs(std::cos(a)), sn = std::fabs(std::sin(a));
+            const double W = ti.cols, H = ti.rows;
+            const double f = 0.98 * std::min(W / (W * cs + H * sn), H / (W * sn + H * cs));
+            const int iw = int(W * f), ih = int(H * f);
+            if (iw >= 4 && ih >= 4) {
+                const cv::Rect r(int(std::lround(t.centre.x - iw / 2.0)), int(std::lround(t.centre.y - ih / 2.0)), iw, ih);
+                if ((r & cv::Rect(0, 0, size.width, size.height)) == r) {
+                    t.inner = t.image(r).clone();
+                    t.innerCentre = t.centre - cv::Point2f(float(r.x), float(r.y));
+                }
+            }
+        }
         padW = std::max(padW, size.width);
         padH = std::max(padH, size.height);
         mTurned.push_back(std::move(t));
@@ -258,7 +273,11 @@ bool FindShape::Find(cv::Mat& image, int, int* x, int* y, double* scoreOut, doub
     for (const Turned& t : mTurned) {
         if (t.image.cols > mPadded.cols || t.image.rows > mPadded.rows)
             continue;
-        cv::matchTemplate(mPadded, t.image, mResult, cv::TM_CCOEFF_NORMED, t.mask);
+        const bool inner = !t.inner.empty();
+        if (inner)
+            cv::matchTemplate(mPadded, t.inner, mResult, cv::TM_CCOEFF_NORMED);
+        else
+            cv::matchTemplate(mPadded, t.image, mResult, cv::TM_CCOEFF_NORMED, t.mask);
         cv::patchNaNs(mResult, -1.0);
         double mx;
         cv::Point loc;
@@ -266,7 +285,8 @@ bool FindShape::Find(cv::Mat& image, int, int* x, int* y, double* scoreOut, doub
         if (mx > best + 1e-9) {
             best = mx;
             angle = t.angle;
-            pos = cv::Point2f(float(loc.x) + t.centre.x - float(padX), float(loc.y) + t.centre.y - float(padY));
+            const cv::Point2f c = inner ? t.innerCentre : t.centre;
+            pos = cv::Point2f(float(loc.x) + c.x - float(padX), float(loc.y) + c.y - float(padY));
         }
     }
     if (best < -1.0)

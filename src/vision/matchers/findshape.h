@@ -75,6 +75,11 @@ private:
         cv::Mat image; // pattern turned on the top level
         cv::Mat mask;
         cv::Point2f centre; // where the pattern centre lies in image
+        // For a pattern without a mask of its own: the largest centred
+        // upright rectangle inside the turned pattern, matched without a
+        // mask (several times faster), and where the centre lies in it.
+        cv::Mat inner;
+        cv::Point2f innerCentre;
     };
     double score(int level, cv::Point2f pos, double angle) const;
     void refine(int level, cv::Point2f& pos, double& angle, double& best, double dAngle, int radius) const;

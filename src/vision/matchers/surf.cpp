@@ -32,7 +32,7 @@ bool SURF::Create(int width, int height, const cv::Mat& mask)
         mMask = cv::Mat(mSize, CV_8UC1, cv::Scalar(255));
     cv::copyMakeBorder(mMask, mPadMask, kPad, kPad, kPad, kPad, cv::BORDER_CONSTANT, cv::Scalar(0));
     if (!mOrb)
-        mOrb = cv::ORB::create(200, 1.2f, 4, 31, 0, 2, cv::ORB::HARRIS_SCORE, 31, 10);
+        mOrb = cv::ORB::create(200, 1.2f, 1, 31, 0, 2, cv::ORB::HARRIS_SCORE, 31, 10);
     return true;
 }
 
