@@ -44,7 +44,7 @@ public:
     //              and sub-pixel interpolation above 0.
     //  levels:     pyramid levels (1..10); fewer are used when the pattern
     //              would shrink below 12 pixels.
-    // The second, third and seventh arguments are not used. False (and
+    // The int after minScore and the bool are not used. False (and
     // invalid) for an empty or flat pattern.
     bool CreateShape(const cv::Mat& pattern, double minScore, int, int angleRange, int centerX, int centerY, bool,
                      int threshold, cv::Mat mask, int accuracy, int levels);
