@@ -171,6 +171,7 @@ private slots:
     void previewUsesTheStricterFilterRule();
     void templateVerdictInversionByMode();
     void defectFoundWhereDrawn();
+    void colourFramesUseTheHuePlane();
     void ignoreAreaIsNotExamined();
     void regionErrorsAreRecorded();
     void resultRecordAndCacheKey();
@@ -499,6 +500,31 @@ void TestCammerRecong::defectFoundWhereDrawn()
     QCOMPARE(rec.result, 20);
     QCOMPARE(rec.param1, 20);
     QCOMPARE(rec.isOk, 0);
+}
+
+void TestCammerRecong::colourFramesUseTheHuePlane()
+{
+    // With the hue plane selected a colour change of equal brightness is a
+    // defect; the grey plane keeps the last template seen after training.
+    gisGrayHue = 0;
+    Camera cam(40, 30, true);
+    cv::Mat t(30, 40, CV_8UC4, cv::Scalar(90, 90, 90, 0));
+    t(cv::Rect(10, 10, 8, 6)).setTo(cv::Scalar(0, 0, 255, 0)); // hue 170
+    cam.setTemplate(0, t);
+    mPara->defect_areaMin = 0;
+    cam.add(0, cv::Rect(2, 2, 30, 24), 0, 20);
+    cam.recong().VarTrain(0);
+    const cv::Mat plane(30, 40, CV_8UC1, cam.gray.data());
+    QCOMPARE(int(plane.at<uchar>(12, 12)), 170);
+    QCOMPARE(int(plane.at<uchar>(0, 0)), 0);
+
+    t.copyTo(cam.frame());
+    cam.recong().Run(0);
+    QVERIFY(cam.view->isOK);
+    cam.frame()(cv::Rect(10, 10, 8, 6)).setTo(cv::Scalar(0, 255, 0, 0)); // hue 85
+    cam.recong().Run(0);
+    QVERIFY(!cam.view->isOK);
+    QCOMPARE(cam.view->roiValue[0][0], 35); // 7 x 5 between pixel centres
 }
 
 void TestCammerRecong::ignoreAreaIsNotExamined()
