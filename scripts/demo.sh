@@ -19,6 +19,14 @@ PIDS=()
 cleanup() { for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
 [ -x "$DEMO/demo-peers.sh" ] && { "$DEMO/demo-peers.sh" & PIDS+=($!); }
+# Stand-in IO board on the port the monitor opens (parameter isCom, 0 by
+# default): the mold-open input (input 0) pulses for 1 s every 6 s.
+IOSIM_PORT="${IOSIM_PORT:-0}"
+mkdir -p "$MM_SYSROOT/dev"
+"$DEMO/../bin/mm_iosim" --link "$MM_SYSROOT/dev/ttyS$IOSIM_PORT" --pulse 0:6000:1000 \
+  --control "$DEMO/iosim.sock" </dev/null >"$DEMO/iosim.log" 2>&1 &
+PIDS+=($!)
+for _ in $(seq 50); do [ -L "$MM_SYSROOT/dev/ttyS$IOSIM_PORT" ] && break; sleep 0.1; done
 if [ -z "${DISPLAY:-}" ]; then
   Xvfb :77 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
   PIDS+=($!)

@@ -25,3 +25,62 @@ QString gTempTime;
 int gSource = -1;
 const int TriginNo[8] = {1, 3, 4, 5, 6, 7, 8, 9};
 const int OutputNo[8] = {2, 4, 5, 6, 7, 8, 9, 1};
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <sys/time.h>
+#include <cstdio>
+
+const char* const kSoftwareVersion = "18.14.1.74";
+
+void writeVersionToJson()
+{
+    const QString path = QStringLiteral("./") + QStringLiteral("cnt_net/config.json");
+    QJsonObject obj;
+    {
+        QFile in(path);
+        if (in.open(QIODevice::ReadOnly)) {
+            const QJsonDocument doc = QJsonDocument::fromJson(in.readAll());
+            if (doc.isObject())
+                obj = doc.object();
+        }
+    }
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    obj.insert(QStringLiteral("version"), QString::fromLatin1(kSoftwareVersion));
+    obj.insert(QStringLiteral("camcount"), numCamera);
+    out.write(QJsonDocument(obj).toJson(QJsonDocument::Indented));
+}
+
+QString funcNumberToQString(int a, int b)
+{
+    return QStringLiteral("D%1_T%2").arg(a).arg(b);
+}
+
+namespace {
+struct timeval startT;
+struct timeval finishT;
+int allT = 0;
+int numT = 0;
+int maxT = 0;
+int minT = 10000;
+int lastT = 0;
+int nextT = 0;
+} // namespace
+
+void CaclTime()
+{
+    gettimeofday(&finishT, nullptr);
+    const long ms = (finishT.tv_sec - startT.tv_sec) * 1000 + (finishT.tv_usec - startT.tv_usec) / 1000;
+    allT += static_cast<int>(ms);
+    ++numT;
+    if (ms > maxT)
+        maxT = static_cast<int>(ms);
+    if (ms < minT)
+        minT = static_cast<int>(ms);
+    lastT = nextT;
+    nextT = static_cast<int>(ms);
+    std::printf("%f\n", static_cast<double>(nextT));
+}

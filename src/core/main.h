@@ -36,3 +36,15 @@ extern QString gTempTime;
 extern int gSource;
 extern const int TriginNo[8]; // physical input numbers of the eight trigger inputs
 extern const int OutputNo[8]; // physical output numbers of the eight selectable outputs
+
+// Software version written into the network services' configuration.
+extern const char* const kSoftwareVersion; // "18.14.1.74"
+
+// Puts "version" and "camcount" into "cnt_net/config.json", keeping every
+// other key; a file holding no JSON object is replaced by one with only
+// those two keys. Nothing is written when the file cannot be opened.
+void writeVersionToJson();
+// "D<a>_T<b>".
+QString funcNumberToQString(int a, int b);
+// Timing statistics of a measured section; prints the last value.
+void CaclTime();

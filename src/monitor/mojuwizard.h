@@ -35,10 +35,25 @@ public:
     // Detection step the cycle is working on; set by the cycle before the
     // frame is aligned and analysed.
     int curDetect = 0;
-    // Appends one row (time, role, remarks, type, account) to the operation
-    // log RECORD.db; nothing is written when the file cannot be opened.
-    void InsertRecord(QString remarks, QString type);
     // ---- end detection engine ----
+
+    // --- operation log and flush (used by the camera manager) ---
+    // Appends one row to the operation log (table RECORD of RECORD.db):
+    // time "hh.mm.ss", the account's type name, the remark, the type, the
+    // account name. The account fields stay empty until accounts exist.
+    // Nothing is written when RECORD.db cannot be opened.
+    void InsertRecord(QString remark, QString type);
+    // Before a planned reboot, power-off or exit: releases the parameter
+    // database, closes the operation-log connection and waits 500 ms.
+    void FLushAll();
+    // --- end operation log ---
+
+    // --- used by the IO board link (monitor/controlport) ---
+public slots:
+    // The moulding-cycle tick; the IO thread's sigIOChange runs it at once
+    // on an input change.
+    void Run();
+    // --- end IO board link ---
 };
 
 // --- touch keypads (widget kit) ---

@@ -1,0 +1,241 @@
+#include "monitor/controlport.h"
+
+#include <QMutexLocker>
+#include <QtDebug>
+
+#include "core/main.h"
+#include "core/wizardpara.h"
+#include "monitor/mojuwizard.h"
+#include "platform/clock.h"
+#include "platform/serialport.h"
+#include "platform/syspaths.h"
+
+int gDataIn = 0;
+int gDataOut = 0;
+SerialPort* gpCom = nullptr;
+int gisCOM = 0;
+bool gisSafeDoorOpen = false;
+ControlPort* gpControlIO = nullptr;
+
+namespace {
+
+// The last output word IOFlashOut published, for the whole process.
+int sLastPublishedOut = 0;
+
+constexpr int kPortTimeoutMs = 1;
+
+bool bitSet(int word, int bit)
+{
+    return bit >= 0 && bit < 16 && (word >> bit) & 1;
+}
+
+int withBit(int word, int bit, bool on)
+{
+    return on ? word | (1 << bit) : word & ~(1 << bit);
+}
+
+} // namespace
+
+void ComInit()
+{
+    delete gpCom;
+    const QString device = SysPaths::map(QStringLiteral("/dev/ttyS%1").arg(gisCOM));
+    gpCom = new SerialPort(device);
+    if (!gpCom->open())
+        qCritical("IO board port %s could not be opened: %s", qPrintable(device), qPrintable(gpCom->errorString()));
+    gpCom->setBaudRate(115200);
+    gpCom->setDataBits(8);
+    gpCom->setParity(SerialPort::ParityNone);
+    gpCom->setStopBits(1);
+    gpCom->setFlowControl(SerialPort::FlowOff);
+    gpCom->setTimeout(kPortTimeoutMs);
+}
+
+void ComSend(int command, int value)
+{
+    if (!gpCom || !gpCom->isOpen())
+        return;
+    uchar frame[IOFrame::CommandSize];
+    buildCommandFrame(frame, command, value);
+    gpCom->write(reinterpret_cast<const char*>(frame), IOFrame::CommandSize);
+}
+
+qint32 ioTimeStamp()
+{
+    return qint32((Clock::nowMs() / 1000) % 1000000000);
+}
+
+// ---------------------------------------------------------------------------
+// IOThread
+
+IOThread::IOThread(QObject* parent) : QThread(parent) {}
+
+void IOThread::run()
+{
+    setTimeStamp(ioTimeStamp());
+    while (!isInterruptionRequested()) {
+        if (ioTimeStamp() - timeStamp() >= StaleSeconds) {
+            // The GUI thread has not stamped for too long: leave the board
+            // alone (its outputs keep their last state) until it does.
+            qWarning("controlport_thread - main_thread > 10s will timeout exit");
+            Clock::sleepMs(StalePauseMs);
+            continue;
+        }
+        pollOnce();
+        QThread::msleep(PollPeriodMs);
+    }
+}
+
+void IOThread::pollOnce()
+{
+    int out;
+    {
+        QMutexLocker lock(pMutexIO);
+        out = gDataOut;
+    }
+
+    const qint64 waiting = gpCom ? gpCom->bytesAvailable() : 0;
+    if (waiting > 0) {
+        const qint64 n = gpCom->read(reinterpret_cast<char*>(mScratch), qMin<qint64>(waiting, sizeof mScratch));
+        if (n > 0)
+            mRx.append(mScratch, int(n)); // what does not fit is dropped
+    }
+
+    bool sendOut = false;
+    mRx.scan([&](const IOReply& r) {
+        if (r.type != IOFrame::ReplyReport)
+            return; // readings of type 3 and 4 (and anything else) are not used
+        const int in = r.inputWord();
+        if (in != gDataIn) // we are the only writer, so no lock for reading
+            emit sigIOChange();
+        {
+            QMutexLocker lock(pMutexIO);
+            gDataIn = in;
+        }
+        if (r.outputEcho() != out)
+            sendOut = true;
+    });
+    if (sendOut)
+        ComSend(IOFrame::CmdSetOutputs, out);
+
+    ++mPollCount;
+    if (mPollCount == 200) {
+        ComSend(IOFrame::CmdRead3, 0);
+    } else if (mPollCount == 210) {
+        ComSend(IOFrame::CmdRead4, 0);
+        mPollCount = 0;
+    } else {
+        ComSend(IOFrame::CmdReport, 0);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// ControlPort
+
+ControlPort::ControlPort()
+{
+    ComInit();
+    IOResetAllOut();
+    IOFlashOut();
+}
+
+ControlPort::~ControlPort()
+{
+    if (mThread) {
+        mThread->requestInterruption();
+        mThread->wait();
+        delete mThread;
+        mThread = nullptr;
+    }
+    delete gpCom;
+    gpCom = nullptr;
+    if (gpControlIO == this)
+        gpControlIO = nullptr;
+}
+
+void ControlPort::InitIOThread()
+{
+    if (mThread)
+        return;
+    mThread = new IOThread();
+    if (gpWin)
+        connect(mThread, &IOThread::sigIOChange, gpWin, &MoJuWizard::Run);
+    else
+        qWarning("IO thread started without a main window: input changes wake no cycle tick");
+    mThread->start(QThread::InheritPriority);
+}
+
+void ControlPort::IOSetOut(int index, int on)
+{
+    if (index < 0 || index > 15) {
+        qWarning("IOSetOut: no output %d", index);
+        return;
+    }
+    const WizardPara* p = gpWPara;
+    // A shielded alarm can be switched off but never on.
+    if (p && p->isShieldAlarm && index == 2 && on == 1)
+        return;
+    bool level = on != 0;
+    if (p && index < 9 && p->trigOut[index])
+        level = !level;
+    if (p && p->isUseBackOut != 0 && p->isUseBackOut == index + 1)
+        mOutWord = withBit(mOutWord, 3, level); // output 3 mirrors this one
+    mOutWord = withBit(mOutWord, index, level);
+}
+
+void ControlPort::IOResetAllOut()
+{
+    for (int n = 0; n <= 8; ++n)
+        IOSetOut(n, 0);
+}
+
+void ControlPort::IOFlashOut()
+{
+    {
+        QMutexLocker lock(pMutexIO);
+        gDataOut = mOutWord;
+    }
+    if (mOutWord != sLastPublishedOut) {
+        sLastPublishedOut = mOutWord;
+        emit sigIOChange();
+    }
+}
+
+int ControlPort::IOState(int isOutput, int index)
+{
+    return bitSet(isOutput ? mOutWord : mInCopy, index) ? 1 : 0;
+}
+
+int ControlPort::IOInTrigger(int index)
+{
+    {
+        QMutexLocker lock(pMutexIO);
+        mInCopy = gDataIn;
+    }
+    const WizardPara* p = gpWPara;
+    const int backIn = p ? p->isUseBackIn : 0;
+    if (backIn >= 1 && backIn <= 3 && bitSet(mInCopy, 3))
+        mInCopy |= 1 << (backIn - 1);
+
+    const bool valid = index >= 0 && index < 16;
+    const int edge = valid && bitSet(mInCopy, index) && !mInLevel[index] ? 1 : 0;
+
+    // Safety door (input 1) dropped: switch the alarm off and tell the editor.
+    const int mode = p ? p->sysFun : 0;
+    if (mode != 1 && mode != 2 && mInLevel[1] && !bitSet(mInCopy, 1)) {
+        if (bitSet(mOutWord, 2))
+            IOSetOut(2, 0);
+        IOFlashOut();
+        gisSafeDoorOpen = true;
+    }
+
+    if (valid)
+        mInLevel[index] = bitSet(mInCopy, index);
+    return edge;
+}
+
+void ControlPort::updateThreadProtectTiming()
+{
+    if (mThread)
+        mThread->setTimeStamp(ioTimeStamp());
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Queue that copies kept images to a USB disk. So far only what the
+// start-up needs: the singleton, the days to keep, and a worker that runs
+// on a thread of its own until stopped. The queue itself comes with the
+// USB-disk work.
+
+#include <QObject>
+#include <QThread>
+#include <atomic>
+
+class Copy2MoveDisk : public QObject
+{
+    Q_OBJECT
+public:
+    static Copy2MoveDisk* getInstance();
+    static Copy2MoveDisk* _instance;
+    ~Copy2MoveDisk() override;
+
+    // Clears the stop flag and starts the copy worker (one image every
+    // 50 ms) on its own thread; returns at once.
+    void start();
+    void stop();
+    bool isRunning() const;
+
+    int daysToKeep = 31; // dated folders kept on the USB disk
+
+private:
+    Copy2MoveDisk() = default;
+    std::atomic<bool> stopped{true};
+    QThread* worker = nullptr;
+};

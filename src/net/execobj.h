@@ -1,0 +1,102 @@
+#pragma once
+// Wire codec of the messaging core: SCI_ExecObj_Send writes one record as
+// an HTTP/1.1-like message (fixed head, body by Content-Length, a multipart
+// layout of our own for images), SCI_ExecObj_Recv reads one back.
+
+#include "net/taskformdata.h"
+
+#include <QAtomicInt>
+#include <QHostAddress>
+#include <QMetaType>
+
+class QTcpSocket;
+
+class SCI_ExecObj_Send
+{
+public:
+    // The boundary of image messages (24 hyphens and "tcpservreactor"); the
+    // delimiter line is the boundary itself.
+    static const char* const kBoundary;
+
+    SCI_ExecObj_Send();
+    explicit SCI_ExecObj_Send(const CTask_FormData& record);
+
+    // Writes the whole message to the socket, in the socket's thread. Returns
+    // false when the message could not be handed over whole (no connected
+    // socket, a failed write, a file stream that ran out of time); the caller
+    // then closes the connection so the peer never reads a truncated body
+    // as the start of the next message.
+    bool SerializeWrite(QTcpSocket* socket);
+
+    bool Integrality_Empty(CTask_FormData& fd);
+    bool Integrality_Json(CTask_FormData& fd);
+    bool Integrality_Mat(CTask_FormData& fd);
+    bool Integrality_BinaryStream(CTask_FormData& fd);
+    bool Integrality_File(CTask_FormData& fd);
+
+    // Writes data in steps of at most 65536 bytes within 10000 ms.
+    bool SendFixLand(const QByteArray& data);
+
+    // Head of a message: first line, HOST, User-Agent, Content-Type (when
+    // withType), Device-ID, Content-Length, the extra headers, empty line.
+    // May set code and msg of a 404 or 503 reply (see getResponseFirstLine).
+    static QByteArray buildHead(CTask_FormData& fd, const QString& host, qint64 bodyLength, bool withType);
+    // Compact reply wrapper {"code","msg","result"}.
+    static QByteArray replyBody(const CTask_FormData& fd);
+    // Body parts of an image message, in write order.
+    static QList<QByteArray> multipartChunks(const CTask_FormData& fd);
+
+    qint64 create_time = 0;
+    CTask_FormData formdata;
+    QTcpSocket* socket = nullptr;
+
+    static QAtomicInt _increase_index_task;
+
+private:
+    bool canWrite() const;
+    QString hostText() const;
+    bool writeAll(const QByteArray& data);
+    void recordImageSend(qint64 startMs, qint64 endMs);
+};
+
+Q_DECLARE_METATYPE(SCI_ExecObj_Send)
+
+class SCI_ExecObj_Recv_Base
+{
+public:
+    virtual ~SCI_ExecObj_Recv_Base() = default;
+    virtual void addBody(const QByteArray& bytes);
+    virtual QByteArray showBody() const;
+    virtual QString showHead() const;
+    virtual int getNeedLength() const = 0;
+    virtual bool analysisIntegrality() = 0;
+    virtual CTask_FormData getFormData() const = 0;
+
+    int session_index = -1;
+    QString head;
+    QByteArray body;
+};
+
+class SCI_ExecObj_Recv : public SCI_ExecObj_Recv_Base
+{
+public:
+    SCI_ExecObj_Recv(const QByteArray& headBytes, int sessionIndex);
+
+    void setDuplex_Info(const QHostAddress& address, quint16 port);
+    int getNeedLength() const override;
+    bool analysisIntegrality() override;
+    CTask_FormData getFormData() const override;
+
+    static bool analysisIntegrality_json(const QByteArray& body, CTask_FormData& fd);
+    static bool analysisIntegrality_file(const QByteArray& body, CTask_FormData& fd);
+    static bool analysisIntegrality_Default(const QByteArray& body, CTask_FormData& fd);
+    static bool analysisIntegrality_multipart(const QByteArray& boundary, const QByteArray& body, CTask_FormData& fd);
+
+    QString method;
+    QString url;
+    QString uuid;
+    QString user_id;
+    QString content_type;
+    int content_length = 0; // a length too large for an int reads as INT_MAX
+    CTask_FormData formdata;
+};

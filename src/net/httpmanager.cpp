@@ -1,0 +1,216 @@
+#include "net/httpmanager.h"
+
+#include <QDebug>
+#include <QEventLoop>
+#include <QFutureInterface>
+#include <QSemaphore>
+
+namespace {
+constexpr int kWorkers = 2;
+
+// Copy of a record's task timing, taken under the record's lock.
+bool timingOf(const CTask_FormData& record, TcpTsk_Info* out)
+{
+    QMutexLocker lock(&record.tsk_info.mutex);
+    if (record.tsk_info.values.isEmpty())
+        return false;
+    *out = record.tsk_info.values.first();
+    return true;
+}
+} // namespace
+
+HttpManager::HttpManager(ZORBT_TYPE kind)
+    : kind_(kind)
+    , workerPool_(new QThreadPool)
+{
+    registerNetMetaTypes();
+    workerPool_->setMaxThreadCount(kWorkers);
+}
+
+HttpManager::~HttpManager()
+{
+    reactor_.reset();
+    Reload_Future_Workfunc(true);
+    workerPool_.reset();
+}
+
+bool HttpManager::startReactor(const QHostAddress& address, unsigned short port, int mode)
+{
+    reactor_.reset();
+    ZORBC::TcpReactor* reactor = nullptr;
+    if (kind_ == ZORBT_CLIENT)
+        reactor = new ZORBC::TcpCliReactor;
+    else if (kind_ == ZORBT_SERVER)
+        reactor = new ZORBC::TcpServReactor;
+    if (!reactor)
+        return false;
+    reactor_.reset(reactor);
+    reactor->blockAllRecvSIG();
+    Reload_Future_Workfunc(true);
+
+    switch (mode) {
+    case 1:
+        connect(reactor, &ZORBC::TcpReactor::sigResponse, this, &HttpManager::SlotRecvResponse, Qt::QueuedConnection);
+        connect(reactor, &ZORBC::TcpReactor::sigRequest, this, &HttpManager::SlotRecvRequest, Qt::QueuedConnection);
+        break;
+    case 2:
+        connect(reactor, &ZORBC::TcpReactor::sigResponse, this, &HttpManager::SlotRecvResponse, Qt::QueuedConnection);
+        connect(reactor, &ZORBC::TcpReactor::sigRequest, this, &HttpManager::SlotRecvRequest, Qt::DirectConnection);
+        break;
+    case 3:
+        connect(reactor, &ZORBC::TcpReactor::sigRequest, this, [this](CTask_FormData record) {
+            {
+                QMutexLocker lock(&mutex_);
+                requestQueue_.append(record);
+            }
+            emit new_message_arrive();
+        }, Qt::DirectConnection);
+        Reload_Future_Workfunc(false);
+        break;
+    case 4:
+        connect(reactor, &ZORBC::TcpReactor::sigResponse, this, &HttpManager::SlotRecvResponse, Qt::DirectConnection);
+        connect(reactor, &ZORBC::TcpReactor::sigRequest, this, &HttpManager::SlotRecvRequest_Pre_ThreadMold2,
+                Qt::DirectConnection);
+        break;
+    default:
+        break;
+    }
+    return reactor->reAction(address, port);
+}
+
+void HttpManager::sendAsync(const CTask_FormData& record)
+{
+    const QSharedPointer<ZORBC::TcpReactor> reactor = reactor_;
+    if (reactor)
+        reactor->post_async(record);
+}
+
+void HttpManager::callback_immediately(const CTask_FormData& request, int code, QString msg)
+{
+    CTask_FormData reply;
+    reply.method = QStringLiteral("POST");
+    reply.url.clear();
+    reply.uuid = request.uuid;
+    reply.session_index = request.session_index;
+    reply.status = code;
+    reply.code = 0;
+    reply.msg = msg.isEmpty() ? QStringLiteral("OK") : msg;
+    sendAsync(reply);
+}
+
+void HttpManager::logTiming(const char* tag, const CTask_FormData& record) const
+{
+    TcpTsk_Info t;
+    if (!timingOf(record, &t))
+        return;
+    qInfo() << tag << record.url << "usetime_ms:" << (t.finishrecv_timing - t.create_timing) << "packs:"
+            << t.recv_times;
+}
+
+void HttpManager::SlotRecvRequest(CTask_FormData record)
+{
+    logTiming("[Short_RCV][SlotRecvRequest] **********************", record);
+    const auto it = routes_.constFind(record.url);
+    if (it != routes_.constEnd()) {
+        it.value()(record);
+        return;
+    }
+    callback_immediately(record, 404, QString());
+    qInfo() << "SlotRecvRequest" << "404 Not Found";
+}
+
+void HttpManager::SlotRecvRequest_Pre_ThreadMold2(CTask_FormData record)
+{
+    logTiming("[Short_RCV][SlotRecvRequest] **********************", record);
+    if (!routes_.contains(record.url)) {
+        callback_immediately(record, 404, QString());
+        qInfo() << "SlotRecvRequest_Pre_ThreadMold2" << "404 Not Found";
+        return;
+    }
+    bool busy = false;
+    {
+        QMutexLocker lock(&mutex_);
+        busy = busyUrls_.contains(record.url);
+    }
+    if (busy) {
+        callback_immediately(record, 503, QString());
+        qInfo() << "SlotRecvRequest_Pre_ThreadMold2" << "503  Service Unavailable";
+        return;
+    }
+    QMetaObject::invokeMethod(this, "SlotRecvRequest_ThreadMold2", Qt::QueuedConnection,
+                              Q_ARG(CTask_FormData, record));
+}
+
+void HttpManager::SlotRecvRequest_ThreadMold2(CTask_FormData record)
+{
+    const auto it = routes_.constFind(record.url);
+    if (it == routes_.constEnd())
+        return;
+    {
+        QMutexLocker lock(&mutex_);
+        busyUrls_.append(record.url);
+    }
+    it.value()(record);
+    QMutexLocker lock(&mutex_);
+    busyUrls_.removeOne(record.url);
+}
+
+void HttpManager::SlotRecvResponse(CTask_FormData record, bool stashed)
+{
+    if (!stashed)
+        return;
+    TcpTsk_Info t;
+    if (!timingOf(record, &t))
+        return;
+    const auto it = routes_.constFind(t.url);
+    if (it != routes_.constEnd())
+        it.value()(record);
+}
+
+void HttpManager::workerTakeOne()
+{
+    CTask_FormData record;
+    {
+        QMutexLocker lock(&mutex_);
+        if (requestQueue_.isEmpty())
+            return;
+        record = requestQueue_.takeFirst();
+    }
+    TcpTsk_Info t;
+    if (timingOf(record, &t))
+        qInfo() << "[Short_RCV] *********************************" << record.url << "usetime_ms:"
+                << (t.finishrecv_timing - t.create_timing) << "packs:" << t.recv_times;
+    else
+        qInfo() << "[Short_RCV] *********************************" << record.url << "usetime_ms:" << -1 << "packs:" << -1;
+    const auto it = routes_.constFind(record.url);
+    if (it != routes_.constEnd())
+        it.value()(record);
+    else
+        callback_immediately(record, 404, QString());
+}
+
+void HttpManager::Reload_Future_Workfunc(bool stopOnly)
+{
+    emit readyToClose();
+    for (QFuture<void>& f : workerFutures_)
+        f.waitForFinished();
+    if (stopOnly)
+        return;
+    for (int i = 0; i < workerPool_->maxThreadCount(); ++i) {
+        QFutureInterface<void> done;
+        done.reportStarted();
+        QSharedPointer<QSemaphore> ready(new QSemaphore(0));
+        workerPool_->start([this, done, ready]() mutable {
+            QEventLoop loop;
+            QObject here; // receives the wake-ups on this worker thread
+            connect(this, &HttpManager::readyToClose, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+            connect(this, &HttpManager::new_message_arrive, &here, [this]() { workerTakeOne(); },
+                    Qt::QueuedConnection);
+            ready->release();
+            loop.exec();
+            done.reportFinished();
+        });
+        ready->acquire();
+        workerFutures_.append(done.future());
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Time stamps of the messaging core: the core's time helpers, which go
+// through the clock seam, so task ages and alive stamps follow
+// Clock::advance in tests.
+
+#include "core/publictools.h"
+
+namespace NetTime {
+
+// Wall-clock milliseconds since the epoch.
+inline qint64 nowMs()
+{
+    return gettimeofday_ms();
+}
+
+// Hundredths of a second since the epoch, folded modulo 1,000,000,000.
+inline int nowFolded()
+{
+    return curtime_qint64_2_int();
+}
+
+} // namespace NetTime

@@ -1,0 +1,233 @@
+#include "net/session.h"
+
+#include "net/tcpreactor.h"
+
+#include <QAtomicInteger>
+#include <QDebug>
+#include <QEvent>
+#include <QPointer>
+
+namespace {
+// Well above the largest real message (a 1920x1080 colour image with its
+// parts and head is about 6.3 MB).
+QAtomicInteger<qint64> gMaxBodyBytes(64LL * 1024 * 1024);
+const QByteArray kHeadEnd("\r\n\r\n");
+const QByteArray kCrlf("\r\n");
+} // namespace
+
+qint64 Session::maxBodyBytes()
+{
+    return gMaxBodyBytes.loadAcquire();
+}
+
+void Session::setMaxBodyBytes(qint64 bytes)
+{
+    gMaxBodyBytes.storeRelease(bytes);
+}
+
+Session::Session(void* reactor, QTcpSocket* socket, int index)
+    : sessionIndex_(index)
+    , reactor_(reactor)
+{
+    qRegisterMetaType<SCI_ExecObj_Send>("SCI_ExecObj_Send");
+    if (socket) {
+        socket->setParent(nullptr); // the session is the socket's only owner
+        socket_.reset(socket);
+        peerAddress_ = socket->peerAddress();
+        peerPort_ = socket->peerPort();
+        connect(socket, &QTcpSocket::readyRead, this, &Session::onReadyRead, Qt::DirectConnection);
+    }
+}
+
+Session::~Session()
+{
+    if (reactor_)
+        static_cast<ZORBC::TcpReactor*>(reactor_)->forgetSession(sessionIndex_, this);
+    if (socket_)
+        disconnect(socket_.data(), nullptr, this, nullptr);
+    socket_.reset();
+    recvBuffer_.clear();
+    curRecv_.reset();
+}
+
+bool Session::isWorking() const
+{
+    return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
+}
+
+bool Session::event(QEvent* e)
+{
+    // A deferred delete can arrive inside the local event loop of a file
+    // send; the session goes once that send has returned.
+    if (e->type() == QEvent::DeferredDelete && sending_) {
+        deleteAfterSend_ = true;
+        return true;
+    }
+    return QThread::event(e);
+}
+
+void Session::onReadyRead()
+{
+    if (!socket_ || closed_)
+        return;
+    recvBuffer_.append(socket_->readAll());
+    analyseBuffer_Setup1();
+}
+
+void Session::taskUpdate(const QString& key, const QList<QVariant>& values)
+{
+    if (curRecv_ && reactor_)
+        static_cast<ZORBC::TcpReactor*>(reactor_)->update_TcpTsk_ByUuid(curRecv_->uuid, key, values);
+}
+
+void Session::closeConnection(const char* why)
+{
+    qWarning() << "session" << sessionIndex_ << "closed:" << why << "from" << peerAddress_.toString() << peerPort_;
+    closed_ = true;
+    recvBuffer_.clear();
+    curRecv_.reset();
+    inBody_ = false;
+    if (socket_)
+        socket_->abort();
+}
+
+void Session::analyseBuffer_Setup1()
+{
+    QPointer<Session> self(this);
+    // Every whole message in the buffer is completed now; a second message
+    // that came in the same read must not wait for more bytes.
+    while (self && !closed_) {
+        if (!inBody_) {
+            const int end = recvBuffer_.indexOf(kHeadEnd);
+            if (end < 0) {
+                if (recvBuffer_.size() > kMaxHeadBytes)
+                    closeConnection("head too long");
+                return;
+            }
+            if (end > kMaxHeadBytes) {
+                closeConnection("head too long");
+                return;
+            }
+            QByteArray head = recvBuffer_.left(end);
+            recvBuffer_.remove(0, end + kHeadEnd.size());
+
+            // The first line is the first one holding "HTTP/1.1"; stray lines
+            // before it are skipped. A head of that line alone is accepted.
+            int start = 0;
+            bool found = false;
+            while (start <= head.size()) {
+                const int eol = head.indexOf(kCrlf, start);
+                const QByteArray line = head.mid(start, eol < 0 ? -1 : eol - start);
+                if (line.contains("HTTP/1.1")) {
+                    found = true;
+                    break;
+                }
+                if (eol < 0)
+                    break;
+                start = eol + kCrlf.size();
+            }
+            if (!found)
+                continue;
+
+            curRecv_.reset(new SCI_ExecObj_Recv(head.mid(start), sessionIndex_));
+            curRecv_->setDuplex_Info(peerAddress_, peerPort_);
+            if (curRecv_->content_length > maxBodyBytes()) {
+                closeConnection("body too long");
+                return;
+            }
+            inBody_ = true;
+            auto* reactor = static_cast<ZORBC::TcpReactor*>(reactor_);
+            if (reactor && !curRecv_->url.isEmpty())
+                reactor->append_TcpTask(curRecv_->uuid);
+            taskUpdate(QStringLiteral("tskup_firstrecv_timing"));
+            taskUpdate(QStringLiteral("tskup_chg_recvpacklength"), QList<QVariant>() << curRecv_->content_length);
+            const int need = curRecv_->getNeedLength();
+            if (need > 0 && !recvBuffer_.isEmpty()) {
+                const int n = qMin(need, recvBuffer_.size());
+                curRecv_->addBody(recvBuffer_.left(n));
+                recvBuffer_.remove(0, n);
+            }
+        } else {
+            if (!curRecv_) {
+                inBody_ = false;
+                continue;
+            }
+            const int need = curRecv_->getNeedLength();
+            if (need > 0 && !recvBuffer_.isEmpty()) {
+                taskUpdate(QStringLiteral("tskup_recv_times"));
+                const int n = qMin(need, recvBuffer_.size());
+                curRecv_->addBody(recvBuffer_.left(n));
+                recvBuffer_.remove(0, n);
+            }
+        }
+
+        if (!curRecv_)
+            return;
+        if (curRecv_->getNeedLength() > 0)
+            return;
+        taskUpdate(QStringLiteral("tskup_finishrecv_timing"));
+        analyseBuffer_Setup2_5();
+        if (!self)
+            return;
+        inBody_ = false;
+        curRecv_.reset();
+        if (recvBuffer_.isEmpty())
+            return;
+    }
+}
+
+void Session::analyseBuffer_Setup2_5()
+{
+    if (!curRecv_ || !curRecv_->analysisIntegrality())
+        return;
+    CTask_FormData record = curRecv_->getFormData();
+    auto* reactor = static_cast<ZORBC::TcpReactor*>(reactor_);
+    if (reactor) {
+        CVariant<TcpTsk_Info> entry = reactor->getTcpTask(record.uuid);
+        QMutexLocker own(&record.tsk_info.mutex);
+        QMutexLocker src(&entry.mutex);
+        record.tsk_info.values = entry.values;
+    }
+    if (record.url.isEmpty()) {
+        emit sigResponse(record);
+    } else {
+        if (reactor)
+            reactor->remove_TaskFromList(record.uuid);
+        emit sigRequest(record);
+    }
+}
+
+int Session::SlotSendAction(SCI_ExecObj_Send send)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, "SlotSendAction", Qt::QueuedConnection, Q_ARG(SCI_ExecObj_Send, send));
+        return 0;
+    }
+    sendQueue_.append(send);
+    drainSendQueue();
+    return 1;
+}
+
+void Session::drainSendQueue()
+{
+    if (sending_)
+        return; // the running send picks the message up when it is done
+    sending_ = true;
+    while (!sendQueue_.isEmpty() && !closed_) {
+        SCI_ExecObj_Send next = sendQueue_.takeFirst();
+        if (!socket_ || !next.SerializeWrite(socket_.data())) {
+            // Whatever was already written announced a length the peer will
+            // not get: close instead of letting it read the next message
+            // into the body.
+            sendQueue_.clear();
+            if (socket_ && socket_->state() == QAbstractSocket::ConnectedState)
+                closeConnection("message could not be sent whole");
+            break;
+        }
+    }
+    sending_ = false;
+    if (deleteAfterSend_) {
+        deleteAfterSend_ = false;
+        deleteLater();
+    }
+}

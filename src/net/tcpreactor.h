@@ -1,0 +1,143 @@
+#pragma once
+// TCP reactors of the messaging core. A reactor runs its sockets on a thread
+// of its own (an event loop on a one-thread pool), keeps a table of its
+// connections' sessions and a table of open tasks, sends records
+// (post_async, post_sync) and hands every received record to its owner
+// through sigRequest and sigResponse. The task sweep and the session purge
+// run on the thread that built the reactor.
+
+#include "net/session.h"
+#include "net/taskformdata.h"
+
+#include <QAtomicInteger>
+#include <QHostAddress>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QSharedPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThreadPool>
+#include <QTimer>
+
+class CQTcpServer : public QTcpServer
+{
+    Q_OBJECT
+public:
+    using QTcpServer::QTcpServer;
+};
+
+class CQTcpSocket : public QTcpSocket
+{
+    Q_OBJECT
+public:
+    using QTcpSocket::QTcpSocket;
+};
+
+namespace ZORBC {
+
+class TcpReactor : public QObject
+{
+    Q_OBJECT
+public:
+    TcpReactor();
+    ~TcpReactor() override;
+
+    virtual bool isRunning() const = 0;
+    virtual bool reAction(const QHostAddress& address, unsigned short port);
+    virtual void blockAllRecvSIG();
+    virtual bool post_sync(CTask_FormData& request, CTask_FormData& reply, int timeout);
+    virtual bool post_async(const CTask_FormData& record);
+    virtual QList<int> getAliveSession();
+    virtual bool onStart() = 0;
+    virtual void onFinish() = 0;
+    virtual bool initialize();
+    virtual void deinitialize();
+    virtual void InitSession(Session* session);
+    virtual void addSendQueue(const CTask_FormData& record);
+    virtual void updateSoftCnted();
+
+    void append_ClientSession(void* session);
+    void remove_ClientSession(int index);
+    // Called by a session as it is destroyed: its table entry goes at once,
+    // so no sender can pick it up half destroyed.
+    void forgetSession(int index, Session* session);
+
+    void append_TcpTask(const CTask_FormData& record);
+    void append_TcpTask(const QString& uuid);
+    void update_TcpTsk_ByUuid(QString uuid, QString key, QList<QVariant> values);
+    CVariant<TcpTsk_Info> getTcpTask(QString uuid);
+    CVariant<TcpTsk_Info> remove_TaskFromList(QString uuid);
+    bool isAliveTcpTask(QString uuid);
+
+    // Drops task entries created more than 60 s ago (the sweep timer's work).
+    void sweepTcpTasks();
+
+    qint64 lastContactMs() const { return lastContactMs_.loadAcquire(); }
+    QHostAddress address() const { return address_; }
+    quint16 port() const { return port_; }
+    // Port actually listened on (server; useful after a start on port 0).
+    virtual quint16 boundPort() const { return 0; }
+
+    static QAtomicInt _increase_index_session;
+
+signals:
+    void sigRequest(CTask_FormData obj);
+    void sigResponse(CTask_FormData obj, bool stashed);
+    void readyToClose();
+
+protected:
+    // Ends the reactor thread whether or not isRunning() still says so, so a
+    // stale alive stamp can never leave a thread behind.
+    void stopThread();
+    bool poolActive() const;
+
+    QSharedPointer<QThreadPool> socketThreadPool_;
+    mutable QMutex sessionMutex_;
+    QMap<int, QPointer<Session> > sessions_;
+    QMutex taskMutex_;
+    QMap<QString, TcpTsk_Info> tasks_;
+    QTimer taskSweepTimer_;
+    QTimer sessionPurgeTimer_;
+    QHostAddress address_;
+    quint16 port_ = 0;
+    QAtomicInteger<qint64> lastContactMs_{0};
+    QAtomicInt aliveStamp_{0};
+    QAtomicPointer<QThread> reactorThread_{nullptr}; // set while the reactor thread runs
+};
+
+class TcpServReactor : public TcpReactor
+{
+    Q_OBJECT
+public:
+    TcpServReactor();
+    ~TcpServReactor() override;
+
+    bool isRunning() const override;
+    bool onStart() override;
+    void onFinish() override;
+    quint16 boundPort() const override;
+
+private:
+    void acceptPending();
+
+    QSharedPointer<CQTcpServer> server_;
+    QAtomicInt boundPort_{0};
+};
+
+class TcpCliReactor : public TcpReactor
+{
+    Q_OBJECT
+public:
+    TcpCliReactor();
+    ~TcpCliReactor() override;
+
+    bool isRunning() const override;
+    QList<int> getAliveSession() override;
+    bool onStart() override;
+    void onFinish() override;
+    bool hasSession();
+};
+
+} // namespace ZORBC

@@ -1,0 +1,99 @@
+#pragma once
+// The one place that knows which cameras exist: loads the camera plug-ins,
+// lists their cameras in the order saved in "SN.db" (connection "dbT"),
+// falls back to simulated cameras when no real one is there, sets aside
+// the face-login camera and finds it for the account manager.
+
+#include <QMutex>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVector>
+#include <QWaitCondition>
+
+#include <atomic>
+
+#include "vision/camerainterface.h"
+
+class QPluginLoader;
+class QThread;
+
+class CameraManager : public QObject
+{
+    Q_OBJECT
+public:
+    static CameraManager* _instance;
+    // The manager, created on first use (never destroyed in the program).
+    static CameraManager* getInstance();
+
+    explicit CameraManager(QObject* parent = nullptr);
+    // Only tests destroy a manager: stops the face-camera search and closes
+    // the "dbT" connection. Plug-ins stay loaded.
+    ~CameraManager() override;
+
+    // Start-up: plug-ins, saved order, camera list, order, face camera.
+    void init();
+    // A new (unopened) camera from the plug-in whose key equals the record's; null when none matches.
+    CameraInterface* createCamera(_cameraInfo info);
+    // Starts the face-camera search unless a face camera exists or a search runs.
+    void findFaceCamera();
+    // The camera list becomes the cameras of the simulated plug-ins.
+    void findSumulateCameras();
+    // Start-up questions about missing or changed cameras.
+    void checkCameraCount();
+    // The saved order becomes the current camera list (not stored).
+    void resetCameraSN();
+    // The saved order becomes the cameras at the given list indexes; stored.
+    void resortCameraSN(QVector<int> order);
+    // Stores the saved order in "SN.db".
+    void saveCameraSN();
+
+    // Steps of init.
+    void loadPlugins();
+    void loadCameraSN();
+    void findCameras();
+    void sortCamera();
+    void initFaceCamera();
+
+    // Ends a running face-camera search and waits for its thread.
+    void stopFindFaceCamera();
+    bool isFindingFaceCamera() const;
+    // The folder below which "Plugins/Cameras" is looked for; the
+    // program's own folder unless set (tests and tools set it).
+    static void setApplicationDir(const QString& dir);
+    static QString applicationDir();
+
+    QVector<QPluginLoader*> loaders;   // every loader created, loaded or not
+    QVector<CameraInterface*> plugins; // loaded plug-in objects, in load order (guarded by pluginMutex)
+    QVector<_cameraInfo> cameras;      // camera list in display order
+    _cameraInfo faceCameraInfo;        // the face-login camera's record; empty until known
+    CameraInterface* faceCamera = nullptr;
+    QSqlDatabase snDatabase;           // "dbT" on "SN.db"
+    QSqlQuery snQuery;
+    QVector<QString> savedSerials;     // saved serial numbers in display order (at most 8)
+    bool isSimulate = false;           // no real camera: the simulated cameras are used
+
+signals:
+    void sigFindFaceCamera(CameraInterface* camera);
+    void sigFindFaceCamera(_cameraInfo info);
+
+private:
+    // A copy of the plug-in list, safe on any thread.
+    QVector<CameraInterface*> pluginsCopy() const;
+    // Opens "dbT" on the existing file only; false when missing or unreadable.
+    bool openSnDatabase();
+    // Warning, restore of the spare copy, "sync" and restart (once per run).
+    void restoreSnDatabase();
+    void searchFaceCamera(); // body of the search thread
+    void onFaceCameraFound(const _cameraInfo& info);
+
+    mutable QMutex pluginMutex;
+    QThread* mSearchThread = nullptr;
+    std::atomic<bool> mStopSearch{false};
+    std::atomic<bool> mHaveFaceCamera{false};
+    QMutex mSearchWaitMutex; // with mSearchWake: the stoppable pause between passes
+    QWaitCondition mSearchWake;
+    bool mRestored = false;
+    static QString sApplicationDir;
+};

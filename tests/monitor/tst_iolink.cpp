@@ -1,0 +1,258 @@
+// The IO board link end to end: ControlPort and its IO thread against the
+// board simulator (mm_iosim) on a real pseudo-terminal.
+#include <QProcess>
+#include <QtTest>
+
+#include "core/main.h"
+#include "core/wizardpara.h"
+#include "monitor/controlport.h"
+#include "platform/clock.h"
+#include "testinstall.h"
+
+namespace {
+
+// The simulator process, driven by its line commands on stdin.
+class Sim
+{
+public:
+    bool start(const QString& link)
+    {
+        mProc.setProgram(TestInstall::buildDir() + QStringLiteral("/bin/mm_iosim"));
+        mProc.setArguments({QStringLiteral("--link"), link});
+        mProc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        mProc.start();
+        return mProc.waitForStarted(5000) && readLine().startsWith(QLatin1String("ready "));
+    }
+    ~Sim()
+    {
+        if (mProc.state() == QProcess::NotRunning)
+            return;
+        mProc.write("quit\n");
+        if (!mProc.waitForFinished(3000)) {
+            mProc.kill();
+            mProc.waitForFinished(3000);
+        }
+    }
+    QString cmd(const QString& line)
+    {
+        mProc.write((line + QLatin1Char('\n')).toUtf8());
+        return readLine();
+    }
+    int stat(const QString& key)
+    {
+        const QStringList parts = cmd(QStringLiteral("stats")).split(QLatin1Char(' '));
+        for (const QString& p : parts)
+            if (p.startsWith(key + QLatin1Char('=')))
+                return p.mid(key.size() + 1).toInt();
+        return -1;
+    }
+    QList<int> cmd1Values()
+    {
+        QList<int> v;
+        const QStringList parts = cmd(QStringLiteral("cmd1")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (int i = 1; i < parts.size(); ++i)
+            v << parts[i].toInt();
+        return v;
+    }
+
+private:
+    QString readLine()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!mProc.canReadLine() && t.elapsed() < 5000)
+            mProc.waitForReadyRead(100);
+        return QString::fromUtf8(mProc.readLine()).trimmed();
+    }
+    QProcess mProc;
+};
+
+int inputWord()
+{
+    QMutexLocker lock(pMutexIO);
+    return gDataIn;
+}
+
+QMutex gLogMutex;
+int gStaleWarnings = 0;
+QtMessageHandler gPreviousHandler = nullptr;
+
+void countStaleWarnings(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
+{
+    if (type == QtWarningMsg && msg == QLatin1String("controlport_thread - main_thread > 10s will timeout exit")) {
+        QMutexLocker lock(&gLogMutex);
+        ++gStaleWarnings;
+        return;
+    }
+    gPreviousHandler(type, ctx, msg);
+}
+
+} // namespace
+
+class TestIOLink : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void pollScheduleAndStalePause();
+    void outputsSentOnlyOnDifferingEcho();
+    void inputChangeIsSignalled();
+
+private:
+    QMutex mMutex;
+    WizardPara mPara;
+    TestInstall* mInst = nullptr;
+    Sim* mSim = nullptr;
+};
+
+void TestIOLink::initTestCase()
+{
+    pMutexIO = &mMutex;
+    gpWPara = &mPara;
+    gpWin = nullptr; // no cycle tick here; the tests watch the thread's signal
+}
+
+void TestIOLink::init()
+{
+    mInst = new TestInstall();
+    QVERIFY2(mInst->isValid(), qPrintable(mInst->error()));
+    QVERIFY(QDir().mkpath(mInst->sysroot() + QStringLiteral("/dev")));
+    gisCOM = 3;
+    gDataIn = 0;
+    mSim = new Sim();
+    QVERIFY(mSim->start(mInst->sysroot() + QStringLiteral("/dev/ttyS3")));
+}
+
+void TestIOLink::cleanup()
+{
+    delete mSim;
+    mSim = nullptr;
+    delete mInst;
+    mInst = nullptr;
+}
+
+// One period is 210 requests: command 3 at the 200th, command 4 at the
+// 210th, command 2 at all others; a stale stamp stops all traffic and the
+// schedule then goes on where it stopped.
+void TestIOLink::pollScheduleAndStalePause()
+{
+    Clock::setScale(0.02); // the 1 s pause while stale becomes 20 ms
+    gPreviousHandler = qInstallMessageHandler(countStaleWarnings);
+    ControlPort port;
+    port.InitIOThread();
+
+    QString trace;
+    auto drain = [&] { trace += mSim->cmd(QStringLiteral("trace")).mid(6); };
+    QTRY_VERIFY_WITH_TIMEOUT((drain(), trace.count(QLatin1Char('4')) >= 1), 10000);
+
+    // 9 s after a stamp the thread still polls.
+    port.updateThreadProtectTiming();
+    Clock::advance(9000);
+    int len = trace.size();
+    QTest::qWait(100);
+    drain();
+    QVERIFY(trace.size() > len);
+
+    // 11 s: silence, and a warning every (scaled) second.
+    Clock::advance(2000);
+    QTest::qWait(100);
+    drain();
+    len = trace.size();
+    QTest::qWait(400);
+    drain();
+    QCOMPARE(trace.size(), len);
+    {
+        QMutexLocker lock(&gLogMutex);
+        QVERIFY(gStaleWarnings >= 2);
+    }
+
+    // A fresh stamp resumes polling.
+    port.updateThreadProtectTiming();
+    QTRY_VERIFY_WITH_TIMEOUT((drain(), trace.count(QLatin1Char('4')) >= 2), 10000);
+    qInstallMessageHandler(gPreviousHandler);
+
+    int k = 0;
+    for (int i = 0; i < trace.size(); ++i) {
+        const QChar c = trace.at(i);
+        QVERIFY2(c == QLatin1Char('1') || c == QLatin1Char('2') || c == QLatin1Char('3') || c == QLatin1Char('4'),
+                 qPrintable(QStringLiteral("unexpected command %1").arg(c)));
+        if (c == QLatin1Char('1'))
+            continue;
+        ++k;
+        const QChar want = k % 210 == 200 ? QLatin1Char('3') : k % 210 == 0 ? QLatin1Char('4') : QLatin1Char('2');
+        QVERIFY2(c == want, qPrintable(QStringLiteral("request %1 was command %2").arg(k).arg(c)));
+    }
+    QVERIFY(k >= 420);
+}
+
+void TestIOLink::outputsSentOnlyOnDifferingEcho()
+{
+    ControlPort port;
+    port.InitIOThread();
+    QTRY_VERIFY_WITH_TIMEOUT(mSim->stat(QStringLiteral("cmd2")) > 10, 5000);
+    QVERIFY(mSim->cmd1Values().isEmpty()); // reset outputs are 0, as the board's echo
+
+    port.IOSetOut(0, 1);
+    port.IOFlashOut();
+    QTRY_COMPARE_WITH_TIMEOUT(mSim->stat(QStringLiteral("out")), 1, 5000);
+    QTest::qWait(100);
+    const QList<int> first = mSim->cmd1Values();
+    // A reply already under way may still show the old echo once more.
+    QVERIFY(!first.isEmpty() && first.size() <= 3);
+    QVERIFY(std::all_of(first.begin(), first.end(), [](int v) { return v == 1; }));
+    QTest::qWait(300); // about 60 loops with a matching echo
+    QCOMPARE(mSim->cmd1Values(), first);
+
+    // A refused command 1 is repeated after the next differing echo.
+    QCOMPARE(mSim->cmd(QStringLiteral("refuse 1")), QStringLiteral("ok"));
+    port.IOSetOut(2, 1);
+    port.IOFlashOut();
+    QTRY_COMPARE_WITH_TIMEOUT(mSim->stat(QStringLiteral("out")), 5, 5000);
+    QTest::qWait(100);
+    const QList<int> second = mSim->cmd1Values().mid(first.size());
+    QVERIFY(second.size() >= 2);
+    QVERIFY(std::all_of(second.begin(), second.end(), [](int v) { return v == 5; }));
+    QTest::qWait(300);
+    QCOMPARE(mSim->cmd1Values().size(), first.size() + second.size());
+}
+
+void TestIOLink::inputChangeIsSignalled()
+{
+    ControlPort port;
+    port.InitIOThread();
+    int changes = 0;
+    connect(port.ioThread(), &IOThread::sigIOChange, this, [&] { ++changes; });
+    QTRY_VERIFY_WITH_TIMEOUT(mSim->stat(QStringLiteral("cmd2")) > 5, 5000);
+    QCOMPARE(changes, 0);
+
+    QCOMPARE(mSim->cmd(QStringLiteral("in 0x205")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(inputWord(), 0x205, 5000);
+    QTRY_COMPARE(changes, 1);
+    QTest::qWait(100);
+    QCOMPARE(changes, 1); // a steady word is not signalled again
+
+    QCOMPARE(port.IOInTrigger(0), 1);
+    QCOMPARE(port.IOInTrigger(1), 0);
+    QCOMPARE(port.IOInTrigger(2), 1);
+    QCOMPARE(port.IOInTrigger(9), 1);
+    QCOMPARE(port.IOInTrigger(0), 0);
+
+    // Line noise in front of a reply that arrives in two parts.
+    QCOMPARE(mSim->cmd(QStringLiteral("noise 00 5F 13 F5 5F")), QStringLiteral("ok"));
+    QCOMPARE(mSim->cmd(QStringLiteral("split 3")), QStringLiteral("ok"));
+    QCOMPARE(mSim->cmd(QStringLiteral("in 0x1")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(inputWord(), 0x1, 5000);
+    QTRY_COMPARE(changes, 2);
+
+    // A board that stops answering leaves the last word in place.
+    QCOMPARE(mSim->cmd(QStringLiteral("mute 1")), QStringLiteral("ok"));
+    QCOMPARE(mSim->cmd(QStringLiteral("in 0x3")), QStringLiteral("ok"));
+    QTest::qWait(200);
+    QCOMPARE(inputWord(), 0x1);
+    QCOMPARE(mSim->stat(QStringLiteral("bad")), 0); // every command frame was whole
+}
+
+QTEST_MAIN(TestIOLink)
+#include "tst_iolink.moc"

@@ -1,0 +1,670 @@
+// Sessions, reactors and URL dispatch over real sockets on 127.0.0.1: a
+// small echo service answers curl, raw sockets and our own client reactor.
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include "net/httpmanager.h"
+#include "platform/clock.h"
+#include "testinstall.h"
+
+namespace {
+
+void pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// A plain socket that speaks the wire format by hand.
+struct Raw
+{
+    QTcpSocket s;
+    QByteArray buf;
+
+    bool connectTo(quint16 port)
+    {
+        s.connectToHost(QHostAddress::LocalHost, port);
+        return s.waitForConnected(5000);
+    }
+
+    void send(const QByteArray& d)
+    {
+        s.write(d);
+        s.waitForBytesWritten(5000);
+    }
+
+    // The next n whole messages. Without pumping, this thread's event loop
+    // does not run: what arrives was answered by the reactor thread alone.
+    QList<QByteArray> read(int n, bool pumpEvents = true, int timeoutMs = 10000)
+    {
+        static const QRegularExpression lengthRe(QStringLiteral("Content-Length: (\\d+)"));
+        QList<QByteArray> out;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            for (;;) {
+                const int e = buf.indexOf("\r\n\r\n");
+                if (e < 0)
+                    break;
+                const QRegularExpressionMatch m = lengthRe.match(QString::fromUtf8(buf.left(e)));
+                const int len = m.hasMatch() ? m.captured(1).toInt() : 0;
+                if (buf.size() < e + 4 + len)
+                    break;
+                out << buf.left(e + 4 + len);
+                buf.remove(0, e + 4 + len);
+            }
+            if (out.size() >= n)
+                break;
+            if (pumpEvents)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            s.waitForReadyRead(10);
+            buf += s.readAll();
+        }
+        return out;
+    }
+
+    bool waitClosed(int timeoutMs = 5000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (s.state() != QAbstractSocket::UnconnectedState && t.elapsed() < timeoutMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            s.waitForReadyRead(10);
+            s.readAll();
+        }
+        return s.state() == QAbstractSocket::UnconnectedState;
+    }
+};
+
+QByteArray bodyOf(const QByteArray& message)
+{
+    return message.mid(message.indexOf("\r\n\r\n") + 4);
+}
+
+QByteArray request(const QByteArray& path, const QByteArray& uuid, const QByteArray& json = QByteArray())
+{
+    QByteArray m = "POST " + path + " HTTP/1.1\r\nUser-Agent: " + uuid + "\r\n";
+    if (!json.isEmpty())
+        m += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(json.size()) + "\r\n";
+    return m + "\r\n" + json;
+}
+
+QByteArray runCurl(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("curl"), args);
+    if (!p.waitForStarted(5000))
+        return QByteArray();
+    QElapsedTimer t;
+    t.start();
+    while (p.state() != QProcess::NotRunning && t.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        p.waitForFinished(10);
+    }
+    return p.readAllStandardOutput();
+}
+
+// The service under test: echoes JSON and query back, holds one path busy
+// while it probes itself, and serves a file.
+class EchoService : public HttpManager
+{
+public:
+    EchoService()
+        : HttpManager(ZORBT_SERVER)
+    {
+        routes_.insert(QStringLiteral("/demo/echo"), [this](CTask_FormData r) {
+            ++echoCalls;
+            last = r;
+            handlerThread = QThread::currentThread();
+            CTask_FormData reply;
+            reply.uuid = r.uuid;
+            reply.session_index = r.session_index;
+            reply.json = r.json;
+            if (!r.query.isEmpty()) {
+                QJsonObject q;
+                for (auto it = r.query.constBegin(); it != r.query.constEnd(); ++it)
+                    q.insert(it.key(), it.value());
+                reply.json.insert(QStringLiteral("query"), q);
+            }
+            sendAsync(reply);
+        });
+        routes_.insert(QStringLiteral("/demo/busy"), [this](CTask_FormData r) {
+            // While this handler runs, the same path must be refused at once
+            // by the reactor thread; this thread does not pump meanwhile.
+            Raw probe;
+            if (probe.connectTo(port())) {
+                probe.send(request("/demo/busy", "probe"));
+                busyAnswer = probe.read(1, false).value(0);
+            }
+            callback_immediately(r, 200, QStringLiteral("done"));
+        });
+        routes_.insert(QStringLiteral("/demo/file"), [this](CTask_FormData r) {
+            CTask_FormData reply;
+            reply.uuid = r.uuid;
+            reply.session_index = r.session_index;
+            reply.files.insert(filePath, QByteArray());
+            sendAsync(reply);
+        });
+    }
+    quint16 port() const { return reactor_ ? reactor_->boundPort() : 0; }
+
+    int echoCalls = 0;
+    CTask_FormData last;
+    QThread* handlerThread = nullptr;
+    QByteArray busyAnswer;
+    QString filePath;
+};
+
+// A client service (mode 1) that collects the responses to its requests.
+class EchoClient : public HttpManager
+{
+public:
+    EchoClient()
+        : HttpManager(ZORBT_CLIENT)
+    {
+        routes_.insert(QStringLiteral("/demo/echo"), [this](CTask_FormData r) {
+            responses << r;
+            handlerThread = QThread::currentThread();
+        });
+    }
+    QList<CTask_FormData> responses;
+    QThread* handlerThread = nullptr;
+};
+
+// A peer that answers every request with the given uuids (%1: the request's).
+struct ScriptedPeer
+{
+    QTcpServer server;
+    QStringList answerUuids;
+    QList<QTcpSocket*> sockets;
+
+    bool listen()
+    {
+        QObject::connect(&server, &QTcpServer::newConnection, [this]() {
+            QTcpSocket* s = server.nextPendingConnection();
+            sockets << s;
+            auto buf = QSharedPointer<QByteArray>::create();
+            QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, buf]() {
+                *buf += s->readAll();
+                int e;
+                while ((e = buf->indexOf("\r\n\r\n")) >= 0) {
+                    const QString head = QString::fromUtf8(buf->left(e));
+                    buf->remove(0, e + 4);
+                    const QString uuid = QRegularExpression(QStringLiteral("User-Agent: (\\S+)")).match(head).captured(1);
+                    for (const QString& pattern : answerUuids) {
+                        const QByteArray u = (pattern.contains("%1") ? pattern.arg(uuid) : pattern).toUtf8();
+                        const QByteArray body = "{\"code\":0,\"msg\":\"OK\",\"result\":{\"for\":\"" + u + "\"}}";
+                        s->write("HTTP/1.1 200 OK\r\nUser-Agent: " + u
+                                 + "\r\nContent-Type: application/json\r\nContent-Length: "
+                                 + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    }
+                }
+            });
+        });
+        return server.listen(QHostAddress::LocalHost, 0);
+    }
+};
+
+} // namespace
+
+class TestTcpReactor : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void curlTalksToTheService();
+    void reassemblyOfSplitAndJoinedMessages();
+    void capsCloseTheConnection_data();
+    void capsCloseTheConnection();
+    void notFoundAndBusyAnsweredByTheReactorThread();
+    void clientPostSync();
+    void postSyncBounds();
+    void postSyncMatchesContainedUuid();
+    void clientServiceRoutesResponses();
+    void postAsyncAndSweep();
+    void sessionGoesWithItsSocket();
+    void startAndStop();
+    void sessionSendsOneMessageAtATime();
+    void brokenFileSendClosesTheConnection();
+    void workerAndSilentModes();
+
+private:
+    TestInstall* inst_ = nullptr;
+    EchoService* service_ = nullptr;
+};
+
+void TestTcpReactor::initTestCase()
+{
+    inst_ = new TestInstall;
+    QVERIFY2(inst_->isValid(), qPrintable(inst_->error()));
+    service_ = new EchoService;
+    QByteArray data(300 * 1024 + 3, '\0');
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char(i * 7 % 253);
+    service_->filePath = inst_->path(QStringLiteral("served.bin"));
+    QVERIFY(TestInstall::writeFile(service_->filePath, data));
+    QVERIFY(service_->startReactor(QHostAddress::LocalHost, 0, 4));
+    QVERIFY(service_->port() != 0);
+}
+
+void TestTcpReactor::cleanupTestCase()
+{
+    delete service_;
+    delete inst_;
+}
+
+void TestTcpReactor::cleanup()
+{
+    Session::setMaxBodyBytes(64LL * 1024 * 1024);
+    Clock::reset();
+}
+
+void TestTcpReactor::curlTalksToTheService()
+{
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(service_->port());
+    const QStringList common{"-s", "-i", "-H", "Expect:", "--max-time", "15"};
+
+    QByteArray out = runCurl(common + QStringList{"-H", "Content-Type: application/json", "--data", "{\"value\":1}",
+                                                  base + "/demo/echo?id=7"});
+    QVERIFY2(out.startsWith("HTTP/1.1 200 OK\r\n"), out.constData());
+    QCOMPARE(bodyOf(out), QByteArray("{\"code\":0,\"msg\":\"OK\",\"result\":{\"query\":{\"id\":\"7\"},\"value\":1}}"));
+    QCOMPARE(service_->handlerThread, QThread::currentThread());
+    QCOMPARE(service_->last.duplex_addr, QStringLiteral("127.0.0.1"));
+
+    out = runCurl(common + QStringList{"--data", "", base + "/nope"});
+    QVERIFY2(out.startsWith("HTTP/1.1 404 Not Found\r\n"), out.constData());
+    QCOMPARE(bodyOf(out), QByteArray("{\"code\":-1,\"msg\":\"no found url\",\"result\":{}}"));
+
+    const QString saved = inst_->path(QStringLiteral("fetched.bin"));
+    runCurl(QStringList{"-s", "-H", "Expect:", "--max-time", "15", "-o", saved, "--data", "", base + "/demo/file"});
+    QFile a(saved), b(service_->filePath);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    QVERIFY(a.readAll() == b.readAll());
+}
+
+void TestTcpReactor::reassemblyOfSplitAndJoinedMessages()
+{
+    Raw raw;
+    QVERIFY(raw.connectTo(service_->port()));
+
+    // Head in two reads, body in the second and in two more.
+    const QByteArray whole = request("/demo/echo", "split-1", "{\"value\":12345}");
+    const int headEnd = whole.indexOf("\r\n\r\n") + 4;
+    raw.send(whole.left(10));
+    pump(60);
+    raw.send(whole.mid(10, headEnd - 10 + 3));
+    pump(60);
+    raw.send(whole.mid(headEnd + 3, 4));
+    pump(60);
+    raw.send(whole.mid(headEnd + 7));
+    QList<QByteArray> got = raw.read(1);
+    QCOMPARE(got.size(), 1);
+    QVERIFY(got.first().contains("User-Agent: split-1\r\n"));
+    QCOMPARE(service_->last.json.value("value").toInt(), 12345);
+    QVERIFY(!service_->last.tsk_info.isEmpty());
+    QCOMPARE(service_->last.tsk_info.getValue().recv_times, 3LL);
+    QCOMPARE(service_->last.tsk_info.getValue().recvpacklength, 15);
+
+    // Three messages in one write: a stray line before a first line, a head
+    // of the request line alone, and a JSON request. None waits for more.
+    raw.send("stray line\r\n" + request("/demo/echo", "joined-1", "{\"n\":1}") + "POST /demo/echo HTTP/1.1\r\n\r\n"
+             + request("/demo/echo", "joined-3", "{\"n\":3}"));
+    got = raw.read(3);
+    QCOMPARE(got.size(), 3);
+    QVERIFY(got.at(0).contains("User-Agent: joined-1\r\n"));
+    QVERIFY(got.at(1).contains("User-Agent: defalut#"));
+    QVERIFY(got.at(2).contains("User-Agent: joined-3\r\n"));
+    QCOMPARE(bodyOf(got.at(2)), QByteArray("{\"code\":0,\"msg\":\"OK\",\"result\":{\"n\":3}}"));
+}
+
+void TestTcpReactor::capsCloseTheConnection_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("bodyCap");
+    QTest::newRow("endless head") << QByteArray(Session::kMaxHeadBytes + 10, 'h') << qint64(64 << 20);
+    QTest::newRow("long head") << QByteArray("POST /demo/echo HTTP/1.1\r\nX: ") + QByteArray(Session::kMaxHeadBytes, 'h')
+            + "\r\n\r\n"
+                               << qint64(64 << 20);
+    QTest::newRow("body over cap") << QByteArray("POST /demo/echo HTTP/1.1\r\nContent-Length: 2000\r\n\r\n")
+                                   << qint64(1000);
+    QTest::newRow("length beyond int") << QByteArray("POST /demo/echo HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n")
+                                       << qint64(64 << 20);
+}
+
+void TestTcpReactor::capsCloseTheConnection()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, bodyCap);
+    Session::setMaxBodyBytes(bodyCap);
+    const int before = service_->echoCalls;
+    Raw raw;
+    QVERIFY(raw.connectTo(service_->port()));
+    raw.send(bytes);
+    QVERIFY(raw.waitClosed());
+    QCOMPARE(service_->echoCalls, before);
+
+    // A message just under the cap still goes through.
+    Session::setMaxBodyBytes(20);
+    Raw ok;
+    QVERIFY(ok.connectTo(service_->port()));
+    ok.send(request("/demo/echo", "fits", "{\"v\":\"0123456789\"}"));
+    QCOMPARE(ok.read(1).size(), 1);
+}
+
+void TestTcpReactor::notFoundAndBusyAnsweredByTheReactorThread()
+{
+    Raw raw;
+    QVERIFY(raw.connectTo(service_->port()));
+    raw.send(request("/nope", "q1"));
+    const QByteArray body("{\"code\":-1,\"msg\":\"no found url\",\"result\":{}}");
+    const QList<QByteArray> got = raw.read(1, false);
+    QCOMPARE(got.value(0), QByteArray("HTTP/1.1 404 Not Found\r\nHOST: 127.0.0.1:"
+                                      + QByteArray::number(raw.s.localPort())
+                                      + "\r\nUser-Agent: q1\r\nContent-Length: " + QByteArray::number(body.size())
+                                      + "\r\n\r\n" + body));
+
+    Raw busy;
+    QVERIFY(busy.connectTo(service_->port()));
+    busy.send(request("/demo/busy", "first"));
+    const QByteArray answer = busy.read(1).value(0);
+    QVERIFY2(answer.contains("User-Agent: first\r\n"), answer.constData());
+    QCOMPARE(bodyOf(answer), QByteArray("{\"code\":0,\"msg\":\"done\",\"result\":{}}"));
+    QVERIFY2(service_->busyAnswer.startsWith("HTTP/1.1 503 Service Unavailable\r\n"), service_->busyAnswer.constData());
+    QVERIFY(service_->busyAnswer.contains("User-Agent: probe\r\n"));
+    QCOMPARE(bodyOf(service_->busyAnswer),
+             QStringLiteral("{\"code\":-1,\"msg\":\"服务器忙碌中\",\"result\":{}}").toUtf8());
+}
+
+void TestTcpReactor::clientPostSync()
+{
+    ZORBC::TcpCliReactor cli;
+    QVERIFY(cli.reAction(QHostAddress::LocalHost, service_->port()));
+    QVERIFY(cli.hasSession());
+    CTask_FormData req;
+    req.url = QStringLiteral("/demo/echo");
+    req.uuid = QStringLiteral("sync-1");
+    req.query.insert(QStringLiteral("a"), QStringLiteral("b"));
+    req.json.insert(QStringLiteral("value"), 5);
+    CTask_FormData reply;
+    QVERIFY(cli.post_sync(req, reply, 60000));
+    QVERIFY(reply.url.isEmpty());
+    QCOMPARE(reply.uuid, QStringLiteral("sync-1"));
+    const QJsonObject result = reply.json.value(QStringLiteral("result")).toObject();
+    QCOMPARE(result.value(QStringLiteral("value")).toInt(), 5);
+    QCOMPARE(result.value(QStringLiteral("query")).toObject().value(QStringLiteral("a")).toString(), QStringLiteral("b"));
+    // The reply carries the timing of the task it answered.
+    QVERIFY(!reply.tsk_info.isEmpty());
+    QCOMPARE(reply.tsk_info.getValue().url, QStringLiteral("/demo/echo"));
+    QVERIFY(!cli.isAliveTcpTask(QStringLiteral("sync-1")));
+    QVERIFY(cli.lastContactMs() > 0);
+}
+
+void TestTcpReactor::postSyncBounds()
+{
+    ZORBC::TcpCliReactor unconnected;
+    CTask_FormData req;
+    req.url = QStringLiteral("/demo/echo");
+    req.uuid = QStringLiteral("bounds");
+    CTask_FormData reply;
+    QVERIFY(!unconnected.post_sync(req, reply, 1000));
+
+    ZORBC::TcpCliReactor cli;
+    QVERIFY(cli.reAction(QHostAddress::LocalHost, service_->port()));
+    const int before = service_->echoCalls;
+    for (int bad : {0, -5, 60001})
+        QVERIFY(!cli.post_sync(req, reply, bad));
+    pump(200);
+    QCOMPARE(service_->echoCalls, before); // nothing was sent
+
+    cli.post_sync(req, reply, 1); // accepted: the request goes out whatever the wait gives
+    QTRY_COMPARE(service_->echoCalls, before + 1);
+}
+
+void TestTcpReactor::postSyncMatchesContainedUuid()
+{
+    ScriptedPeer peer;
+    QVERIFY(peer.listen());
+    peer.answerUuids = QStringList{QStringLiteral("unrelated"), QStringLiteral("pre-%1-post")};
+    ZORBC::TcpCliReactor cli;
+    QVERIFY(cli.reAction(QHostAddress::LocalHost, peer.server.serverPort()));
+    CTask_FormData req;
+    req.url = QStringLiteral("/x");
+    req.uuid = QStringLiteral("want");
+    CTask_FormData reply;
+    QVERIFY(cli.post_sync(req, reply, 5000));
+    QCOMPARE(reply.uuid, QStringLiteral("pre-want-post"));
+
+    // Without a uuid the first response to arrive is taken.
+    req.uuid.clear();
+    QVERIFY(cli.post_sync(req, reply, 5000));
+    QCOMPARE(reply.uuid, QStringLiteral("unrelated"));
+
+    peer.answerUuids.clear(); // nobody answers: the wait ends with false
+    req.uuid = QStringLiteral("silent");
+    QVERIFY(!cli.post_sync(req, reply, 300));
+}
+
+void TestTcpReactor::clientServiceRoutesResponses()
+{
+    EchoClient client;
+    QVERIFY(client.startReactor(QHostAddress::LocalHost, service_->port(), 1));
+    CTask_FormData req;
+    req.url = QStringLiteral("/demo/echo");
+    req.json.insert(QStringLiteral("value"), 9);
+    client.sendAsync(req);
+    QTRY_COMPARE(client.responses.size(), 1);
+    QCOMPARE(client.handlerThread, QThread::currentThread());
+    QCOMPARE(client.responses.first().json.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toInt(),
+             9);
+    QVERIFY(client.responses.first().uuid.startsWith(QStringLiteral("defalut#")));
+
+    // A reply that answers no request of the client reaches no handler
+    // (sent by the service to every connection it holds).
+    CTask_FormData unsolicited;
+    unsolicited.uuid = QStringLiteral("unsolicited");
+    unsolicited.json.insert(QStringLiteral("x"), 1);
+    service_->sendAsync(unsolicited);
+    pump(300);
+    QCOMPARE(client.responses.size(), 1);
+
+    // Index -2 goes nowhere; restarting replaces the reactor.
+    unsolicited.session_index = -2;
+    service_->sendAsync(unsolicited);
+    QVERIFY(client.startReactor(QHostAddress::LocalHost, service_->port(), 1));
+    client.sendAsync(req);
+    QTRY_COMPARE(client.responses.size(), 2);
+}
+
+void TestTcpReactor::postAsyncAndSweep()
+{
+    ZORBC::TcpServReactor idle;
+    CTask_FormData rec;
+    rec.url = QStringLiteral("/x");
+    rec.uuid = QStringLiteral("lonely");
+    QVERIFY(idle.post_async(rec)); // no session: nothing sent, still a task
+    QVERIFY(idle.isAliveTcpTask(QStringLiteral("lonely")));
+    QCOMPARE(idle.getTcpTask(QStringLiteral("lonely")).getValue().url, QStringLiteral("/x"));
+    Clock::advance(59000);
+    idle.sweepTcpTasks();
+    QVERIFY(idle.isAliveTcpTask(QStringLiteral("lonely")));
+    Clock::advance(2000);
+    idle.sweepTcpTasks();
+    QVERIFY(!idle.isAliveTcpTask(QStringLiteral("lonely")));
+    QVERIFY(idle.remove_TaskFromList(QStringLiteral("lonely")).isEmpty());
+}
+
+void TestTcpReactor::sessionGoesWithItsSocket()
+{
+    // The peer resets every connection as soon as something arrives.
+    QTcpServer peer;
+    QVERIFY(peer.listen(QHostAddress::LocalHost, 0));
+    connect(&peer, &QTcpServer::newConnection, this, [&peer]() {
+        QTcpSocket* s = peer.nextPendingConnection();
+        s->setReadBufferSize(1); // leave bytes unread: closing then resets
+        connect(s, &QTcpSocket::readyRead, s, [s]() { s->abort(); });
+    });
+    ZORBC::TcpCliReactor cli;
+    QVERIFY(cli.reAction(QHostAddress::LocalHost, peer.serverPort()));
+    QVERIFY(cli.hasSession());
+    CTask_FormData rec;
+    rec.url = QStringLiteral("/x");
+    rec.json.insert(QStringLiteral("pad"), QString(4096, QLatin1Char('p')));
+    cli.post_async(rec);
+    QTRY_VERIFY(!cli.hasSession());
+}
+
+void TestTcpReactor::startAndStop()
+{
+    ZORBC::TcpServReactor server;
+    QVERIFY(!server.isRunning());
+    QVERIFY(server.reAction(QHostAddress::LocalHost, 0));
+    QVERIFY(server.isRunning());
+    QVERIFY(!server.initialize());
+    const quint16 port = server.boundPort();
+
+    ZORBC::TcpCliReactor a, b;
+    QVERIFY(a.reAction(QHostAddress::LocalHost, port));
+    QVERIFY(b.reAction(QHostAddress::LocalHost, port));
+    QTRY_COMPARE(server.getAliveSession().size(), 2);
+    const QList<int> indexes = server.getAliveSession();
+    QVERIFY(indexes.at(0) < indexes.at(1));
+
+    server.deinitialize();
+    QVERIFY(!server.isRunning());
+    QVERIFY(server.getAliveSession().isEmpty());
+    // The clients see their connections end.
+    QTRY_VERIFY(!a.hasSession());
+
+    // Nothing listens there any more: the client start fails.
+    ZORBC::TcpCliReactor c;
+    QVERIFY(!c.reAction(QHostAddress::LocalHost, port));
+    QVERIFY(!c.isRunning());
+
+    // A second server on a port in use fails to start.
+    QVERIFY(server.reAction(QHostAddress::LocalHost, 0));
+    ZORBC::TcpServReactor clash;
+    QVERIFY(!clash.reAction(QHostAddress::LocalHost, server.boundPort()));
+    QVERIFY(!clash.isRunning());
+}
+
+namespace {
+// A session over one end of a local connection; the other end is raw.
+struct SessionPair
+{
+    QTcpServer server;
+    Raw peer;
+    QPointer<Session> session;
+
+    bool open()
+    {
+        if (!server.listen(QHostAddress::LocalHost, 0) || !peer.connectTo(server.serverPort())
+            || !server.waitForNewConnection(5000))
+            return false;
+        session = new Session(nullptr, server.nextPendingConnection(), 99);
+        return true;
+    }
+    ~SessionPair() { delete session.data(); }
+};
+
+CTask_FormData fileReply(const QString& path, const QString& uuid)
+{
+    CTask_FormData r;
+    r.uuid = uuid;
+    r.files.insert(path, QByteArray());
+    return r;
+}
+} // namespace
+
+void TestTcpReactor::sessionSendsOneMessageAtATime()
+{
+    const QByteArray data = QByteArray(2 * 1024 * 1024, 'f');
+    QVERIFY(TestInstall::writeFile(inst_->path(QStringLiteral("two-mb.bin")), data));
+    SessionPair p;
+    QVERIFY(p.open());
+    // A message handed over while the file streams (its local loop runs
+    // this very handler) must wait until the file is out.
+    CTask_FormData json;
+    json.uuid = QStringLiteral("after");
+    json.json.insert(QStringLiteral("n"), 1);
+    bool queued = false;
+    connect(&p.peer.s, &QTcpSocket::readyRead, this, [&]() {
+        p.peer.buf += p.peer.s.readAll();
+        if (!queued) {
+            queued = true;
+            QCOMPARE(p.session->SlotSendAction(SCI_ExecObj_Send(json)), 1);
+        }
+    });
+    QCOMPARE(p.session->SlotSendAction(SCI_ExecObj_Send(fileReply(inst_->path("two-mb.bin"), "file"))), 1);
+    QVERIFY(queued);
+    const QList<QByteArray> got = p.peer.read(2);
+    QCOMPARE(got.size(), 2);
+    QVERIFY(got.at(0).contains("User-Agent: file\r\n"));
+    QVERIFY(bodyOf(got.at(0)) == data);
+    QVERIFY(got.at(1).contains("User-Agent: after\r\n"));
+}
+
+void TestTcpReactor::brokenFileSendClosesTheConnection()
+{
+    const QString path = inst_->path(QStringLiteral("shrinks.bin"));
+    QVERIFY(TestInstall::writeFile(path, QByteArray(2 * 1024 * 1024, 's')));
+    SessionPair p;
+    QVERIFY(p.open());
+    CTask_FormData json;
+    json.uuid = QStringLiteral("never");
+    json.json.insert(QStringLiteral("n"), 1);
+    bool cut = false;
+    connect(&p.peer.s, &QTcpSocket::readyRead, this, [&]() {
+        p.peer.buf += p.peer.s.readAll();
+        if (!cut) {
+            cut = true; // the file loses its tail while it is being sent
+            QFile f(path);
+            QVERIFY(f.resize(1000));
+            p.session->SlotSendAction(SCI_ExecObj_Send(json));
+        }
+    });
+    p.session->SlotSendAction(SCI_ExecObj_Send(fileReply(path, "cut")));
+    QVERIFY(p.peer.waitClosed());
+    // The peer never gets the announced body, nor anything after it.
+    QVERIFY(p.peer.buf.contains("Content-Length: 2097152\r\n"));
+    QVERIFY(p.peer.buf.size() < 2 * 1024 * 1024);
+    QVERIFY(!p.peer.buf.contains("never"));
+}
+
+void TestTcpReactor::workerAndSilentModes()
+{
+    // Mode 3: request handlers run on the service's worker threads; a path
+    // without handler is still answered 404.
+    EchoService workers;
+    QVERIFY(workers.startReactor(QHostAddress::LocalHost, 0, 3));
+    Raw raw;
+    QVERIFY(raw.connectTo(workers.port()));
+    raw.send(request("/demo/echo", "w1", "{\"v\":1}") + request("/nope", "w2"));
+    const QList<QByteArray> got = raw.read(2, false);
+    QCOMPARE(got.size(), 2);
+    QTRY_VERIFY(workers.handlerThread != nullptr);
+    QVERIFY(workers.handlerThread != QThread::currentThread());
+    QVERIFY(bodyOf(got.at(0)).contains("\"v\":1") || bodyOf(got.at(1)).contains("\"v\":1"));
+    QVERIFY(got.at(0).startsWith("HTTP/1.1 404") || got.at(1).startsWith("HTTP/1.1 404"));
+
+    // Any other mode starts the reactor, but nothing receives its records.
+    EchoService silent;
+    QVERIFY(silent.startReactor(QHostAddress::LocalHost, 0, 5));
+    Raw quiet;
+    QVERIFY(quiet.connectTo(silent.port()));
+    quiet.send(request("/demo/echo", "s1", "{\"v\":1}"));
+    QVERIFY(quiet.read(1, true, 300).isEmpty());
+    QCOMPARE(silent.echoCalls, 0);
+}
+
+QTEST_MAIN(TestTcpReactor)
+#include "tst_tcpreactor.moc"

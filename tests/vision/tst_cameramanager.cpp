@@ -1,0 +1,438 @@
+// The camera manager on a laid-out installation with the folder camera
+// plug-ins: loading, the saved order in SN.db, the simulated fallback, the
+// face camera and its search, the start-up questions and storing an order.
+#include <QDialog>
+#include <QFile>
+#include <QPluginLoader>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include "camtestutil.h"
+#include "core/main.h"
+#include "modalanswerer.h"
+#include "monitor/mojuwizard.h"
+#include "platform/clock.h"
+#include "platform/commandrunner.h"
+#include "testinstall.h"
+#include "vision/cameramanager.h"
+
+using namespace CamTest;
+
+namespace {
+
+const QString kRealKey = QStringLiteral("com.velkin.orvane.camerainterface.CameraAnalog");
+const QString kSimKey = QStringLiteral("com.velkin.orvane.camerainterface.FolderCamera");
+
+// Counts the modal dialogs shown while it lives.
+class DialogWatch : public QObject
+{
+public:
+    DialogWatch() { qApp->installEventFilter(this); }
+    ~DialogWatch() override { qApp->removeEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && qobject_cast<QDialog*>(o) && static_cast<QWidget*>(o)->isModal())
+            ++shown;
+        return false;
+    }
+};
+
+QStringList serials(const QVector<_cameraInfo>& list)
+{
+    QStringList out;
+    for (const _cameraInfo& c : list)
+        out << c.serial();
+    return out;
+}
+
+QStringList operationLog()
+{
+    QStringList out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("oplog-test"));
+        db.setDatabaseName(QStringLiteral("RECORD.db"));
+        db.open();
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("select remarks, recordtype from RECORD order by rowid"));
+        while (q.next())
+            out << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("oplog-test"));
+    return out;
+}
+
+QStringList zeros(int n)
+{
+    QStringList out;
+    for (int i = 0; i < n; ++i)
+        out << QStringLiteral("0");
+    return out;
+}
+
+QJsonArray realCameras(const QStringList& sns)
+{
+    QJsonArray a;
+    for (const QString& sn : sns)
+        a.append(camera(sn));
+    return a;
+}
+
+} // namespace
+
+class TestCameraManager : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void loadsPluginsAndSkipsBrokenFiles();
+    void missingOrEmptyPluginFolder();
+    void savedOrder_data();
+    void savedOrder();
+    void missingSnDatabaseIsRestored_data();
+    void missingSnDatabaseIsRestored();
+    void simulatedFallback();
+    void faceCameraSetAside();
+    void faceCameraSearch();
+    void faceCameraSearchStops();
+    void checkCameraCount_data();
+    void checkCameraCount();
+    void resortStoresOrderWithRecords();
+
+private:
+    CameraManager* startManager(TestInstall& install);
+    CameraManager* mMgr = nullptr;
+};
+
+void TestCameraManager::initTestCase()
+{
+    gpWin = new MoJuWizard();
+    gShowW = 1920;
+    gShowH = 1080;
+}
+
+void TestCameraManager::init()
+{
+    gLan = 1;
+    gaLanStr[134][1] = QStringLiteral("question 134");
+    gaLanStr[360][1] = QStringLiteral("question 360");
+    gaLanStr[160][1] = QStringLiteral("warning 160");
+}
+
+void TestCameraManager::cleanup()
+{
+    delete mMgr;
+    mMgr = nullptr;
+    CameraManager::setApplicationDir(QString());
+    if (QSqlDatabase::contains(QStringLiteral("dbRecord")))
+        QSqlDatabase::database(QStringLiteral("dbRecord"), false).close();
+}
+
+CameraManager* TestCameraManager::startManager(TestInstall& install)
+{
+    CameraManager::setApplicationDir(install.dir());
+    mMgr = new CameraManager();
+    return mMgr;
+}
+
+void TestCameraManager::loadsPluginsAndSkipsBrokenFiles()
+{
+    TestInstall install;
+    QVERIFY2(install.isValid(), qPrintable(install.error()));
+    QVERIFY(TestInstall::writeFile(install.path(QStringLiteral("Plugins/Cameras/broken.so")), "not a library"));
+    QVERIFY(TestInstall::writeFile(install.path(QStringLiteral("Plugins/Cameras/readme.txt")), "not listed"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Cameras plugins load fail: broken\\.so ")));
+
+    CameraManager* mgr = startManager(install);
+    mgr->loadPlugins();
+
+    QCOMPARE(mgr->loaders.size(), 3); // both builds and the broken file
+    QCOMPARE(mgr->plugins.size(), 2);
+    // The plug-ins keep the directory's listing order.
+    QStringList listed = QDir(install.path(QStringLiteral("Plugins/Cameras")))
+                             .entryList({QStringLiteral("*.so")}, QDir::Files, QDir::Unsorted);
+    listed.removeAll(QStringLiteral("broken.so"));
+    QStringList keys, expected;
+    for (CameraInterface* p : mgr->plugins)
+        keys << p->PluginKey();
+    for (const QString& f : listed)
+        expected << (f == QStringLiteral("libfoldercamreal.so") ? kRealKey : kSimKey);
+    QCOMPARE(keys, expected);
+    for (CameraInterface* p : mgr->plugins)
+        QCOMPARE(p->CameraKind(), p->PluginKey() == kRealKey ? 1 : 0);
+}
+
+void TestCameraManager::missingOrEmptyPluginFolder()
+{
+    TestInstall install(false, false); // no plug-ins copied: "Cameras" is empty
+    QVERIFY(install.isValid());
+    CameraManager* mgr = startManager(install);
+    mgr->loadPlugins();
+    QVERIFY(mgr->plugins.isEmpty());
+    QVERIFY(mgr->loaders.isEmpty());
+
+    QVERIFY(QDir(install.path(QStringLiteral("Plugins"))).removeRecursively());
+    mgr->loadPlugins();
+    QVERIFY(mgr->plugins.isEmpty());
+    // No camera at all: simulated, with an empty list.
+    mgr->loadCameraSN();
+    mgr->findCameras();
+    QVERIFY(mgr->isSimulate);
+    QVERIFY(mgr->cameras.isEmpty());
+    QVERIFY(mgr->createCamera(_cameraInfo()) == nullptr);
+}
+
+void TestCameraManager::savedOrder_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QStringList>("saved");
+    QTest::addColumn<QStringList>("order");
+
+    const QString P = QStringLiteral("PPPP0001"), Q = QStringLiteral("QQQQ0002"), N = QStringLiteral("NNNN0003");
+    QTest::newRow("saved kept, new appended") << QStringList{P, QStringLiteral("0"), Q} << QStringList{Q, N, P}
+                                              << QStringList{P, Q} << QStringList{P, Q, N};
+    QTest::newRow("saved camera missing") << QStringList{P, N, Q} << QStringList{Q, P} << QStringList{P, N, Q}
+                                          << QStringList{P, Q};
+    QTest::newRow("7 and 257 characters ignored")
+        << QStringList{QStringLiteral("SHORT07"), QString(257, QLatin1Char('x')), Q, QString(256, QLatin1Char('y'))}
+        << QStringList{P, Q} << QStringList{Q, QString(256, QLatin1Char('y'))} << QStringList{Q, P};
+    QTest::newRow("nothing saved") << QStringList{} << QStringList{N, P} << QStringList{} << QStringList{N, P};
+}
+
+void TestCameraManager::savedOrder()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, listed);
+    QFETCH(QStringList, saved);
+    QFETCH(QStringList, order);
+    TestInstall install;
+    QVERIFY(install.isValid());
+    QVERIFY(writeConfig(realCameras(listed)));
+    SnDb(QStringLiteral("SN.db")).setRows(rows);
+
+    CameraManager* mgr = startManager(install);
+    mgr->init();
+    QCOMPARE(QStringList(mgr->savedSerials.toList()), saved);
+    QCOMPARE(serials(mgr->cameras), order);
+    QVERIFY(!mgr->isSimulate);
+    for (const _cameraInfo& c : mgr->cameras)
+        QCOMPARE(c.pluginKey, kRealKey);
+}
+
+void TestCameraManager::missingSnDatabaseIsRestored_data()
+{
+    QTest::addColumn<bool>("garbage");
+    QTest::newRow("missing") << false;
+    QTest::newRow("not a database") << true;
+}
+
+void TestCameraManager::missingSnDatabaseIsRestored()
+{
+    QFETCH(bool, garbage);
+    TestInstall install;
+    QVERIFY(install.isValid());
+    QVERIFY(QFile::remove(QStringLiteral("SN.db")));
+    if (garbage)
+        QVERIFY(TestInstall::writeFile(install.path(QStringLiteral("SN.db")), QByteArray(4096, 'z')));
+    QVERIFY(writeConfig(realCameras({QStringLiteral("AAAA0001")})));
+
+    CameraManager* mgr = startManager(install);
+    DialogWatch watch;
+    ModalAnswerer::answerNext(true);
+    mgr->init();
+    QCOMPARE(watch.shown, 1);
+    QCOMPARE(CommandRunner::instance().recorded(),
+             (QStringList{QStringLiteral("cp -f ./paraGroup/default/SN.db ./"), QStringLiteral("sync"),
+                          QStringLiteral("reboot")}));
+    // The missing file was not created empty behind the restore's back.
+    QCOMPARE(QFile::exists(QStringLiteral("SN.db")), garbage);
+    QVERIFY(mgr->savedSerials.isEmpty());
+    QCOMPARE(serials(mgr->cameras), QStringList{QStringLiteral("AAAA0001")});
+}
+
+void TestCameraManager::simulatedFallback()
+{
+    TestInstall install;
+    QVERIFY(install.isValid());
+    QVERIFY(writeConfig(QJsonArray(), realCameras({QStringLiteral("SIMU0001"), QStringLiteral("SIMU0002")})));
+    CameraManager* mgr = startManager(install);
+    mgr->init();
+    QVERIFY(mgr->isSimulate);
+    QCOMPARE(serials(mgr->cameras), (QStringList{QStringLiteral("SIMU0001"), QStringLiteral("SIMU0002")}));
+    QCOMPARE(mgr->cameras.first().pluginKey, kSimKey);
+
+    // With a real camera the simulated ones stay out, until the main window
+    // asks for them because no real camera opened.
+    QVERIFY(writeConfig(realCameras({QStringLiteral("REAL0001")}), realCameras({QStringLiteral("SIMU0001")})));
+    mgr->findCameras();
+    QVERIFY(!mgr->isSimulate);
+    QCOMPARE(serials(mgr->cameras), QStringList{QStringLiteral("REAL0001")});
+    mgr->findSumulateCameras();
+    QVERIFY(mgr->isSimulate);
+    QCOMPARE(serials(mgr->cameras), QStringList{QStringLiteral("SIMU0001")});
+}
+
+void TestCameraManager::faceCameraSetAside()
+{
+    TestInstall install;
+    QVERIFY(install.isValid());
+    QJsonArray real{camera(QStringLiteral("CAMR0001")), camera(QStringLiteral("FACE0001"), QString(), true),
+                    camera(QStringLiteral("CAMR0002")), camera(QStringLiteral("FACE0002"), QString(), true)};
+    QVERIFY(writeConfig(real));
+    CameraManager* mgr = startManager(install);
+    QSignalSpy found(mgr, QOverload<CameraInterface*>::of(&CameraManager::sigFindFaceCamera));
+    mgr->init();
+
+    QCOMPARE(serials(mgr->cameras), (QStringList{QStringLiteral("CAMR0001"), QStringLiteral("CAMR0002")}));
+    QCOMPARE(mgr->faceCameraInfo.serial(), QStringLiteral("FACE0001")); // the front one
+    QVERIFY(mgr->faceCamera);
+    QCOMPARE(found.count(), 1); // announced directly, during init
+    QCOMPARE(found.first().first().value<CameraInterface*>(), mgr->faceCamera);
+    QCOMPARE(mgr->faceCamera->PluginKey(), kRealKey);
+    // A search asked for afterwards does nothing.
+    mgr->findFaceCamera();
+    QVERIFY(!mgr->isFindingFaceCamera());
+}
+
+void TestCameraManager::faceCameraSearch()
+{
+    TestInstall install;
+    QVERIFY(install.isValid());
+    Clock::setScale(0.05);
+    QVERIFY(writeConfig(QJsonArray{camera(QStringLiteral("CAMR0001")),
+                                   camera(QStringLiteral("FACE0001"), QString(), true)}));
+    QVERIFY(setLost(QStringLiteral("FACE0001"), true)); // not plugged in at start
+
+    CameraManager* mgr = startManager(install);
+    QSignalSpy found(mgr, QOverload<CameraInterface*>::of(&CameraManager::sigFindFaceCamera));
+    // The account manager starts the search before the plug-ins are loaded.
+    mgr->findFaceCamera();
+    QVERIFY(mgr->isFindingFaceCamera());
+    mgr->init();
+    QVERIFY(!mgr->faceCamera);
+    QTest::qWait(100);
+    QCOMPARE(found.count(), 0);
+
+    QVERIFY(setLost(QStringLiteral("FACE0001"), false));
+    QVERIFY(found.wait(5000));
+    QCOMPARE(found.count(), 1);
+    QVERIFY(mgr->faceCamera);
+    QCOMPARE(mgr->faceCameraInfo.serial(), QStringLiteral("FACE0001"));
+    QTRY_VERIFY(!mgr->isFindingFaceCamera()); // the search ended by itself
+    QCOMPARE(serials(mgr->cameras), QStringList{QStringLiteral("CAMR0001")});
+}
+
+void TestCameraManager::faceCameraSearchStops()
+{
+    TestInstall install;
+    QVERIFY(install.isValid());
+    QVERIFY(writeConfig(realCameras({QStringLiteral("CAMR0001")})));
+    CameraManager* mgr = startManager(install);
+    mgr->init();
+    mgr->findFaceCamera(); // never finds one: polls once a second
+    mgr->findFaceCamera(); // a second request starts no second search
+    QVERIFY(mgr->isFindingFaceCamera());
+    QElapsedTimer t;
+    t.start();
+    mgr->stopFindFaceCamera();
+    QVERIFY(!mgr->isFindingFaceCamera());
+    QVERIFY(t.elapsed() < 900); // the pause is cut short
+    QVERIFY(!mgr->faceCamera);
+}
+
+void TestCameraManager::checkCameraCount_data()
+{
+    QTest::addColumn<QStringList>("saved");
+    QTest::addColumn<QStringList>("real");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QStringList>("rowsAfter");
+    QTest::addColumn<QStringList>("commands");
+
+    const QString A = QStringLiteral("AAAA0001"), B = QStringLiteral("BBBB0002"), C = QStringLiteral("CCCC0003");
+    const QStringList zeros5 = zeros(5);
+    const QStringList reboot{QStringLiteral("reboot")};
+    QTest::newRow("two saved, three found, yes")
+        << QStringList{A, B} << QStringList{A, B, C} << true << true << (QStringList{A, B, C} + zeros5) << reboot;
+    QTest::newRow("two saved, three found, no")
+        << QStringList{A, B} << QStringList{A, B, C} << false << true
+        << (QStringList{A, B} + zeros(6)) << QStringList{};
+    QTest::newRow("same count: no question") << QStringList{A, B} << QStringList{B, A} << true << false
+                                             << (QStringList{A, B} + zeros(6))
+                                             << QStringList{};
+    QTest::newRow("nothing saved: no question") << QStringList{} << QStringList{A} << true << false
+                                                << zeros(8) << QStringList{};
+    QTest::newRow("simulated, yes clears") << QStringList{A, B} << QStringList{} << true << true
+                                           << zeros(8) << QStringList{};
+    QTest::newRow("simulated, no keeps") << QStringList{A, B} << QStringList{} << false << true
+                                         << (QStringList{A, B} + zeros(6))
+                                         << QStringList{};
+}
+
+void TestCameraManager::checkCameraCount()
+{
+    QFETCH(QStringList, saved);
+    QFETCH(QStringList, real);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(QStringList, rowsAfter);
+    QFETCH(QStringList, commands);
+    TestInstall install;
+    QVERIFY(install.isValid());
+    Clock::setScale(0);
+    QVERIFY(writeConfig(realCameras(real)));
+    SnDb(QStringLiteral("SN.db")).setRows(saved);
+    CameraManager* mgr = startManager(install);
+    mgr->init();
+    QCOMPARE(mgr->isSimulate, real.isEmpty());
+
+    DialogWatch watch;
+    QString seen;
+    ModalAnswerer::answerNext(answer, asked ? 5000 : 200, &seen);
+    mgr->checkCameraCount();
+    QCOMPARE(watch.shown, asked ? 1 : 0);
+    if (asked && !seen.isEmpty())
+        QCOMPARE(seen, real.isEmpty() ? gaLanStr[134][1] : gaLanStr[360][1]);
+    QCOMPARE(SnDb(QStringLiteral("SN.db")).rows(), rowsAfter);
+    QCOMPARE(CommandRunner::instance().recorded(), commands);
+    if (!asked)
+        QTest::qWait(250); // let the unused answerer run out
+}
+
+void TestCameraManager::resortStoresOrderWithRecords()
+{
+    TestInstall install;
+    QVERIFY(install.isValid());
+    // A serial number with a quote is stored as it is.
+    const QString quoted = QStringLiteral("CC'0003x");
+    QVERIFY(writeConfig(realCameras({QStringLiteral("AAAA0001"), QStringLiteral("BBBB0002"), quoted})));
+    CameraManager* mgr = startManager(install);
+    mgr->init();
+    QCOMPARE(serials(mgr->cameras).size(), 3);
+
+    mgr->resortCameraSN({2, 0, 1});
+    const QStringList expectRows = QStringList{quoted, QStringLiteral("AAAA0001"), QStringLiteral("BBBB0002")}
+                                   + zeros(5);
+    QCOMPARE(SnDb(QStringLiteral("SN.db")).rows(), expectRows);
+    QCOMPARE(operationLog(), (QStringList{QStringLiteral("Save SN 1: ") + quoted + QStringLiteral("|info"),
+                                          QStringLiteral("Save SN 2: AAAA0001|info"),
+                                          QStringLiteral("Save SN 3: BBBB0002|info")}));
+    // The next start applies the stored order.
+    delete mMgr;
+    mMgr = nullptr;
+    CameraManager* again = startManager(install);
+    again->init();
+    QCOMPARE(serials(again->cameras), (QStringList{quoted, QStringLiteral("AAAA0001"), QStringLiteral("BBBB0002")}));
+}
+
+QTEST_MAIN(TestCameraManager)
+#include "tst_cameramanager.moc"
