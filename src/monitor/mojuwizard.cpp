@@ -37,6 +37,12 @@ void MoJuWizard::TimerLCD()
 }
 // ---- end screen-off ----
 
+// ---- used by the detection engine (CammerRecong) ----
+int gisColor = 0;
+int gisGrayHue = 0;
+int gTempNum = 0;
+// ---- end detection engine ----
+
 // --- IO board link ---
 // The cycle tick itself belongs to the moulding cycle; until it is built an
 // input change has nothing to run.

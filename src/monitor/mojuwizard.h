@@ -46,6 +46,12 @@ public:
     int productAlarm = 0;
     // ---- end screen-off and product alarm ----
 
+    // ---- used by the detection engine (CammerRecong) ----
+    // Detection step the cycle is working on; set by the cycle before the
+    // frame is aligned and analysed.
+    int curDetect = 0;
+    // ---- end detection engine ----
+
     // --- operation log and flush (used by the camera manager) ---
     // Appends one row to the operation log (table RECORD of RECORD.db):
     // time "hh.mm.ss", the account's type name, the remark, the type, the
@@ -82,3 +88,10 @@ extern WarnBox* gpWarnBox;
 extern ChooseBox* gpChooseBox; // 750 x 370
 extern LostCameraWarnBox* gpLostCameraWarnBox;
 extern ProductAlarmWarnBox* gpProductAlarmWarnBox;
+
+
+// ---- Camera globals set by the main window from the parameter set ----
+extern int gisColor;   // colour cameras in use (4 bytes per pixel)
+extern int gisGrayHue; // colour frames: non-zero analyses the grey plane, 0 the hue plane
+extern int gTempNum;   // template slots per detection step
+// ---- end camera globals ----

@@ -3,8 +3,11 @@
 // uses; the view itself (camera, frames, painting, touch editing) is built
 // on top of this class.
 
+#include <QRect>
 #include <QWidget>
 #include <opencv2/core/mat.hpp>
+
+class CammerSingleton;
 
 class CammerWidget : public QWidget
 {
@@ -19,4 +22,35 @@ public:
     // 8-bit mask of every region of the live model (step x region), of the
     // size of the region's image bounding box, 255 inside the shape.
     cv::Mat roiMask[8][100];
+
+    // ---- used by the detection engine (CammerRecong) ----
+    // Frame buffers and per-step images are allocated by the view when its
+    // camera opens and are never released while the program runs; the
+    // engine only wraps them. Step index 0..7, region index 0..99.
+    int cameraIndex = 0;
+    int imageW = 0;
+    int imageH = 0;
+    int pixelCount = 0; // imageW x imageH
+    int frameLen = 0;   // bytes of one frame: pixelCount x 4 for colour cameras, else pixelCount
+    unsigned char* rawFrame = nullptr;    // newest frame from the camera, frameLen bytes
+    unsigned char* detectFrame = nullptr; // frame analysed by detection, frameLen bytes
+    unsigned char* grayFrame = nullptr;   // grey or hue plane of a colour frame, pixelCount bytes
+    unsigned char* defectMap = nullptr;   // defect mask of the last run or preview, pixelCount bytes
+    CammerSingleton* editModel = nullptr; // working copy of the region editor
+    // Masks of the edited model's regions, as roiMask.
+    cv::Mat editRoiMask[8][100];
+    unsigned char* ignoreMask[8] = {}; // per step, pixelCount bytes, 255 = ignore
+    unsigned char** templates[8] = {}; // per step, gTempNum buffers of frameLen bytes; slot 0 is current
+    int* tempValid[8] = {};            // per step, gTempNum flags: 1 where the slot holds a template
+    int tempCount[8] = {};             // templates the step uses
+    int curTemp = 0;                   // template slot shown in the region editor
+    bool roiOK[8][100];                // verdict of every region in the last run (true = pass)
+    bool isOK = true;                  // overall verdict of this camera in the last run
+    int roiValue[8][100];              // measured value of every region in the last run
+    // Per region: entry 0's left() counts the stored rectangles (at most
+    // 99); entries 1..99 are the bounding rectangles of the first 99 blobs,
+    // stored as corners (x, y, x + width, y + height) in image pixels.
+    QRect roiRects[8][100][100];
+    bool isPreview = false; // a parameter preview result is shown
+    // ---- end detection engine ----
 };

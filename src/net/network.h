@@ -1,0 +1,31 @@
+#pragma once
+// The network-services manager: one object for the whole run.
+//
+// So far it only holds the region results of the current detection cycle,
+// which the detection engine fills. Starting the services, the cycle record
+// and the peer link come with the rest of the network manager.
+
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include "vision/param_roi.h"
+
+class ZORB_NETMN : public QObject
+{
+    Q_OBJECT
+public:
+    // The single manager, created on first use; it lives until the process ends.
+    static ZORB_NETMN* getInstance();
+
+    // Region results of the current cycle, keyed "<camera>;<step>;<region>".
+    // Written on the GUI thread only; readers on other threads take
+    // roiCacheMutex.
+    QMap<QString, param_roi> roiCache;
+    QMutex roiCacheMutex;
+
+private:
+    explicit ZORB_NETMN(QObject* parent = nullptr);
+    static ZORB_NETMN* __instance;
+};

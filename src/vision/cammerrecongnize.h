@@ -1,0 +1,77 @@
+#pragma once
+// Detection engine of one camera. It owns the trained matchers of the
+// camera's eight detection steps, turns the view's newest frame into the
+// analysis frame (aligned by shape matching when that is on), judges every
+// region of one step and leaves the per-region results in the view; one
+// result record per region goes to the network manager's cache.
+//
+// Everything runs on the GUI thread. A run works on the view's
+// preallocated frame buffers wrapped without copying; per region it only
+// makes box-sized work images.
+
+#include <opencv2/core.hpp>
+
+#include "vision/matchers/findshape.h"
+#include "vision/matchers/graymatch.h"
+#include "vision/matchers/surf.h"
+
+class CammerSingleton;
+class CammerWidget;
+
+class CammerRecong
+{
+public:
+    static constexpr int kSteps = 8;
+    static constexpr int kRegions = 100;
+
+    // Keeps both pointers (not owned) and trains every step in use.
+    CammerRecong(CammerSingleton* model, CammerWidget* view);
+    ~CammerRecong();
+    CammerRecong(const CammerRecong&) = delete;
+    CammerRecong& operator=(const CammerRecong&) = delete;
+
+    // Rebuilds the examine mask and the region matchers of one step from
+    // the view's templates and ignore mask.
+    void VarTrain(int step);
+    // Rebuilds the shape matcher of one step (only while shape matching is on).
+    void CreateShape(int step);
+    // Prepares the view's analysis frame for the main window's current step:
+    // the newest frame, aligned to the taught pattern when it is found.
+    void ShapeMatch();
+    // Judges every region of one step on the analysis frame.
+    void Run(int step);
+    // Preview of one region of the edited model while a parameter changes.
+    void RunTest(int step, int roi);
+    // 255 where low <= src <= high, 0 elsewhere (8-bit images).
+    void ThresholdFUNC(cv::Mat src, cv::Mat& dst, int low, int high);
+    void AreaGen() {}
+
+    CammerSingleton* model;
+    CammerWidget* view;
+    cv::Mat examineMask[kSteps]; // 255 = examined; built by VarTrain
+    GrayMatch grayMatch[kSteps][kRegions];
+    SURF surf[kSteps][kRegions];
+    double normValue[kSteps];
+    FindShape findShape[kSteps];
+    int shapeCenterX[kSteps];
+    int shapeCenterY[kSteps];
+    cv::Rect searchRect[kSteps];
+
+private:
+    enum class Source { Live, Edit };
+    // 8-bit image of a frame-sized buffer: itself for monochrome cameras,
+    // else its grey or hue plane converted into the view's grayFrame.
+    cv::Mat greyOf(unsigned char* buffer);
+    // Image box of a region of `m` (empty when it has no shape).
+    static cv::Rect boxOf(const CammerSingleton& m, int step, int region);
+    // Binary image and filter size of a threshold-type region.
+    void thresholdRegion(const CammerSingleton& m, int step, int r, const cv::Mat& crop, const cv::Mat& mask,
+                         const cv::Mat& colour, cv::Mat& bin, int& k, bool preview);
+    // Opens bin with an elliptic k x k element and writes it into out.
+    static void openInto(cv::Mat& bin, int k, cv::Mat& out);
+    void setRectCount(int step, int r, int n);
+
+    cv::Mat mNormalised; // normalised analysis image, reused between runs
+    cv::Mat mSearchCopy; // frame-sized grey copy of the search window, reused
+    cv::Mat mAligned;
+};
