@@ -1,34 +1,164 @@
-// Entry of the monitor program.
-#include <QApplication>
-#include <QLabel>
+// Entry of the monitor program: brings the monitor up in its fixed order on
+// the GUI thread, then runs the event loop, which is the main loop of the
+// whole system.
+#include <QDebug>
+#include <QFile>
+#include <QMetaType>
 #include <QMutex>
+#include <QPair>
+#include <QRect>
+#include <QTextCodec>
+#include <QTranslator>
+#include <QVector>
+#include <fcntl.h>
+#include <opencv2/core.hpp>
+#include <sys/io.h>
 
+#include "accounts/accountmanager.h"
+#include "core/logmanager.h"
 #include "core/main.h"
+#include "core/maininit.h"
+#include "core/mapplication.h"
+#include "core/parametermanager.h"
+#include "core/publictools.h"
 #include "core/wizardpara.h"
 #include "monitor/controlport.h"
+#include "stats/countrecords.h"
+#include "monitor/copy2movedisk.h"
+#include "monitor/diskmanager.h"
 #include "monitor/mojuwizard.h"
+#include "net/network.h"
+#include "platform/clock.h"
+#include "platform/commandrunner.h"
+#include "platform/syspaths.h"
+#include "vision/camerainterface.h"
+#include "vision/cameramanager.h"
+#include "widgets/envcheck.h"
+#include "widgets/splashframe.h"
+
+Q_DECLARE_METATYPE(cv::Mat)
+
+namespace {
+
+QString translated(const char* text)
+{
+    return QObject::tr(text);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    if (!pMutexIO)
-        pMutexIO = new QMutex();
-    gpWin = new MoJuWizard();
-    gpWin->setWindowTitle(QStringLiteral("Mold Monitor"));
-
-    // --- IO board link ---
-    // Made here while the main window does not build it yet: the board's
-    // port from the parameters, outputs reset, clamp output 0 on.
-    if (!gpControlIO) {
-        gisCOM = gpWPara ? gpWPara->isCom : 0;
-        gpControlIO = new ControlPort();
-        gpControlIO->IOSetOut(0, 1);
-        gpControlIO->IOFlashOut();
+    // 1. Kernel version (chooses the backlight method).
+    {
+        QFile f(SysPaths::map(QStringLiteral("/proc/version")));
+        if (f.open(QIODevice::ReadOnly))
+            linux_kernel_proc_version = QString::fromUtf8(f.readAll());
     }
-    // Polling starts last, once the window can take the input signal.
+    // 2. Value types that travel through queued signals.
+    qRegisterMetaType<UPanInfo>("UPanInfo");
+    qRegisterMetaType<QVector<UPanInfo>>("QVector<UPanInfo>");
+    qRegisterMetaType<CountGroup>("CountGroup");
+    qRegisterMetaType<QPair<QString, QString>>("QPair<QString, QString>");
+    qRegisterMetaType<_cameraInfo>("cameraInfo");
+    qRegisterMetaType<cv::Mat>("cv::Mat");
+    qRegisterMetaType<QVector<float>>("QVector<float>");
+    qRegisterMetaType<QVector<double>>("QVector<double>");
+    qRegisterMetaType<QVector<QRect>>("QVector<QRect>");
+    // 3. Locale codec.
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    // 4. IO privilege: only on the panel; no later step uses port instructions.
+    if (CommandRunner::instance().isLive())
+        (void)iopl(3);
+    // 5. LED and backlight device.
+    gfLED = ::open(SysPaths::mapNative(QStringLiteral("/dev/led")).constData(), O_RDWR);
+    // 6. Application object.
+    if (!MApplication::_instance)
+        MApplication::_instance = new MApplication(argc, argv);
+    // 7. Splash.
+    g_splashframe = new SplashFrame();
+    startupStep(0, QStringLiteral("启动..."));
+    // 8. Text table and screen pictures.
+    main_init();
+    // 9. Parameters.
+    ParameterManager::getInstance()->init();
+    gpWPara = ParameterManager::getInstance()->pWPara;
+    gpWParaBak = ParameterManager::getInstance()->pWParaBak;
+    // 10. English translator.
+    if (gLan == 1 && QFile::exists(QStringLiteral("./Translator/trans_en_US.qm"))) {
+        auto* translator = new QTranslator();
+        translator->load(QStringLiteral("./Translator/trans_en_US.qm"), QString(), QString(), QString());
+        MApplication::_instance->installTranslator(translator);
+    }
+    // 11. Logging.
+    if (!LogManager::__instance)
+        LogManager::__instance = new LogManager();
+    // 12. Environment check: off the panel's platform, start the network-card
+    //     script and give the cameras time to come up.
+    if (!isOpen_Env()) {
+        CommandRunner::instance().system(QStringLiteral("python3 ./cnt_net/velkinpelux_upnetcard.py &"));
+        for (int step = 6; step <= 10; ++step) {
+            Clock::sleepMs(1000);
+            startupStep(step, translated("配置网卡中..."));
+        }
+        startupStep(15, translated("等待相机开启..."));
+        int value = 15;
+        for (int i = 1; i <= 10; ++i) {
+            Clock::sleepMs(1000);
+            value += (i == 3 || i == 6 || i == 9) ? 2 : 3;
+            startupStep(value, translated("等待相机开启..."));
+        }
+    }
+    // 13.
+    startupStep(50, translated("相机等待完毕..."));
+    // 14. Version banner.
+    qInfo().noquote() << "*********************** application" << kSoftwareVersion << "***********************";
+    // 15. Accounts.
+    if (!AccountManager::_instance)
+        AccountManager::_instance = new AccountManager();
+    AccountManager::getInstance()->init();
+    // 16. Cameras.
+    CameraManager::getInstance()->init();
+    // 17. Shared locks.
+    pMutexIO = new QMutex();
+    pMutexSaveFail = new QMutex();
+    for (int i = 0; i < 8; ++i) {
+        pMutex[i] = new QMutex();
+        phttpMutex[i] = new QMutex();
+        isImageFill[i] = false;
+    }
+    // 18.
+    startupStep(60, translated("加载应用程序..."));
+    // 19.
+    gAppDirPath = QCoreApplication::applicationDirPath();
+    // 20. Main window (sets numCamera, the screen size and the IO board driver).
+    gpWin = new MoJuWizard();
+    // 21.
+    startupStep(90, gaLanStr[651][gLan]);
+    // 22.
+    gDeviceID = getlocal_deviceid();
+    // 23.
+    writeVersionToJson();
+    // 24. Network services.
+    ZORB_NETMN::getInstance()->initStart();
+    // 25. USB copy queue.
+    Copy2MoveDisk::getInstance()->daysToKeep = gpWPara->saveImageDays;
+    if (gpWPara->isUseDiskSaveImage != 0)
+        Copy2MoveDisk::getInstance()->start();
+    // 26. USB-disk watcher.
+    if (!DiskManager::_instance)
+        DiskManager::_instance = new DiskManager();
+    DiskManager::_instance->start();
+    // 27. IO thread, last of the workers.
     gpControlIO->InitIOThread();
-    // --- end IO board link ---
-
+    // 28.
     gpWin->showFullScreen();
-    return app.exec();
+    // 29.
+    startupStep(100, gaLanStr[652][gLan]);
+    g_splashframe->finish(gpWin);
+    g_splashframe->deleteLater();
+    // 30.
+    CommandRunner::instance().system(QStringLiteral("notify-send \"监视器已开启\""));
+    // 31.
+    return MApplication::_instance->exec();
 }

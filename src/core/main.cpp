@@ -26,7 +26,10 @@ int gSource = -1;
 const int TriginNo[8] = {1, 3, 4, 5, 6, 7, 8, 9};
 const int OutputNo[8] = {2, 4, 5, 6, 7, 8, 9, 1};
 
+#include <QDebug>
 #include <QFile>
+
+#include "widgets/splashframe.h"
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <sys/time.h>
@@ -83,4 +86,11 @@ void CaclTime()
     lastT = nextT;
     nextT = static_cast<int>(ms);
     std::printf("%f\n", static_cast<double>(nextT));
+}
+
+void startupStep(int percent, const QString& text)
+{
+    qInfo().noquote() << "start-up step" << percent << text;
+    if (g_splashframe)
+        g_splashframe->flushstep(percent, text);
 }

@@ -48,3 +48,7 @@ void writeVersionToJson();
 QString funcNumberToQString(int a, int b);
 // Timing statistics of a measured section; prints the last value.
 void CaclTime();
+
+// One step of the start-up splash (g_splashframe); the information log
+// keeps the sequence of a start as "start-up step <percent> <text>".
+void startupStep(int percent, const QString& text);

@@ -1,11 +1,18 @@
 #include "monitor/mojuwizard.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include "core/main.h"
 #include "core/wizardpara.h"
+#include "monitor/controlport.h"
 #include "monitor/panelcontrol.h"
 #include "platform/clock.h"
+#include "vision/cameramanager.h"
+#include "vision/cammerwidget.h"
+#include "widgets/numberinput.h"
+#include "widgets/warnbox.h"
 
 // --- touch keypads (widget kit) ---
 NumberInput* gpNumPad = nullptr;
@@ -14,6 +21,45 @@ NumCharInput* gpNumCharPad = nullptr;
 
 MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(parent)
 {
+    // ---- screen, IO board, keypads and shared boxes ----
+    // The panel is 1920 x 1080; a smaller screen (a developer's machine)
+    // shows the same layout scaled by the window system.
+    gShowW = 1920;
+    gShowH = 1080;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        if (screen->geometry().width() > 0 && screen->geometry().height() > 0) {
+            gShowW = screen->geometry().width();
+            gShowH = screen->geometry().height();
+        }
+    }
+    startupStep(71, tr("加载界面中..."));
+    if (!gpControlIO) {
+        gisCOM = gpWPara ? gpWPara->isCom : 0;
+        gpControlIO = new ControlPort();
+    }
+    if (!gpNumPad)
+        gpNumPad = new NumberInput(this);
+    gpNumPad->hide();
+    if (!gpNumCharPad)
+        gpNumCharPad = new NumCharInput(this);
+    gpNumCharPad->hide();
+    if (!gpWarnBox)
+        gpWarnBox = new WarnBox(this);
+    if (!gpChooseBox)
+        gpChooseBox = new ChooseBox(this, 750, 370);
+    if (!gpLostCameraWarnBox)
+        gpLostCameraWarnBox = new LostCameraWarnBox(this);
+    if (!gpProductAlarmWarnBox)
+        gpProductAlarmWarnBox = new ProductAlarmWarnBox(this);
+    startupStep(75, tr("加载记录..."));
+    // ---- end screen, IO board, keypads and shared boxes ----
+
+    // ---- camera views ----
+    startupStep(80, gaLanStr[649][gLan]);
+    buildCameraViews();
+    startupStep(85, gaLanStr[650][gLan]);
+    // ---- end camera views ----
+
     // ---- Screen-off timer ----
     gisRunWTD = true;
     screenOffTimer = new QTimer(this);
@@ -21,7 +67,40 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(parent)
     if (gpWPara && gpWPara->pydNum > 0)
         screenOffTimer->start(Clock::interval(gpWPara->pydNum * 1000));
     // ---- end screen-off timer ----
+    startupStep(90, gaLanStr[650][gLan]);
 }
+
+// ---- camera views ----
+// One view per listed camera (at most 8); a view whose camera did not open
+// is deleted at once and its slot stays empty. The cameras that opened
+// become the camera list and numCamera; with none, the simulated cameras
+// are tried the same way.
+void MoJuWizard::buildCameraViews()
+{
+    CameraManager* manager = CameraManager::getInstance();
+    auto openAll = [this](const QVector<_cameraInfo>& list) {
+        QVector<_cameraInfo> opened;
+        for (int i = 0; i < list.size() && i < 8; ++i) {
+            auto* view = new CammerWidget(this, i, list.at(i));
+            if (!view->isWorking) {
+                delete view;
+                continue;
+            }
+            camWidgets[i] = view;
+            opened << list.at(i);
+        }
+        return opened;
+    };
+    QVector<_cameraInfo> opened = openAll(manager->cameras);
+    if (opened.isEmpty()) {
+        manager->findSumulateCameras();
+        opened = openAll(manager->cameras);
+    }
+    manager->cameras = opened;
+    numCamera = opened.size();
+    manager->checkCameraCount();
+}
+// ---- end camera views ----
 
 // ---- Shared boxes ----
 WarnBox* gpWarnBox = nullptr;

@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+class CammerWidget;
 class ChooseBox;
 class Edit;
 class LostCameraWarnBox;
@@ -16,7 +17,15 @@ class MoJuWizard : public QWidget
 {
     Q_OBJECT
 public:
+    // Sets the screen size and numCamera, creates the IO board driver (not
+    // yet polling), the keypads, the shared boxes and the camera views, and
+    // steps the start-up splash from 71 to 90.
     explicit MoJuWizard(QWidget* parent = nullptr);
+
+    // ---- camera views (start-up) ----
+    CammerWidget* camWidgets[8] = {}; // index = camera index; null where no camera opened
+    void buildCameraViews();
+    // ---- end camera views ----
 
     // --- used by the parameter set (special features) ---
     // While true the cycle saves every analysed frame as a test image;

@@ -1,9 +1,10 @@
 #pragma once
 // The network-services manager: one object for the whole run.
 //
-// So far it only holds the region results of the current detection cycle,
-// which the detection engine fills. Starting the services, the cycle record
-// and the peer link come with the rest of the network manager.
+// So far it reads the services' configuration and holds the region results
+// of the current detection cycle, which the detection engine fills. The
+// HTTP API, the cycle record and the peer link come with the rest of the
+// network manager.
 
 #include <QMap>
 #include <QMutex>
@@ -18,6 +19,18 @@ class ZORB_NETMN : public QObject
 public:
     // The single manager, created on first use; it lives until the process ends.
     static ZORB_NETMN* getInstance();
+
+    // Reads "cnt_net/config.json" ("devicename", "device_worknetfunc",
+    // "device_workvideo", "device_workapifunc", "workspace", the last
+    // created when missing) and empties the result cache; does nothing when
+    // the file cannot be opened.
+    void initStart();
+
+    QString devicename;
+    bool device_worknetfunc = false;
+    bool device_workvideo = false;
+    bool device_workapifunc = false;
+    QString workspace;
 
     // Region results of the current cycle, keyed "<camera>;<step>;<region>".
     // Written on the GUI thread only; readers on other threads take

@@ -78,9 +78,11 @@ signals:
     void sigFindFaceCamera(CameraInterface* camera);
     void sigFindFaceCamera(_cameraInfo info);
 
-private:
+public:
     // A copy of the plug-in list, safe on any thread.
     QVector<CameraInterface*> pluginsCopy() const;
+
+private:
     // Opens "dbT" on the existing file only; false when missing or unreadable.
     bool openSnDatabase();
     // Warning, restore of the spare copy, "sync" and restart (once per run).

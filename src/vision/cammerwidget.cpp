@@ -1,6 +1,47 @@
 #include "vision/cammerwidget.h"
 
+#include <QDebug>
+
+#include "monitor/mojuwizard.h"
+#include "vision/cameramanager.h"
+
 CammerWidget::CammerWidget(QWidget* parent) : QWidget(parent)
+{
+    clearVerdicts();
+}
+
+CammerWidget::CammerWidget(MoJuWizard* win, int index, _cameraInfo info) : QWidget(win), cameraInfo(info)
+{
+    clearVerdicts();
+    cameraIndex = index;
+    for (CameraInterface* plugin : CameraManager::getInstance()->pluginsCopy()) {
+        if (plugin->PluginKey() != info.pluginKey)
+            continue;
+        camera = plugin->CreateCamera(info);
+        break;
+    }
+    if (!camera) {
+        qWarning() << "camera" << index << "has no plug-in" << info.pluginKey;
+        return;
+    }
+    isWorking = camera->Open();
+    if (isWorking)
+        camera->StartGrab();
+    qInfo() << "camera" << index << info.serial() << (isWorking ? "open" : "did not open");
+}
+
+CammerWidget::~CammerWidget()
+{
+    if (camera) {
+        if (camera->IsWorking()) {
+            camera->StopGrab();
+            camera->Close();
+        }
+        delete camera;
+    }
+}
+
+void CammerWidget::clearVerdicts()
 {
     for (int s = 0; s < 8; ++s)
         for (int r = 0; r < 100; ++r) {

@@ -7,6 +7,9 @@
 #include <QWidget>
 #include <opencv2/core/mat.hpp>
 
+#include "vision/camerainterface.h"
+
+class MoJuWizard;
 class CammerSingleton;
 
 class CammerWidget : public QWidget
@@ -14,6 +17,19 @@ class CammerWidget : public QWidget
     Q_OBJECT
 public:
     explicit CammerWidget(QWidget* parent = nullptr);
+
+    // ---- camera of the view (start-up) ----
+    // The view of camera `index`: creates the camera object from the plug-in
+    // that listed `info` and opens it; isWorking tells whether it opened.
+    CammerWidget(MoJuWizard* win, int index, _cameraInfo info);
+    ~CammerWidget() override;
+    _cameraInfo cameraInfo;
+    CameraInterface* camera = nullptr; // owned by the view
+    bool isWorking = false;
+    // ---- end camera of the view ----
+
+    // Every region verdict passed and every value 0.
+    void clearVerdicts();
 
     // gShowW / image width and gShowH / image height: screen to image
     // coordinates of the regions; fixed once the camera is open.

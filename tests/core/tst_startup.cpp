@@ -1,0 +1,165 @@
+// The start-up: the version file, and the real program started in a laid-out
+// installation (offscreen), read back through its log.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include "core/main.h"
+#include "testinstall.h"
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void versionFile_data();
+    void versionFile();
+    void versionFileUnwritableFolder();
+    void programStartsInOrder_data();
+    void programStartsInOrder();
+
+private:
+    static QJsonObject readConfig();
+};
+
+QJsonObject TestStartup::readConfig()
+{
+    QFile f(QStringLiteral("cnt_net/config.json"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QJsonObject();
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+void TestStartup::versionFile_data()
+{
+    QTest::addColumn<QByteArray>("before"); // null: no file
+    QTest::addColumn<QStringList>("keys");
+    QTest::newRow("no file") << QByteArray() << QStringList{"camcount", "version"};
+    QTest::newRow("not an object") << QByteArray("[1, 2]") << QStringList{"camcount", "version"};
+    QTest::newRow("not JSON") << QByteArray("{oops") << QStringList{"camcount", "version"};
+    QTest::newRow("other keys kept, old values replaced")
+        << QByteArray(R"({"devicename": "M7", "version": "1.0", "camcount": "x", "serverport": "10432"})")
+        << QStringList{"camcount", "devicename", "serverport", "version"};
+}
+
+void TestStartup::versionFile()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, keys);
+    TestInstall inst;
+    QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    QFile::remove(QStringLiteral("cnt_net/config.json"));
+    if (!before.isNull())
+        QVERIFY(TestInstall::writeFile(inst.path(QStringLiteral("cnt_net/config.json")), before));
+    numCamera = 3;
+    writeVersionToJson();
+    const QJsonObject o = readConfig();
+    QCOMPARE(o.keys(), keys);
+    QCOMPARE(o.value(QStringLiteral("version")).toString(), QStringLiteral("18.14.1.74"));
+    QVERIFY(o.value(QStringLiteral("camcount")).isDouble());
+    QCOMPARE(o.value(QStringLiteral("camcount")).toInt(), 3);
+    if (o.contains(QStringLiteral("devicename")))
+        QCOMPARE(o.value(QStringLiteral("devicename")).toString(), QStringLiteral("M7"));
+    numCamera = 0;
+}
+
+void TestStartup::versionFileUnwritableFolder()
+{
+    TestInstall inst;
+    QVERIFY(QDir(inst.path(QStringLiteral("cnt_net"))).removeRecursively());
+    writeVersionToJson(); // nothing written, no crash
+    QVERIFY(!QFile::exists(inst.path(QStringLiteral("cnt_net/config.json"))));
+}
+
+void TestStartup::programStartsInOrder_data()
+{
+    QTest::addColumn<bool>("panelPlatform");
+    QTest::addColumn<QList<int>>("steps");
+    QTest::newRow("environment check passes") << true << QList<int>{0, 50, 60, 71, 75, 80, 85, 90, 90, 100};
+    QTest::newRow("environment check fails")
+        << false
+        << QList<int>{0,  6,  7,  8,  9,  10, 15, 18, 21, 23, 26, 29, 31, 34, 37,
+                      39, 42, 50, 60, 71, 75, 80, 85, 90, 90, 100};
+}
+
+void TestStartup::programStartsInOrder()
+{
+    QFETCH(bool, panelPlatform);
+    QFETCH(QList<int>, steps);
+    TestInstall inst(true);
+    QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    QVERIFY(TestInstall::writeFile(inst.path(QStringLiteral("cnt_net/config.json")),
+                                   R"({"devicename": "press-7", "device_workapifunc": false})"));
+    // One real folder camera, so the start asks nothing about the camera count.
+    QVERIFY(QDir().mkpath(inst.path(QStringLiteral("foldercam/images/cam0"))));
+    QImage frame(64, 48, QImage::Format_Grayscale8);
+    frame.fill(90);
+    QVERIFY(frame.save(inst.path(QStringLiteral("foldercam/images/cam0/frame_01.png"))));
+    QVERIFY(TestInstall::writeFile(
+        inst.path(QStringLiteral("foldercam/cameras.json")),
+        R"({"real": {"cameras": [{"serial": "FC20250001", "images": "foldercam/images/cam0", "fps": 10}]}})"));
+
+    QProcess proc;
+    proc.setWorkingDirectory(inst.dir());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("MM_SYSROOT"), inst.sysroot());
+    env.insert(QStringLiteral("MM_TIME_SCALE"), QStringLiteral("0"));
+    env.remove(QStringLiteral("MM_PANEL_INSTALL"));
+    if (panelPlatform)
+        env.insert(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"), QStringLiteral("/opt/Qt5.15.7/plugins/platforms"));
+    else
+        env.remove(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"));
+    proc.setProcessEnvironment(env);
+    proc.setProcessChannelMode(QProcess::MergedChannels);
+    proc.start(inst.path(QStringLiteral("MoldMonitor")), QStringList());
+    QVERIFY(proc.waitForStarted(10000));
+
+    // The log of this run: everything before the logging manager starts goes
+    // to the standard streams, the rest to the information log.
+    auto logText = [&]() {
+        QString text = QString::fromUtf8(proc.readAllStandardOutput());
+        const QDir logDir(inst.path(QStringLiteral("cnt_net/workspace/log")));
+        for (const QString& name : logDir.entryList({QStringLiteral("LOG_*")}, QDir::Files)) {
+            QFile f(logDir.filePath(name));
+            if (f.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(f.readAll());
+        }
+        return text;
+    };
+    QString output;
+    QString log;
+    QTRY_VERIFY_WITH_TIMEOUT((output += QString::fromUtf8(proc.readAllStandardOutput()),
+                              log = logText(), log.contains(QLatin1String("command recorded: notify-send"))),
+                             60000);
+    proc.terminate();
+    if (!proc.waitForFinished(5000))
+        proc.kill();
+    proc.waitForFinished(5000);
+    const QString all = output + log;
+
+    QList<int> seen;
+    const QRegularExpression stepLine(QStringLiteral("start-up step (\\d+)"));
+    auto it = stepLine.globalMatch(all);
+    while (it.hasNext())
+        seen << it.next().captured(1).toInt();
+    QCOMPARE(seen, steps);
+
+    QCOMPARE(all.count(QLatin1String("command recorded: python3 ./cnt_net/velkinpelux_upnetcard.py &")),
+             panelPlatform ? 0 : 1);
+    QVERIFY(all.contains(QLatin1String("*********************** application 18.14.1.74 ***********************")));
+    QVERIFY(!all.contains(QRegularExpression(QStringLiteral("command recorded: .*reboot"))));
+
+    const QJsonObject o = readConfig();
+    QCOMPARE(o.value(QStringLiteral("devicename")).toString(), QStringLiteral("press-7"));
+    QCOMPARE(o.value(QStringLiteral("version")).toString(), QStringLiteral("18.14.1.74"));
+    QVERIFY(o.value(QStringLiteral("camcount")).isDouble());
+    QCOMPARE(o.value(QStringLiteral("camcount")).toInt(), 1);
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
