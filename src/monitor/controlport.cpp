@@ -106,12 +106,16 @@ void IOThread::pollOnce()
         if (r.type != IOFrame::ReplyReport)
             return; // readings of type 3 and 4 (and anything else) are not used
         const int in = r.inputWord();
-        if (in != gDataIn) // we are the only writer, so no lock for reading
-            emit sigIOChange();
+        const bool changed = in != gDataIn; // we are the only writer, so no lock for reading
         {
             QMutexLocker lock(pMutexIO);
             gDataIn = in;
         }
+        // Published first: the tick woken by the signal may run on the GUI
+        // thread before this thread gets the processor back, and must find
+        // the word that woke it.
+        if (changed)
+            emit sigIOChange();
         if (r.outputEcho() != out)
             sendOut = true;
     });

@@ -87,6 +87,12 @@ void countStaleWarnings(QtMsgType type, const QMessageLogContext& ctx, const QSt
     gPreviousHandler(type, ctx, msg);
 }
 
+int staleWarnings()
+{
+    QMutexLocker lock(&gLogMutex);
+    return gStaleWarnings;
+}
+
 } // namespace
 
 class TestIOLink : public QObject
@@ -101,6 +107,8 @@ private slots:
     void inputChangeIsSignalled();
 
 private:
+    bool boardTook(int requests);
+
     QMutex mMutex;
     WizardPara mPara;
     TestInstall* mInst = nullptr;
@@ -131,6 +139,22 @@ void TestIOLink::cleanup()
     mSim = nullptr;
     delete mInst;
     mInst = nullptr;
+    Clock::reset();
+}
+
+// Waits (bounded) until the board has taken that many more input requests,
+// one per loop of the IO thread.
+bool TestIOLink::boardTook(int requests)
+{
+    const int from = mSim->stat(QStringLiteral("cmd2"));
+    QElapsedTimer t;
+    t.start();
+    while (mSim->stat(QStringLiteral("cmd2")) < from + requests) {
+        if (t.elapsed() > 10000)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
 }
 
 // One period is 210 requests: command 3 at the 200th, command 4 at the
@@ -139,6 +163,7 @@ void TestIOLink::cleanup()
 void TestIOLink::pollScheduleAndStalePause()
 {
     Clock::setScale(0.02); // the 1 s pause while stale becomes 20 ms
+    gStaleWarnings = 0;
     gPreviousHandler = qInstallMessageHandler(countStaleWarnings);
     ControlPort port;
     port.InitIOThread();
@@ -147,26 +172,26 @@ void TestIOLink::pollScheduleAndStalePause()
     auto drain = [&] { trace += mSim->cmd(QStringLiteral("trace")).mid(6); };
     QTRY_VERIFY_WITH_TIMEOUT((drain(), trace.count(QLatin1Char('4')) >= 1), 10000);
 
-    // 9 s after a stamp the thread still polls.
+    // 9 s after a stamp the thread still polls: some 20 more loops and no warning.
     port.updateThreadProtectTiming();
     Clock::advance(9000);
-    int len = trace.size();
-    QTest::qWait(100);
     drain();
-    QVERIFY(trace.size() > len);
+    int len = trace.size();
+    QTRY_VERIFY_WITH_TIMEOUT((drain(), trace.size() >= len + 20), 10000);
+    QCOMPARE(staleWarnings(), 0);
 
-    // 11 s: silence, and a warning every (scaled) second.
+    // 11 s: a warning every (scaled) second and silence. The first warning
+    // comes after the last poll; the board may still be taking in what that
+    // poll sent, so drain twice before the silence is measured.
     Clock::advance(2000);
-    QTest::qWait(100);
+    QTRY_VERIFY_WITH_TIMEOUT(staleWarnings() >= 1, 10000);
+    drain();
     drain();
     len = trace.size();
-    QTest::qWait(400);
+    const int warnings = staleWarnings();
+    QTRY_VERIFY_WITH_TIMEOUT(staleWarnings() >= warnings + 5, 10000);
     drain();
     QCOMPARE(trace.size(), len);
-    {
-        QMutexLocker lock(&gLogMutex);
-        QVERIFY(gStaleWarnings >= 2);
-    }
 
     // A fresh stamp resumes polling.
     port.updateThreadProtectTiming();
@@ -197,12 +222,15 @@ void TestIOLink::outputsSentOnlyOnDifferingEcho()
     port.IOSetOut(0, 1);
     port.IOFlashOut();
     QTRY_COMPARE_WITH_TIMEOUT(mSim->stat(QStringLiteral("out")), 1, 5000);
-    QTest::qWait(100);
+    // The board takes requests in line order: 20 more requests after it took
+    // the word, every command 1 that an old echo still under way could cause
+    // has reached it.
+    QVERIFY(boardTook(20));
     const QList<int> first = mSim->cmd1Values();
     // A reply already under way may still show the old echo once more.
     QVERIFY(!first.isEmpty() && first.size() <= 3);
     QVERIFY(std::all_of(first.begin(), first.end(), [](int v) { return v == 1; }));
-    QTest::qWait(300); // about 60 loops with a matching echo
+    QVERIFY(boardTook(60)); // 60 loops with a matching echo
     QCOMPARE(mSim->cmd1Values(), first);
 
     // A refused command 1 is repeated after the next differing echo.
@@ -210,11 +238,11 @@ void TestIOLink::outputsSentOnlyOnDifferingEcho()
     port.IOSetOut(2, 1);
     port.IOFlashOut();
     QTRY_COMPARE_WITH_TIMEOUT(mSim->stat(QStringLiteral("out")), 5, 5000);
-    QTest::qWait(100);
+    QVERIFY(boardTook(20));
     const QList<int> second = mSim->cmd1Values().mid(first.size());
     QVERIFY(second.size() >= 2);
     QVERIFY(std::all_of(second.begin(), second.end(), [](int v) { return v == 5; }));
-    QTest::qWait(300);
+    QVERIFY(boardTook(60));
     QCOMPARE(mSim->cmd1Values().size(), first.size() + second.size());
 }
 
@@ -224,13 +252,24 @@ void TestIOLink::inputChangeIsSignalled()
     port.InitIOThread();
     int changes = 0;
     connect(port.ioThread(), &IOThread::sigIOChange, this, [&] { ++changes; });
+    // What the woken tick finds: gDataIn as the signal leaves the IO thread.
+    QMutex seenMutex;
+    QList<int> seen;
+    connect(
+        port.ioThread(), &IOThread::sigIOChange, this,
+        [&] {
+            const int w = inputWord();
+            QMutexLocker lock(&seenMutex);
+            seen << w;
+        },
+        Qt::DirectConnection);
     QTRY_VERIFY_WITH_TIMEOUT(mSim->stat(QStringLiteral("cmd2")) > 5, 5000);
     QCOMPARE(changes, 0);
 
     QCOMPARE(mSim->cmd(QStringLiteral("in 0x205")), QStringLiteral("ok"));
     QTRY_COMPARE_WITH_TIMEOUT(inputWord(), 0x205, 5000);
     QTRY_COMPARE(changes, 1);
-    QTest::qWait(100);
+    QVERIFY(boardTook(20));
     QCOMPARE(changes, 1); // a steady word is not signalled again
 
     QCOMPARE(port.IOInTrigger(0), 1);
@@ -239,9 +278,12 @@ void TestIOLink::inputChangeIsSignalled()
     QCOMPARE(port.IOInTrigger(9), 1);
     QCOMPARE(port.IOInTrigger(0), 0);
 
-    // Line noise in front of a reply that arrives in two parts.
+    // Line noise in front of a reply that arrives in two parts; replies to
+    // later requests follow it on the line. Exactly one change, no stale or
+    // false word in between.
     QCOMPARE(mSim->cmd(QStringLiteral("noise 00 5F 13 F5 5F")), QStringLiteral("ok"));
-    QCOMPARE(mSim->cmd(QStringLiteral("split 3")), QStringLiteral("ok"));
+    QCOMPARE(mSim->cmd(QStringLiteral("split 3 200")), QStringLiteral("ok"));
+    QVERIFY(boardTook(1)); // the held-back reply shows 0x205, newer ones queue behind it
     QCOMPARE(mSim->cmd(QStringLiteral("in 0x1")), QStringLiteral("ok"));
     QTRY_COMPARE_WITH_TIMEOUT(inputWord(), 0x1, 5000);
     QTRY_COMPARE(changes, 2);
@@ -249,9 +291,13 @@ void TestIOLink::inputChangeIsSignalled()
     // A board that stops answering leaves the last word in place.
     QCOMPARE(mSim->cmd(QStringLiteral("mute 1")), QStringLiteral("ok"));
     QCOMPARE(mSim->cmd(QStringLiteral("in 0x3")), QStringLiteral("ok"));
-    QTest::qWait(200);
+    QVERIFY(boardTook(40));
     QCOMPARE(inputWord(), 0x1);
     QCOMPARE(mSim->stat(QStringLiteral("bad")), 0); // every command frame was whole
+
+    QCOMPARE(changes, 2);
+    QMutexLocker lock(&seenMutex);
+    QCOMPARE(seen, (QList<int>{0x205, 0x1})); // published before the signal, in order
 }
 
 QTEST_MAIN(TestIOLink)

@@ -185,18 +185,38 @@ void BoardSim::sendReply(int type, quint32 data)
     QByteArray bytes = mNoise + QByteArray(reinterpret_cast<const char*>(f), 8);
     mNoise.clear();
     if (mSplitAt > 0 && mSplitAt < bytes.size()) {
-        // The rest follows well after the monitor's next read.
+        // The rest follows well after the monitor's next read. A board's
+        // line keeps its order: replies to later requests wait behind it.
         const QByteArray rest = bytes.mid(mSplitAt);
         bytes.truncate(mSplitAt);
         mSplitAt = 0;
         writeRaw(bytes);
-        QTimer::singleShot(30, this, [this, rest] { writeRaw(rest); });
+        if (mHolding) {
+            mHeld += rest;
+            return;
+        }
+        mHolding = true;
+        mHeld = rest;
+        QTimer::singleShot(mSplitGapMs, this, [this] {
+            mHolding = false;
+            const QByteArray held = mHeld;
+            mHeld.clear();
+            writeNow(held);
+        });
         return;
     }
     writeRaw(bytes);
 }
 
 void BoardSim::writeRaw(const QByteArray& bytes)
+{
+    if (mHolding)
+        mHeld += bytes;
+    else
+        writeNow(bytes);
+}
+
+void BoardSim::writeNow(const QByteArray& bytes)
 {
     if (mMaster < 0)
         return;
@@ -265,8 +285,10 @@ QString BoardSim::command(const QString& rawLine)
         writeRaw(bytes);
         return QStringLiteral("ok");
     }
-    if (cmd == QLatin1String("split") && parts.size() == 2 && parseInt(parts[1], &a) && a >= 0) {
+    if (cmd == QLatin1String("split") && (parts.size() == 2 || parts.size() == 3) && parseInt(parts[1], &a) && a >= 0
+        && (parts.size() == 2 || (parseInt(parts[2], &b) && b >= 0))) {
         mSplitAt = a;
+        mSplitGapMs = parts.size() == 3 ? b : 30;
         return QStringLiteral("ok");
     }
     if (cmd == QLatin1String("mute") && parts.size() == 2 && parseInt(parts[1], &a)) {

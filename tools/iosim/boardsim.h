@@ -42,7 +42,10 @@ private slots:
 private:
     void handleCommand(int cmd, int value);
     void sendReply(int type, quint32 data);
+    // Sends bytes in line order: while a split reply is held back, they
+    // queue behind it.
     void writeRaw(const QByteArray& bytes);
+    void writeNow(const QByteArray& bytes);
 
     int mMaster = -1;
     int mSlaveKeep = -1; // keeps the line open while the monitor is away
@@ -57,6 +60,9 @@ private:
     int mRefuse = 0;        // command-1 frames still to ignore
     QByteArray mNoise;      // sent in front of the next reply
     int mSplitAt = 0;       // next reply is sent in two parts
+    int mSplitGapMs = 30;   // time between the two parts
+    bool mHolding = false;  // the second part of a split reply is still due
+    QByteArray mHeld;       // that part, and everything sent after it meanwhile
     quint32 mCount3 = 0;
     quint32 mCount4 = 0;
 

@@ -12,7 +12,8 @@
 //   pulse BIT PERIOD_MS WIDTH_MS         pulse an input periodically (0 stops)
 //   noise HEX..                          bytes sent in front of the next reply
 //   raw HEX..                            bytes sent at once
-//   split N                              next reply leaves in two parts, after byte N
+//   split N [MS]                         next reply leaves in two parts, after byte N;
+//                                        the rest MS (30) later, later replies behind it
 //   mute 0|1                             stop / resume answering
 //   refuse N                             ignore the next N command-1 frames
 //   stats | cmd1 | trace | reset         what was received (trace clears itself)
