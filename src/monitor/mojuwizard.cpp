@@ -77,7 +77,12 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(parent)
 // are tried the same way.
 void MoJuWizard::buildCameraViews()
 {
-    CameraManager* manager = CameraManager::getInstance();
+    // The cameras come from the camera manager that the start-up has
+    // initialised; a window built without one (tests of single screens)
+    // has no camera views.
+    CameraManager* manager = CameraManager::_instance;
+    if (!manager || !manager->initDone)
+        return;
     auto openAll = [this](const QVector<_cameraInfo>& list) {
         QVector<_cameraInfo> opened;
         for (int i = 0; i < list.size() && i < 8; ++i) {

@@ -81,6 +81,7 @@ void CameraManager::init()
     findCameras();
     sortCamera();
     initFaceCamera();
+    initDone = true;
 }
 
 QVector<CameraInterface*> CameraManager::pluginsCopy() const

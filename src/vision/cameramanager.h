@@ -73,6 +73,7 @@ public:
     QSqlQuery snQuery;
     QVector<QString> savedSerials;     // saved serial numbers in display order (at most 8)
     bool isSimulate = false;           // no real camera: the simulated cameras are used
+    bool initDone = false;             // init() has run
 
 signals:
     void sigFindFaceCamera(CameraInterface* camera);
