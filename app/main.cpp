@@ -8,6 +8,8 @@
 #include <QPair>
 #include <QRect>
 #include <QTextCodec>
+#include <QThread>
+#include <QThreadPool>
 #include <QTranslator>
 #include <QVector>
 #include <fcntl.h>
@@ -75,6 +77,10 @@ int main(int argc, char** argv)
     // 6. Application object.
     if (!MApplication::_instance)
         MApplication::_instance = new MApplication(argc, argv);
+    // Short jobs on the global pool (wait boxes, face recognition, exports)
+    // must never queue behind long ones; endless loops have threads of
+    // their own.
+    QThreadPool::globalInstance()->setMaxThreadCount(qMax(16, QThread::idealThreadCount() * 4));
     // 7. Splash.
     g_splashframe = new SplashFrame();
     startupStep(0, QStringLiteral("启动..."));

@@ -67,7 +67,7 @@ bool MApplication::notify(QObject* receiver, QEvent* event)
                 ts_first_enable = true;
                 return QApplication::notify(receiver, event);
             }
-            tscTimer->start(5000);
+            tscTimer->start(Clock::interval(5000));
         }
 
         AccountManager::getInstance()->autoLogoutTimerStart();

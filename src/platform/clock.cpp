@@ -6,6 +6,13 @@
 
 namespace {
 std::atomic<qint64> gOffsetMs{0};
+std::atomic<qint64> gFrozenAt{-1}; // real time at which the clock stopped, -1 while running
+
+qint64 realNowMs()
+{
+    const qint64 frozen = gFrozenAt.load();
+    return frozen >= 0 ? frozen : QDateTime::currentMSecsSinceEpoch();
+}
 
 double initialScale()
 {
@@ -25,12 +32,12 @@ namespace Clock {
 
 qint64 nowMs()
 {
-    return QDateTime::currentMSecsSinceEpoch() + gOffsetMs.load();
+    return realNowMs() + gOffsetMs.load();
 }
 
 QDateTime currentDateTime()
 {
-    return QDateTime::currentDateTime().addMSecs(gOffsetMs.load());
+    return QDateTime::fromMSecsSinceEpoch(nowMs());
 }
 
 void sleepMs(qint64 ms)
@@ -65,9 +72,22 @@ void advance(qint64 ms)
     gOffsetMs += ms;
 }
 
+void setFrozen(bool frozen)
+{
+    if (frozen) {
+        if (gFrozenAt.load() < 0)
+            gFrozenAt = QDateTime::currentMSecsSinceEpoch();
+    } else if (gFrozenAt.load() >= 0) {
+        // Go on from where the clock stood.
+        gOffsetMs += gFrozenAt.load() - QDateTime::currentMSecsSinceEpoch();
+        gFrozenAt = -1;
+    }
+}
+
 void reset()
 {
     gOffsetMs = 0;
+    gFrozenAt = -1;
     scaleRef().store(initialScale());
 }
 

@@ -22,6 +22,9 @@ int interval(int ms);
 double scale();
 void setScale(double s);
 void advance(qint64 ms);
+// Stops (true) or restarts (false) the clock: while frozen, nowMs and
+// currentDateTime move only by advance().
+void setFrozen(bool frozen);
 void reset();
 
 } // namespace Clock
