@@ -14,8 +14,6 @@
 #include "widgets/numberinput.h"
 #include "widgets/publictools_widget.h"
 
-namespace {
-
 QFont kitFont(int pixelSize)
 {
     QFont f(QStringLiteral("wqy-microhei"));
@@ -23,7 +21,31 @@ QFont kitFont(int pixelSize)
     return f;
 }
 
-} // namespace
+QLabel* addUnitLabel(QLineEdit* field, const QString& unit, int fontSize)
+{
+    if (unit.isEmpty())
+        return nullptr;
+    auto* label = new QLabel(unit, field);
+    label->setFont(kitFont(fontSize));
+    label->setAlignment(Qt::AlignCenter);
+    label->setFixedSize(unit.length() * fontSize + 10, 50);
+    const QMargins m = field->textMargins();
+    field->setTextMargins(m.left(), m.top(), label->width(), m.bottom());
+    auto* row = new QHBoxLayout(field);
+    row->addStretch();
+    row->addWidget(label);
+    row->setSpacing(0);
+    row->setContentsMargins(0, 0, 0, 0);
+    return label;
+}
+
+void placeUnitLabel(QLineEdit* field, QLabel* unit, const QString& text, int* unitX)
+{
+    if (!unit)
+        return;
+    *unitX = (field->width() - unit->width() + int(13.5 * text.length())) / 2;
+    unit->move(*unitX, 1);
+}
 
 QPoint keypadPlace(QPoint fieldPos, QSize fieldSize, QSize padSize, QSize refSize, int screenH)
 {
@@ -251,20 +273,9 @@ void Edit::focusOutEvent(QFocusEvent* e)
 
 EditParam::EditParam(int flags, const QString& unit, EditBox* box) : Edit(flags, box, 1), mBox(box)
 {
-    if (!unit.isEmpty()) {
-        mUnit = new QLabel(unit, this);
-        mUnit->setFont(kitFont(mUnitFontSize));
-        mUnit->setAlignment(Qt::AlignCenter);
-        mUnit->setFixedSize(unit.length() * mUnitFontSize + 10, 50);
-        const QMargins m = textMargins();
-        setTextMargins(m.left(), m.top(), mUnit->width(), m.bottom());
-        auto* row = new QHBoxLayout(this);
-        row->addStretch();
-        row->addWidget(mUnit);
-        row->setSpacing(0);
-        row->setContentsMargins(0, 0, 0, 0);
+    mUnit = addUnitLabel(this, unit, mUnitFontSize);
+    if (mUnit)
         connect(this, &QLineEdit::textChanged, this, &EditParam::ChangeLabelP);
-    }
     setFocusPolicy(Qt::StrongFocus);
     setAlignment(Qt::AlignCenter);
 }
@@ -283,10 +294,7 @@ void EditParam::deleteValue(bool&)
 
 void EditParam::ChangeLabelP(const QString& text)
 {
-    if (!mUnit)
-        return;
-    mUnitX = (width() - mUnit->width() + int(13.5 * text.length())) / 2;
-    mUnit->move(mUnitX, 1);
+    placeUnitLabel(this, mUnit, text, &mUnitX);
 }
 
 // -------------------------------------------------------------------- EditBox

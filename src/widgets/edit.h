@@ -1,4 +1,6 @@
 #pragma once
+
+#include <QFont>
 // Touch text fields. Touching an Edit shows one of the two on-screen keypads
 // beside it; the field becomes the keypad target (MoJuWizard::pCurEdit) and
 // the numeric pad types through the virtual addValue / deleteValue, so a
@@ -9,6 +11,17 @@
 #include <QPoint>
 #include <QSize>
 #include <QWidget>
+
+
+class QLabel;
+class QLineEdit;
+
+// The kit's font: "wqy-microhei" at a pixel size.
+QFont kitFont(int pixelSize);
+// A unit caption at the right end of a number field (nothing for an empty
+// unit); placeUnitLabel keeps it just behind the typed text.
+QLabel* addUnitLabel(QLineEdit* field, const QString& unit, int fontSize);
+void placeUnitLabel(QLineEdit* field, QLabel* unit, const QString& text, int* unitX);
 
 class ColorButton;
 class EditBox;

@@ -4,16 +4,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "widgets/edit.h"
 #include "widgets/indexbutton.h"
 
 namespace {
-
-QFont kitFont(int pixelSize)
-{
-    QFont f(QStringLiteral("wqy-microhei"));
-    f.setPixelSize(pixelSize);
-    return f;
-}
 
 void setTextColor(QWidget* w, const QColor& color)
 {
@@ -35,20 +29,9 @@ int typed(int current, const QString& key, bool replace)
 
 EditTempParam::EditTempParam(int flags, const QString& unit, EditTempBox* box) : Edit(flags, box, 1), mBox(box)
 {
-    if (!unit.isEmpty()) {
-        mUnit = new QLabel(unit, this);
-        mUnit->setFont(kitFont(mUnitFontSize));
-        mUnit->setAlignment(Qt::AlignCenter);
-        mUnit->setFixedSize(unit.length() * mUnitFontSize + 10, 50);
-        const QMargins m = textMargins();
-        setTextMargins(m.left(), m.top(), mUnit->width(), m.bottom());
-        auto* row = new QHBoxLayout(this);
-        row->addStretch();
-        row->addWidget(mUnit);
-        row->setSpacing(0);
-        row->setContentsMargins(0, 0, 0, 0);
+    mUnit = addUnitLabel(this, unit, mUnitFontSize);
+    if (mUnit)
         connect(this, &QLineEdit::textChanged, this, &EditTempParam::ChangeLabelP);
-    }
     setFocusPolicy(Qt::StrongFocus);
     setAlignment(Qt::AlignCenter);
 }
@@ -63,10 +46,7 @@ void EditTempParam::addValue(const QString& key, bool replace)
 
 void EditTempParam::ChangeLabelP(const QString& text)
 {
-    if (!mUnit)
-        return;
-    mUnitX = (width() - mUnit->width() + int(13.5 * text.length())) / 2;
-    mUnit->move(mUnitX, 1);
+    placeUnitLabel(this, mUnit, text, &mUnitX);
 }
 
 void EditTempParam::focusInEvent(QFocusEvent* e)
