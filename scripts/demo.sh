@@ -6,6 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/build.sh
+# The build may carry the sanitizers (scripts/test.sh turns them on); the
+# program keeps its singletons until exit on purpose.
+export ASAN_OPTIONS=detect_leaks=0
 DEMO="$PWD/build/demo"
 mkdir -p "$DEMO"
 build/bin/mm_layout "$DEMO" "$PWD/build"

@@ -32,6 +32,8 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(parent)
             gShowH = screen->geometry().height();
         }
     }
+    setWindowFlags(Qt::CustomizeWindowHint);
+    setFixedSize(gShowW, gShowH);
     startupStep(71, tr("加载界面中..."));
     if (!gpControlIO) {
         gisCOM = gpWPara ? gpWPara->isCom : 0;
