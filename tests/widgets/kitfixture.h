@@ -29,7 +29,9 @@ struct KitScreen
         for (const auto& t : texts)
             gaLanStr[t.id][1] = QString::fromLatin1(t.text);
         gpWin = &win;
-        win.setGeometry(0, 0, gShowW, gShowH);
+        // The panel's size, whatever the offscreen screen reports.
+        win.setFixedSize(gShowW, gShowH);
+        win.move(0, 0);
         win.show();
         QApplication::setActiveWindow(&win);
         if (!QTest::qWaitForWindowActive(&win))
