@@ -134,17 +134,17 @@ QString C_Type_COM::getSlider()
 
 // -------------------------------------------------------------- CheckBoxGroup
 
-CheckBoxGroup::CheckBoxGroup(const QJsonObject& spec, QWidget* parent) : QWidget(parent)
+CheckBoxGroup::CheckBoxGroup(const QJsonObject& desc, QWidget* parent) : QWidget(parent)
 {
     auto* outer = new QHBoxLayout;
 
-    mMaster = new CheckBox(this, spec.value(QStringLiteral("textName")).toString());
-    mMaster->setObjectName(spec.value(QStringLiteral("objectName")).toString());
+    mMaster = new CheckBox(this, desc.value(QStringLiteral("textName")).toString());
+    mMaster->setObjectName(desc.value(QStringLiteral("objectName")).toString());
     outer->addWidget(mMaster, 0, Qt::AlignTop);
 
     auto* rows = new QVBoxLayout;
     QHBoxLayout* row = nullptr;
-    const QJsonArray childs = spec.value(QStringLiteral("childs")).toArray();
+    const QJsonArray childs = desc.value(QStringLiteral("childs")).toArray();
     for (const QJsonValue& entry : childs) {
         const QJsonObject c = entry.toObject();
         if (mChildren.size() % 4 == 0) {

@@ -49,7 +49,7 @@ class CheckBoxGroup : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CheckBoxGroup(const QJsonObject& spec, QWidget* parent = nullptr);
+    explicit CheckBoxGroup(const QJsonObject& desc, QWidget* parent = nullptr);
 
     // Writes the group into out, replacing its keys and keeping all others.
     void save(QJsonObject& out) const;

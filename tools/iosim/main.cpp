@@ -104,7 +104,7 @@ int main(int argc, char** argv)
     const QCommandLineOption linkOpt(QStringLiteral("link"), QStringLiteral("Symbolic link to the terminal."), QStringLiteral("path"));
     const QCommandLineOption inOpt(QStringLiteral("in"), QStringLiteral("Initial input word."), QStringLiteral("word"));
     const QCommandLineOption pulseOpt(QStringLiteral("pulse"), QStringLiteral("Pulse an input: bit:period_ms:width_ms."),
-                                      QStringLiteral("spec"));
+                                      QStringLiteral("pulse"));
     const QCommandLineOption scriptOpt(QStringLiteral("script"), QStringLiteral("Control script."), QStringLiteral("file"));
     const QCommandLineOption controlOpt(QStringLiteral("control"), QStringLiteral("Local control socket."), QStringLiteral("name"));
     parser.addOptions({linkOpt, inOpt, pulseOpt, scriptOpt, controlOpt});
