@@ -20,23 +20,24 @@
 #include "core/logmanager.h"
 #include "core/main.h"
 #include "core/maininit.h"
-#include "core/mapplication.h"
 #include "core/parametermanager.h"
 #include "core/publictools.h"
 #include "core/wizardpara.h"
 #include "monitor/controlport.h"
-#include "stats/countrecords.h"
 #include "monitor/copy2movedisk.h"
 #include "monitor/diskmanager.h"
+#include "monitor/mapplication.h"
 #include "monitor/mojuwizard.h"
 #include "net/network.h"
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
 #include "platform/syspaths.h"
+#include "stats/countrecords.h"
 #include "vision/camerainterface.h"
 #include "vision/cameramanager.h"
 #include "widgets/envcheck.h"
 #include "widgets/splashframe.h"
+#include "widgets/warnbox.h"
 
 Q_DECLARE_METATYPE(cv::Mat)
 
@@ -77,6 +78,7 @@ int main(int argc, char** argv)
     // 6. Application object.
     if (!MApplication::_instance)
         MApplication::_instance = new MApplication(argc, argv);
+    useWarnBoxForUserWarnings();
     // Short jobs on the global pool (wait boxes, face recognition, exports)
     // must never queue behind long ones; endless loops have threads of
     // their own.

@@ -3,7 +3,7 @@
 # UI text table: texts.json -> texts_table.cpp, regenerated when either the
 # data or the generator changes.
 set(MM_TEXTS_JSON ${CMAKE_CURRENT_LIST_DIR}/texts.json)
-set(MM_TEXTS_CPP ${CMAKE_CURRENT_BINARY_DIR}/core/texts_table.cpp)
+set(MM_TEXTS_CPP ${CMAKE_CURRENT_BINARY_DIR}/texts_table.cpp)
 add_custom_command(
   OUTPUT ${MM_TEXTS_CPP}
   COMMAND ${CMAKE_COMMAND} -DTEXTS_JSON=${MM_TEXTS_JSON} -DTEXTS_CPP=${MM_TEXTS_CPP}
@@ -11,11 +11,11 @@ add_custom_command(
   DEPENDS ${MM_TEXTS_JSON} ${CMAKE_CURRENT_LIST_DIR}/gentexts.cmake
   COMMENT "Generating the UI text table"
   VERBATIM)
-target_sources(mmcore PRIVATE ${MM_TEXTS_CPP})
+target_sources(mm_core PRIVATE ${MM_TEXTS_CPP})
 
 # English translator: translations/*.ts -> <build>/translations/*.qm, which the
 # installation layout copies into ./Translator/.
-file(GLOB MM_TS_FILES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/translations/*.ts)
+set(MM_TS_FILES ${CMAKE_CURRENT_LIST_DIR}/translations/trans_en_US.ts)
 set_source_files_properties(${MM_TS_FILES} PROPERTIES OUTPUT_LOCATION ${CMAKE_BINARY_DIR}/translations)
 qt5_add_translation(MM_QM_FILES ${MM_TS_FILES})
 add_custom_target(mm_translations ALL DEPENDS ${MM_QM_FILES})

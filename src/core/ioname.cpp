@@ -7,8 +7,8 @@
 #include <QTextStream>
 
 #include "core/main.h"
+#include "core/mainhooks.h"
 #include "core/wizardpara.h"
-#include "monitor/mojuwizard.h"
 
 QString gaName[18];
 
@@ -133,7 +133,7 @@ const FeatureKey kFeatures[] = {
 QJsonObject WizardPara::getSpecialFeaturesToJson() const
 {
     QJsonObject json;
-    json.insert(QStringLiteral("isSaveMode"), (gpWin && gpWin->isSaveMode) ? 1 : 0);
+    json.insert(QStringLiteral("isSaveMode"), (gpMainHooks && gpMainHooks->saveMode()) ? 1 : 0);
     for (const FeatureKey& k : kFeatures)
         json.insert(QLatin1String(k.key), this->*k.field);
     QJsonArray ng;
@@ -145,8 +145,8 @@ QJsonObject WizardPara::getSpecialFeaturesToJson() const
 
 void WizardPara::setSpecialFeaturesFromJson(const QJsonObject& json)
 {
-    if (gpWin)
-        gpWin->isSaveMode = json.value(QStringLiteral("isSaveMode")).toInt(0) != 0;
+    if (gpMainHooks)
+        gpMainHooks->setSaveMode(json.value(QStringLiteral("isSaveMode")).toInt(0) != 0);
     for (const FeatureKey& k : kFeatures)
         this->*k.field = json.value(QLatin1String(k.key)).toInt(0);
     const QJsonArray ng = json.value(QStringLiteral("isAddNGTemps")).toArray();

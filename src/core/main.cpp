@@ -1,12 +1,18 @@
 #include "core/main.h"
 
+#include <QDebug>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+#include <sys/time.h>
+
+
 QString linux_kernel_proc_version;
 int gfLED = 0;
-SplashFrame* g_splashframe = nullptr;
 WizardPara* gpWPara = nullptr;
 WizardPara* gpWParaBak = nullptr;
 QString gAppDirPath;
-MoJuWizard* gpWin = nullptr;
 QString gDeviceID;
 QMutex* pMutexIO = nullptr;
 QMutex* pMutexSaveFail = nullptr;
@@ -20,20 +26,10 @@ int numCamera = 0;
 int gShowW = 0;
 int gShowH = 0;
 int gDNum = 0;
-QMap<QString, CameraInterface*> cameraInterfaceMap;
 QString gTempTime;
 int gSource = -1;
 const int TriginNo[8] = {1, 3, 4, 5, 6, 7, 8, 9};
 const int OutputNo[8] = {2, 4, 5, 6, 7, 8, 9, 1};
-
-#include <QDebug>
-#include <QFile>
-
-#include "widgets/splashframe.h"
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <sys/time.h>
-#include <cstdio>
 
 const char* const kSoftwareVersion = "18.14.1.74";
 
@@ -86,11 +82,4 @@ void CaclTime()
     lastT = nextT;
     nextT = static_cast<int>(ms);
     std::printf("%f\n", static_cast<double>(nextT));
-}
-
-void startupStep(int percent, const QString& text)
-{
-    qInfo().noquote() << "start-up step" << percent << text;
-    if (g_splashframe)
-        g_splashframe->flushstep(percent, text);
 }

@@ -2,22 +2,16 @@
 // Program-wide values owned by the start-up source. They live until the
 // process ends; nothing frees them.
 
-#include <QMap>
 #include <QMutex>
 #include <QString>
 
-class CameraInterface;
-class MoJuWizard;
-class SplashFrame;
 class WizardPara;
 
 extern QString linux_kernel_proc_version; // whole text of /proc/version
 extern int gfLED;                         // descriptor of /dev/led, -1 when it could not be opened
-extern SplashFrame* g_splashframe;        // the start-up splash
 extern WizardPara* gpWPara;               // current parameter set
 extern WizardPara* gpWParaBak;            // working copy edited by the settings pages
 extern QString gAppDirPath;
-extern MoJuWizard* gpWin;                 // the main window
 extern QString gDeviceID;
 extern QMutex* pMutexIO;                  // guards gDataIn / gDataOut
 extern QMutex* pMutexSaveFail;            // guards the pending failure images
@@ -31,7 +25,6 @@ extern int numCamera;             // cameras in use
 extern int gShowW;                // screen width
 extern int gShowH;                // screen height
 extern int gDNum;                 // detections per machine cycle
-extern QMap<QString, CameraInterface*> cameraInterfaceMap;
 extern QString gTempTime;
 extern int gSource;
 extern const int TriginNo[8]; // physical input numbers of the eight trigger inputs
@@ -48,7 +41,3 @@ void writeVersionToJson();
 QString funcNumberToQString(int a, int b);
 // Timing statistics of a measured section; prints the last value.
 void CaclTime();
-
-// One step of the start-up splash (g_splashframe); the information log
-// keeps the sequence of a start as "start-up step <percent> <text>".
-void startupStep(int percent, const QString& text);

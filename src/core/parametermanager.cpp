@@ -2,17 +2,14 @@
 
 #include <QFileInfo>
 #include <QJsonObject>
-#include <QMessageBox>
 #include <QSqlError>
 #include <QUuid>
 
 #include "core/main.h"
 #include "core/paramdefaults.h"
+#include "core/userwarning.h"
 #include "core/wizardpara.h"
 #include "platform/commandrunner.h"
-#if __has_include("widgets/warnbox.h")
-#include "widgets/warnbox.h"
-#endif
 
 ParameterManager* ParameterManager::instance = nullptr;
 
@@ -24,17 +21,7 @@ const QString kFile = QStringLiteral("PARAM.db");
 // The message shown before the parameter file is restored.
 void showFileWarning()
 {
-    const QString text = QStringLiteral("系统参数文件错误，请还原\n参数组或联系供应商！");
-#if __has_include("widgets/warnbox.h")
-    WarnBox box(nullptr);
-    box.setText(text);
-    box.exec();
-#else
-    QMessageBox box;
-    box.setIcon(QMessageBox::Warning);
-    box.setText(text);
-    box.exec();
-#endif
+    showUserWarning(QStringLiteral("系统参数文件错误，请还原\n参数组或联系供应商！"));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <QDebug>
+
 #include "core/main.h"
 #include "core/wizardpara.h"
 #include "monitor/controlport.h"
@@ -12,16 +14,16 @@
 #include "vision/cameramanager.h"
 #include "vision/cammerwidget.h"
 #include "widgets/numberinput.h"
+#include "widgets/splashframe.h"
 #include "widgets/warnbox.h"
 
-// --- touch keypads (widget kit) ---
-NumberInput* gpNumPad = nullptr;
-NumCharInput* gpNumCharPad = nullptr;
-// --- end touch keypads ---
+MoJuWizard* gpWin = nullptr;
 
 MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(parent)
 {
-    // ---- screen, IO board, keypads and shared boxes ----
+    gpMainHooks = this;
+    gpKitHooks = this;
+    gpVisionHooks = this;
     // The panel is 1920 x 1080; a smaller screen (a developer's machine)
     // shows the same layout scaled by the window system.
     gShowW = 1920;
@@ -54,25 +56,29 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(parent)
     if (!gpProductAlarmWarnBox)
         gpProductAlarmWarnBox = new ProductAlarmWarnBox(this);
     startupStep(75, tr("加载记录..."));
-    // ---- end screen, IO board, keypads and shared boxes ----
 
-    // ---- camera views ----
     startupStep(80, gaLanStr[649][gLan]);
     buildCameraViews();
     startupStep(85, gaLanStr[650][gLan]);
-    // ---- end camera views ----
 
-    // ---- Screen-off timer ----
     gisRunWTD = true;
     screenOffTimer = new QTimer(this);
     connect(screenOffTimer, &QTimer::timeout, this, &MoJuWizard::TimerLCD);
     if (gpWPara && gpWPara->pydNum > 0)
         screenOffTimer->start(Clock::interval(gpWPara->pydNum * 1000));
-    // ---- end screen-off timer ----
     startupStep(90, gaLanStr[650][gLan]);
 }
 
-// ---- camera views ----
+MoJuWizard::~MoJuWizard()
+{
+    if (gpMainHooks == this)
+        gpMainHooks = nullptr;
+    if (gpKitHooks == this)
+        gpKitHooks = nullptr;
+    if (gpVisionHooks == this)
+        gpVisionHooks = nullptr;
+}
+
 // One view per listed camera (at most 8); a view whose camera did not open
 // is deleted at once and its slot stays empty. The cameras that opened
 // become the camera list and numCamera; with none, the simulated cameras
@@ -107,30 +113,40 @@ void MoJuWizard::buildCameraViews()
     numCamera = opened.size();
     manager->checkCameraCount();
 }
-// ---- end camera views ----
 
-// ---- Shared boxes ----
-WarnBox* gpWarnBox = nullptr;
-ChooseBox* gpChooseBox = nullptr;
-LostCameraWarnBox* gpLostCameraWarnBox = nullptr;
-ProductAlarmWarnBox* gpProductAlarmWarnBox = nullptr;
-
-// ---- Screen-off ----
 void MoJuWizard::TimerLCD()
 {
     screenOffTimer->stop();
     LCDOnOff(0);
 }
-// ---- end screen-off ----
 
-// ---- used by the detection engine (CammerRecong) ----
-int gisColor = 0;
-int gisGrayHue = 0;
-int gTempNum = 0;
-// ---- end detection engine ----
+void MoJuWizard::wakeScreen()
+{
+    if (!isScreenOff)
+        return;
+    LCDOnOff(1);
+    if (gpWPara && gpWPara->pydNum > 0 && screenOffTimer)
+        screenOffTimer->start(Clock::interval(gpWPara->pydNum * 1000));
+}
 
-// --- IO board link ---
+void MoJuWizard::clearProductAlarm()
+{
+    if (gpControlIO) {
+        gpControlIO->IOSetOut(0, 0);
+        gpControlIO->IOSetOut(2, 0);
+        gpControlIO->IOFlashOut();
+    } else {
+        qWarning() << "product alarm confirmed before the IO board driver exists";
+    }
+    productNGCount = 0;
+    productAlarm = 0;
+}
+
+void MoJuWizard::stopWatchdog()
+{
+    StopWTD();
+}
+
 // The cycle tick itself belongs to the moulding cycle; until it is built an
 // input change has nothing to run.
 void MoJuWizard::Run() {}
-// --- end IO board link ---

@@ -11,7 +11,7 @@
 #include <QObject>
 #include <QString>
 
-#include "vision/param_roi.h"
+#include "net/param_roi.h"
 
 class ZORB_NETMN : public QObject
 {

@@ -1,8 +1,6 @@
 #pragma once
 // The message and yes-or-no boxes of the camera manager's start-up
-// questions, run modally. They use the widget kit's WarnBox and ChooseBox
-// where the build has them, and a plain dialog of the same behaviour
-// otherwise, so the callers never change.
+// questions, run modally on the widget kit's WarnBox and ChooseBox.
 
 #include <QString>
 

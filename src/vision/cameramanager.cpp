@@ -8,7 +8,7 @@
 #include <QThread>
 
 #include "core/main.h"
-#include "monitor/mojuwizard.h"
+#include "core/mainhooks.h"
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
 #include "vision/cameraboxes.h"
@@ -358,8 +358,8 @@ void CameraManager::checkCameraCount()
         if (CameraBoxes::ask(gaLanStr[360][gLan])) {
             resetCameraSN();
             saveCameraSN();
-            if (gpWin)
-                gpWin->FLushAll();
+            if (gpMainHooks)
+                gpMainHooks->FLushAll();
             CommandRunner::instance().system(QStringLiteral("reboot"));
         }
     }
@@ -394,7 +394,7 @@ void CameraManager::saveCameraSN()
         snQuery.addBindValue(value);
         snQuery.addBindValue(rowName(i));
         snQuery.exec();
-        if (i < n && gpWin)
-            gpWin->InsertRecord(QStringLiteral("Save SN %1: %2").arg(i + 1).arg(value), QStringLiteral("info"));
+        if (i < n && gpMainHooks)
+            gpMainHooks->InsertRecord(QStringLiteral("Save SN %1: %2").arg(i + 1).arg(value), QStringLiteral("info"));
     }
 }

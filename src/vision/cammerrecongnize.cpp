@@ -10,11 +10,12 @@
 
 #include "core/imageconvert.h"
 #include "core/main.h"
+#include "core/mainhooks.h"
 #include "core/wizardpara.h"
-#include "monitor/mojuwizard.h"
 #include "net/network.h"
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
+#include "vision/visionhooks.h"
 
 namespace {
 
@@ -281,7 +282,7 @@ void CammerRecong::ShapeMatch()
 {
     if (!view || !view->rawFrame || !view->detectFrame || view->frameLen <= 0)
         return;
-    int s = gpWin ? gpWin->curDetect : 0;
+    int s = gpVisionHooks ? gpVisionHooks->detectingStep() : 0;
     if (!validStep(s))
         s = 0;
     const size_t len = size_t(view->frameLen);
@@ -423,8 +424,8 @@ void CammerRecong::Run(int step)
             code = -3;
         if (code) {
             v.isOK = false;
-            if (gpWin)
-                gpWin->InsertRecord(QStringLiteral("REG RUN ERROR = %1, %2, %3").arg(v.cameraIndex).arg(step).arg(code),
+            if (gpMainHooks)
+                gpMainHooks->InsertRecord(QStringLiteral("REG RUN ERROR = %1, %2, %3").arg(v.cameraIndex).arg(step).arg(code),
                                     QStringLiteral("info"));
             continue;
         }

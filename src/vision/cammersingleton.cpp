@@ -18,8 +18,8 @@
 
 #include "core/main.h"
 #include "core/miscfunc.h"
-#include "monitor/mojuwizard.h"
 #include "vision/cammerwidget.h"
+#include "vision/visionhooks.h"
 #include "widgets/warnbox.h"
 
 // Models are copied and compared as raw memory and handed to camera plug-ins.
@@ -559,9 +559,9 @@ void CammerSingleton::LoadDatafromFile(QSqlQuery query)
 
 int CammerSingleton::editStep()
 {
-    if (!gpWin)
+    if (!gpVisionHooks)
         return 0;
-    const int e = gpWin->editDetect;
+    const int e = gpVisionHooks->editingStep();
     return (e >= 0 && e < kSteps) ? e : -1;
 }
 

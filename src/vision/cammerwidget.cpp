@@ -2,15 +2,18 @@
 
 #include <QDebug>
 
-#include "monitor/mojuwizard.h"
 #include "vision/cameramanager.h"
+
+int gisColor = 0;
+int gisGrayHue = 0;
+int gTempNum = 0;
 
 CammerWidget::CammerWidget(QWidget* parent) : QWidget(parent)
 {
     clearVerdicts();
 }
 
-CammerWidget::CammerWidget(MoJuWizard* win, int index, _cameraInfo info) : QWidget(win), cameraInfo(info)
+CammerWidget::CammerWidget(QWidget* parent, int index, _cameraInfo info) : QWidget(parent), cameraInfo(info)
 {
     clearVerdicts();
     cameraIndex = index;

@@ -9,8 +9,12 @@
 
 #include "vision/camerainterface.h"
 
-class MoJuWizard;
 class CammerSingleton;
+
+// Set by the main window from the parameter set.
+extern int gisColor;   // colour cameras in use (4 bytes per pixel)
+extern int gisGrayHue; // colour frames: non-zero analyses the grey plane, 0 the hue plane
+extern int gTempNum;   // template slots per detection step
 
 class CammerWidget : public QWidget
 {
@@ -18,15 +22,13 @@ class CammerWidget : public QWidget
 public:
     explicit CammerWidget(QWidget* parent = nullptr);
 
-    // ---- camera of the view (start-up) ----
     // The view of camera `index`: creates the camera object from the plug-in
     // that listed `info` and opens it; isWorking tells whether it opened.
-    CammerWidget(MoJuWizard* win, int index, _cameraInfo info);
+    CammerWidget(QWidget* parent, int index, _cameraInfo info);
     ~CammerWidget() override;
     _cameraInfo cameraInfo;
     CameraInterface* camera = nullptr; // owned by the view
     bool isWorking = false;
-    // ---- end camera of the view ----
 
     // Every region verdict passed and every value 0.
     void clearVerdicts();
@@ -39,7 +41,6 @@ public:
     // size of the region's image bounding box, 255 inside the shape.
     cv::Mat roiMask[8][100];
 
-    // ---- used by the detection engine (CammerRecong) ----
     // Frame buffers and per-step images are allocated by the view when its
     // camera opens and are never released while the program runs; the
     // engine only wraps them. Step index 0..7, region index 0..99.
@@ -68,5 +69,4 @@ public:
     // stored as corners (x, y, x + width, y + height) in image pixels.
     QRect roiRects[8][100][100];
     bool isPreview = false; // a parameter preview result is shown
-    // ---- end detection engine ----
 };

@@ -1,7 +1,6 @@
 #include "widgets/dialog.h"
 
 #include "core/main.h"
-#include "monitor/mojuwizard.h"
 #include "widgets/edit.h"
 #include "widgets/numberinput.h"
 
@@ -25,9 +24,9 @@ void Dialog::hideEvent(QHideEvent* e)
 {
     // A box can be hidden during the start, before the main window and its
     // keypads exist.
-    if (gpWin && gpWin->pCurEdit) {
-        gpWin->pCurEdit->clearFocus();
-        gpWin->pCurEdit = nullptr;
+    if (pCurEdit) {
+        pCurEdit->clearFocus();
+        pCurEdit = nullptr;
     }
     if (gpNumPad)
         gpNumPad->setParent(nullptr);

@@ -8,8 +8,7 @@
 #include <QMouseEvent>
 
 #include "core/main.h"
-#include "monitor/mojuwizard.h"
-#include "settings/networksettingdialog.h"
+#include "widgets/kithooks.h"
 #include "widgets/indexbutton.h"
 #include "widgets/numberinput.h"
 #include "widgets/publictools_widget.h"
@@ -70,6 +69,9 @@ QPoint keypadPlaceInNetDialog(QPoint fieldPos, QSize fieldSize, QSize padSize, i
 
 // ----------------------------------------------------------------------- Edit
 
+Edit* pCurEdit = nullptr;
+QWidget* gpNetDialog = nullptr;
+
 Edit::Edit(int flags, QWidget* parent, int style) : QLineEdit(parent), mFlags(flags)
 {
     mValidator = new QIntValidator(this);
@@ -81,8 +83,8 @@ Edit::Edit(int flags, QWidget* parent, int style) : QLineEdit(parent), mFlags(fl
 Edit::~Edit()
 {
     // A target that goes away must not stay behind for the keypads.
-    if (gpWin && gpWin->pCurEdit == this)
-        gpWin->pCurEdit = nullptr;
+    if (pCurEdit == this)
+        pCurEdit = nullptr;
 }
 
 int Edit::value() const
@@ -158,7 +160,7 @@ bool Edit::event(QEvent* e)
             gpNumCharPad = new NumCharInput(nullptr);
         return QLineEdit::event(e);
     }
-    if (focusPolicy() == Qt::NoFocus || !gpWin)
+    if (focusPolicy() == Qt::NoFocus || !gpKitHooks)
         return QLineEdit::event(e);
 
     switch (e->type()) {
@@ -170,15 +172,15 @@ bool Edit::event(QEvent* e)
             clearFocus();
             setPlaceholderText(gaLanStr[125][gLan]);
         }
-        gpWin->pCurEdit = this;
+        pCurEdit = this;
         break;
     case QEvent::FocusOut:
-        gpWin->pCurEdit = nullptr;
+        pCurEdit = nullptr;
         gpNumPad->hide();
         gpNumCharPad->hide();
         break;
     case QEvent::MouseButtonRelease:
-        if (gpWin->pCurEdit)
+        if (pCurEdit)
             openPad();
         break;
     default:

@@ -1,17 +1,15 @@
 #pragma once
-
-#include <QFont>
 // Touch text fields. Touching an Edit shows one of the two on-screen keypads
-// beside it; the field becomes the keypad target (MoJuWizard::pCurEdit) and
+// beside it; the field becomes the keypad target (pCurEdit) and
 // the numeric pad types through the virtual addValue / deleteValue, so a
 // field can give the digits a meaning of its own (EditParam drives the
 // integer of its EditBox).
 
+#include <QFont>
 #include <QLineEdit>
 #include <QPoint>
 #include <QSize>
 #include <QWidget>
-
 
 class QLabel;
 class QLineEdit;
@@ -177,3 +175,11 @@ private:
     int mType = 0;
     bool mUse0 = false;
 };
+
+// The field the on-screen keypads type into; null when there is none. Set
+// by Edit on focus-in, cleared on any field's focus-out, when the field goes
+// and when a kit dialog hides.
+extern Edit* pCurEdit;
+// The network settings dialog while it is open (fields with PadInNetDialog
+// place their pad in it); null otherwise.
+extern QWidget* gpNetDialog;

@@ -6,15 +6,18 @@
 #include <QRandomGenerator>
 
 #include "core/main.h"
-#include "monitor/mojuwizard.h"
 #include "widgets/edit.h"
 #include "widgets/indexbutton.h"
+#include "widgets/kithooks.h"
+
+NumberInput* gpNumPad = nullptr;
+NumCharInput* gpNumCharPad = nullptr;
 
 namespace {
 
 Edit* target()
 {
-    return gpWin ? gpWin->pCurEdit : nullptr;
+    return pCurEdit;
 }
 
 void paintPad(QWidget* pad, QPaintEvent* e)
@@ -104,8 +107,8 @@ void NumberInput::HideUpdate()
 {
     if (isVisible()) {
         hide();
-        if (gpWin)
-            gpWin->update();
+        if (gpKitHooks)
+            gpKitHooks->repaintMain();
     }
     if (Edit* t = target())
         t->clearFocus();

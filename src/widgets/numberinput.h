@@ -1,7 +1,7 @@
 #pragma once
 // The two on-screen keypads. There is one of each for the whole program
 // (gpNumPad, gpNumCharPad); a touched Edit decides which one opens, where,
-// and makes itself the target (MoJuWizard::pCurEdit) the pad types into.
+// and makes itself the target (pCurEdit) the pad types into.
 
 #include <QList>
 #include <QWidget>
@@ -78,3 +78,9 @@ private:
     QButtonGroup* mGroup = nullptr;
     ColorButton* mKeys[41] = {};
 };
+
+// The two on-screen keypads; the main window creates them, a pad's
+// destructor sets its pointer back to null, and the next event reaching an
+// Edit creates a missing pad.
+extern NumberInput* gpNumPad;
+extern NumCharInput* gpNumCharPad;

@@ -1,12 +1,22 @@
 #include "widgets/splashframe.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
 #include "platform/clock.h"
+
+SplashFrame* g_splashframe = nullptr;
+
+void startupStep(int percent, const QString& text)
+{
+    qInfo().noquote() << "start-up step" << percent << text;
+    if (g_splashframe)
+        g_splashframe->flushstep(percent, text);
+}
 
 // ---------------------------------------------------------------- SplashFrame
 

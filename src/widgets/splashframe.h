@@ -49,3 +49,10 @@ private:
     QProgressBar* mBar = nullptr;
     int mValue = 0;
 };
+
+// The start-up splash; null before the start shows it and after it ends.
+extern SplashFrame* g_splashframe;
+
+// One step of the start-up splash (g_splashframe); the information log
+// keeps the sequence of a start as "start-up step <percent> <text>".
+void startupStep(int percent, const QString& text);

@@ -9,14 +9,27 @@
 
 #include "core/main.h"
 #include "core/maininit.h"
-#include "core/wizardpara.h"
-#include "monitor/controlport.h"
-#include "monitor/mojuwizard.h"
-#include "monitor/panelcontrol.h"
+#include "core/mainhooks.h"
+#include "core/userwarning.h"
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
 #include "widgets/editdatetime.h"
 #include "widgets/indexbutton.h"
+#include "widgets/kithooks.h"
+
+WarnBox* gpWarnBox = nullptr;
+ChooseBox* gpChooseBox = nullptr;
+LostCameraWarnBox* gpLostCameraWarnBox = nullptr;
+ProductAlarmWarnBox* gpProductAlarmWarnBox = nullptr;
+
+void useWarnBoxForUserWarnings()
+{
+    setUserWarningHandler([](const QString& text) {
+        WarnBox box(nullptr);
+        box.setText(text);
+        box.exec();
+    });
+}
 
 namespace {
 
@@ -25,19 +38,6 @@ QFont boxFont(int pixelSize)
     QFont f(QStringLiteral("wqy-microhei"));
     f.setPixelSize(pixelSize);
     return f;
-}
-
-// Switches outputs 0 (close permit) and 2 (alarm) off and hands the output
-// word to the IO thread.
-void releaseProductAlarmOutputs()
-{
-    if (!gpControlIO) {
-        qWarning() << "product alarm confirmed before the IO board driver exists";
-        return;
-    }
-    gpControlIO->IOSetOut(0, 0);
-    gpControlIO->IOSetOut(2, 0);
-    gpControlIO->IOFlashOut();
 }
 
 } // namespace
@@ -85,11 +85,8 @@ void WarnBox::showEvent(QShowEvent* e)
 {
     // Plain dialog handling: the box keeps the place it was given.
     QDialog::showEvent(e);
-    if (gpWin && gpWin->isScreenOff) {
-        LCDOnOff(1);
-        if (gpWPara && gpWPara->pydNum > 0 && gpWin->screenOffTimer)
-            gpWin->screenOffTimer->start(Clock::interval(gpWPara->pydNum * 1000));
-    }
+    if (gpKitHooks)
+        gpKitHooks->wakeScreen();
 }
 
 void WarnBox::hideEvent(QHideEvent* e)
@@ -107,11 +104,8 @@ ProductAlarmWarnBox::ProductAlarmWarnBox(QWidget* parent) : WarnBox(parent)
 
 void ProductAlarmWarnBox::accept()
 {
-    releaseProductAlarmOutputs();
-    if (gpWin) {
-        gpWin->productNGCount = 0;
-        gpWin->productAlarm = 0;
-    }
+    if (gpKitHooks)
+        gpKitHooks->clearProductAlarm();
     QDialog::accept();
 }
 
@@ -126,11 +120,12 @@ LostCameraWarnBox::LostCameraWarnBox(QWidget* parent) : WarnBox(parent)
 
 void LostCameraWarnBox::accept()
 {
-    if (gpWin)
-        gpWin->InsertRecord(QStringLiteral("因丢失相机手动关闭电源"), QStringLiteral("operate"));
-    StopWTD();
-    if (gpWin)
-        gpWin->FLushAll();
+    if (gpMainHooks)
+        gpMainHooks->InsertRecord(QStringLiteral("因丢失相机手动关闭电源"), QStringLiteral("operate"));
+    if (gpKitHooks)
+        gpKitHooks->stopWatchdog();
+    if (gpMainHooks)
+        gpMainHooks->FLushAll();
     Clock::sleepMs(1000);
     // If the machine does not go down the box closes and the program goes on.
     CommandRunner::instance().system(QStringLiteral("init 0"));

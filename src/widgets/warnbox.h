@@ -1,8 +1,7 @@
 #pragma once
 // The kit's modal message and choice boxes. A caller sets the text and runs
 // the box with exec(); QDialog::Accepted means confirm or yes. The main
-// window keeps shared instances (gpWarnBox, gpChooseBox,
-// gpLostCameraWarnBox, gpProductAlarmWarnBox; monitor/mojuwizard.h).
+// window creates the shared instances declared at the end.
 
 #include <QDialog>
 #include <QString>
@@ -125,3 +124,13 @@ protected:
 private:
     ComboBox* mCombo = nullptr;
 };
+
+// Shared boxes, created early by the main window; null before.
+extern WarnBox* gpWarnBox;
+extern ChooseBox* gpChooseBox; // 750 x 370
+extern LostCameraWarnBox* gpLostCameraWarnBox;
+extern ProductAlarmWarnBox* gpProductAlarmWarnBox;
+
+// Makes the warning box show the warnings raised below the kit
+// (showUserWarning): called once by the program at start.
+void useWarnBoxForUserWarnings();

@@ -16,6 +16,7 @@
 #include "modalanswerer.h"
 #include "platform/commandrunner.h"
 #include "testinstall.h"
+#include "widgets/warnbox.h"
 
 namespace {
 
@@ -91,6 +92,8 @@ class TestParameterManager : public QObject
 {
     Q_OBJECT
 private slots:
+    // The warning before a restore is the kit's box, as in the program.
+    void initTestCase() { useWarnBoxForUserWarnings(); }
     void init() { gLan = 0; }
     void cleanup() { delete ParameterManager::instance; }
 

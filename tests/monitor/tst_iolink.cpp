@@ -6,6 +6,7 @@
 #include "core/main.h"
 #include "core/wizardpara.h"
 #include "monitor/controlport.h"
+#include "monitor/mojuwizard.h"
 #include "platform/clock.h"
 #include "testinstall.h"
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "platform/installlayout.h"
+#include "core/installlayout.h"
 
 class TestInstall
 {

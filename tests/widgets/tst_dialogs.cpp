@@ -76,14 +76,14 @@ void TestDialogs::dialogHideEndsTyping()
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     if (withTarget) {
         QTest::mouseClick(&field, Qt::LeftButton);
-        QCOMPARE(s.win.pCurEdit, &field);
+        QCOMPARE(pCurEdit, &field);
     } else {
         gpNumPad->setParent(&s.win);
     }
     QVERIFY(gpNumPad->parentWidget());
 
     d.hide();
-    QCOMPARE(s.win.pCurEdit, nullptr);
+    QCOMPARE(pCurEdit, nullptr);
     QCOMPARE(gpNumPad->parentWidget(), nullptr);
     QVERIFY(!gpNumPad->isVisible());
     QVERIFY(!field.hasFocus());

@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "kitfixture.h"
-#include "settings/networksettingdialog.h"
+#include "widgets/edit.h"
 #include "widgets/edit.h"
 #include "widgets/indexbutton.h"
 #include "widgets/numberinput.h"
@@ -68,7 +68,7 @@ void TestEdit::touchOpensPadBelowAndTypes()
     field.show();
 
     QTest::mouseClick(&field, Qt::LeftButton);
-    QCOMPARE(s.win.pCurEdit, &field);
+    QCOMPARE(pCurEdit, &field);
     QVERIFY(gpNumPad->isVisible());
     QVERIFY(!gpNumCharPad->isVisible());
     QCOMPARE(gpNumPad->parentWidget(), &page);
@@ -90,7 +90,7 @@ void TestEdit::touchOpensPadBelowAndTypes()
     QTest::mouseClick(gpNumPad->confirmKey(), Qt::LeftButton);
     QVERIFY(!gpNumPad->isVisible());
     QVERIFY(!field.hasFocus());
-    QCOMPARE(s.win.pCurEdit, nullptr);
+    QCOMPARE(pCurEdit, nullptr);
 }
 
 // Real touches: the pad lands in the reference widget the flags name.
@@ -177,7 +177,7 @@ void TestEdit::noFocusFieldNeverTargets()
     field.setFocusPolicy(Qt::NoFocus);
     field.show();
     QTest::mouseClick(&field, Qt::LeftButton);
-    QCOMPARE(s.win.pCurEdit, nullptr);
+    QCOMPARE(pCurEdit, nullptr);
     QVERIFY(!gpNumPad->isVisible());
     QVERIFY(!gpNumCharPad->isVisible());
 }
@@ -196,7 +196,7 @@ void TestEdit::passwordFieldTypesOnShuffledPad()
         QTest::mouseClick(&field, Qt::LeftButton);
         QCOMPARE(field.placeholderText(), QStringLiteral("Password:"));
         QVERIFY(!field.hasFocus());
-        QCOMPARE(s.win.pCurEdit, &field);
+        QCOMPARE(pCurEdit, &field);
         QVERIFY(gpNumPad->isVisible());
         QStringList labels = digitLabels();
         orders.insert(labels.join(QLatin1Char(' ')));
@@ -226,7 +226,7 @@ void TestEdit::returnTogglesPad()
     field.setGeometry(10, 10, 200, 50);
     field.show();
     field.setFocus();
-    QCOMPARE(s.win.pCurEdit, &field);
+    QCOMPARE(pCurEdit, &field);
     QVERIFY(!gpNumPad->isVisible());
     QTest::keyClick(&field, Qt::Key_Return);
     QVERIFY(gpNumPad->isVisible());
@@ -268,9 +268,9 @@ void TestEdit::lostPadIsRecreatedAndGoneTargetCleared()
     QApplication::processEvents();
     QVERIFY(gpNumPad != nullptr);
 
-    QCOMPARE(s.win.pCurEdit, field);
+    QCOMPARE(pCurEdit, field);
     delete field;
-    QCOMPARE(s.win.pCurEdit, nullptr);
+    QCOMPARE(pCurEdit, nullptr);
 }
 
 void TestEdit::rangeClampsText_data()

@@ -45,7 +45,7 @@ void TestEditTempBox::typedMaximumClampedOnLeaving()
     QCOMPARE(box.minField()->text(), QStringLiteral("10"));
 
     QTest::mouseClick(box.maxField(), Qt::LeftButton);
-    QCOMPARE(s.win.pCurEdit, box.maxField());
+    QCOMPARE(pCurEdit, box.maxField());
     typeDigit(1);
     typeDigit(5);
     typeDigit(0);

@@ -157,7 +157,7 @@ void TestInputWidgets::editIpGetAddressAndDot()
     QTest::keyClick(ip.octet(0), Qt::Key_Period);
     QCOMPARE(ip.octet(1)->text(), QStringLiteral("0"));
     QVERIFY(ip.octet(1)->hasFocus());
-    QCOMPARE(s.win.pCurEdit, ip.octet(1));
+    QCOMPARE(pCurEdit, ip.octet(1));
 }
 
 void TestInputWidgets::editIpPadInParent()

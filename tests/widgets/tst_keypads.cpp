@@ -154,7 +154,7 @@ void TestKeypads::charPadBackspaceAndConfirm()
     QTest::mouseClick(gpNumCharPad->confirmKey(), Qt::LeftButton);
     QVERIFY(!gpNumCharPad->isVisible());
     QVERIFY(field.hasFocus());
-    QCOMPARE(s.win.pCurEdit, &field);
+    QCOMPARE(pCurEdit, &field);
 }
 
 void TestKeypads::backspaceOnEmptyTarget()

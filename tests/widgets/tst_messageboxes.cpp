@@ -159,15 +159,15 @@ void TestMessageBoxes::warnBoxLeavesLitScreenAndKeypadTarget()
     CommandRunner::instance().clearRecorded();
     linux_kernel_proc_version = QStringLiteral("Linux version 6.5.0-35-generic");
     Edit field(0, &s.win);
-    s.win.pCurEdit = &field;
+    pCurEdit = &field;
 
     WarnBox box(&s.win);
     box.show();
     box.hide();
-    QCOMPARE(s.win.pCurEdit, &field);
+    QCOMPARE(pCurEdit, &field);
     QVERIFY(!s.win.screenOffTimer->isActive());
     QVERIFY(CommandRunner::instance().recorded().isEmpty());
-    s.win.pCurEdit = nullptr;
+    pCurEdit = nullptr;
 }
 
 void TestMessageBoxes::warnBoxTextOnOneLineInUpperPart()
@@ -242,11 +242,11 @@ void TestMessageBoxes::lostCameraConfirmRecordsAndPowersOff()
 
     // Hiding it does nothing of the kit's dialog handling.
     Edit field(0, &s.win);
-    s.win.pCurEdit = &field;
+    pCurEdit = &field;
     box.show();
     box.hide();
-    QCOMPARE(s.win.pCurEdit, &field);
-    s.win.pCurEdit = nullptr;
+    QCOMPARE(pCurEdit, &field);
+    pCurEdit = nullptr;
 }
 
 void TestMessageBoxes::chooseBoxGeometry()

@@ -220,7 +220,7 @@ void TestSliders::keypadEntry()
 
     send(&s, QEvent::MouseButtonPress, 150);
     send(&s, QEvent::MouseButtonRelease, 150, Qt::NoButton);
-    QCOMPARE(k.win.pCurEdit, s.field());
+    QCOMPARE(pCurEdit, s.field());
     QVERIFY(gpNumPad->isVisible());
     QCOMPARE(gpNumPad->parentWidget(), &page);
     QCOMPARE(s.value(), 50);

@@ -25,7 +25,6 @@
 #include "core/imageconvert.h"
 #include "core/main.h"
 #include "core/wizardpara.h"
-#include "monitor/mojuwizard.h"
 #include "vision/cammerrecongnize.h"
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
@@ -225,10 +224,7 @@ int main(int argc, char** argv)
     para.cannyT = 40;
     for (int s = 0; s < 8; ++s)
         para.detectEnable[s] = s == 0;
-    gpWPara = &para;
-    MoJuWizard win;
-    gpWin = &win;
-    win.curDetect = 0;
+    gpWPara = &para; // no main window: the engine works on step 0
 
     std::printf("mm_detectbench: OpenCV threads %d, %d runs per figure\n", threads, runs);
     {
@@ -289,7 +285,6 @@ int main(int argc, char** argv)
         report("VarTrain, 100 mixed regions, 1920x1080 colour",
                measure(std::max(1, runs / 10), [&] { colour.engine->VarTrain(0); }));
     }
-    gpWin = nullptr;
     gpWPara = nullptr;
     return 0;
 }

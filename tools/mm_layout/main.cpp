@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include "platform/installlayout.h"
+#include "core/installlayout.h"
 
 int main(int argc, char** argv)
 {

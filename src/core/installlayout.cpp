@@ -1,4 +1,4 @@
-#include "platform/installlayout.h"
+#include "core/installlayout.h"
 
 #include <QDir>
 #include <QFile>

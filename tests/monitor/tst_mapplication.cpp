@@ -7,7 +7,7 @@
 
 #include "accounts/accountmanager.h"
 #include "core/main.h"
-#include "core/mapplication.h"
+#include "monitor/mapplication.h"
 #include "core/wizardpara.h"
 #include "modalanswerer.h"
 #include "monitor/mojuwizard.h"

@@ -1,4 +1,4 @@
-#include "core/mapplication.h"
+#include "monitor/mapplication.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -72,7 +72,7 @@ bool MApplication::notify(QObject* receiver, QEvent* event)
 
         AccountManager::getInstance()->autoLogoutTimerStart();
         if (gpWPara && gpWin && gpWin->screenOffTimer && gpWPara->pydNum > 0)
-            gpWin->screenOffTimer->start(gpWPara->pydNum * 1000);
+            gpWin->screenOffTimer->start(Clock::interval(gpWPara->pydNum * 1000));
         if (gpWin && gpWin->isScreenOff != 0) {
             LCDOnOff(1);
             return true; // the waking press reaches no widget

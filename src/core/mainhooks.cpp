@@ -1,0 +1,3 @@
+#include "core/mainhooks.h"
+
+MainHooks* gpMainHooks = nullptr;

@@ -1,3 +1,0 @@
-#include "settings/networksettingdialog.h"
-
-QWidget* gpNetDialog = nullptr;

@@ -1,0 +1,3 @@
+#include "vision/visionhooks.h"
+
+VisionHooks* gpVisionHooks = nullptr;

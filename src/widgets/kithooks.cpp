@@ -1,0 +1,3 @@
+#include "widgets/kithooks.h"
+
+KitHooks* gpKitHooks = nullptr;
