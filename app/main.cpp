@@ -90,8 +90,8 @@ int main(int argc, char** argv)
     main_init();
     // 9. Parameters.
     ParameterManager::getInstance()->init();
-    gpWPara = ParameterManager::getInstance()->pWPara;
-    gpWParaBak = ParameterManager::getInstance()->pWParaBak;
+    gpWPara = ParameterManager::getInstance()->pWPara.get();
+    gpWParaBak = ParameterManager::getInstance()->pWParaBak.get();
     // 10. English translator.
     if (gLan == 1 && QFile::exists(QStringLiteral("./Translator/trans_en_US.qm"))) {
         auto* translator = new QTranslator();

@@ -4,7 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build -G Ninja "$@" >/dev/null
-# New headers found by the source globs must reach moc even when the
-# autogen step believes it is up to date.
-[ -d build ] && find build -path "*_autogen/timestamp" -delete
 cmake --build build -j"$(nproc)"

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "platform/clock.h"
 #include "vision/camerainterface.h"
 #include "vision/cameramanager.h"
 
@@ -40,7 +41,7 @@ void AccountManager::init()
 void AccountManager::autoLogoutTimerStart()
 {
     if (autoLogoutSeconds > 0)
-        autoLogoutTimer->start(autoLogoutSeconds * 1000);
+        autoLogoutTimer->start(Clock::interval(autoLogoutSeconds * 1000));
 }
 
 void AccountManager::logout()

@@ -30,7 +30,7 @@ public:
     bool faceLoginOn = true;
     bool passwordLoginOn = true;
     QTimer* autoLogoutTimer = nullptr;
-    CameraInterface* faceCamera = nullptr;
+    CameraInterface* faceCamera = nullptr; // lent by the camera manager, which owns it
 
 public slots:
     void logout();

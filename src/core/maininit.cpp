@@ -2,6 +2,8 @@
 
 #include <QPixmap>
 #include <QString>
+#include <memory>
+#include <vector>
 
 #include "core/main.h"
 #include "core/textstable.h"
@@ -18,6 +20,23 @@ QPixmap* gpPixmapButton[2] = {};
 QPixmap* gpPixmapOUT[2] = {};
 QPixmap* gpPixmapMove[7] = {};
 
+namespace {
+
+// The pictures the pointers above show; a new main_init replaces them.
+std::vector<std::unique_ptr<QPixmap>>& pictures()
+{
+    static std::vector<std::unique_ptr<QPixmap>> all;
+    return all;
+}
+
+QPixmap* load(const QString& path)
+{
+    pictures().push_back(std::make_unique<QPixmap>(path));
+    return pictures().back().get();
+}
+
+} // namespace
+
 void main_init()
 {
     // Texts: id by id in rising order, columns 0..3 within an id (the
@@ -29,20 +48,21 @@ void main_init()
     }
 
     // Pictures, relative to the working directory (the installation).
-    gpPixmapLogo = new QPixmap(QStringLiteral("./images/logo.bmp"));
-    gpPixmapBG = new QPixmap(QStringLiteral("./images/background.png"));
-    gpPixmapTitle = new QPixmap(QStringLiteral("./images/title.png"));
-    gpPixmapLine = new QPixmap(QStringLiteral("./images/line.png"));
-    gpPixmapEdit = new QPixmap(QStringLiteral("./images/edit.png"));
-    gpPixmapSlideru = new QPixmap(QStringLiteral("./images/slideru.png"));
-    gpPixmapSliderd = new QPixmap(QStringLiteral("./images/sliderd.png"));
-    gpPixmapSlidert = new QPixmap(QStringLiteral("./images/slidert.png"));
-    gpPixmapButton[0] = new QPixmap(QStringLiteral("./images/buttonu.png"));
-    gpPixmapButton[1] = new QPixmap(QStringLiteral("./images/buttond.png"));
-    gpPixmapOUT[0] = new QPixmap(QStringLiteral("./images/OUT1.png"));
-    gpPixmapOUT[1] = new QPixmap(QStringLiteral("./images/OUT0.png"));
+    pictures().clear();
+    gpPixmapLogo = load(QStringLiteral("./images/logo.bmp"));
+    gpPixmapBG = load(QStringLiteral("./images/background.png"));
+    gpPixmapTitle = load(QStringLiteral("./images/title.png"));
+    gpPixmapLine = load(QStringLiteral("./images/line.png"));
+    gpPixmapEdit = load(QStringLiteral("./images/edit.png"));
+    gpPixmapSlideru = load(QStringLiteral("./images/slideru.png"));
+    gpPixmapSliderd = load(QStringLiteral("./images/sliderd.png"));
+    gpPixmapSlidert = load(QStringLiteral("./images/slidert.png"));
+    gpPixmapButton[0] = load(QStringLiteral("./images/buttonu.png"));
+    gpPixmapButton[1] = load(QStringLiteral("./images/buttond.png"));
+    gpPixmapOUT[0] = load(QStringLiteral("./images/OUT1.png"));
+    gpPixmapOUT[1] = load(QStringLiteral("./images/OUT0.png"));
     static const char* const kMove[7] = {"Origin", "MoveUp", "MoveDown", "MoveLeft",
                                          "MoveRight", "EnlargeScale", "ReductionScale"};
     for (int i = 0; i < 7; ++i)
-        gpPixmapMove[i] = new QPixmap(QStringLiteral("./images/%1.png").arg(QLatin1String(kMove[i])));
+        gpPixmapMove[i] = load(QStringLiteral("./images/%1.png").arg(QLatin1String(kMove[i])));
 }

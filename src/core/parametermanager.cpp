@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <QUuid>
 
+#include "core/dbrecovery.h"
 #include "core/main.h"
 #include "core/paramdefaults.h"
 #include "core/userwarning.h"
@@ -43,8 +44,6 @@ ParameterManager::~ParameterManager()
     dataBase = QSqlDatabase();
     if (QSqlDatabase::contains(kConnection))
         QSqlDatabase::removeDatabase(kConnection);
-    delete pWPara;
-    delete pWParaBak;
     if (instance == this)
         instance = nullptr;
 }
@@ -52,7 +51,7 @@ ParameterManager::~ParameterManager()
 void ParameterManager::init()
 {
     createDB();
-    pWPara = new WizardPara();
+    pWPara = std::make_unique<WizardPara>();
     bool ok = dataBase.isOpen() && pWPara->Init(query);
     if (!ok && !mRestored) {
         restoreAndRestart();
@@ -68,7 +67,7 @@ void ParameterManager::init()
         pWPara->CheckParamRange();
         pWPara->LoadIOName();
     }
-    pWParaBak = new WizardPara();
+    pWParaBak = std::make_unique<WizardPara>();
 }
 
 void ParameterManager::createDB()
@@ -88,39 +87,14 @@ void ParameterManager::releaseDB()
 
 bool ParameterManager::openConnection()
 {
-    query = QSqlQuery();
-    if (dataBase.isValid())
-        dataBase.close();
-    dataBase = QSqlDatabase::contains(kConnection) ? QSqlDatabase::database(kConnection, false)
-                                                   : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
-    // Open the existing file only: a missing file must not be created empty.
-    dataBase.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
-    dataBase.setDatabaseName(QStringLiteral("file:") + kFile + QStringLiteral("?mode=rw"));
-    const bool opened = dataBase.open();
-    query = QSqlQuery(dataBase);
-    if (!opened) {
-        qWarning("PARAM.db cannot be opened: %s", qPrintable(dataBase.lastError().text()));
-        return false;
-    }
-    // A file that is not a database opens but fails its first statement.
-    if (!query.exec(QStringLiteral("select count(*) from sqlite_master"))) {
-        qWarning("PARAM.db cannot be read: %s", qPrintable(query.lastError().text()));
-        dataBase.close();
-        query = QSqlQuery(dataBase);
-        return false;
-    }
-    query = QSqlQuery(dataBase);
-    return true;
+    return DbRecovery::openExisting(dataBase, query, kConnection, kFile);
 }
 
 void ParameterManager::restoreAndRestart()
 {
     mRestored = true;
     showFileWarning();
-    CommandRunner& runner = CommandRunner::instance();
-    runner.system(QStringLiteral("cp -f ./paraGroup/default/PARAM.db ./"));
-    runner.system(QStringLiteral("sync"));
-    runner.system(QStringLiteral("reboot"));
+    DbRecovery::restoreFromSpareAndRestart(QStringLiteral("./paraGroup/default"), kFile);
 }
 
 bool ParameterManager::writeDefaultSet(const QString& dbFile, const QString& installDir, QString* error)

@@ -8,8 +8,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <memory>
 
-class WizardPara;
+#include "core/wizardpara.h"
 
 class ParameterManager : public QObject
 {
@@ -35,8 +36,8 @@ public:
 
     QSqlDatabase dataBase;
     QSqlQuery query;
-    WizardPara* pWPara = nullptr;
-    WizardPara* pWParaBak = nullptr;
+    std::unique_ptr<WizardPara> pWPara;
+    std::unique_ptr<WizardPara> pWParaBak;
 
     static ParameterManager* instance;
 

@@ -13,6 +13,10 @@
 int gDataIn = 0;
 int gDataOut = 0;
 SerialPort* gpCom = nullptr;
+
+namespace {
+std::unique_ptr<SerialPort> gComOwner; // the port gpCom points at
+}
 int gisCOM = 0;
 bool gisSafeDoorOpen = false;
 ControlPort* gpControlIO = nullptr;
@@ -38,9 +42,9 @@ int withBit(int word, int bit, bool on)
 
 void ComInit()
 {
-    delete gpCom;
     const QString device = SysPaths::map(QStringLiteral("/dev/ttyS%1").arg(gisCOM));
-    gpCom = new SerialPort(device);
+    gComOwner = std::make_unique<SerialPort>(device);
+    gpCom = gComOwner.get();
     if (!gpCom->open())
         qCritical("IO board port %s could not be opened: %s", qPrintable(device), qPrintable(gpCom->errorString()));
     gpCom->setBaudRate(115200);
@@ -136,7 +140,7 @@ void IOThread::pollOnce()
 // ---------------------------------------------------------------------------
 // ControlPort
 
-ControlPort::ControlPort()
+ControlPort::ControlPort(QObject* parent) : QObject(parent)
 {
     ComInit();
     IOResetAllOut();
@@ -148,11 +152,10 @@ ControlPort::~ControlPort()
     if (mThread) {
         mThread->requestInterruption();
         mThread->wait();
-        delete mThread;
-        mThread = nullptr;
+        mThread.reset();
     }
-    delete gpCom;
     gpCom = nullptr;
+    gComOwner.reset();
     if (gpControlIO == this)
         gpControlIO = nullptr;
 }
@@ -161,9 +164,9 @@ void ControlPort::InitIOThread()
 {
     if (mThread)
         return;
-    mThread = new IOThread();
+    mThread = std::make_unique<IOThread>();
     if (gpWin)
-        connect(mThread, &IOThread::sigIOChange, gpWin, &MoJuWizard::Run);
+        connect(mThread.get(), &IOThread::sigIOChange, gpWin, &MoJuWizard::Run);
     else
         qWarning("IO thread started without a main window: input changes wake no cycle tick");
     mThread->start(QThread::InheritPriority);

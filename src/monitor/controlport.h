@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QThread>
 #include <atomic>
+#include <memory>
 
 #include "monitor/ioframe.h"
 
@@ -71,8 +72,8 @@ class ControlPort : public QObject
 public:
     // Opens the port, resets all outputs to their inactive levels and
     // publishes them. Nothing is sent before InitIOThread.
-    ControlPort();
-    // Only tests end a ControlPort: stops the IO thread and closes the port.
+    explicit ControlPort(QObject* parent = nullptr);
+    // Stops the IO thread and closes the port.
     ~ControlPort() override;
 
     // Starts polling; the thread's sigIOChange runs gpWin's cycle tick.
@@ -92,7 +93,7 @@ public:
     // Stamps the IO thread as alive (called by the tick after a passed camera check).
     void updateThreadProtectTiming();
 
-    IOThread* ioThread() const { return mThread; }
+    IOThread* ioThread() const { return mThread.get(); }
 
 signals:
     // The published output word changed.
@@ -102,5 +103,5 @@ private:
     bool mInLevel[16] = {}; // level of each input at the last IOInTrigger call for it
     int mOutWord = 0;       // pending output word, polarity applied
     int mInCopy = 0;        // gDataIn at the last IOInTrigger call, alternative input applied
-    IOThread* mThread = nullptr;
+    std::unique_ptr<IOThread> mThread;
 };

@@ -1,7 +1,5 @@
 #include "monitor/copy2movedisk.h"
 
-#include "platform/clock.h"
-
 Copy2MoveDisk* Copy2MoveDisk::_instance = nullptr;
 
 Copy2MoveDisk* Copy2MoveDisk::getInstance()
@@ -20,31 +18,15 @@ Copy2MoveDisk::~Copy2MoveDisk()
 
 void Copy2MoveDisk::start()
 {
-    stopped = false;
-    if (worker && worker->isRunning())
-        return;
-    delete worker;
-    // The worker loops until stopped: a thread of its own keeps it off the
-    // global pool.
-    worker = QThread::create([this]() {
-        while (!stopped)
-            Clock::sleepMs(50);
-    });
-    worker->setObjectName(QStringLiteral("UsbCopy"));
-    worker->start();
+    worker.start(QStringLiteral("UsbCopy"), 50, [] {});
 }
 
 void Copy2MoveDisk::stop()
 {
-    stopped = true;
-    if (worker) {
-        worker->wait();
-        delete worker;
-        worker = nullptr;
-    }
+    worker.stop();
 }
 
 bool Copy2MoveDisk::isRunning() const
 {
-    return worker && worker->isRunning();
+    return worker.isRunning();
 }

@@ -5,8 +5,8 @@
 // USB-disk work.
 
 #include <QObject>
-#include <QThread>
-#include <atomic>
+
+#include "platform/loopthread.h"
 
 class Copy2MoveDisk : public QObject
 {
@@ -26,6 +26,5 @@ public:
 
 private:
     Copy2MoveDisk() = default;
-    std::atomic<bool> stopped{true};
-    QThread* worker = nullptr;
+    LoopThread worker;
 };

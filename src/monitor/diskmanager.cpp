@@ -1,7 +1,5 @@
 #include "monitor/diskmanager.h"
 
-#include "platform/clock.h"
-
 DiskManager* DiskManager::_instance = nullptr;
 
 DiskManager::DiskManager(QObject* parent) : QObject(parent)
@@ -26,30 +24,15 @@ DiskManager* DiskManager::getInstance()
 
 void DiskManager::start()
 {
-    if (poller && poller->isRunning())
-        return;
-    isStop = false;
-    // An endless poller gets a thread of its own, so it never holds a
-    // place of the global pool that short jobs (wait boxes, exports) need.
-    poller = QThread::create([this]() {
-        while (!isStop)
-            Clock::sleepMs(50);
-    });
-    poller->setObjectName(QStringLiteral("DiskPoller"));
-    poller->start();
+    poller.start(QStringLiteral("DiskPoller"), 50, [] {});
 }
 
 void DiskManager::stop()
 {
-    isStop = true;
-    if (poller) {
-        poller->wait();
-        delete poller;
-        poller = nullptr;
-    }
+    poller.stop();
 }
 
 bool DiskManager::isRunning() const
 {
-    return poller && poller->isRunning();
+    return poller.isRunning();
 }

@@ -7,9 +7,9 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
-#include <QThread>
 #include <QVector>
-#include <atomic>
+
+#include "platform/loopthread.h"
 
 // One disk partition, passed by value (also through queued signals).
 struct UPanInfo
@@ -44,6 +44,5 @@ signals:
     void diskInfoChange(QVector<UPanInfo> infos);
 
 private:
-    QThread* poller = nullptr;
-    std::atomic<bool> isStop{false};
+    LoopThread poller;
 };

@@ -39,7 +39,7 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(parent)
     startupStep(71, tr("加载界面中..."));
     if (!gpControlIO) {
         gisCOM = gpWPara ? gpWPara->isCom : 0;
-        gpControlIO = new ControlPort();
+        gpControlIO = new ControlPort(this);
     }
     if (!gpNumPad)
         gpNumPad = new NumberInput(this);

@@ -307,7 +307,7 @@ bool SCI_ExecObj_Send::Integrality_File(CTask_FormData& fd)
     const QMetaObject::Connection downConn = QObject::connect(s, &QAbstractSocket::disconnected, fail);
     const QMetaObject::Connection errConn = QObject::connect(s, &QAbstractSocket::errorOccurred, fail);
 
-    bound.start(kFileBoundMs);
+    bound.start(Clock::interval(kFileBoundMs));
     if (writeAll(head))
         loop.exec();
     else
@@ -357,7 +357,7 @@ bool SCI_ExecObj_Send::SendFixLand(const QByteArray& data)
         offset += n;
     };
     const QMetaObject::Connection c = QObject::connect(s, &QIODevice::bytesWritten, [&](qint64) { step(); });
-    bound.start(kFixLandBoundMs);
+    bound.start(Clock::interval(kFixLandBoundMs));
     step();
     if (!done && !failed)
         loop.exec();

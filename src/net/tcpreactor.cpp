@@ -30,8 +30,8 @@ TcpReactor::TcpReactor()
 {
     registerNetMetaTypes();
     socketThreadPool_->setMaxThreadCount(1);
-    taskSweepTimer_.setInterval(kSweepMs);
-    sessionPurgeTimer_.setInterval(kPurgeMs);
+    taskSweepTimer_.setInterval(Clock::interval(kSweepMs));
+    sessionPurgeTimer_.setInterval(Clock::interval(kPurgeMs));
     connect(&taskSweepTimer_, &QTimer::timeout, this, &TcpReactor::sweepTcpTasks);
     connect(&sessionPurgeTimer_, &QTimer::timeout, this, [this]() { remove_ClientSession(-2); });
     taskSweepTimer_.start();
@@ -84,7 +84,7 @@ bool TcpReactor::initialize()
 
         QTimer alive;
         connect(&alive, &QTimer::timeout, [this]() { aliveStamp_.storeRelease(NetTime::nowFolded()); });
-        alive.start(kAliveTickMs);
+        alive.start(Clock::interval(kAliveTickMs));
         loop.exec();
         alive.stop();
         onFinish();
@@ -124,7 +124,7 @@ void TcpReactor::blockAllRecvSIG()
 
 void TcpReactor::updateSoftCnted()
 {
-    lastContactMs_.storeRelease(QDateTime::currentMSecsSinceEpoch());
+    lastContactMs_.storeRelease(Clock::nowMs());
 }
 
 void TcpReactor::InitSession(Session* session)
@@ -216,7 +216,7 @@ void TcpReactor::remove_ClientSession(int index)
     for (Session* s : own)
         delete s;
     if (pending > 0) {
-        QTimer::singleShot(kSessionDeleteWaitMs, &wait, &QEventLoop::quit);
+        QTimer::singleShot(Clock::interval(kSessionDeleteWaitMs), &wait, &QEventLoop::quit);
         wait.exec();
     }
 }
@@ -391,7 +391,7 @@ bool TcpReactor::post_sync(CTask_FormData& request, CTask_FormData& reply, int t
 
     append_TcpTask(request);
     addSendQueue(request);
-    bound.start(timeout);
+    bound.start(Clock::interval(timeout));
     const int result = loop.exec();
     bound.stop();
     disconnect(c);

@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QThread>
 
+#include "core/dbrecovery.h"
 #include "core/main.h"
 #include "core/mainhooks.h"
 #include "platform/clock.h"
@@ -101,8 +102,8 @@ void CameraManager::loadPlugins()
     qDebug("Loading camera plugins.");
     const QStringList files = dir.entryList({QStringLiteral("*.so")}, QDir::Files, QDir::Unsorted);
     for (const QString& name : files) {
-        auto* loader = new QPluginLoader(dir.absoluteFilePath(name));
-        loaders.append(loader);
+        loaders.push_back(std::make_unique<QPluginLoader>(dir.absoluteFilePath(name)));
+        QPluginLoader* loader = loaders.back().get();
         QObject* root = loader->instance();
         if (!loader->isLoaded())
             qWarning("Cameras plugins load fail: %s %s", qPrintable(name), qPrintable(loader->errorString()));
@@ -116,12 +117,12 @@ void CameraManager::loadPlugins()
     }
 }
 
-CameraInterface* CameraManager::createCamera(_cameraInfo info)
+std::unique_ptr<CameraInterface> CameraManager::createCamera(_cameraInfo info)
 {
-    CameraInterface* camera = nullptr;
+    std::unique_ptr<CameraInterface> camera;
     for (CameraInterface* plugin : pluginsCopy())
         if (plugin->PluginKey() == info.pluginKey)
-            camera = plugin->CreateCamera(info);
+            camera.reset(plugin->CreateCamera(info));
     return camera;
 }
 
@@ -129,40 +130,14 @@ CameraInterface* CameraManager::createCamera(_cameraInfo info)
 
 bool CameraManager::openSnDatabase()
 {
-    snQuery = QSqlQuery();
-    if (snDatabase.isValid())
-        snDatabase.close();
-    snDatabase = QSqlDatabase::contains(kConnection) ? QSqlDatabase::database(kConnection, false)
-                                                      : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
-    // Open the existing file only: opening a missing one would create it
-    // empty and the camera order would be lost without a word.
-    snDatabase.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
-    snDatabase.setDatabaseName(QStringLiteral("file:") + kFile + QStringLiteral("?mode=rw"));
-    if (!QFileInfo::exists(kFile) || !snDatabase.open()) {
-        qWarning("SN.db cannot be opened: %s", qPrintable(snDatabase.lastError().text()));
-        snQuery = QSqlQuery(snDatabase);
-        return false;
-    }
-    snQuery = QSqlQuery(snDatabase);
-    // A file that is not a database opens but fails its first statement.
-    if (!snQuery.exec(QStringLiteral("select count(*) from sqlite_master"))) {
-        qWarning("SN.db cannot be read: %s", qPrintable(snQuery.lastError().text()));
-        snDatabase.close();
-        snQuery = QSqlQuery(snDatabase);
-        return false;
-    }
-    snQuery = QSqlQuery(snDatabase);
-    return true;
+    return DbRecovery::openExisting(snDatabase, snQuery, kConnection, kFile);
 }
 
 void CameraManager::restoreSnDatabase()
 {
     mRestored = true;
     CameraBoxes::warn(gaLanStr[160][gLan]);
-    CommandRunner& runner = CommandRunner::instance();
-    runner.system(QStringLiteral("cp -f ./paraGroup/default/SN.db ./"));
-    runner.system(QStringLiteral("sync"));
-    runner.system(QStringLiteral("reboot"));
+    DbRecovery::restoreFromSpareAndRestart(QStringLiteral("./paraGroup/default"), kFile);
 }
 
 void CameraManager::loadCameraSN()
@@ -259,7 +234,7 @@ void CameraManager::initFaceCamera()
         return;
     }
     mHaveFaceCamera = true;
-    emit sigFindFaceCamera(faceCamera);
+    emit sigFindFaceCamera(faceCamera.get());
 }
 
 void CameraManager::onFaceCameraFound(const _cameraInfo& info)
@@ -273,21 +248,19 @@ void CameraManager::onFaceCameraFound(const _cameraInfo& info)
         return;
     }
     mHaveFaceCamera = true;
-    emit sigFindFaceCamera(faceCamera);
+    emit sigFindFaceCamera(faceCamera.get());
 }
 
 void CameraManager::findFaceCamera()
 {
     if (faceCamera || isFindingFaceCamera())
         return;
-    if (mSearchThread) {
+    if (mSearchThread)
         mSearchThread->wait();
-        delete mSearchThread;
-    }
     mStopSearch = false;
     // A thread of its own: the search may poll for the whole run and must
     // not hold a thread of the global pool.
-    mSearchThread = QThread::create([this] { searchFaceCamera(); });
+    mSearchThread.reset(QThread::create([this] { searchFaceCamera(); }));
     mSearchThread->setObjectName(QStringLiteral("faceCameraSearch"));
     mSearchThread->start();
 }
@@ -307,8 +280,7 @@ void CameraManager::stopFindFaceCamera()
         mSearchWake.wakeAll();
     }
     mSearchThread->wait();
-    delete mSearchThread;
-    mSearchThread = nullptr;
+    mSearchThread.reset();
 }
 
 void CameraManager::searchFaceCamera()

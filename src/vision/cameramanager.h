@@ -13,11 +13,13 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <memory>
+#include <vector>
+
+#include <QPluginLoader>
+#include <QThread>
 
 #include "vision/camerainterface.h"
-
-class QPluginLoader;
-class QThread;
 
 class CameraManager : public QObject
 {
@@ -35,7 +37,7 @@ public:
     // Start-up: plug-ins, saved order, camera list, order, face camera.
     void init();
     // A new (unopened) camera from the plug-in whose key equals the record's; null when none matches.
-    CameraInterface* createCamera(_cameraInfo info);
+    std::unique_ptr<CameraInterface> createCamera(_cameraInfo info);
     // Starts the face-camera search unless a face camera exists or a search runs.
     void findFaceCamera();
     // The camera list becomes the cameras of the simulated plug-ins.
@@ -64,11 +66,12 @@ public:
     static void setApplicationDir(const QString& dir);
     static QString applicationDir();
 
-    QVector<QPluginLoader*> loaders;   // every loader created, loaded or not
+    std::vector<std::unique_ptr<QPluginLoader>> loaders; // every loader created, loaded or not
     QVector<CameraInterface*> plugins; // loaded plug-in objects, in load order (guarded by pluginMutex)
     QVector<_cameraInfo> cameras;      // camera list in display order
     _cameraInfo faceCameraInfo;        // the face-login camera's record; empty until known
-    CameraInterface* faceCamera = nullptr;
+    // The face-login camera, lent to the account manager through sigFindFaceCamera.
+    std::unique_ptr<CameraInterface> faceCamera;
     QSqlDatabase snDatabase;           // "dbT" on "SN.db"
     QSqlQuery snQuery;
     QVector<QString> savedSerials;     // saved serial numbers in display order (at most 8)
@@ -92,7 +95,7 @@ private:
     void onFaceCameraFound(const _cameraInfo& info);
 
     mutable QMutex pluginMutex;
-    QThread* mSearchThread = nullptr;
+    std::unique_ptr<QThread> mSearchThread;
     std::atomic<bool> mStopSearch{false};
     std::atomic<bool> mHaveFaceCamera{false};
     QMutex mSearchWaitMutex; // with mSearchWake: the stoppable pause between passes

@@ -20,7 +20,7 @@ CammerWidget::CammerWidget(QWidget* parent, int index, _cameraInfo info) : QWidg
     for (CameraInterface* plugin : CameraManager::getInstance()->pluginsCopy()) {
         if (plugin->PluginKey() != info.pluginKey)
             continue;
-        camera = plugin->CreateCamera(info);
+        camera.reset(plugin->CreateCamera(info));
         break;
     }
     if (!camera) {
@@ -35,12 +35,9 @@ CammerWidget::CammerWidget(QWidget* parent, int index, _cameraInfo info) : QWidg
 
 CammerWidget::~CammerWidget()
 {
-    if (camera) {
-        if (camera->IsWorking()) {
-            camera->StopGrab();
-            camera->Close();
-        }
-        delete camera;
+    if (camera && camera->IsWorking()) {
+        camera->StopGrab();
+        camera->Close();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QRect>
 #include <QWidget>
+#include <memory>
 #include <opencv2/core/mat.hpp>
 
 #include "vision/camerainterface.h"
@@ -27,7 +28,7 @@ public:
     CammerWidget(QWidget* parent, int index, _cameraInfo info);
     ~CammerWidget() override;
     _cameraInfo cameraInfo;
-    CameraInterface* camera = nullptr; // owned by the view
+    std::unique_ptr<CameraInterface> camera;
     bool isWorking = false;
 
     // Every region verdict passed and every value 0.
