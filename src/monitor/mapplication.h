@@ -17,7 +17,7 @@ public:
     ~MApplication() override;
 
     bool notify(QObject* receiver, QEvent* event) override;
-    // Stops the long-press timer (used by the network settings).
+    // Stops the long-press timer.
     void manualStopTscTimeup();
 
     static MApplication* _instance;
