@@ -23,8 +23,8 @@ constexpr std::array<int, 768> makeGrayTable()
 }
 
 constexpr std::array<int, 768> kGrayTable = makeGrayTable();
-static_assert(kGrayTable[1] == 306 && kGrayTable[255] == 78074 && kGrayTable[257] == 601 &&
-                  kGrayTable[511] == 153277 && kGrayTable[513] == 116 && kGrayTable[767] == 29767,
+static_assert(kGrayTable[1] == 306 && kGrayTable[255] == 78074 && kGrayTable[257] == 601 && kGrayTable[511] == 153277 &&
+                  kGrayTable[513] == 116 && kGrayTable[767] == 29767,
               "grey weights");
 
 inline unsigned char clampByte(double v)
@@ -95,7 +95,12 @@ void yuv420spConvert(const cv::Mat& frame, unsigned char* dst, int code, int cha
     std::memcpy(dst, out.data, size_t(out.rows) * size_t(out.cols) * size_t(out.channels()));
 }
 
-enum class Yv12Out { Gray, Rgb24, Rgb32 };
+enum class Yv12Out
+{
+    Gray,
+    Rgb24,
+    Rgb32
+};
 
 bool yv12Convert(unsigned char* src, unsigned char* dst, int width, int height, bool flip, Yv12Out kind)
 {
@@ -199,8 +204,8 @@ void RGBA2Hue(unsigned char* hue, int* rgba, int width, int height)
     const int n = width * height;
     for (int i = 0; i < n; ++i) {
         const quint32 v = quint32(rgba[i]);
-        hue[i] = RGB2HueByte((unsigned char)(v & 255), (unsigned char)((v >> 8) & 255),
-                             (unsigned char)((v >> 16) & 255));
+        hue[i] =
+            RGB2HueByte((unsigned char)(v & 255), (unsigned char)((v >> 8) & 255), (unsigned char)((v >> 16) & 255));
     }
 }
 
@@ -242,8 +247,7 @@ void RGB2RGBA(unsigned char* dst32, unsigned char* src24, int width, int height)
     }
 }
 
-void ExtractRGBA(unsigned char* c0, unsigned char* c1, unsigned char* c2, unsigned char* src32, int width,
-                 int height)
+void ExtractRGBA(unsigned char* c0, unsigned char* c1, unsigned char* c2, unsigned char* src32, int width, int height)
 {
     if (width <= 0 || height <= 0)
         return;
@@ -361,7 +365,9 @@ void TransformImage(cv::Mat src, cv::Mat& dst, cv::Point shift, cv::Point centre
     cv::warpAffine(tmp, dst, m, tmp.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
 }
 
-void Threshold(const cv::Mat&, const cv::Mat&, cv::Mat, int, int) {}
+void Threshold(const cv::Mat&, const cv::Mat&, cv::Mat, int, int)
+{
+}
 
 void GenRGB2Gray()
 {

@@ -25,8 +25,7 @@ void Gray2RGBA(unsigned char* gray, int* rgba, int width, int height);
 void Gray2RGB(unsigned char* gray, int* rgba, int width, int height);
 void Gray24To8(unsigned char* gray, unsigned char* src24, int width, int height);
 void RGB2RGBA(unsigned char* dst32, unsigned char* src24, int width, int height);
-void ExtractRGBA(unsigned char* c0, unsigned char* c1, unsigned char* c2, unsigned char* src32, int width,
-                 int height);
+void ExtractRGBA(unsigned char* c0, unsigned char* c1, unsigned char* c2, unsigned char* src32, int width, int height);
 void GenRGBA(unsigned char* c0, unsigned char* c1, unsigned char* c2, unsigned char* dst32, int width, int height);
 
 // Bilinear demosaicing of a mosaic whose even rows hold green at even columns

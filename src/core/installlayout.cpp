@@ -110,11 +110,13 @@ bool create(const QString& dirPath, const LayoutOptions& options, QString* error
 {
     initLayoutResources();
     QDir dir(dirPath);
-    const QStringList folders{
-        QStringLiteral("Plugins/Cameras"), QStringLiteral("images"),
-        QStringLiteral("paraGroup/default"), QStringLiteral("cnt_net/workspace/log"),
-        QStringLiteral("cnt_net/workspace/log_stdout"), QStringLiteral("Translator"),
-        QStringLiteral("sysroot")};
+    const QStringList folders{QStringLiteral("Plugins/Cameras"),
+                              QStringLiteral("images"),
+                              QStringLiteral("paraGroup/default"),
+                              QStringLiteral("cnt_net/workspace/log"),
+                              QStringLiteral("cnt_net/workspace/log_stdout"),
+                              QStringLiteral("Translator"),
+                              QStringLiteral("sysroot")};
     for (const QString& f : folders)
         if (!dir.mkpath(f))
             return fail(error, QStringLiteral("cannot create ") + dir.filePath(f));
@@ -125,9 +127,9 @@ bool create(const QString& dirPath, const LayoutOptions& options, QString* error
         if (QFileInfo::exists(bin) && !copyReplacing(bin, dir.filePath(QStringLiteral("MoldMonitor"))))
             return fail(error, QStringLiteral("cannot copy the program"));
     }
-    if (options.withPlugins && !build.isEmpty()
-        && !copyFiles(build + QStringLiteral("/plugins/cameras"), {QStringLiteral("*.so")},
-                      dir.filePath(QStringLiteral("Plugins/Cameras")), error))
+    if (options.withPlugins && !build.isEmpty() &&
+        !copyFiles(build + QStringLiteral("/plugins/cameras"), {QStringLiteral("*.so")},
+                   dir.filePath(QStringLiteral("Plugins/Cameras")), error))
         return false;
     if (!build.isEmpty()) {
         if (!copyFiles(build + QStringLiteral("/translations"), {QStringLiteral("*.qm")},
@@ -148,11 +150,11 @@ bool create(const QString& dirPath, const LayoutOptions& options, QString* error
 
     // Empty templates and the recovery copies in paraGroup/default.
     const QString defaults = dir.filePath(QStringLiteral("paraGroup/default"));
-    if (!databaseFromResource(dir.filePath(QStringLiteral("RECORDNULL.db")), QStringLiteral("RECORDNULL.sql"), error)
-        || !databaseFromResource(dir.filePath(QStringLiteral("ResStatisticsNULL.db")),
-                                 QStringLiteral("ResStatisticsNULL.sql"), error)
-        || !databaseFromResource(defaults + QStringLiteral("/PARAM.db"), QStringLiteral("PARAM.sql"), error)
-        || !databaseFromResource(defaults + QStringLiteral("/SN.db"), QStringLiteral("SN.sql"), error))
+    if (!databaseFromResource(dir.filePath(QStringLiteral("RECORDNULL.db")), QStringLiteral("RECORDNULL.sql"), error) ||
+        !databaseFromResource(dir.filePath(QStringLiteral("ResStatisticsNULL.db")),
+                              QStringLiteral("ResStatisticsNULL.sql"), error) ||
+        !databaseFromResource(defaults + QStringLiteral("/PARAM.db"), QStringLiteral("PARAM.sql"), error) ||
+        !databaseFromResource(defaults + QStringLiteral("/SN.db"), QStringLiteral("SN.sql"), error))
         return false;
     // The recovery PARAM.db holds the default parameter set, so that a
     // restore gives a working system.
@@ -160,11 +162,12 @@ bool create(const QString& dirPath, const LayoutOptions& options, QString* error
         return false;
 
     // Working copies, kept when the installation already has them.
-    if (!copyIfMissing(defaults + QStringLiteral("/PARAM.db"), dir.filePath(QStringLiteral("PARAM.db")), error)
-        || !copyIfMissing(defaults + QStringLiteral("/SN.db"), dir.filePath(QStringLiteral("SN.db")), error)
-        || !copyIfMissing(dir.filePath(QStringLiteral("RECORDNULL.db")), dir.filePath(QStringLiteral("RECORD.db")), error)
-        || !copyIfMissing(dir.filePath(QStringLiteral("ResStatisticsNULL.db")),
-                          dir.filePath(QStringLiteral("ResStatistics.db")), error))
+    if (!copyIfMissing(defaults + QStringLiteral("/PARAM.db"), dir.filePath(QStringLiteral("PARAM.db")), error) ||
+        !copyIfMissing(defaults + QStringLiteral("/SN.db"), dir.filePath(QStringLiteral("SN.db")), error) ||
+        !copyIfMissing(dir.filePath(QStringLiteral("RECORDNULL.db")), dir.filePath(QStringLiteral("RECORD.db")),
+                       error) ||
+        !copyIfMissing(dir.filePath(QStringLiteral("ResStatisticsNULL.db")),
+                       dir.filePath(QStringLiteral("ResStatistics.db")), error))
         return false;
 
     const QString config = dir.filePath(QStringLiteral("cnt_net/config.json"));

@@ -68,8 +68,7 @@ void LogManager::clearup_cachelogfile()
     // 1. The links of the last run. A link's target is resolved before the
     //    link goes, otherwise it could no longer be found.
     bool hadErrorLog = false;
-    const QFileInfoList entries =
-        dir.entryInfoList({QStringLiteral("*")}, QDir::Files | QDir::Hidden, QDir::Time);
+    const QFileInfoList entries = dir.entryInfoList({QStringLiteral("*")}, QDir::Files | QDir::Hidden, QDir::Time);
     for (const QFileInfo& fi : entries) {
         if (!fi.exists() || !fi.isSymLink())
             continue;

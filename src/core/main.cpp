@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <sys/time.h>
 
-
 QString linux_kernel_proc_version;
 int gfLED = 0;
 WizardPara* gpWPara = nullptr;

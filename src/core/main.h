@@ -13,8 +13,8 @@ extern WizardPara* gpWPara;               // current parameter set
 extern WizardPara* gpWParaBak;            // working copy edited by the settings pages
 extern QString gAppDirPath;
 extern QString gDeviceID;
-extern QMutex* pMutexIO;                  // guards gDataIn / gDataOut
-extern QMutex* pMutexSaveFail;            // guards the pending failure images
+extern QMutex* pMutexIO;       // guards gDataIn / gDataOut
+extern QMutex* pMutexSaveFail; // guards the pending failure images
 extern QMutex* pMutex[8];
 extern QMutex* phttpMutex[8];
 extern bool isImageFill[8];

@@ -61,7 +61,7 @@ void main_init()
     gpPixmapButton[1] = load(QStringLiteral("./images/buttond.png"));
     gpPixmapOUT[0] = load(QStringLiteral("./images/OUT1.png"));
     gpPixmapOUT[1] = load(QStringLiteral("./images/OUT0.png"));
-    static const char* const kMove[7] = {"Origin", "MoveUp", "MoveDown", "MoveLeft",
+    static const char* const kMove[7] = {"Origin",    "MoveUp",       "MoveDown",      "MoveLeft",
                                          "MoveRight", "EnlargeScale", "ReductionScale"};
     for (int i = 0; i < 7; ++i)
         gpPixmapMove[i] = load(QStringLiteral("./images/%1.png").arg(QLatin1String(kMove[i])));

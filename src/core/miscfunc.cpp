@@ -145,7 +145,8 @@ bool addColumnIfNotExists(QSqlDatabase& db, const QString& table, const QString&
     // The type cannot be quoted like a name; accept only a plain type name.
     static const QRegularExpression plainType(QStringLiteral("^[A-Za-z][A-Za-z0-9_ ]*(\\([0-9, ]*\\))?$"));
     if (!plainType.match(type).hasMatch()) {
-        qWarning() << "Failed to add column:" << "unsupported column type" << type;
+        qWarning() << "Failed to add column:"
+                   << "unsupported column type" << type;
         return false;
     }
     QSqlQuery query(db);

@@ -34,7 +34,9 @@ ParameterManager* ParameterManager::getInstance()
     return instance;
 }
 
-ParameterManager::ParameterManager(QObject* parent) : QObject(parent) {}
+ParameterManager::ParameterManager(QObject* parent) : QObject(parent)
+{
+}
 
 ParameterManager::~ParameterManager()
 {

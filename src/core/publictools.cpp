@@ -99,7 +99,8 @@ QString found_diskuuid_by_blkid()
         if (m.hasMatch())
             result = m.captured(1);
     }
-    qInfo() << "end" << "found_diskuuid_by_blkid";
+    qInfo() << "end"
+            << "found_diskuuid_by_blkid";
     return result;
 }
 

@@ -4,8 +4,8 @@
 
 struct UiTextRow
 {
-    int id;               // text id, row of gaLanStr
-    const char* text[4];  // UTF-8, in the column order of gaLanStr
+    int id;              // text id, row of gaLanStr
+    const char* text[4]; // UTF-8, in the column order of gaLanStr
 };
 
 extern const UiTextRow kUiTexts[];

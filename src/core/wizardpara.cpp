@@ -38,16 +38,14 @@ int readInt(const QJsonValue& v)
     return int(d);
 }
 
-template<int N>
-void readArray(const QJsonValue& v, int (&out)[N])
+template <int N> void readArray(const QJsonValue& v, int (&out)[N])
 {
     const QJsonArray a = v.toArray();
     for (int i = 0; i < N; ++i)
         out[i] = i < a.size() ? readInt(a.at(i)) : 0;
 }
 
-template<int N>
-QJsonArray writeArray(const int (&in)[N])
+template <int N> QJsonArray writeArray(const int (&in)[N])
 {
     QJsonArray a;
     for (int i = 0; i < N; ++i)
@@ -279,13 +277,13 @@ void WizardPara::repairAndDerive(bool legacy)
     if (saveImageDays <= 0)
         saveImageDays = 31;
     // The sensitivity slider needs a non-empty range.
-    if (outside(defectSensitivityMin, 0, 255) || outside(defectSensitivityMax, 0, 255)
-        || defectSensitivityMax <= defectSensitivityMin) {
+    if (outside(defectSensitivityMin, 0, 255) || outside(defectSensitivityMax, 0, 255) ||
+        defectSensitivityMax <= defectSensitivityMin) {
         defectSensitivityMin = 0;
         defectSensitivityMax = 255;
     }
-    if (!isUseTempMatch && !isUseThreshold && !isUseBlackArea && !isUseWhiteArea && !isUseSURF && !isUseWhiteNumber
-        && !isUseBlackNumber && !(legacy && isUseColorSpot))
+    if (!isUseTempMatch && !isUseThreshold && !isUseBlackArea && !isUseWhiteArea && !isUseSURF && !isUseWhiteNumber &&
+        !isUseBlackNumber && !(legacy && isUseColorSpot))
         isUseTempMatch = 1;
 
     deriveModeValues();

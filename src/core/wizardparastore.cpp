@@ -142,8 +142,8 @@ void WizardPara::LoadDatafromFile(QSqlQuery query)
     t.clear();
     append(t, gain, 0, 4);
     add("adjustPlus", t);
-    add("numFailDetect", {&sysFun, &isLeftR, nullptr, &isAutoWDR, &isUseColorSpot, &isUseBlackArea, &isUseWhiteArea,
-                          &isUseSURF});
+    add("numFailDetect",
+        {&sysFun, &isLeftR, nullptr, &isAutoWDR, &isUseColorSpot, &isUseBlackArea, &isUseWhiteArea, &isUseSURF});
     t.clear();
     append(t, gamma, 0, 8);
     add("numAllDetect", t);
@@ -151,9 +151,9 @@ void WizardPara::LoadDatafromFile(QSqlQuery query)
     add("password", {}); // text, handled below
     add("system1", {&isHalfAuto, &isUse0, &isSamePara, &isFindShape, &isCloseAllow, &preCut, &reCheckTimes[1],
                     &numPicOK, &isRectToPolygon});
-    add("system2", {&isCloseCut, &numTemp, &minSpot, &numPicNG, &pulse0, &pulse1, &isNG0Pulse, &isClosePulse,
-                    &isNG0NoCut, nullptr, nullptr, &isCameraDisconnect, &gLan, &isUseBackOut, &cannyT, &pydNum, &speed,
-                    &inTime});
+    add("system2",
+        {&isCloseCut, &numTemp, &minSpot, &numPicNG, &pulse0, &pulse1, &isNG0Pulse, &isClosePulse, &isNG0NoCut, nullptr,
+         nullptr, &isCameraDisconnect, &gLan, &isUseBackOut, &cannyT, &pydNum, &speed, &inTime});
     add("system3", {&isUseBackIn, &isSafeDoorDealAlarm, &diffAmpl, &isUseTempMatch, &isUseThreshold, &isUseIngore,
                     &isUseFindShape, &isShowAll, nullptr, nullptr, &isAllSafeDoor});
     add("system4", {&isUpdateTemp, &defect_minWH, &defect_areaMin});

@@ -72,7 +72,9 @@ qint32 ioTimeStamp()
 // ---------------------------------------------------------------------------
 // IOThread
 
-IOThread::IOThread(QObject* parent) : QThread(parent) {}
+IOThread::IOThread(QObject* parent) : QThread(parent)
+{
+}
 
 void IOThread::run()
 {

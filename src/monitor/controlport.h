@@ -61,7 +61,7 @@ private:
     void pollOnce();
 
     std::atomic<qint32> mTimeStamp{0};
-    IOFrameBuffer mRx;                    // reassembly buffer
+    IOFrameBuffer mRx;                   // reassembly buffer
     uchar mScratch[IOFrame::BufferSize]; // one read
     int mPollCount = 0;
 };

@@ -33,7 +33,8 @@ QString stampNow()
 MApplication::MApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     tscTimer = new QTimer(this);
-    connect(tscTimer, &QTimer::timeout, this, [this]() { onLongPress(); }, Qt::DirectConnection);
+    connect(
+        tscTimer, &QTimer::timeout, this, [this]() { onLongPress(); }, Qt::DirectConnection);
     ts_create = stampNow();
 }
 
@@ -83,7 +84,8 @@ bool MApplication::notify(QObject* receiver, QEvent* event)
     if (event->type() == QEvent::MouseButtonRelease) {
         if (isTscArmed) {
             ts_calibrate = stampNow();
-            qInfo().noquote() << "ts_calibrate: create/press/release,times" << QLatin1Char('"') + ts_create + QLatin1Char('"')
+            qInfo().noquote() << "ts_calibrate: create/press/release,times"
+                              << QLatin1Char('"') + ts_create + QLatin1Char('"')
                               << QLatin1Char('"') + ts_firstpress + QLatin1Char('"')
                               << QLatin1Char('"') + ts_calibrate + QLatin1Char('"') << ts_calibrate_times;
             CommandRunner::instance().system(QStringLiteral("./tsc"));

@@ -149,4 +149,6 @@ void MoJuWizard::stopWatchdog()
 
 // The cycle tick itself belongs to the moulding cycle; until it is built an
 // input change has nothing to run.
-void MoJuWizard::Run() {}
+void MoJuWizard::Run()
+{
+}

@@ -87,8 +87,8 @@ SCI_ExecObj_Recv::SCI_ExecObj_Recv(const QByteArray& headBytes, int sessionIndex
             user_id = withoutBlanks(value);
     }
     if (uuid.isEmpty()) {
-        uuid = QStringLiteral("defalut#") + Clock::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss_zzz"))
-            + QLatin1Char('#') + QString::number(session_index);
+        uuid = QStringLiteral("defalut#") + Clock::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss_zzz")) +
+               QLatin1Char('#') + QString::number(session_index);
     }
     formdata.uuid = uuid;
     formdata.url = url;
@@ -118,8 +118,8 @@ bool SCI_ExecObj_Recv::analysisIntegrality()
 {
     if (getNeedLength() > 0)
         return false;
-    if ((method == QLatin1String("GET") || method == QLatin1String("PUT") || method == QLatin1String("POST"))
-        && url.isEmpty())
+    if ((method == QLatin1String("GET") || method == QLatin1String("PUT") || method == QLatin1String("POST")) &&
+        url.isEmpty())
         return false;
 
     const QStringList parts = url.split(QLatin1Char('?'), Qt::SkipEmptyParts);
@@ -154,7 +154,8 @@ bool SCI_ExecObj_Recv::analysisIntegrality_json(const QByteArray& body, CTask_Fo
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
     if (err.error != QJsonParseError::NoError) {
-        qWarning() << "analysisIntegrality_json" << "json error:" << fd.url << err.errorString();
+        qWarning() << "analysisIntegrality_json"
+                   << "json error:" << fd.url << err.errorString();
         return false;
     }
     fd.json = doc.isObject() ? doc.object() : QJsonObject();
@@ -253,8 +254,8 @@ bool SCI_ExecObj_Recv::analysisIntegrality_multipart(const QByteArray& boundary,
         const auto bytes = byteParts.constFind(datakey);
         // Dimensions come from the peer: multiply in 64 bits and accept only
         // an exact match with the bytes received.
-        if (bytes == byteParts.constEnd() || channels < 1 || channels > 4 || width < 1 || height < 1
-            || width * height * channels != bytes->size())
+        if (bytes == byteParts.constEnd() || channels < 1 || channels > 4 || width < 1 || height < 1 ||
+            width * height * channels != bytes->size())
             continue;
         cv::Mat img(static_cast<int>(height), static_cast<int>(width), CV_8UC(static_cast<int>(channels)));
         memcpy(img.data, bytes->constData(), static_cast<size_t>(bytes->size()));

@@ -77,13 +77,13 @@ SCI_ExecObj_Send::SCI_ExecObj_Send()
     create_time = NetTime::nowMs();
 }
 
-SCI_ExecObj_Send::SCI_ExecObj_Send(const CTask_FormData& record)
-    : formdata(record)
+SCI_ExecObj_Send::SCI_ExecObj_Send(const CTask_FormData& record) : formdata(record)
 {
     if (formdata.uuid.isEmpty()) {
         const int n = _increase_index_task.fetchAndAddOrdered(1) + 1;
-        formdata.uuid = QStringLiteral("smartcam#") + Clock::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss_zzz"))
-            + QLatin1Char('#') + QString::number(n);
+        formdata.uuid = QStringLiteral("smartcam#") +
+                        Clock::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss_zzz")) + QLatin1Char('#') +
+                        QString::number(n);
     }
     create_time = NetTime::nowMs();
 }

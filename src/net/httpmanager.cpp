@@ -19,9 +19,7 @@ bool timingOf(const CTask_FormData& record, TcpTsk_Info* out)
 }
 } // namespace
 
-HttpManager::HttpManager(ZORBT_TYPE kind)
-    : kind_(kind)
-    , workerPool_(new QThreadPool)
+HttpManager::HttpManager(ZORBT_TYPE kind) : kind_(kind), workerPool_(new QThreadPool)
 {
     registerNetMetaTypes();
     workerPool_->setMaxThreadCount(kWorkers);
@@ -58,13 +56,16 @@ bool HttpManager::startReactor(const QHostAddress& address, unsigned short port,
         connect(reactor, &ZORBC::TcpReactor::sigRequest, this, &HttpManager::SlotRecvRequest, Qt::DirectConnection);
         break;
     case 3:
-        connect(reactor, &ZORBC::TcpReactor::sigRequest, this, [this](CTask_FormData record) {
-            {
-                QMutexLocker lock(&mutex_);
-                requestQueue_.append(record);
-            }
-            emit new_message_arrive();
-        }, Qt::DirectConnection);
+        connect(
+            reactor, &ZORBC::TcpReactor::sigRequest, this,
+            [this](CTask_FormData record) {
+                {
+                    QMutexLocker lock(&mutex_);
+                    requestQueue_.append(record);
+                }
+                emit new_message_arrive();
+            },
+            Qt::DirectConnection);
         Reload_Future_Workfunc(false);
         break;
     case 4:
@@ -103,8 +104,8 @@ void HttpManager::logTiming(const char* tag, const CTask_FormData& record) const
     TcpTsk_Info t;
     if (!timingOf(record, &t))
         return;
-    qInfo() << tag << record.url << "usetime_ms:" << (t.finishrecv_timing - t.create_timing) << "packs:"
-            << t.recv_times;
+    qInfo() << tag << record.url << "usetime_ms:" << (t.finishrecv_timing - t.create_timing)
+            << "packs:" << t.recv_times;
 }
 
 void HttpManager::SlotRecvRequest(CTask_FormData record)
@@ -116,7 +117,8 @@ void HttpManager::SlotRecvRequest(CTask_FormData record)
         return;
     }
     callback_immediately(record, 404, QString());
-    qInfo() << "SlotRecvRequest" << "404 Not Found";
+    qInfo() << "SlotRecvRequest"
+            << "404 Not Found";
 }
 
 void HttpManager::SlotRecvRequest_Pre_ThreadMold2(CTask_FormData record)
@@ -124,7 +126,8 @@ void HttpManager::SlotRecvRequest_Pre_ThreadMold2(CTask_FormData record)
     logTiming("[Short_RCV][SlotRecvRequest] **********************", record);
     if (!routes_.contains(record.url)) {
         callback_immediately(record, 404, QString());
-        qInfo() << "SlotRecvRequest_Pre_ThreadMold2" << "404 Not Found";
+        qInfo() << "SlotRecvRequest_Pre_ThreadMold2"
+                << "404 Not Found";
         return;
     }
     bool busy = false;
@@ -134,11 +137,11 @@ void HttpManager::SlotRecvRequest_Pre_ThreadMold2(CTask_FormData record)
     }
     if (busy) {
         callback_immediately(record, 503, QString());
-        qInfo() << "SlotRecvRequest_Pre_ThreadMold2" << "503  Service Unavailable";
+        qInfo() << "SlotRecvRequest_Pre_ThreadMold2"
+                << "503  Service Unavailable";
         return;
     }
-    QMetaObject::invokeMethod(this, "SlotRecvRequest_ThreadMold2", Qt::QueuedConnection,
-                              Q_ARG(CTask_FormData, record));
+    QMetaObject::invokeMethod(this, "SlotRecvRequest_ThreadMold2", Qt::QueuedConnection, Q_ARG(CTask_FormData, record));
 }
 
 void HttpManager::SlotRecvRequest_ThreadMold2(CTask_FormData record)
@@ -178,10 +181,11 @@ void HttpManager::workerTakeOne()
     }
     TcpTsk_Info t;
     if (timingOf(record, &t))
-        qInfo() << "[Short_RCV] *********************************" << record.url << "usetime_ms:"
-                << (t.finishrecv_timing - t.create_timing) << "packs:" << t.recv_times;
+        qInfo() << "[Short_RCV] *********************************" << record.url
+                << "usetime_ms:" << (t.finishrecv_timing - t.create_timing) << "packs:" << t.recv_times;
     else
-        qInfo() << "[Short_RCV] *********************************" << record.url << "usetime_ms:" << -1 << "packs:" << -1;
+        qInfo() << "[Short_RCV] *********************************" << record.url << "usetime_ms:" << -1
+                << "packs:" << -1;
     const auto it = routes_.constFind(record.url);
     if (it != routes_.constEnd())
         it.value()(record);
@@ -204,8 +208,8 @@ void HttpManager::Reload_Future_Workfunc(bool stopOnly)
             QEventLoop loop;
             QObject here; // receives the wake-ups on this worker thread
             connect(this, &HttpManager::readyToClose, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-            connect(this, &HttpManager::new_message_arrive, &here, [this]() { workerTakeOne(); },
-                    Qt::QueuedConnection);
+            connect(
+                this, &HttpManager::new_message_arrive, &here, [this]() { workerTakeOne(); }, Qt::QueuedConnection);
             ready->release();
             loop.exec();
             done.reportFinished();

@@ -20,7 +20,8 @@
 
 #include <functional>
 
-enum ZORBT_TYPE : int {
+enum ZORBT_TYPE : int
+{
     ZORBT_SERVER = 0, // builds a ZORBC::TcpServReactor
     ZORBT_CLIENT = 1, // builds a ZORBC::TcpCliReactor
 };
@@ -64,7 +65,7 @@ protected:
     QMap<QString, Handler> routes_; // filled by the subclass's constructor
     QMutex mutex_;                  // guards requestQueue_ and busyUrls_
     QList<CTask_FormData> requestQueue_;
-    QList<QFuture<void> > workerFutures_;
+    QList<QFuture<void>> workerFutures_;
     QSharedPointer<QThreadPool> workerPool_;
     QList<QString> busyUrls_;
 };

@@ -8,7 +8,9 @@
 
 ZORB_NETMN* ZORB_NETMN::__instance = nullptr;
 
-ZORB_NETMN::ZORB_NETMN(QObject* parent) : QObject(parent) {}
+ZORB_NETMN::ZORB_NETMN(QObject* parent) : QObject(parent)
+{
+}
 
 ZORB_NETMN* ZORB_NETMN::getInstance()
 {

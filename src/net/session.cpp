@@ -25,9 +25,7 @@ void Session::setMaxBodyBytes(qint64 bytes)
     gMaxBodyBytes.storeRelease(bytes);
 }
 
-Session::Session(void* reactor, QTcpSocket* socket, int index)
-    : sessionIndex_(index)
-    , reactor_(reactor)
+Session::Session(void* reactor, QTcpSocket* socket, int index) : sessionIndex_(index), reactor_(reactor)
 {
     qRegisterMetaType<SCI_ExecObj_Send>("SCI_ExecObj_Send");
     if (socket) {

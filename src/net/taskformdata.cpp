@@ -5,8 +5,7 @@
 #include <QAbstractSocket>
 #include <QStringList>
 
-TcpTsk_Info::TcpTsk_Info(const QString& uuid_)
-    : uuid(uuid_)
+TcpTsk_Info::TcpTsk_Info(const QString& uuid_) : uuid(uuid_)
 {
     create_timing = NetTime::nowMs();
 }
@@ -34,14 +33,12 @@ QMap<QString, QVariant> TcpTsk_Info::getReportParam() const
     return m;
 }
 
-CTask_FormData::CTask_FormData(const CTask_FormData& other)
-    : tsk_info(other.tsk_info)
+CTask_FormData::CTask_FormData(const CTask_FormData& other) : tsk_info(other.tsk_info)
 {
     copyFrom(other);
 }
 
-CTask_FormData::CTask_FormData(CTask_FormData&& other) noexcept
-    : tsk_info(other.tsk_info)
+CTask_FormData::CTask_FormData(CTask_FormData&& other) noexcept : tsk_info(other.tsk_info)
 {
     takeFrom(other);
 }

@@ -16,8 +16,7 @@
 
 // Holds at most one value of T under a mutex of its own. Every operation
 // takes the mutex for its own duration only; the lock is not recursive.
-template <typename T>
-class CVariant
+template <typename T> class CVariant
 {
 public:
     CVariant() = default;
@@ -111,7 +110,13 @@ class CTask_FormData
 {
 public:
     // Payload kinds as getTaskPkgType() reports them.
-    enum PkgType { PkgEmpty = 0, PkgJson = 1, PkgImage = 2, PkgFile = 3 };
+    enum PkgType
+    {
+        PkgEmpty = 0,
+        PkgJson = 1,
+        PkgImage = 2,
+        PkgFile = 3
+    };
 
     CTask_FormData() = default;
     CTask_FormData(const CTask_FormData& other);

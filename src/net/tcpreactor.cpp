@@ -25,8 +25,7 @@ QAtomicInt gPostAsyncIndex(0);
 
 // ---------------------------------------------------------------- base
 
-TcpReactor::TcpReactor()
-    : socketThreadPool_(new QThreadPool)
+TcpReactor::TcpReactor() : socketThreadPool_(new QThreadPool)
 {
     registerNetMetaTypes();
     socketThreadPool_->setMaxThreadCount(1);
@@ -130,24 +129,30 @@ void TcpReactor::updateSoftCnted()
 void TcpReactor::InitSession(Session* session)
 {
     const int index = session->index();
-    connect(session, &Session::sigRequest, this, [this](CTask_FormData record) {
-        updateSoftCnted();
-        emit sigRequest(record);
-    }, Qt::DirectConnection);
-    connect(session, &Session::sigResponse, this, [this](CTask_FormData record) {
-        updateSoftCnted();
-        CVariant<TcpTsk_Info> entry = remove_TaskFromList(record.uuid);
-        if (entry.isEmpty()) {
-            emit sigResponse(record, false);
-            return;
-        }
-        {
-            QMutexLocker own(&record.tsk_info.mutex);
-            QMutexLocker src(&entry.mutex);
-            record.tsk_info.values = entry.values;
-        }
-        emit sigResponse(record, true);
-    }, Qt::DirectConnection);
+    connect(
+        session, &Session::sigRequest, this,
+        [this](CTask_FormData record) {
+            updateSoftCnted();
+            emit sigRequest(record);
+        },
+        Qt::DirectConnection);
+    connect(
+        session, &Session::sigResponse, this,
+        [this](CTask_FormData record) {
+            updateSoftCnted();
+            CVariant<TcpTsk_Info> entry = remove_TaskFromList(record.uuid);
+            if (entry.isEmpty()) {
+                emit sigResponse(record, false);
+                return;
+            }
+            {
+                QMutexLocker own(&record.tsk_info.mutex);
+                QMutexLocker src(&entry.mutex);
+                record.tsk_info.values = entry.values;
+            }
+            emit sigResponse(record, true);
+        },
+        Qt::DirectConnection);
 
     QTcpSocket* socket = session->socket();
     if (!socket)
@@ -163,7 +168,8 @@ void TcpReactor::InitSession(Session* session)
     };
     connect(socket, &QAbstractSocket::stateChanged, this, drop, Qt::QueuedConnection);
     if (socket->state() == QAbstractSocket::UnconnectedState) {
-        QMetaObject::invokeMethod(this, [drop]() { drop(QAbstractSocket::UnconnectedState); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [drop]() { drop(QAbstractSocket::UnconnectedState); }, Qt::QueuedConnection);
     }
 }
 
@@ -203,10 +209,13 @@ void TcpReactor::remove_ClientSession(int index)
                 own << s;
             } else {
                 ++pending;
-                connect(s, &QObject::destroyed, &wait, [&pending, &wait]() {
-                    if (--pending == 0)
-                        wait.quit();
-                }, Qt::DirectConnection);
+                connect(
+                    s, &QObject::destroyed, &wait,
+                    [&pending, &wait]() {
+                        if (--pending == 0)
+                            wait.quit();
+                    },
+                    Qt::DirectConnection);
                 s->deleteLater();
             }
             ++it;
@@ -323,7 +332,7 @@ void TcpReactor::addSendQueue(const CTask_FormData& record)
 {
     const SCI_ExecObj_Send message(record);
     const int index = record.session_index;
-    QList<QPointer<Session> > local;
+    QList<QPointer<Session>> local;
     {
         QMutexLocker lock(&sessionMutex_);
         QList<Session*> targets;
@@ -356,8 +365,9 @@ bool TcpReactor::post_async(const CTask_FormData& record)
 {
     CTask_FormData copy(record);
     if (copy.uuid.isEmpty()) {
-        copy.uuid = QStringLiteral("defalut#") + Clock::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss_zzz"))
-            + QLatin1Char('#') + QString::number(gPostAsyncIndex.fetchAndAddOrdered(1) + 1);
+        copy.uuid = QStringLiteral("defalut#") +
+                    Clock::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss_zzz")) + QLatin1Char('#') +
+                    QString::number(gPostAsyncIndex.fetchAndAddOrdered(1) + 1);
     }
     // The task entry goes in before the message goes out, so that a quick
     // answer always finds it.
@@ -380,14 +390,16 @@ bool TcpReactor::post_sync(CTask_FormData& request, CTask_FormData& reply, int t
     QObject matcher;
     bool done = false;
     const QString want = request.uuid;
-    const QMetaObject::Connection c = connect(this, &TcpReactor::sigResponse, &matcher,
+    const QMetaObject::Connection c = connect(
+        this, &TcpReactor::sigResponse, &matcher,
         [&](CTask_FormData record, bool) {
             if (done || !record.uuid.contains(want))
                 return;
             done = true;
             reply = record;
             loop.exit(1);
-        }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 
     append_TcpTask(request);
     addSendQueue(request);

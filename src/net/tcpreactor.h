@@ -95,7 +95,7 @@ protected:
 
     QSharedPointer<QThreadPool> socketThreadPool_;
     mutable QMutex sessionMutex_;
-    QMap<int, QPointer<Session> > sessions_;
+    QMap<int, QPointer<Session>> sessions_;
     QMutex taskMutex_;
     QMap<QString, TcpTsk_Info> tasks_;
     QTimer taskSweepTimer_;

@@ -19,9 +19,8 @@ struct BaudEntry
 };
 
 const BaudEntry kBauds[] = {
-    {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},
-    {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
-    {230400, B230400}, {460800, B460800}, {921600, B921600},
+    {1200, B1200},   {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+    {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
 };
 
 bool baudCode(int baud, speed_t* code)
@@ -42,7 +41,9 @@ QString errnoText()
 
 } // namespace
 
-SerialPort::SerialPort(const QString& name) : mName(name) {}
+SerialPort::SerialPort(const QString& name) : mName(name)
+{
+}
 
 SerialPort::~SerialPort()
 {
@@ -102,10 +103,18 @@ bool SerialPort::apply()
 
     t.c_cflag &= ~CSIZE;
     switch (mDataBits) {
-    case 5: t.c_cflag |= CS5; break;
-    case 6: t.c_cflag |= CS6; break;
-    case 7: t.c_cflag |= CS7; break;
-    default: t.c_cflag |= CS8; break;
+    case 5:
+        t.c_cflag |= CS5;
+        break;
+    case 6:
+        t.c_cflag |= CS6;
+        break;
+    case 7:
+        t.c_cflag |= CS7;
+        break;
+    default:
+        t.c_cflag |= CS8;
+        break;
     }
 
     t.c_cflag &= ~(PARENB | PARODD);

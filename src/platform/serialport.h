@@ -15,8 +15,18 @@
 class SerialPort
 {
 public:
-    enum Parity { ParityNone, ParityOdd, ParityEven };
-    enum FlowControl { FlowOff, FlowHardware, FlowXonXoff };
+    enum Parity
+    {
+        ParityNone,
+        ParityOdd,
+        ParityEven
+    };
+    enum FlowControl
+    {
+        FlowOff,
+        FlowHardware,
+        FlowXonXoff
+    };
 
     explicit SerialPort(const QString& name);
     ~SerialPort();

@@ -9,7 +9,12 @@
 #include <QString>
 #include <QVector>
 
-enum ShiftType { MorningShift = 0, NightShift = 1, AllDay = 2 };
+enum ShiftType
+{
+    MorningShift = 0,
+    NightShift = 1,
+    AllDay = 2
+};
 
 struct sCount
 {

@@ -28,11 +28,11 @@
 // meta-type system (also as "cameraInfo") so it can travel in queued signals.
 struct _cameraInfo
 {
-    int id = -1;                          // the plug-in's own number; the system only copies it
-    QString pluginKey;                    // PluginKey() of the plug-in that listed the camera
-    char serialNumber[256] = {};          // NUL-terminated serial number (UTF-8)
-    unsigned char pluginData[32] = {};    // the plug-in's own bytes; the system never reads them
-    QJsonObject extra;                    // extras; "is_face_recongnize": true marks the face camera
+    int id = -1;                       // the plug-in's own number; the system only copies it
+    QString pluginKey;                 // PluginKey() of the plug-in that listed the camera
+    char serialNumber[256] = {};       // NUL-terminated serial number (UTF-8)
+    unsigned char pluginData[32] = {}; // the plug-in's own bytes; the system never reads them
+    QJsonObject extra;                 // extras; "is_face_recongnize": true marks the face camera
 
     // The serial number up to its NUL.
     QString serial() const { return QString::fromUtf8(serialNumber, int(strnlen(serialNumber, sizeof serialNumber))); }
@@ -58,12 +58,12 @@ public:
     ~CameraInterface() override {}
 
     // --- one camera ---
-    virtual bool Open() = 0;           // true when the camera is open
+    virtual bool Open() = 0; // true when the camera is open
     virtual void Close() = 0;
-    virtual void StartGrab() = 0;      // continuous capture
+    virtual void StartGrab() = 0; // continuous capture
     virtual void StopGrab() = 0;
-    virtual void HandleLost() = 0;     // once, right after sigCameraLost arrived
-    virtual bool Reconnect() = 0;      // one attempt; true when the camera works again
+    virtual void HandleLost() = 0; // once, right after sigCameraLost arrived
+    virtual bool Reconnect() = 0;  // one attempt; true when the camera works again
     // All settings at once: "exposetime", "gain", "contrast", "sharp",
     // "gammma" (int), "WDR", "VMirror", "HMirror", "sysUsage" (bool), "speed" (int).
     virtual void SetParams(QJsonObject params) = 0;
@@ -75,7 +75,7 @@ public:
     virtual void SetWDR(bool on) = 0;
     virtual void SetHMirror(bool on) = 0;
     virtual void SetVMirror(bool on) = 0;
-    virtual void SetWB() = 0;          // one-shot white balance
+    virtual void SetWB() = 0; // one-shot white balance
     // true: frames of 4 bytes per pixel (32-bit RGB); false: 1 byte per pixel (grey).
     virtual void SetColorMode(bool color) = 0;
     virtual void SetSpeed(int value) = 0;
@@ -84,7 +84,7 @@ public:
     virtual void GetTemperature(QVariant request, QVariant& result, int reserved) = 0;
     virtual void GetFps(int* fps) = 0;
     virtual void SetTriggerMode(bool on) = 0;
-    virtual void SoftTrigger() = 0;    // simulated cameras (kind 0) only
+    virtual void SoftTrigger() = 0; // simulated cameras (kind 0) only
     virtual void GetImageSize(int* width, int* height) = 0;
     // --- factory and camera ---
     virtual QString PluginKey() = 0;
@@ -96,10 +96,10 @@ public:
     // "sysUsage", "isWDR"); the plug-in overwrites them with its defaults.
     virtual void GetDefaultSettings(QJsonObject& settings, int cameraIndex) = 0;
     // --- factory ---
-    virtual QVector<_cameraInfo> FindCameras() = 0;  // the cameras this plug-in can serve now
+    virtual QVector<_cameraInfo> FindCameras() = 0;              // the cameras this plug-in can serve now
     virtual CameraInterface* CreateCamera(_cameraInfo info) = 0; // not opened yet
-    virtual int CameraKind() = 0;      // 0 simulated, anything else a real camera
-    virtual bool IsWorking() = 0;      // true while the camera delivers
+    virtual int CameraKind() = 0;                                // 0 simulated, anything else a real camera
+    virtual bool IsWorking() = 0;                                // true while the camera delivers
     virtual bool IsUseFaceRecongnize() { return false; }
 
 signals:

@@ -48,8 +48,9 @@ CameraManager::CameraManager(QObject* parent) : QObject(parent)
     // The search may start (from the account manager) before init; the
     // handler is connected here so that no found record is dropped. Queued
     // with the manager as context: the camera is created on its thread.
-    connect(this, QOverload<_cameraInfo>::of(&CameraManager::sigFindFaceCamera), this,
-            [this](_cameraInfo info) { onFaceCameraFound(info); }, Qt::QueuedConnection);
+    connect(
+        this, QOverload<_cameraInfo>::of(&CameraManager::sigFindFaceCamera), this,
+        [this](_cameraInfo info) { onFaceCameraFound(info); }, Qt::QueuedConnection);
 }
 
 CameraManager::~CameraManager()

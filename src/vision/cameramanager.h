@@ -72,11 +72,11 @@ public:
     _cameraInfo faceCameraInfo;        // the face-login camera's record; empty until known
     // The face-login camera, lent to the account manager through sigFindFaceCamera.
     std::unique_ptr<CameraInterface> faceCamera;
-    QSqlDatabase snDatabase;           // "dbT" on "SN.db"
+    QSqlDatabase snDatabase; // "dbT" on "SN.db"
     QSqlQuery snQuery;
-    QVector<QString> savedSerials;     // saved serial numbers in display order (at most 8)
-    bool isSimulate = false;           // no real camera: the simulated cameras are used
-    bool initDone = false;             // init() has run
+    QVector<QString> savedSerials; // saved serial numbers in display order (at most 8)
+    bool isSimulate = false;       // no real camera: the simulated cameras are used
+    bool initDone = false;         // init() has run
 
 signals:
     void sigFindFaceCamera(CameraInterface* camera);

@@ -322,8 +322,8 @@ void CammerRecong::ShapeMatch()
     }
 }
 
-void CammerRecong::thresholdRegion(const CammerSingleton& m, int step, int r, const cv::Mat& crop,
-                                   const cv::Mat& mask, const cv::Mat& colour, cv::Mat& bin, int& k, bool preview)
+void CammerRecong::thresholdRegion(const CammerSingleton& m, int step, int r, const cv::Mat& crop, const cv::Mat& mask,
+                                   const cv::Mat& colour, cv::Mat& bin, int& k, bool preview)
 {
     const WizardPara& p = para();
     const int type = m.funcType[step][r];
@@ -425,8 +425,9 @@ void CammerRecong::Run(int step)
         if (code) {
             v.isOK = false;
             if (gpMainHooks)
-                gpMainHooks->InsertRecord(QStringLiteral("REG RUN ERROR = %1, %2, %3").arg(v.cameraIndex).arg(step).arg(code),
-                                    QStringLiteral("info"));
+                gpMainHooks->InsertRecord(
+                    QStringLiteral("REG RUN ERROR = %1, %2, %3").arg(v.cameraIndex).arg(step).arg(code),
+                    QStringLiteral("info"));
             continue;
         }
 

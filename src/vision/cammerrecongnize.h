@@ -58,7 +58,11 @@ public:
     cv::Rect searchRect[kSteps];
 
 private:
-    enum class Source { Live, Edit };
+    enum class Source
+    {
+        Live,
+        Edit
+    };
     // 8-bit image of a frame-sized buffer: itself for monochrome cameras,
     // else its grey or hue plane converted into the view's grayFrame.
     cv::Mat greyOf(unsigned char* buffer);

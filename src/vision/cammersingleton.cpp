@@ -33,8 +33,7 @@ static_assert(sizeof(RePolygon) == 4 + 2 * 8 * RePolygon::kMaxNodes + 32 + 4 + 8
               "no hidden padding in RePolygon");
 static_assert(offsetof(CammerSingleton, owner) + sizeof(void*) == sizeof(CammerSingleton),
               "no hidden padding in CammerSingleton");
-static_assert(offsetof(CammerSingleton, owner)
-                  == offsetof(CammerSingleton, cameraIndex) + sizeof(int),
+static_assert(offsetof(CammerSingleton, owner) == offsetof(CammerSingleton, cameraIndex) + sizeof(int),
               "no hidden padding before the owner");
 
 namespace {
@@ -131,8 +130,8 @@ void CammerSingleton::operator delete(void* p)
 }
 
 CammerSingleton::CammerSingleton(CammerWidget* ownerView, int index)
-    : roiCount(), param1(), param2(), param3(), param4(), funcType(), roiType(), roiOut(), selRoi(0),
-      selFuncType(0), selParam1(0), selParam2(0), selParam3(0), cameraIndex(index), owner(ownerView)
+    : roiCount(), param1(), param2(), param3(), param4(), funcType(), roiType(), roiOut(), selRoi(0), selFuncType(0),
+      selParam1(0), selParam2(0), selParam3(0), cameraIndex(index), owner(ownerView)
 {
 }
 
@@ -141,10 +140,14 @@ CammerSingleton::CammerSingleton(CammerWidget* ownerView, int index)
 QString CammerSingleton::GetRoitypeFromIndex(int kind)
 {
     switch (kind) {
-    case KindPolygon: return QStringLiteral("polygon");
-    case KindCircle: return QStringLiteral("circle");
-    case KindHand: return QStringLiteral("hand");
-    default: return QStringLiteral("rect");
+    case KindPolygon:
+        return QStringLiteral("polygon");
+    case KindCircle:
+        return QStringLiteral("circle");
+    case KindHand:
+        return QStringLiteral("hand");
+    default:
+        return QStringLiteral("rect");
     }
 }
 
@@ -262,8 +265,8 @@ void CammerSingleton::SetRoiInfo(int step, int region, const QJsonArray& info)
         c.innerRadius = info.at(2).toInt();
         c.radius = info.at(3).toInt();
         if (c.radius < 0 || c.radius > kMaxRadius) {
-            qWarning() << "camera" << cameraIndex << "step" << step << "region" << region << "ring radius"
-                       << c.radius << "out of range";
+            qWarning() << "camera" << cameraIndex << "step" << step << "region" << region << "ring radius" << c.radius
+                       << "out of range";
             c.radius = std::clamp(c.radius, 0, kMaxRadius);
         }
         c.UpdateRect();
@@ -412,7 +415,8 @@ void CammerSingleton::LoadDtafromDB(QSqlQuery query)
         qInfo() << "Query execution error:" << query.lastError().text();
         return;
     }
-    if (!query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS cameraparam (name TEXT PRIMARY KEY NOT NULL, value TEXT)"))) {
+    if (!query.exec(
+            QStringLiteral("CREATE TABLE IF NOT EXISTS cameraparam (name TEXT PRIMARY KEY NOT NULL, value TEXT)"))) {
         qInfo() << "Failed to create table:" << query.lastError().text();
         return;
     }
@@ -482,8 +486,7 @@ void CammerSingleton::LoadDatafromFile(QSqlQuery query)
             query.exec();
         }
         if (roiCount[d] > kRegions || roiCount[d] < 0) {
-            qWarning() << "camera" << cameraIndex << "older parameters: step" << d << "has" << roiCount[d]
-                       << "regions";
+            qWarning() << "camera" << cameraIndex << "older parameters: step" << d << "has" << roiCount[d] << "regions";
             roiCount[d] = 0;
             if (gpWarnBox) {
                 gpWarnBox->setText(gaLanStr[0][currentLanguage()]);

@@ -30,7 +30,13 @@ public:
     static constexpr int kRegions = 100;
 
     // Shape kinds (roiType).
-    enum { KindRect = 1, KindPolygon = 2, KindCircle = 4, KindHand = 258 };
+    enum
+    {
+        KindRect = 1,
+        KindPolygon = 2,
+        KindCircle = 4,
+        KindHand = 258
+    };
 
     // An empty model: no regions, everything zero, shapes empty.
     CammerSingleton(CammerWidget* owner, int cameraIndex);

@@ -48,8 +48,8 @@ public:
     int cameraIndex = 0;
     int imageW = 0;
     int imageH = 0;
-    int pixelCount = 0; // imageW x imageH
-    int frameLen = 0;   // bytes of one frame: pixelCount x 4 for colour cameras, else pixelCount
+    int pixelCount = 0;                   // imageW x imageH
+    int frameLen = 0;                     // bytes of one frame: pixelCount x 4 for colour cameras, else pixelCount
     unsigned char* rawFrame = nullptr;    // newest frame from the camera, frameLen bytes
     unsigned char* detectFrame = nullptr; // frame analysed by detection, frameLen bytes
     unsigned char* grayFrame = nullptr;   // grey or hue plane of a colour frame, pixelCount bytes

@@ -73,8 +73,8 @@ bool Circle::PtInCtrl(QPoint p, int* h)
 
 bool Circle::Contains(QPoint p) const
 {
-    return p.x() >= rect.left() - kTouch && p.x() <= rect.right() + kTouch && p.y() >= rect.top() - kTouch
-        && p.y() <= rect.bottom() + kTouch;
+    return p.x() >= rect.left() - kTouch && p.x() <= rect.right() + kTouch && p.y() >= rect.top() - kTouch &&
+           p.y() <= rect.bottom() + kTouch;
 }
 
 void Circle::Resize(int, QPoint, QPoint to)

@@ -30,8 +30,8 @@ std::vector<cv::Point> toContour(const QPoint* points, int n)
 } // namespace
 
 RePolygon::RePolygon()
-    : count(0), rect(), imageRect(), selected(false), hand(false), reserved{}, lastDX(0), lastDY(0), spare(),
-      showAX(0), showAY(0), node(-1)
+    : count(0), rect(), imageRect(), selected(false), hand(false), reserved{}, lastDX(0), lastDY(0), spare(), showAX(0),
+      showAY(0), node(-1)
 {
     // Both node arrays are (0, 0) through QPoint's own constructor.
 }
@@ -108,7 +108,8 @@ void RePolygon::setImageRect()
 {
     const int used = usedCount();
     for (int i = 0; i < used; ++i)
-        imageNodes[i] = QPoint(shapemath::roundToInt(nodes[i].x() / showAX), shapemath::roundToInt(nodes[i].y() / showAY));
+        imageNodes[i] =
+            QPoint(shapemath::roundToInt(nodes[i].x() / showAX), shapemath::roundToInt(nodes[i].y() / showAY));
     BoundingRect();
 }
 

@@ -55,8 +55,8 @@ bool ClustomRect::PtInCtrl(QPoint p, int* h)
 
 bool ClustomRect::Contains(QPoint p) const
 {
-    return p.x() >= rect.left() - kTouch && p.x() <= rect.right() + kTouch && p.y() >= rect.top() - kTouch
-        && p.y() <= rect.bottom() + kTouch;
+    return p.x() >= rect.left() - kTouch && p.x() <= rect.right() + kTouch && p.y() >= rect.top() - kTouch &&
+           p.y() <= rect.bottom() + kTouch;
 }
 
 void ClustomRect::Resize(int h, QPoint from, QPoint to)
@@ -66,15 +66,40 @@ void ClustomRect::Resize(int h, QPoint from, QPoint to)
     int x1 = rect.left(), y1 = rect.top(), x2 = rect.right(), y2 = rect.bottom();
     bool movedX = true, movedY = true;
     switch (h) {
-    case 0: x1 += dx; y1 += dy; break;
-    case 1: y1 += dy; movedX = false; break;
-    case 2: x2 += dx; y1 += dy; break;
-    case 3: x2 += dx; movedY = false; break;
-    case 4: x2 += dx; y2 += dy; break;
-    case 5: y2 += dy; movedX = false; break;
-    case 6: x1 += dx; y2 += dy; break;
-    case 7: x1 += dx; movedY = false; break;
-    default: return;
+    case 0:
+        x1 += dx;
+        y1 += dy;
+        break;
+    case 1:
+        y1 += dy;
+        movedX = false;
+        break;
+    case 2:
+        x2 += dx;
+        y1 += dy;
+        break;
+    case 3:
+        x2 += dx;
+        movedY = false;
+        break;
+    case 4:
+        x2 += dx;
+        y2 += dy;
+        break;
+    case 5:
+        y2 += dy;
+        movedX = false;
+        break;
+    case 6:
+        x1 += dx;
+        y2 += dy;
+        break;
+    case 7:
+        x1 += dx;
+        movedY = false;
+        break;
+    default:
+        return;
     }
     rect.setCoords(x1, y1, x2, y2);
     if (movedX)

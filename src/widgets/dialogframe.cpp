@@ -31,8 +31,7 @@ CComp_DialogFrame::CComp_DialogFrame(const QString& title, QWidget* parent) : QD
 
     mOk = new QPushButton(QStringLiteral("确定"), this);
     mOk->setFixedSize(100, 50);
-    mOk->setStyleSheet(
-        QStringLiteral("outline:0px;border:none;font-size:32px;color:white;background-color:#8BC34A;"));
+    mOk->setStyleSheet(QStringLiteral("outline:0px;border:none;font-size:32px;color:white;background-color:#8BC34A;"));
     connect(mOk, &QPushButton::pressed, this, &CComp_DialogFrame::acceptDialog);
 
     titleLayout = new QHBoxLayout;
@@ -101,16 +100,16 @@ void CComp_DialogFrame::setStylePushButton(QPushButton* button, const QString& c
 {
     button->setStyleSheet(QStringLiteral("QPushButton{outline:0px;border:none;font-size:%2px;color:white;"
                                          "background-color:%1;}QPushButton:pressed{color:#ffffff;background:#f1c232;}")
-                              .arg(color, QString::number(size))
-                          + extra);
+                              .arg(color, QString::number(size)) +
+                          extra);
 }
 
 void CComp_DialogFrame::setStyleLineEdit(QLineEdit* edit, const QString& extra)
 {
     edit->setStyleSheet(QStringLiteral("QLineEdit{color:white;font-size:20px;border: 1px solid #959595;height:32px;}"
                                        "QLineEdit:!focus{border: 1px solid #959595;background:transparent;color:white;}"
-                                       "QLineEdit:focus{background:white;color:black;}")
-                        + extra);
+                                       "QLineEdit:focus{background:white;color:black;}") +
+                        extra);
 }
 
 void CComp_DialogFrame::setStyleCombobox(QComboBox* box, QStyledItemDelegate* delegate, const QString& extra)
@@ -125,8 +124,8 @@ void CComp_DialogFrame::setStyleCombobox(QComboBox* box, QStyledItemDelegate* de
                        "QComboBox QAbstractItemView::item {outline:0px;color:black;min-height:45px;height:40px;"
                        "background-color:white;}"
                        "QComboBox QAbstractItemView::item:focus {color:white;min-height:50px;height:40px;"
-                       "background-color:#607D8B;}")
-        + extra);
+                       "background-color:#607D8B;}") +
+        extra);
 }
 
 void CComp_DialogFrame::setDefaultWgt(QWidget* widget, const QString& extra)
@@ -155,8 +154,8 @@ void CComp_DialogFrame::setDefaultWgt(QWidget* widget, const QString& extra)
             "QScrollArea{background-color:rgb(80,80,80);}"
             "QLineEdit{color:white;font-size:20px;padding:0px 5px 0px 5px;border: 1px solid #959595;height:32px;}"
             "QLineEdit:!focus{border: 1px solid #959595;background:transparent;color:white;}"
-            "QLineEdit:focus{background:white;color:black;}")
-        + extra);
+            "QLineEdit:focus{background:white;color:black;}") +
+        extra);
 }
 
 // -------------------------------------------------------------- CComp_DiaWait

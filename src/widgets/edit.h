@@ -42,8 +42,9 @@ class Edit : public QLineEdit
     Q_OBJECT
 public:
     // Bits of flags.
-    enum : int {
-        CharPad = 0x02,       // the alphanumeric keyboard serves the field
+    enum : int
+    {
+        CharPad = 0x02, // the alphanumeric keyboard serves the field
         PadInGrandparent = 0x08,
         PadInGreatGrandparent = 0x10,
         PadInNetDialog = 0x20,

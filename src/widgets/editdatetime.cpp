@@ -8,8 +8,7 @@
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
 
-EditDateTime::EditDateTime(const QString& title, QWidget* parent)
-    : QWidget(parent), mDateTime(Clock::currentDateTime())
+EditDateTime::EditDateTime(const QString& title, QWidget* parent) : QWidget(parent), mDateTime(Clock::currentDateTime())
 {
     setFixedHeight(80);
     QFont f(QStringLiteral("wenquanyi"));

@@ -71,8 +71,7 @@ QString getProDirInfo(QString const& dir)
 {
     // The subfolders as "ls -F" marks them (links to folders are not marked).
     QString result;
-    const QStringList names =
-        QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+    const QStringList names = QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
     for (const QString& name : names)
         result += name + QLatin1Char(';');
     return result;

@@ -72,7 +72,12 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    enum class Set { Lower, Upper, Symbols };
+    enum class Set
+    {
+        Lower,
+        Upper,
+        Symbols
+    };
     void showSet(Set set);
 
     QButtonGroup* mGroup = nullptr;

@@ -37,7 +37,12 @@ private:
 class CComp_LabStatus : public QLabel
 {
 public:
-    enum STATUS { STATUS_OK = 0, STATUS_BUSY = 1, STATUS_ERROR = 2 };
+    enum STATUS
+    {
+        STATUS_OK = 0,
+        STATUS_BUSY = 1,
+        STATUS_ERROR = 2
+    };
     explicit CComp_LabStatus(QWidget* parent = nullptr);
     void setStatus(int s);
     int status() const { return mStatus; }

@@ -42,7 +42,9 @@ const Preset* presetOf(C_Color color)
 
 // ----------------------------------------------------------------- C_Type_COM
 
-C_Type_COM::C_Type_COM(QWidget* parent) : QWidget(parent) {}
+C_Type_COM::C_Type_COM(QWidget* parent) : QWidget(parent)
+{
+}
 
 void C_Type_COM::setBtnQss(QPushButton* button, const QString& normalBg, const QString& normalText,
                            const QString& hoverBg, const QString& hoverText, const QString& pressedBg,
@@ -88,7 +90,9 @@ void C_Type_COM::setBarQss(QProgressBar* bar, const QString& background, const Q
                        QStringLiteral("QProgressBar:chunk{border-radius:%2px;background-color:%1;}").arg(chunk).arg(8));
 }
 
-void C_Type_COM::setBarQss(QProgressBar*, C_Color) {}
+void C_Type_COM::setBarQss(QProgressBar*, C_Color)
+{
+}
 
 void C_Type_COM::setSliderQss(QSlider* slider, const QString& groove, const QString& subPage, const QString& handle)
 {

@@ -15,7 +15,13 @@ class QSlider;
 class QTextBrowser;
 
 // Colour presets: 0 dark, 1 green, 2 blue, 3 red. Other values change nothing.
-enum C_Color { C_Dark = 0, C_Green = 1, C_Blue = 2, C_Red = 3 };
+enum C_Color
+{
+    C_Dark = 0,
+    C_Green = 1,
+    C_Blue = 2,
+    C_Red = 3
+};
 
 // Stateless holder of the style setters; callers make a temporary instance.
 class C_Type_COM : public QWidget

@@ -217,8 +217,7 @@ FloatSlider::FloatSlider(QWidget* parent) : QWidget(parent)
 
 void FloatSlider::setButtonIcon(const QString& file)
 {
-    const QPixmap pixmap =
-        QPixmap(file).scaled(button->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QPixmap pixmap = QPixmap(file).scaled(button->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     button->setIcon(QIcon(pixmap));
 }
 

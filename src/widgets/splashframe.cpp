@@ -65,11 +65,12 @@ SplashFrame::SplashFrame() : QSplashScreen(QPixmap())
 
 QString SplashFrame::getStyle()
 {
-    return QStringLiteral("QProgressBar#progressbar{font-size:30px;text-align: center;background-color: gray;"
-                          "border-radius: 15px; color: white;}"
-                          "QProgressBar::chunk:enabled#progressbar{border-radius: 4px; background: #3498DB;margin: 6px;}")
-           + QStringLiteral("QDialog#progressdialog{border-image: url(./images/background.png);border-width: 1px;}")
-           + QStringLiteral("QLabel{color: #FFFFFF;font-size: 26px;}");
+    return QStringLiteral(
+               "QProgressBar#progressbar{font-size:30px;text-align: center;background-color: gray;"
+               "border-radius: 15px; color: white;}"
+               "QProgressBar::chunk:enabled#progressbar{border-radius: 4px; background: #3498DB;margin: 6px;}") +
+           QStringLiteral("QDialog#progressdialog{border-image: url(./images/background.png);border-width: 1px;}") +
+           QStringLiteral("QLabel{color: #FFFFFF;font-size: 26px;}");
 }
 
 void SplashFrame::flushstep(int percent, QString text)
@@ -106,13 +107,13 @@ SplashFrameInit::SplashFrameInit() : QSplashScreen(QPixmap())
     mBar->setFixedSize(300, 30);
     mBar->setRange(0, 100);
     mBar->setValue(0);
-    mBar->setStyleSheet(QStringLiteral(
-        "QProgressBar{font-size:15px;text-align: center;background-color: white;}"
-        "QProgressBar::chunk:enabled {border-radius: 2px; background: #3498DB;}"
-        "QLabel{font-size:20px;color:white;}"
-        "QPushButton{outline:0px;border:none;font-size:15px;height:40px;width:80px;color:white;"
-        "background-color:#E91E63;}QPushButton:hover{background-color:#FFC107;}"
-        "QPushButton:!hover{background-color:#E91E63;}"));
+    mBar->setStyleSheet(
+        QStringLiteral("QProgressBar{font-size:15px;text-align: center;background-color: white;}"
+                       "QProgressBar::chunk:enabled {border-radius: 2px; background: #3498DB;}"
+                       "QLabel{font-size:20px;color:white;}"
+                       "QPushButton{outline:0px;border:none;font-size:15px;height:40px;width:80px;color:white;"
+                       "background-color:#E91E63;}QPushButton:hover{background-color:#FFC107;}"
+                       "QPushButton:!hover{background-color:#E91E63;}"));
     layout->addWidget(mBar);
     setWindowFlags(Qt::CustomizeWindowHint | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -132,7 +132,9 @@ void LostCameraWarnBox::accept()
     QDialog::accept();
 }
 
-void LostCameraWarnBox::hideEvent(QHideEvent*) {}
+void LostCameraWarnBox::hideEvent(QHideEvent*)
+{
+}
 
 // ------------------------------------------------------------------ ChooseBox
 

@@ -25,9 +25,9 @@ bool writeCameraFolder(const QDir& install, const QString& folder, int layout)
     const QDir dir(install.filePath(folder));
     const QImage empty = MoldPicture::draw(size, false, layout);
     const QImage part = MoldPicture::draw(size, true, layout);
-    return empty.save(dir.filePath(QStringLiteral("frame_01.png")))
-           && empty.save(dir.filePath(QStringLiteral("frame_02.png")))
-           && part.save(dir.filePath(QStringLiteral("frame_03.png")));
+    return empty.save(dir.filePath(QStringLiteral("frame_01.png"))) &&
+           empty.save(dir.filePath(QStringLiteral("frame_02.png"))) &&
+           part.save(dir.filePath(QStringLiteral("frame_03.png")));
 }
 
 QJsonObject camera(const QString& serial, const QString& folder)
@@ -64,9 +64,8 @@ int main(int argc, char** argv)
     if (!QFileInfo::exists(config)) {
         const QJsonObject doc{
             {QStringLiteral("real"),
-             QJsonObject{{QStringLiteral("cameras"),
-                          QJsonArray{camera(QStringLiteral("FC20250001"), cam0),
-                                     camera(QStringLiteral("FC20250002"), cam1)}}}},
+             QJsonObject{{QStringLiteral("cameras"), QJsonArray{camera(QStringLiteral("FC20250001"), cam0),
+                                                                camera(QStringLiteral("FC20250002"), cam1)}}}},
             {QStringLiteral("simulated"),
              QJsonObject{{QStringLiteral("cameras"), QJsonArray{camera(QStringLiteral("SIMCAM0001"), cam0)}}}}};
         QFile f(config);

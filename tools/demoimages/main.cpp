@@ -33,8 +33,8 @@ int main(int argc, char** argv)
         QTextStream(stderr) << "mm_demoimages: cannot create " << dir.absolutePath() << "\n";
         return 1;
     }
-    if (!MoldPicture::draw(size, false, layout).save(dir.filePath(QStringLiteral("mold_empty.png")))
-        || !MoldPicture::draw(size, true, layout).save(dir.filePath(QStringLiteral("mold_part.png")))) {
+    if (!MoldPicture::draw(size, false, layout).save(dir.filePath(QStringLiteral("mold_empty.png"))) ||
+        !MoldPicture::draw(size, true, layout).save(dir.filePath(QStringLiteral("mold_part.png")))) {
         QTextStream(stderr) << "mm_demoimages: cannot write the pictures\n";
         return 1;
     }

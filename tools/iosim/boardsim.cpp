@@ -155,8 +155,8 @@ void BoardSim::handleCommand(int cmd, int value)
         mOutput = value & 0x3FF;
         return;
     case 2:
-        sendReply(2, quint32(mInput & 0xFF) | quint32((mInput >> 8) & 0x03) << 8 | quint32(mOutput & 0xFF) << 16
-                         | quint32((mOutput >> 8) & 0x03) << 24);
+        sendReply(2, quint32(mInput & 0xFF) | quint32((mInput >> 8) & 0x03) << 8 | quint32(mOutput & 0xFF) << 16 |
+                         quint32((mOutput >> 8) & 0x03) << 24);
         return;
     case 3:
         sendReply(3, ++mCount3);
@@ -258,16 +258,16 @@ QString BoardSim::command(const QString& rawLine)
         mInput = a & 0x3FF;
         return QStringLiteral("ok");
     }
-    if ((cmd == QLatin1String("set") || cmd == QLatin1String("clear")) && parts.size() == 2 && parseInt(parts[1], &a)
-        && a >= 0 && a < 10) {
+    if ((cmd == QLatin1String("set") || cmd == QLatin1String("clear")) && parts.size() == 2 && parseInt(parts[1], &a) &&
+        a >= 0 && a < 10) {
         if (cmd == QLatin1String("set"))
             mInput |= 1 << a;
         else
             mInput &= ~(1 << a);
         return QStringLiteral("ok");
     }
-    if (cmd == QLatin1String("pulse") && parts.size() == 4 && parseInt(parts[1], &a) && parseInt(parts[2], &b)
-        && parseInt(parts[3], &c) && a >= 0 && a < 10 && b >= 0 && c >= 0) {
+    if (cmd == QLatin1String("pulse") && parts.size() == 4 && parseInt(parts[1], &a) && parseInt(parts[2], &b) &&
+        parseInt(parts[3], &c) && a >= 0 && a < 10 && b >= 0 && c >= 0) {
         setPulse(a, b, c);
         return QStringLiteral("ok");
     }
@@ -285,8 +285,8 @@ QString BoardSim::command(const QString& rawLine)
         writeRaw(bytes);
         return QStringLiteral("ok");
     }
-    if (cmd == QLatin1String("split") && (parts.size() == 2 || parts.size() == 3) && parseInt(parts[1], &a) && a >= 0
-        && (parts.size() == 2 || (parseInt(parts[2], &b) && b >= 0))) {
+    if (cmd == QLatin1String("split") && (parts.size() == 2 || parts.size() == 3) && parseInt(parts[1], &a) && a >= 0 &&
+        (parts.size() == 2 || (parseInt(parts[2], &b) && b >= 0))) {
         mSplitAt = a;
         mSplitGapMs = parts.size() == 3 ? b : 30;
         return QStringLiteral("ok");

@@ -57,12 +57,12 @@ private:
     int mInput = 0;
     int mOutput = 0;
     bool mMuted = false;
-    int mRefuse = 0;        // command-1 frames still to ignore
-    QByteArray mNoise;      // sent in front of the next reply
-    int mSplitAt = 0;       // next reply is sent in two parts
-    int mSplitGapMs = 30;   // time between the two parts
-    bool mHolding = false;  // the second part of a split reply is still due
-    QByteArray mHeld;       // that part, and everything sent after it meanwhile
+    int mRefuse = 0;       // command-1 frames still to ignore
+    QByteArray mNoise;     // sent in front of the next reply
+    int mSplitAt = 0;      // next reply is sent in two parts
+    int mSplitGapMs = 30;  // time between the two parts
+    bool mHolding = false; // the second part of a split reply is still due
+    QByteArray mHeld;      // that part, and everything sent after it meanwhile
     quint32 mCount3 = 0;
     quint32 mCount4 = 0;
 

@@ -63,8 +63,7 @@ bool isQuit(const QString& line)
 class ScriptRunner : public QObject
 {
 public:
-    ScriptRunner(BoardSim* sim, const QStringList& lines, QObject* parent)
-        : QObject(parent), mSim(sim), mLines(lines)
+    ScriptRunner(BoardSim* sim, const QStringList& lines, QObject* parent) : QObject(parent), mSim(sim), mLines(lines)
     {
         QTimer::singleShot(0, this, [this] { next(); });
     }
@@ -101,12 +100,15 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Stand-in IO board on a pseudo-terminal"));
     parser.addHelpOption();
-    const QCommandLineOption linkOpt(QStringLiteral("link"), QStringLiteral("Symbolic link to the terminal."), QStringLiteral("path"));
+    const QCommandLineOption linkOpt(QStringLiteral("link"), QStringLiteral("Symbolic link to the terminal."),
+                                     QStringLiteral("path"));
     const QCommandLineOption inOpt(QStringLiteral("in"), QStringLiteral("Initial input word."), QStringLiteral("word"));
-    const QCommandLineOption pulseOpt(QStringLiteral("pulse"), QStringLiteral("Pulse an input: bit:period_ms:width_ms."),
-                                      QStringLiteral("pulse"));
-    const QCommandLineOption scriptOpt(QStringLiteral("script"), QStringLiteral("Control script."), QStringLiteral("file"));
-    const QCommandLineOption controlOpt(QStringLiteral("control"), QStringLiteral("Local control socket."), QStringLiteral("name"));
+    const QCommandLineOption pulseOpt(
+        QStringLiteral("pulse"), QStringLiteral("Pulse an input: bit:period_ms:width_ms."), QStringLiteral("pulse"));
+    const QCommandLineOption scriptOpt(QStringLiteral("script"), QStringLiteral("Control script."),
+                                       QStringLiteral("file"));
+    const QCommandLineOption controlOpt(QStringLiteral("control"), QStringLiteral("Local control socket."),
+                                        QStringLiteral("name"));
     parser.addOptions({linkOpt, inOpt, pulseOpt, scriptOpt, controlOpt});
     parser.process(app);
 
@@ -125,7 +127,8 @@ int main(int argc, char** argv)
         }
     }
     if (parser.isSet(pulseOpt)) {
-        const QString answer = sim.command(QStringLiteral("pulse ") + parser.value(pulseOpt).replace(QLatin1Char(':'), QLatin1Char(' ')));
+        const QString answer =
+            sim.command(QStringLiteral("pulse ") + parser.value(pulseOpt).replace(QLatin1Char(':'), QLatin1Char(' ')));
         if (answer != QLatin1String("ok")) {
             std::fprintf(stderr, "mm_iosim: --pulse: %s\n", qPrintable(answer));
             return 2;

@@ -113,16 +113,19 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    draw(QStringLiteral("logo.bmp"), 240, 80, [](QPainter& p, const QRectF& r) {
-        p.fillRect(r, QColor(12, 30, 60));
-        p.setPen(QPen(QColor(0, 200, 255), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        // a stylised mould: two halves and an eye between them
-        p.drawRect(QRectF(20, 15, 50, 50));
-        p.drawRect(QRectF(170, 15, 50, 50));
-        p.drawEllipse(QPointF(120, 40), 26, 16);
-        p.setBrush(QColor(0, 200, 255));
-        p.drawEllipse(QPointF(120, 40), 7, 7);
-    }, QImage::Format_RGB32);
+    draw(
+        QStringLiteral("logo.bmp"), 240, 80,
+        [](QPainter& p, const QRectF& r) {
+            p.fillRect(r, QColor(12, 30, 60));
+            p.setPen(QPen(QColor(0, 200, 255), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            // a stylised mould: two halves and an eye between them
+            p.drawRect(QRectF(20, 15, 50, 50));
+            p.drawRect(QRectF(170, 15, 50, 50));
+            p.drawEllipse(QPointF(120, 40), 26, 16);
+            p.setBrush(QColor(0, 200, 255));
+            p.drawEllipse(QPointF(120, 40), 7, 7);
+        },
+        QImage::Format_RGB32);
 
     draw(QStringLiteral("background.png"), 1024, 768, [](QPainter& p, const QRectF& r) {
         verticalGradient(p, r, QColor(34, 52, 82), QColor(10, 18, 34));

@@ -135,9 +135,9 @@ bool FolderCamera::checkLost()
 bool FolderCamera::loadImageList()
 {
     const QDir dir(mFolder);
-    const QStringList filters{QStringLiteral("*.bmp"), QStringLiteral("*.png"), QStringLiteral("*.jpg"),
+    const QStringList filters{QStringLiteral("*.bmp"),  QStringLiteral("*.png"), QStringLiteral("*.jpg"),
                               QStringLiteral("*.jpeg"), QStringLiteral("*.pgm"), QStringLiteral("*.ppm"),
-                              QStringLiteral("*.tif"), QStringLiteral("*.tiff")};
+                              QStringLiteral("*.tif"),  QStringLiteral("*.tiff")};
     QStringList files;
     QSize size;
     for (const QFileInfo& fi : dir.entryInfoList(filters, QDir::Files | QDir::Readable, QDir::Name)) {
@@ -190,8 +190,8 @@ void FolderCamera::produceFrame()
         if (!mOpen || mFiles.isEmpty())
             return;
         next = mIndex;
-        const bool hold = mIndex >= 0 && mSecondsPerImage > 0
-                          && mImageSince.elapsed() < qint64(mSecondsPerImage * 1000);
+        const bool hold =
+            mIndex >= 0 && mSecondsPerImage > 0 && mImageSince.elapsed() < qint64(mSecondsPerImage * 1000);
         if (!hold)
             next = (mIndex + 1) % mFiles.size();
         hMirror = mHMirror;
@@ -393,7 +393,9 @@ void FolderCamera::SetVMirror(bool on)
     mVMirror = on;
 }
 
-void FolderCamera::SetWB() {}
+void FolderCamera::SetWB()
+{
+}
 
 void FolderCamera::SetColorMode(bool color)
 {
@@ -407,7 +409,9 @@ void FolderCamera::SetSpeed(int value)
     mParams.insert(QStringLiteral("speed"), value);
 }
 
-void FolderCamera::UpdateROI(QVariant, int) {}
+void FolderCamera::UpdateROI(QVariant, int)
+{
+}
 
 void FolderCamera::GetTemperature(QVariant, QVariant& result, int)
 {

@@ -138,9 +138,9 @@ private:
     bool mColor = false;
     bool mHMirror = false;
     bool mVMirror = false;
-    int mIndex = -1;            // image shown last
-    QElapsedTimer mImageSince;  // since the image changed
-    QImage mFrame;              // newest frame, RGB32, frame size
+    int mIndex = -1;           // image shown last
+    QElapsedTimer mImageSince; // since the image changed
+    QImage mFrame;             // newest frame, RGB32, frame size
     bool mNewFrame = false;
     QVector<qint64> mFrameTimes; // ms of the frames of the last second
     QElapsedTimer mClock;

@@ -6,8 +6,8 @@
 
 namespace {
 
-const int kMinSide = 10;      // smallest pattern side on any level
-const int kMinPoints = 16;    // fewer edge points: take every mask pixel
+const int kMinSide = 10;   // smallest pattern side on any level
+const int kMinPoints = 16; // fewer edge points: take every mask pixel
 
 double rad(double deg)
 {
@@ -161,7 +161,8 @@ bool FindShape::CreateShape(const cv::Mat& pattern, double minScore, int, int an
         Turned t;
         t.angle = i * mCoarseStep;
         cv::Mat m = cv::getRotationMatrix2D(tc, t.angle, 1.0);
-        const cv::Point2f corners[4] = {{0, 0}, {float(ti.cols), 0}, {0, float(ti.rows)}, {float(ti.cols), float(ti.rows)}};
+        const cv::Point2f corners[4] = {
+            {0, 0}, {float(ti.cols), 0}, {0, float(ti.rows)}, {float(ti.cols), float(ti.rows)}};
         float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
         for (const cv::Point2f& p : corners) {
             const float x = float(m.at<double>(0, 0) * p.x + m.at<double>(0, 1) * p.y + m.at<double>(0, 2));
@@ -185,7 +186,8 @@ bool FindShape::CreateShape(const cv::Mat& pattern, double minScore, int, int an
             const double f = 0.98 * std::min(W / (W * cs + H * sn), H / (W * sn + H * cs));
             const int iw = int(W * f), ih = int(H * f);
             if (iw >= 4 && ih >= 4) {
-                const cv::Rect r(int(std::lround(t.centre.x - iw / 2.0)), int(std::lround(t.centre.y - ih / 2.0)), iw, ih);
+                const cv::Rect r(int(std::lround(t.centre.x - iw / 2.0)), int(std::lround(t.centre.y - ih / 2.0)), iw,
+                                 ih);
                 if ((r & cv::Rect(0, 0, size.width, size.height)) == r) {
                     t.inner = t.image(r).clone();
                     t.innerCentre = t.centre - cv::Point2f(float(r.x), float(r.y));
@@ -309,8 +311,10 @@ bool FindShape::Find(cv::Mat& image, int, int* x, int* y, double* scoreOut, doub
     }
 
     if (mAccuracy > 0) {
-        const double sx = parabola(score(0, pos - cv::Point2f(1, 0), angle), best, score(0, pos + cv::Point2f(1, 0), angle));
-        const double sy = parabola(score(0, pos - cv::Point2f(0, 1), angle), best, score(0, pos + cv::Point2f(0, 1), angle));
+        const double sx =
+            parabola(score(0, pos - cv::Point2f(1, 0), angle), best, score(0, pos + cv::Point2f(1, 0), angle));
+        const double sy =
+            parabola(score(0, pos - cv::Point2f(0, 1), angle), best, score(0, pos + cv::Point2f(0, 1), angle));
         double sa = 0.0;
         if (dAngle > 0.0 && angle - dAngle >= -mRange && angle + dAngle <= mRange)
             sa = parabola(score(0, pos, angle - dAngle), best, score(0, pos, angle + dAngle));

@@ -57,8 +57,8 @@ bool GrayMatch::Train(int sensitivity, int amplify, int, int)
     cv::Mat widen;
     // widen = sens + amp * range / 4, saturated to 0..255.
     mRange.convertTo(widen, CV_8UC1, amp / 4.0, sens);
-    cv::subtract(mMin, widen, mLow);  // saturates at 0
-    cv::add(mMax, widen, mHigh);      // saturates at 255
+    cv::subtract(mMin, widen, mLow); // saturates at 0
+    cv::add(mMax, widen, mHigh);     // saturates at 255
     mInside.create(mSize, CV_8UC1);
     mValid = true;
     return true;

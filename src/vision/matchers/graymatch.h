@@ -43,13 +43,13 @@ public:
 private:
     bool mValid = false;
     cv::Size mSize;
-    cv::Mat mMask;    // 255 = examined
-    cv::Mat mMin;     // darkest sample value per pixel
-    cv::Mat mMax;     // brightest sample value per pixel
-    cv::Mat mRange;   // largest local 3x3 range of the samples
-    cv::Mat mLow;     // trained band
+    cv::Mat mMask;  // 255 = examined
+    cv::Mat mMin;   // darkest sample value per pixel
+    cv::Mat mMax;   // brightest sample value per pixel
+    cv::Mat mRange; // largest local 3x3 range of the samples
+    cv::Mat mLow;   // trained band
     cv::Mat mHigh;
-    cv::Mat mInside;  // work image of Match, kept between calls
-    cv::Mat mWork;    // work image of AddTemp
+    cv::Mat mInside; // work image of Match, kept between calls
+    cv::Mat mWork;   // work image of AddTemp
     int mSamples = 0;
 };

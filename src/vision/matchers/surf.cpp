@@ -6,8 +6,8 @@
 #include <opencv2/imgproc.hpp>
 
 namespace {
-const int kPad = 32;         // reflection border, beyond the ORB patch radius
-const int kMinFeatures = 4;  // fewer: the sample is compared grey level by grey level
+const int kPad = 32;        // reflection border, beyond the ORB patch radius
+const int kMinFeatures = 4; // fewer: the sample is compared grey level by grey level
 const double kFlatScale = 64.0;
 } // namespace
 
@@ -86,7 +86,8 @@ float SURF::Match(cv::Mat& image, cv::Mat& out)
     if (!mValid || image.size() != mSize || image.type() != CV_8UC1)
         return 0.0f;
     features(image, mKeys, mDesc);
-    const float radius = std::max(4.0f, 0.25f * std::sqrt(float(mSize.width * mSize.width + mSize.height * mSize.height)));
+    const float radius =
+        std::max(4.0f, 0.25f * std::sqrt(float(mSize.width * mSize.width + mSize.height * mSize.height)));
     const float r2 = radius * radius;
 
     float best = -1.0f;

@@ -54,9 +54,9 @@ private:
 
     bool mValid = false;
     cv::Size mSize;
-    cv::Mat mMask;       // 255 = examined, created size
-    cv::Mat mPadMask;    // mask of the padded box
-    cv::Mat mPadded;     // work image
+    cv::Mat mMask;    // 255 = examined, created size
+    cv::Mat mPadMask; // mask of the padded box
+    cv::Mat mPadded;  // work image
     cv::Ptr<cv::ORB> mOrb;
     std::vector<Sample> mSamples;
     std::vector<cv::KeyPoint> mKeys; // work lists of Match
