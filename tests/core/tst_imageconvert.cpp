@@ -37,7 +37,7 @@ private slots:
 
 void TestImageConvert::grayTableEntries()
 {
-    const QList<QPair<int, int>> pinned{{0, 0}, {1, 306}, {255, 78074}, {257, 601},
+    const QList<QPair<int, int>> pinned{{0, 0},        {1, 306},   {255, 78074}, {257, 601},
                                         {511, 153277}, {513, 116}, {767, 29767}};
     for (const auto& p : pinned)
         QCOMPARE(gaRGB2Gray[p.first], p.second);
@@ -175,9 +175,9 @@ void TestImageConvert::bayer()
         const char v[4] = {char(a), char(b), char(c), 0};
         return QByteArray(v, 4);
     };
-    QCOMPARE(px(0, 0), bytes(20, 10, 51));   // green corner: one neighbour each
-    QCOMPARE(px(0, 1), bytes(20, 34, 61));   // top edge: (10+30+61+1)/3, (51+70+1)/2
-    QCOMPARE(px(1, 2), bytes(71, 70, 70));   // inside: (20+41+100+121+2)/4
+    QCOMPARE(px(0, 0), bytes(20, 10, 51));    // green corner: one neighbour each
+    QCOMPARE(px(0, 1), bytes(20, 34, 61));    // top edge: (10+30+61+1)/3, (51+70+1)/2
+    QCOMPARE(px(1, 2), bytes(71, 70, 70));    // inside: (20+41+100+121+2)/4
     QCOMPARE(px(2, 3), bytes(121, 117, 110)); // right edge
     QCOMPARE(px(3, 0), bytes(100, 115, 130)); // bottom-left corner
     QCOMPARE(px(3, 3), bytes(121, 160, 150)); // bottom-right green

@@ -68,12 +68,12 @@ void TestLogManager::tidying_data()
 
     QTest::newRow("empty folder") << QStringList() << QStringList();
 
-    QTest::newRow("run without errors")
-        << QStringList{"3_LOG_20240101_000000.txt", "LOG_20240301-081500.4711.log",
-                       "WARNING_20240301-081502.4711.log", "mm.INFO->LOG_20240301-081500.4711.log",
-                       "mm.WARNING->WARNING_20240301-081502.4711.log"}
-        << QStringList{"1_LOG_20240101_000000.txt<-3_LOG_20240101_000000.txt",
-                       "2_LOG_20240301_081500.txt<-LOG_20240301-081500.4711.log"};
+    QTest::newRow("run without errors") << QStringList{"3_LOG_20240101_000000.txt", "LOG_20240301-081500.4711.log",
+                                                       "WARNING_20240301-081502.4711.log",
+                                                       "mm.INFO->LOG_20240301-081500.4711.log",
+                                                       "mm.WARNING->WARNING_20240301-081502.4711.log"}
+                                        << QStringList{"1_LOG_20240101_000000.txt<-3_LOG_20240101_000000.txt",
+                                                       "2_LOG_20240301_081500.txt<-LOG_20240301-081500.4711.log"};
 
     // 20 kept logs, a run that logged an error, strays and leftovers.
     QStringList before, after;
@@ -90,12 +90,12 @@ void TestLogManager::tidying_data()
            << "mm.INFO->LOG_20240301-081500.4711.log"
            << "mm.WARNING->WARNING_20240301-081502.4711.log"
            << "mm.ERROR->ERROR_20240301-081502.4711.log"
-           << "mm.FATAL->gone.log"               // dangling: glog never made a fatal file
-           << "notes.txt"                        // stray: deleted
-           << "README"                           // no dot: left alone
-           << "X_LOG_20240101_000000.txt"        // interrupted tidying: deleted
-           << "X_ERROR_20240101_000000.txt"      // the same
-           << "LOG_2024xx01-081500.4711.log";    // unreadable time stamp: deleted
+           << "mm.FATAL->gone.log"            // dangling: glog never made a fatal file
+           << "notes.txt"                     // stray: deleted
+           << "README"                        // no dot: left alone
+           << "X_LOG_20240101_000000.txt"     // interrupted tidying: deleted
+           << "X_ERROR_20240101_000000.txt"   // the same
+           << "LOG_2024xx01-081500.4711.log"; // unreadable time stamp: deleted
     after << "20_ERROR_20240301_081500.txt<-LOG_20240301-081500.4711.log"
           << "README<-README"
           << "mm.FATAL->";
@@ -170,11 +170,11 @@ void TestLogManager::glogRun()
     QVERIFY(!info.contains(QLatin1String("dropped-debug")));
 
     const QString error = readAll(logDir.filePath(errorFiles.first()));
-    QVERIFY2(QRegularExpression(QStringLiteral("^E.* logmanager\\.cpp:\\d+\\] \tcrit$"),
-                                QRegularExpression::MultilineOption)
-                 .match(error)
-                 .hasMatch(),
-             qPrintable(error));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^E.* logmanager\\.cpp:\\d+\\] \tcrit$"), QRegularExpression::MultilineOption)
+            .match(error)
+            .hasMatch(),
+        qPrintable(error));
     QVERIFY(error.contains(QLatin1String("*** crash piece ***")));
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/main.h"
 #include "core/miscfunc.h"
+#include "testdb.h"
 #include "testinstall.h"
 
 class TestMiscFunc : public QObject
@@ -130,18 +131,22 @@ void TestMiscFunc::columnUpgradeRunsOnce()
 {
     TestInstall inst;
     QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    TestDb file(inst.path(QStringLiteral("old.db")));
+    QVERIFY(file.isOpen());
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("upgrade"));
-        db.setDatabaseName(inst.path(QStringLiteral("old.db")));
-        QVERIFY(db.open());
+        QSqlDatabase db = file.database();
         QSqlQuery q(db);
         QVERIFY(q.exec(QStringLiteral("CREATE TABLE RECORD (recordtime TEXT, recordpassword TEXT, remarks TEXT)")));
         QVERIFY(q.exec(QStringLiteral("INSERT INTO RECORD VALUES ('t', 'p', 'r')")));
 
         for (int opening = 0; opening < 2; ++opening) {
             const bool first = opening == 0;
-            QCOMPARE(addColumnIfNotExists(db, QStringLiteral("RECORD"), QStringLiteral("recordtype"), QStringLiteral("TEXT")), first);
-            QCOMPARE(addColumnIfNotExists(db, QStringLiteral("RECORD"), QStringLiteral("accountName"), QStringLiteral("TEXT")), first);
+            QCOMPARE(addColumnIfNotExists(db, QStringLiteral("RECORD"), QStringLiteral("recordtype"),
+                                          QStringLiteral("TEXT")),
+                     first);
+            QCOMPARE(addColumnIfNotExists(db, QStringLiteral("RECORD"), QStringLiteral("accountName"),
+                                          QStringLiteral("TEXT")),
+                     first);
         }
         QVERIFY(columnExists(db, QStringLiteral("RECORD"), QStringLiteral("recordtype")));
         QVERIFY(columnExists(db, QStringLiteral("RECORD"), QStringLiteral("accountName")));
@@ -153,21 +158,21 @@ void TestMiscFunc::columnUpgradeRunsOnce()
 
         // Names are quoted as identifiers, so unusual ones work as well.
         QVERIFY(q.exec(QStringLiteral("CREATE TABLE \"old table\" (a TEXT)")));
-        QVERIFY(addColumnIfNotExists(db, QStringLiteral("old table"), QStringLiteral("new col"), QStringLiteral("INTEGER")));
+        QVERIFY(addColumnIfNotExists(db, QStringLiteral("old table"), QStringLiteral("new col"),
+                                     QStringLiteral("INTEGER")));
         QVERIFY(columnExists(db, QStringLiteral("old table"), QStringLiteral("new col")));
         db.close();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("upgrade"));
 }
 
 void TestMiscFunc::columnUpgradeFailures()
 {
     TestInstall inst;
     QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    TestDb file(inst.path(QStringLiteral("other.db")));
+    QVERIFY(file.isOpen());
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fail"));
-        db.setDatabaseName(inst.path(QStringLiteral("other.db")));
-        QVERIFY(db.open());
+        QSqlDatabase db = file.database();
         QSqlQuery q(db);
         QVERIFY(q.exec(QStringLiteral("CREATE TABLE T (a TEXT)")));
 
@@ -177,7 +182,8 @@ void TestMiscFunc::columnUpgradeFailures()
         QVERIFY(!addColumnIfNotExists(db, QStringLiteral("MISSING"), QStringLiteral("b"), QStringLiteral("TEXT")));
         // Only a plain type name is accepted.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Failed to add column:")));
-        QVERIFY(!addColumnIfNotExists(db, QStringLiteral("T"), QStringLiteral("b"), QStringLiteral("TEXT; DROP TABLE T")));
+        QVERIFY(
+            !addColumnIfNotExists(db, QStringLiteral("T"), QStringLiteral("b"), QStringLiteral("TEXT; DROP TABLE T")));
         QVERIFY(!columnExists(db, QStringLiteral("T"), QStringLiteral("b")));
         QVERIFY(columnExists(db, QStringLiteral("T"), QStringLiteral("a")));
 
@@ -185,7 +191,6 @@ void TestMiscFunc::columnUpgradeFailures()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Failed to get table info:")));
         QVERIFY(!columnExists(db, QStringLiteral("T"), QStringLiteral("a")));
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("fail"));
 }
 
 QTEST_MAIN(TestMiscFunc)

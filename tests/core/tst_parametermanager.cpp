@@ -1,78 +1,24 @@
 // PARAM.db: the default set of the installation, load and save, recovery
 // of a missing or damaged file, the import of the older row layout, and the
 // parameter-group index in "sysadd.txt".
-#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
 
 #include "core/main.h"
 #include "core/parametermanager.h"
 #include "core/wizardpara.h"
+#include "dialogwatch.h"
 #include "modalanswerer.h"
 #include "platform/commandrunner.h"
+#include "testdb.h"
 #include "testinstall.h"
 #include "widgets/warnbox.h"
 
 namespace {
-
-// A connection of the test's own on a database file; closed on scope exit.
-class Db
-{
-public:
-    explicit Db(const QString& file) : mName(QStringLiteral("test-%1").arg(++sCount))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), mName);
-        db.setDatabaseName(file);
-        db.open();
-    }
-    ~Db()
-    {
-        QSqlDatabase::database(mName).close();
-        QSqlDatabase::removeDatabase(mName);
-    }
-    QSqlQuery query() const { return QSqlQuery(QSqlDatabase::database(mName)); }
-    QString value(const QString& name) const
-    {
-        QSqlQuery q = query();
-        q.prepare(QStringLiteral("select value from sysparam where name=?"));
-        q.addBindValue(name);
-        if (!q.exec() || !q.next())
-            return QStringLiteral("<no row>");
-        return q.value(0).toString();
-    }
-    void exec(const QString& sql) const
-    {
-        QSqlQuery q = query();
-        QVERIFY2(q.exec(sql), qPrintable(sql));
-    }
-
-private:
-    QString mName;
-    static int sCount;
-};
-int Db::sCount = 0;
-
-// Counts the modal dialogs shown while it lives.
-class DialogWatch : public QObject
-{
-public:
-    DialogWatch() { qApp->installEventFilter(this); }
-    ~DialogWatch() override { qApp->removeEventFilter(this); }
-    int shown = 0;
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::Show && qobject_cast<QDialog*>(o) && static_cast<QWidget*>(o)->isModal())
-            ++shown;
-        return false;
-    }
-};
 
 // The warning before a restore: one modal box, answered; its text where
 // the box shows it in a label.
@@ -116,7 +62,7 @@ void TestParameterManager::installationHoldsTheDefaultSet()
     QVERIFY2(inst.isValid(), qPrintable(inst.error()));
     QString text;
     {
-        Db db(inst.path("paraGroup/default/PARAM.db"));
+        TestDb db(inst.path("paraGroup/default/PARAM.db"));
         text = db.value("paramsjson");
         QVERIFY(db.query().exec("select * from cameraparam")); // the tables are kept
     }
@@ -140,7 +86,7 @@ void TestParameterManager::installationHoldsTheDefaultSet()
     QCOMPARE(p.defectSensitivity, 45);
     QCOMPARE(p.sysFun, 0);
     // The working copy is the same file.
-    Db work(inst.path("PARAM.db"));
+    TestDb work(inst.path("PARAM.db"));
     QCOMPARE(work.value("paramsjson"), text);
 }
 
@@ -171,7 +117,7 @@ void TestParameterManager::savesAndLoadsBack()
     QVERIFY2(inst.isValid(), qPrintable(inst.error()));
     ParameterManager* pm = ParameterManager::getInstance();
     pm->init();
-    WizardPara* p = pm->pWPara;
+    WizardPara* p = pm->pWPara.get();
     p->setPassword("it's \"x\"; drop table sysparam; --");
     p->cannyT = 8200;
     p->sysFunSaved = 3;
@@ -221,7 +167,7 @@ void TestParameterManager::missingFileIsRestored()
 void TestParameterManager::damagedFileIsRestored_data()
 {
     QTest::addColumn<QByteArray>("fileContent"); // replaces PARAM.db when set
-    QTest::addColumn<QString>("document");      // else the paramsjson text
+    QTest::addColumn<QString>("document");       // else the paramsjson text
     QTest::newRow("not JSON") << QByteArray() << QStringLiteral("{\"isUse0\": 1,");
     QTest::newRow("JSON array") << QByteArray() << QStringLiteral("[1, 2]");
     QTest::newRow("not a database") << QByteArray("this is no database, only text").repeated(100) << QString();
@@ -236,7 +182,7 @@ void TestParameterManager::damagedFileIsRestored()
     if (!fileContent.isEmpty()) {
         QVERIFY(TestInstall::writeFile(inst.path("PARAM.db"), fileContent));
     } else {
-        Db db(inst.path("PARAM.db"));
+        TestDb db(inst.path("PARAM.db"));
         QSqlQuery q = db.query();
         q.prepare("update sysparam set value=? where name='paramsjson'");
         q.addBindValue(document);
@@ -258,7 +204,7 @@ void TestParameterManager::damagedFileIsRestored()
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), fileContent);
     } else {
-        Db db(inst.path("PARAM.db"));
+        TestDb db(inst.path("PARAM.db"));
         QCOMPARE(db.value("paramsjson"), document);
     }
 }
@@ -269,7 +215,7 @@ void TestParameterManager::importsTheOlderRows()
     QVERIFY2(inst.isValid(), qPrintable(inst.error()));
     const QString file = inst.path("legacy.db");
     {
-        Db db(file);
+        TestDb db(file);
         db.exec("create table sysparam (name TEXT, value TEXT)");
         QSqlQuery q = db.query();
         const QList<QPair<QString, QString>> rows{
@@ -295,7 +241,7 @@ void TestParameterManager::importsTheOlderRows()
             QVERIFY(q.exec());
         }
     }
-    Db db(file);
+    TestDb db(file);
     WizardPara p;
     QVERIFY(p.LoadDatafromDB(db.query()));
     QCOMPARE((QList<int>(p.trigInDelay, p.trigInDelay + 9)), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 0}));
@@ -354,20 +300,21 @@ void TestParameterManager::emptyDatabaseGetsDefaultRows()
     TestInstall inst;
     QVERIFY2(inst.isValid(), qPrintable(inst.error()));
     const QString file = inst.path("empty.db");
-    Db db(file);
+    TestDb db(file);
     db.exec("create table sysparam (name TEXT, value TEXT)");
     WizardPara p;
     QVERIFY(p.LoadDatafromDB(db.query()));
     QCOMPARE(db.value("system7"), QStringLiteral("0 0 0 0 0 0 1 0 0 0 0 0 0 0 0 0 0 0 0 0"));
     for (int i = 8; i <= 14; ++i)
-        QCOMPARE(db.value(QStringLiteral("system%1").arg(i)), QStringLiteral("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"));
+        QCOMPARE(db.value(QStringLiteral("system%1").arg(i)),
+                 QStringLiteral("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"));
     QVERIFY(QJsonDocument::fromJson(db.value("paramsjson").toUtf8()).isObject());
     QCOMPARE(p.isUseTempMatch, 1);
     QCOMPARE(p.defect_areaMin, 100);
     QCOMPARE(p.passwordBytes(), QByteArray("5917"));
 
     // Without a sysparam table nothing is reported: a repaired empty set.
-    Db none(inst.path("none.db"));
+    TestDb none(inst.path("none.db"));
     WizardPara r;
     QVERIFY(r.LoadDatafromDB(none.query()));
     QCOMPARE(r.detectNum, 2);

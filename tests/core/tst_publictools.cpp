@@ -153,8 +153,8 @@ void TestPublicTools::bitStringsAndLists()
     QCOMPARE(ChgIO_ASCII2Int(QStringLiteral("10100000")), 5);
     for (int v : {0, 1, 0x80, 0xA5, 0xFF})
         QCOMPARE(ChgIO_ASCII2Int(ChgIO_Int2ASCII(v)), v);
-    QCOMPARE(ChgIO_ASCII2Int(QStringLiteral("2")), 2);         // a digit above 1 sets more bits
-    QCOMPARE(ChgIO_ASCII2Int(QStringLiteral("1x1")), 5);       // other characters keep their place
+    QCOMPARE(ChgIO_ASCII2Int(QStringLiteral("2")), 2);   // a digit above 1 sets more bits
+    QCOMPARE(ChgIO_ASCII2Int(QStringLiteral("1x1")), 5); // other characters keep their place
     QCOMPARE(ChgIO_ASCII2Int(QString(31, QLatin1Char('0')) + QLatin1Char('1')), INT_MIN);
     QCOMPARE(ChgIO_ASCII2Int(QString(32, QLatin1Char('0')) + QLatin1Char('1')), 0); // beyond 32 ignored
     QCOMPARE(ChgIO_ASCII2Int(QString()), 0);

@@ -81,9 +81,8 @@ void TestStartup::programStartsInOrder_data()
     QTest::addColumn<QList<int>>("steps");
     QTest::newRow("environment check passes") << true << QList<int>{0, 50, 60, 71, 75, 80, 85, 90, 90, 100};
     QTest::newRow("environment check fails")
-        << false
-        << QList<int>{0,  6,  7,  8,  9,  10, 15, 18, 21, 23, 26, 29, 31, 34, 37,
-                      39, 42, 50, 60, 71, 75, 80, 85, 90, 90, 100};
+        << false << QList<int>{0,  6,  7,  8,  9,  10, 15, 18, 21, 23, 26, 29, 31,
+                               34, 37, 39, 42, 50, 60, 71, 75, 80, 85, 90, 90, 100};
 }
 
 void TestStartup::programStartsInOrder()
@@ -133,8 +132,8 @@ void TestStartup::programStartsInOrder()
     };
     QString output;
     QString log;
-    QTRY_VERIFY_WITH_TIMEOUT((output += QString::fromUtf8(proc.readAllStandardOutput()),
-                              log = logText(), log.contains(QLatin1String("command recorded: notify-send"))),
+    QTRY_VERIFY_WITH_TIMEOUT((output += QString::fromUtf8(proc.readAllStandardOutput()), log = logText(),
+                              log.contains(QLatin1String("command recorded: notify-send"))),
                              60000);
     proc.terminate();
     if (!proc.waitForFinished(5000))

@@ -22,14 +22,13 @@ namespace {
 const char* const kLangKeys[4] = {"zh", "en", "tw", "ja"};
 
 // Ids between 0 and 678 that have no text in any language.
-const QSet<int> kGapIds{153, 321, 322, 530, 531, 532, 533, 534, 535, 536, 537, 538, 539, 540,
-                        578, 632, 633, 634, 635, 636, 637, 638, 639, 648};
+const QSet<int> kGapIds{153, 321, 322, 530, 531, 532, 533, 534, 535, 536, 537, 538,
+                        539, 540, 578, 632, 633, 634, 635, 636, 637, 638, 639, 648};
 
 // Ids whose Chinese wording is fixed by the screens that show it and breaks
 // its lines differently from the English; the Traditional Chinese follows
 // the Simplified Chinese there.
-const QSet<int> kChineseOwnBreaks{35, 36, 39, 68, 102, 105, 107, 108, 113, 115, 116, 119,
-                                  134, 258, 320, 360, 544, 656};
+const QSet<int> kChineseOwnBreaks{35, 36, 39, 68, 102, 105, 107, 108, 113, 115, 116, 119, 134, 258, 320, 360, 544, 656};
 // Japanese with its own break (text 357 as the login dialogs show it).
 const QSet<int> kJapaneseOwnBreaks{357};
 
@@ -156,9 +155,9 @@ void TestTexts::mainInitFillsTheTable()
                 QVERIFY2(gaLanStr[id][lan].isEmpty(), qPrintable(QString::number(id)));
 
     // The pictures drawn by the build are all there.
-    QVector<QPixmap*> all{gpPixmapLogo,    gpPixmapBG,      gpPixmapTitle,     gpPixmapLine,
-                          gpPixmapEdit,    gpPixmapSlideru, gpPixmapSliderd,   gpPixmapSlidert,
-                          gpPixmapButton[0], gpPixmapButton[1], gpPixmapOUT[0], gpPixmapOUT[1]};
+    QVector<QPixmap*> all{gpPixmapLogo,      gpPixmapBG,        gpPixmapTitle,   gpPixmapLine,
+                          gpPixmapEdit,      gpPixmapSlideru,   gpPixmapSliderd, gpPixmapSlidert,
+                          gpPixmapButton[0], gpPixmapButton[1], gpPixmapOUT[0],  gpPixmapOUT[1]};
     for (QPixmap* m : gpPixmapMove)
         all << m;
     for (int i = 0; i < all.size(); ++i) {
@@ -185,8 +184,9 @@ void TestTexts::knownRows_data()
         {123, {"否", "NO", "否", "いいえ"}},
         {124, {"取消", "Cancel", "取消", "キャンセル"}},
         {125, {"请输入密码！", "Password:", "請輸入密碼！", "パスワードを入力してください！"}},
-        {357, {"密码错误，请重新输入！", "The password is wrong", "密碼錯誤，請重新輸入！",
-               "パスワードが間違っています。\n再入力してください！"}},
+        {357,
+         {"密码错误，请重新输入！", "The password is wrong", "密碼錯誤，請重新輸入！",
+          "パスワードが間違っています。\n再入力してください！"}},
         {651, {"加载其他插件", "Load other plugins", "加載其他挿件", "追加プラグインのロード"}},
         {652, {"完成", "complete", "完成", "完了"}},
         {317, {"简体中文", "English", "繁體中文", "日文"}},

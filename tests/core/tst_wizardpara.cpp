@@ -332,8 +332,8 @@ void TestWizardPara::writesEveryKeyAndReadsItBack()
     QCOMPARE(doc.value("trigInDelay").toArray().size(), 9);
     QCOMPARE(doc.value("reCheckTimes").toArray().size(), 2);
     QCOMPARE(doc.value("CustomIO").toObject().keys(),
-             (QStringList{"CurDetectTrigin", "CurOutDetectNo", "CutOutputMode", "InputName", "OutputName",
-                          "detectNum", "isOrderdetect"}));
+             (QStringList{"CurDetectTrigin", "CurOutDetectNo", "CutOutputMode", "InputName", "OutputName", "detectNum",
+                          "isOrderdetect"}));
 
     // Every number distinct: whatever the reader puts where, the writer
     // must give back the same document.
@@ -391,7 +391,8 @@ void TestWizardPara::readsMalformedDocuments()
     {
         // Three cameras, one of them empty, one not an object.
         WizardPara p;
-        const QJsonObject doc = QJsonDocument::fromJson(R"({"cameras": [{"exposeTime": 77, "gain": 5}, {}, 3]})").object();
+        const QJsonObject doc =
+            QJsonDocument::fromJson(R"({"cameras": [{"exposeTime": 77, "gain": 5}, {}, 3]})").object();
         p.SetParamfromJson(doc);
         QCOMPARE(p.exposeTime[0], 77);
         QCOMPARE(p.gain[0], 5);

@@ -60,7 +60,8 @@ void TestControlPort::init()
     gDataIn = 0;
     gisSafeDoorOpen = false;
     // No board here: each port logs that it could not open its device.
-    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("IO board port .*/dev/ttyS7 could not be opened")));
+    QTest::ignoreMessage(QtCriticalMsg,
+                         QRegularExpression(QStringLiteral("IO board port .*/dev/ttyS7 could not be opened")));
 }
 
 void TestControlPort::cleanup()
@@ -170,17 +171,18 @@ void TestControlPort::inTrigger_data()
 
     QTest::newRow("rising edges only") << 0 << 0 << QList<int>{0x01, 0x01, 0x00, 0x85}
                                        << QStringList{"10000000", "00000000", "00000000", "10100001"} << "0000";
-    QTest::newRow("door drop, standard mode") << 0 << 0 << QList<int>{0x02, 0x02, 0x00, 0x00, 0x02}
-                                              << QStringList{"01000000", "00000000", "00000000", "00000000", "01000000"}
-                                              << "00100";
-    QTest::newRow("door drop, multi-detection mode") << 3 << 0 << QList<int>{0x02, 0x00} << QStringList{"01000000", "00000000"}
-                                                     << "01";
-    QTest::newRow("no door rule, two-colour mode") << 1 << 0 << QList<int>{0x02, 0x00} << QStringList{"01000000", "00000000"}
-                                                   << "00";
-    QTest::newRow("no door rule, turntable mode") << 2 << 0 << QList<int>{0x02, 0x00} << QStringList{"01000000", "00000000"}
-                                                  << "00";
-    QTest::newRow("input 3 stands in for input 0") << 0 << 1 << QList<int>{0x08, 0x09, 0x00, 0x01}
-                                                   << QStringList{"10010000", "00000000", "00000000", "10000000"} << "0000";
+    QTest::newRow("door drop, standard mode")
+        << 0 << 0 << QList<int>{0x02, 0x02, 0x00, 0x00, 0x02}
+        << QStringList{"01000000", "00000000", "00000000", "00000000", "01000000"} << "00100";
+    QTest::newRow("door drop, multi-detection mode")
+        << 3 << 0 << QList<int>{0x02, 0x00} << QStringList{"01000000", "00000000"} << "01";
+    QTest::newRow("no door rule, two-colour mode")
+        << 1 << 0 << QList<int>{0x02, 0x00} << QStringList{"01000000", "00000000"} << "00";
+    QTest::newRow("no door rule, turntable mode")
+        << 2 << 0 << QList<int>{0x02, 0x00} << QStringList{"01000000", "00000000"} << "00";
+    QTest::newRow("input 3 stands in for input 0")
+        << 0 << 1 << QList<int>{0x08, 0x09, 0x00, 0x01} << QStringList{"10010000", "00000000", "00000000", "10000000"}
+        << "0000";
     QTest::newRow("input 3 stands in for input 2") << 0 << 3 << QList<int>{0x08} << QStringList{"00110000"} << "0";
     QTest::newRow("out-of-range alternative ignored") << 0 << 4 << QList<int>{0x08} << QStringList{"00010000"} << "0";
 }

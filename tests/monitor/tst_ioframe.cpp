@@ -27,7 +27,8 @@ QStringList scan(QByteArray bytes, QByteArray* rest)
 {
     QStringList found;
     const int left = scanReplyFrames(reinterpret_cast<uchar*>(bytes.data()), bytes.size(), [&](const IOReply& r) {
-        found << QStringLiteral("%1:%2").arg(r.type).arg(QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(r.d), 4).toHex()));
+        found << QStringLiteral("%1:%2").arg(r.type).arg(
+            QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(r.d), 4).toHex()));
     });
     *rest = bytes.left(left);
     return found;
@@ -84,7 +85,8 @@ void TestIOFrame::scanner_data()
 
     QTest::newRow("one frame") << a << QStringList{fa} << QByteArray();
     QTest::newRow("two frames in one read, in order") << a + b << QStringList{fa, fb} << QByteArray();
-    QTest::newRow("leading noise with a false head") << QByteArray("\x00\x5F\x13", 3) + a << QStringList{fa} << QByteArray();
+    QTest::newRow("leading noise with a false head")
+        << QByteArray("\x00\x5F\x13", 3) + a << QStringList{fa} << QByteArray();
     QTest::newRow("bad check byte not used") << badSum(a) + b << QStringList{fb} << QByteArray();
     QByteArray badTail = a;
     badTail[7] = char(0xF4);

@@ -116,8 +116,7 @@ QByteArray runCurl(const QStringList& args)
 class EchoService : public HttpManager
 {
 public:
-    EchoService()
-        : HttpManager(ZORBT_SERVER)
+    EchoService() : HttpManager(ZORBT_SERVER)
     {
         routes_.insert(QStringLiteral("/demo/echo"), [this](CTask_FormData r) {
             ++echoCalls;
@@ -166,8 +165,7 @@ public:
 class EchoClient : public HttpManager
 {
 public:
-    EchoClient()
-        : HttpManager(ZORBT_CLIENT)
+    EchoClient() : HttpManager(ZORBT_CLIENT)
     {
         routes_.insert(QStringLiteral("/demo/echo"), [this](CTask_FormData r) {
             responses << r;
@@ -197,13 +195,14 @@ struct ScriptedPeer
                 while ((e = buf->indexOf("\r\n\r\n")) >= 0) {
                     const QString head = QString::fromUtf8(buf->left(e));
                     buf->remove(0, e + 4);
-                    const QString uuid = QRegularExpression(QStringLiteral("User-Agent: (\\S+)")).match(head).captured(1);
+                    const QString uuid =
+                        QRegularExpression(QStringLiteral("User-Agent: (\\S+)")).match(head).captured(1);
                     for (const QString& pattern : answerUuids) {
                         const QByteArray u = (pattern.contains("%1") ? pattern.arg(uuid) : pattern).toUtf8();
                         const QByteArray body = "{\"code\":0,\"msg\":\"OK\",\"result\":{\"for\":\"" + u + "\"}}";
-                        s->write("HTTP/1.1 200 OK\r\nUser-Agent: " + u
-                                 + "\r\nContent-Type: application/json\r\nContent-Length: "
-                                 + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                        s->write("HTTP/1.1 200 OK\r\nUser-Agent: " + u +
+                                 "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                 QByteArray::number(body.size()) + "\r\n\r\n" + body);
                     }
                 }
             });
@@ -317,8 +316,8 @@ void TestTcpReactor::reassemblyOfSplitAndJoinedMessages()
 
     // Three messages in one write: a stray line before a first line, a head
     // of the request line alone, and a JSON request. None waits for more.
-    raw.send("stray line\r\n" + request("/demo/echo", "joined-1", "{\"n\":1}") + "POST /demo/echo HTTP/1.1\r\n\r\n"
-             + request("/demo/echo", "joined-3", "{\"n\":3}"));
+    raw.send("stray line\r\n" + request("/demo/echo", "joined-1", "{\"n\":1}") + "POST /demo/echo HTTP/1.1\r\n\r\n" +
+             request("/demo/echo", "joined-3", "{\"n\":3}"));
     got = raw.read(3);
     QCOMPARE(got.size(), 3);
     QVERIFY(got.at(0).contains("User-Agent: joined-1\r\n"));
@@ -332,8 +331,8 @@ void TestTcpReactor::capsCloseTheConnection_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<qint64>("bodyCap");
     QTest::newRow("endless head") << QByteArray(Session::kMaxHeadBytes + 10, 'h') << qint64(64 << 20);
-    QTest::newRow("long head") << QByteArray("POST /demo/echo HTTP/1.1\r\nX: ") + QByteArray(Session::kMaxHeadBytes, 'h')
-            + "\r\n\r\n"
+    QTest::newRow("long head") << QByteArray("POST /demo/echo HTTP/1.1\r\nX: ") +
+                                      QByteArray(Session::kMaxHeadBytes, 'h') + "\r\n\r\n"
                                << qint64(64 << 20);
     QTest::newRow("body over cap") << QByteArray("POST /demo/echo HTTP/1.1\r\nContent-Length: 2000\r\n\r\n")
                                    << qint64(1000);
@@ -368,10 +367,10 @@ void TestTcpReactor::notFoundAndBusyAnsweredByTheReactorThread()
     raw.send(request("/nope", "q1"));
     const QByteArray body("{\"code\":-1,\"msg\":\"no found url\",\"result\":{}}");
     const QList<QByteArray> got = raw.read(1, false);
-    QCOMPARE(got.value(0), QByteArray("HTTP/1.1 404 Not Found\r\nHOST: 127.0.0.1:"
-                                      + QByteArray::number(raw.s.localPort())
-                                      + "\r\nUser-Agent: q1\r\nContent-Length: " + QByteArray::number(body.size())
-                                      + "\r\n\r\n" + body));
+    QCOMPARE(got.value(0),
+             QByteArray("HTTP/1.1 404 Not Found\r\nHOST: 127.0.0.1:" + QByteArray::number(raw.s.localPort()) +
+                        "\r\nUser-Agent: q1\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
+                        body));
 
     Raw busy;
     QVERIFY(busy.connectTo(service_->port()));
@@ -401,7 +400,8 @@ void TestTcpReactor::clientPostSync()
     QCOMPARE(reply.uuid, QStringLiteral("sync-1"));
     const QJsonObject result = reply.json.value(QStringLiteral("result")).toObject();
     QCOMPARE(result.value(QStringLiteral("value")).toInt(), 5);
-    QCOMPARE(result.value(QStringLiteral("query")).toObject().value(QStringLiteral("a")).toString(), QStringLiteral("b"));
+    QCOMPARE(result.value(QStringLiteral("query")).toObject().value(QStringLiteral("a")).toString(),
+             QStringLiteral("b"));
     // The reply carries the timing of the task it answered.
     QVERIFY(!reply.tsk_info.isEmpty());
     QCOMPARE(reply.tsk_info.getValue().url, QStringLiteral("/demo/echo"));
@@ -464,8 +464,9 @@ void TestTcpReactor::clientServiceRoutesResponses()
     client.sendAsync(req);
     QTRY_COMPARE(client.responses.size(), 1);
     QCOMPARE(client.handlerThread, QThread::currentThread());
-    QCOMPARE(client.responses.first().json.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toInt(),
-             9);
+    QCOMPARE(
+        client.responses.first().json.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toInt(),
+        9);
     QVERIFY(client.responses.first().uuid.startsWith(QStringLiteral("defalut#")));
 
     // A reply that answers no request of the client reaches no handler
@@ -567,8 +568,8 @@ struct SessionPair
 
     bool open()
     {
-        if (!server.listen(QHostAddress::LocalHost, 0) || !peer.connectTo(server.serverPort())
-            || !server.waitForNewConnection(5000))
+        if (!server.listen(QHostAddress::LocalHost, 0) || !peer.connectTo(server.serverPort()) ||
+            !server.waitForNewConnection(5000))
             return false;
         session = new Session(nullptr, server.nextPendingConnection(), 99);
         return true;

@@ -116,16 +116,27 @@ void TestWireCodec::recordDefaultsAndKinds()
     QCOMPARE(fd.method, QStringLiteral("POST"));
     QCOMPARE(fd.session_index, -1);
     switch (setup) {
-    case 1: fd.json.insert("a", 1); break;
-    case 2: fd.json = QJsonObject(); break;
+    case 1:
+        fd.json.insert("a", 1);
+        break;
+    case 2:
+        fd.json = QJsonObject();
+        break;
     case 3:
         fd.mats.insert("m", cv::Mat(2, 2, CV_8UC1, cv::Scalar(1)));
         fd.files.insert("/x", QByteArray());
         break;
-    case 4: fd.files.insert(QString(), "abc"); break;
-    case 5: fd.variants.insert("v", QJsonObject{{"a", 1}}); break;
-    case 6: fd.body = "raw"; break;
-    default: break;
+    case 4:
+        fd.files.insert(QString(), "abc");
+        break;
+    case 5:
+        fd.variants.insert("v", QJsonObject{{"a", 1}});
+        break;
+    case 6:
+        fd.body = "raw";
+        break;
+    default:
+        break;
     }
     QCOMPARE(fd.getTaskPkgType(), kind);
 }
@@ -224,10 +235,10 @@ void TestWireCodec::goldenRequestAndReply()
     req.json.insert("value", 1);
     SCI_ExecObj_Send out(req);
     QVERIFY(out.SerializeWrite(&p.client));
-    const QByteArray wantReq = lines({"POST /demo/echo?id=7 HTTP/1.1",
-                                      QStringLiteral("HOST: 127.0.0.1:%1").arg(p.server.serverPort()),
-                                      "User-Agent: " + uuid, "Content-Type: application/json", "Device-ID: DEV01",
-                                      "Content-Length: 11", "", "{\"value\":1}"});
+    const QByteArray wantReq =
+        lines({"POST /demo/echo?id=7 HTTP/1.1", QStringLiteral("HOST: 127.0.0.1:%1").arg(p.server.serverPort()),
+               "User-Agent: " + uuid, "Content-Type: application/json", "Device-ID: DEV01", "Content-Length: 11", "",
+               "{\"value\":1}"});
     QCOMPARE(SocketPair::drain(p.served), wantReq);
 
     CTask_FormData reply;
@@ -236,9 +247,10 @@ void TestWireCodec::goldenRequestAndReply()
     reply.device_id = "DEV01";
     const QString host = QStringLiteral("HOST: 127.0.0.1:%1").arg(p.client.localPort());
     QVERIFY(SCI_ExecObj_Send(reply).SerializeWrite(p.served));
-    QCOMPARE(SocketPair::drain(&p.client),
-             lines({"HTTP/1.1 200 OK", host, "User-Agent: " + uuid, "Content-Type: application/json",
-                    "Device-ID: DEV01", "Content-Length: 42", "", "{\"code\":0,\"msg\":\"OK\",\"result\":{\"value\":1}}"}));
+    QCOMPARE(
+        SocketPair::drain(&p.client),
+        lines({"HTTP/1.1 200 OK", host, "User-Agent: " + uuid, "Content-Type: application/json", "Device-ID: DEV01",
+               "Content-Length: 42", "", "{\"code\":0,\"msg\":\"OK\",\"result\":{\"value\":1}}"}));
 
     reply.status = 404;
     QVERIFY(SCI_ExecObj_Send(reply).SerializeWrite(p.served));
@@ -271,8 +283,8 @@ void TestWireCodec::goldenEmptyKinds()
     req.headers.insert("Z-Last", "2");
     req.headers.insert("A-First", "1");
     QVERIFY(SCI_ExecObj_Send(req).SerializeWrite(&p.client));
-    QCOMPARE(SocketPair::drain(p.served),
-             lines({"POST /x HTTP/1.1", toServer, "User-Agent: u", "Content-Length: 0", "A-First: 1", "Z-Last: 2", "", ""}));
+    QCOMPARE(SocketPair::drain(p.served), lines({"POST /x HTTP/1.1", toServer, "User-Agent: u", "Content-Length: 0",
+                                                 "A-First: 1", "Z-Last: 2", "", ""}));
 
     CTask_FormData busy;
     busy.uuid = "u";
@@ -281,8 +293,8 @@ void TestWireCodec::goldenEmptyKinds()
     QVERIFY(SCI_ExecObj_Send(busy).SerializeWrite(p.served));
     QCOMPARE(SocketPair::drain(&p.client),
              lines({"HTTP/1.1 503 Service Unavailable", QStringLiteral("HOST: 127.0.0.1:%1").arg(p.client.localPort()),
-                    "User-Agent: u", QStringLiteral("Content-Length: %1").arg(body.size()), "", ""})
-                 + body);
+                    "User-Agent: u", QStringLiteral("Content-Length: %1").arg(body.size()), "", ""}) +
+                 body);
 
     // No connected socket: nothing is written and the caller hears of it.
     QTcpSocket loose;
@@ -303,17 +315,18 @@ void TestWireCodec::uuidsAreMadeUpInOrder()
 
 void TestWireCodec::fileKinds_data()
 {
-    QTest::addColumn<QString>("key");        // "@file" / "@empty" / "@dir" / "@missing": a path made by the test
+    QTest::addColumn<QString>("key"); // "@file" / "@empty" / "@dir" / "@missing": a path made by the test
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("type");       // content_type given by the caller
+    QTest::addColumn<QString>("type"); // content_type given by the caller
     QTest::addColumn<QByteArray>("wantType");
     QTest::addColumn<QByteArray>("wantBody");
-    const QByteArray notFound = QStringLiteral("{\"code\":1,\"msg\":\"未查询到需要获取的图片文件\",\"result\":{}}").toUtf8();
+    const QByteArray notFound =
+        QStringLiteral("{\"code\":1,\"msg\":\"未查询到需要获取的图片文件\",\"result\":{}}").toUtf8();
     QTest::newRow("bytes") << QString() << QByteArray("12345") << QString() << QByteArray("application/octet-stream")
                            << QByteArray("12345");
     QTest::newRow("no bytes") << QString() << QByteArray() << QString() << QByteArray("application/json") << notFound;
-    QTest::newRow("file keeps caller type") << "@file" << QByteArray() << "image/jpeg" << QByteArray("image/jpeg")
-                                            << QByteArray("JPEGDATA");
+    QTest::newRow("file keeps caller type")
+        << "@file" << QByteArray() << "image/jpeg" << QByteArray("image/jpeg") << QByteArray("JPEGDATA");
     QTest::newRow("zero-byte file") << "@empty" << QByteArray() << QString() << QByteArray("application/octet-stream")
                                     << QByteArray();
     QTest::newRow("missing file") << "@missing" << QByteArray() << QString() << QByteArray("application/json")
@@ -334,10 +347,14 @@ void TestWireCodec::fileKinds()
     QVERIFY(TestInstall::writeFile(inst.path("pic.jpg"), "JPEGDATA"));
     QVERIFY(TestInstall::writeFile(inst.path("zero.bin"), QByteArray()));
     QVERIFY(QDir().mkpath(inst.path("adir")));
-    if (key == "@file") key = inst.path("pic.jpg");
-    if (key == "@empty") key = inst.path("zero.bin");
-    if (key == "@dir") key = inst.path("adir");
-    if (key == "@missing") key = inst.path("nothere.jpg");
+    if (key == "@file")
+        key = inst.path("pic.jpg");
+    if (key == "@empty")
+        key = inst.path("zero.bin");
+    if (key == "@dir")
+        key = inst.path("adir");
+    if (key == "@missing")
+        key = inst.path("nothere.jpg");
 
     SocketPair p;
     QVERIFY(p.open());
@@ -434,19 +451,21 @@ void TestWireCodec::decodeHeads_data()
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("query"); // name=value pairs joined by ';'
     QTest::addColumn<int>("length");
-    QTest::addColumn<QString>("uuid");  // empty: a made-up "defalut#" uuid
+    QTest::addColumn<QString>("uuid"); // empty: a made-up "defalut#" uuid
     QTest::newRow("status line") << QByteArray("HTTP/1.1 404 Not Found\r\nUser-Agent: r1\r\nContent-Length: 3")
                                  << QString() << QString() << 3 << "r1";
     QTest::newRow("two pieces") << QByteArray("GET HTTP/1.1\r\nUser-Agent: r2") << QString() << QString() << 0 << "r2";
     QTest::newRow("lower-case method") << QByteArray("get /x HTTP/1.1") << "/x" << QString() << 0 << QString();
-    QTest::newRow("blank in query") << QByteArray("POST /x?a=1 b=2 HTTP/1.1") << "/x" << "a=1" << 0 << QString();
+    QTest::newRow("blank in query") << QByteArray("POST /x?a=1 b=2 HTTP/1.1") << "/x"
+                                    << "a=1" << 0 << QString();
     QTest::newRow("lower-case length") << QByteArray("POST /x HTTP/1.1\r\ncontent-length: 10") << "/x" << QString() << 0
                                        << QString();
     QTest::newRow("user agent colons") << QByteArray("POST /x HTTP/1.1\r\nUser-Agent: a b::c") << "/x" << QString() << 0
                                        << "ab:c";
     QTest::newRow("bare question mark") << QByteArray("POST /x? HTTP/1.1") << "/x?" << QString() << 0 << QString();
     QTest::newRow("no pair") << QByteArray("POST /x?abc HTTP/1.1") << "/x" << QString() << 0 << QString();
-    QTest::newRow("odd pairs") << QByteArray("POST /x?a==1&&b HTTP/1.1") << "/x" << "a=1" << 0 << QString();
+    QTest::newRow("odd pairs") << QByteArray("POST /x?a==1&&b HTTP/1.1") << "/x"
+                               << "a=1" << 0 << QString();
     QTest::newRow("length with blanks") << QByteArray("POST /x HTTP/1.1\r\nContent-Length:  4 ") << "/x" << QString()
                                         << 4 << QString();
     QTest::newRow("length not a number") << QByteArray("POST /x HTTP/1.1\r\nContent-Length: 4x") << "/x" << QString()
@@ -513,12 +532,15 @@ void TestWireCodec::multipartDescriptorsAreChecked()
 {
     const QByteArray B("------------------------tcpservreactor");
     auto part = [&](const QByteArray& name, const QByteArray& type, const QByteArray& content) {
-        return B + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\nContent-Type: " + type + "\r\n\r\n"
-            + content + "\r\n";
+        return B + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\nContent-Type: " + type + "\r\n\r\n" +
+               content + "\r\n";
     };
     auto info = [](const char* key, qint64 w, qint64 h, int c) {
-        return QJsonDocument(QJsonObject{{"datakey", key}, {"channels", c}, {"data_type", "data_type"},
-                                         {"size_width", double(w)}, {"size_height", double(h)}})
+        return QJsonDocument(QJsonObject{{"datakey", key},
+                                         {"channels", c},
+                                         {"data_type", "data_type"},
+                                         {"size_width", double(w)},
+                                         {"size_height", double(h)}})
             .toJson(QJsonDocument::Compact);
     };
     QByteArray body;
@@ -549,8 +571,8 @@ void TestWireCodec::standardMultipartText()
     // content and lose the two hyphens.
     const QByteArray body("--XYZ\r\nContent-Disposition: form-data; name=\"t\"\r\n\r\nhello\r\n--XYZ--\r\n");
     SCI_ExecObj_Recv recv(QByteArray("POST /m HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=XYZ\r\n"
-                                     "Content-Length: ")
-                              + QByteArray::number(body.size()),
+                                     "Content-Length: ") +
+                              QByteArray::number(body.size()),
                           1);
     recv.addBody(body);
     QVERIFY(recv.analysisIntegrality());

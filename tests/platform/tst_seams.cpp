@@ -2,7 +2,6 @@
 // installation, fixed paths land in the test's own root, time can be stepped.
 #include <QDialog>
 #include <QFile>
-#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -10,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
 #include "platform/syspaths.h"
+#include "testdb.h"
 #include "testinstall.h"
 
 class TestSeams : public QObject
@@ -38,9 +38,8 @@ void TestSeams::rebootIsRecordedNotRun()
     QCOMPARE(r.runShell(QStringLiteral("init 0")).exitCode, 0);
     QVERIFY(r.startDetached(QStringLiteral("poweroff"), {}));
     QVERIFY(!QFile::exists(marker));
-    QCOMPARE(r.recorded(),
-             QStringList({QStringLiteral("touch %1 && reboot").arg(marker), QStringLiteral("init 0"),
-                          QStringLiteral("poweroff &")}));
+    QCOMPARE(r.recorded(), QStringList({QStringLiteral("touch %1 && reboot").arg(marker), QStringLiteral("init 0"),
+                                        QStringLiteral("poweroff &")}));
 }
 
 void TestSeams::scriptedAnswers()
@@ -57,7 +56,8 @@ void TestSeams::scriptedAnswers()
 void TestSeams::argumentListsAreRecordedQuoted()
 {
     TestInstall inst;
-    CommandRunner::instance().run(QStringLiteral("date"), {QStringLiteral("-s"), QStringLiteral("2026-01-02 03:04:05")});
+    CommandRunner::instance().run(QStringLiteral("date"),
+                                  {QStringLiteral("-s"), QStringLiteral("2026-01-02 03:04:05")});
     QCOMPARE(CommandRunner::instance().recorded().value(0), QStringLiteral("date -s \"2026-01-02 03:04:05\""));
 }
 
@@ -105,22 +105,18 @@ void TestSeams::layoutHasTheInstallationFiles()
 {
     TestInstall inst;
     QVERIFY2(inst.isValid(), qPrintable(inst.error()));
-    for (const char* f : {"RECORDNULL.db", "ResStatisticsNULL.db", "paraGroup/default/PARAM.db", "paraGroup/default/SN.db",
-                          "PARAM.db", "SN.db", "RECORD.db", "ResStatistics.db", "cnt_net/config.json"})
+    for (const char* f :
+         {"RECORDNULL.db", "ResStatisticsNULL.db", "paraGroup/default/PARAM.db", "paraGroup/default/SN.db", "PARAM.db",
+          "SN.db", "RECORD.db", "ResStatistics.db", "cnt_net/config.json"})
         QVERIFY2(QFile::exists(inst.path(QString::fromLatin1(f))), f);
     for (const char* d : {"Plugins/Cameras", "images", "Translator", "cnt_net/workspace/log"})
         QVERIFY2(QFileInfo(inst.path(QString::fromLatin1(d))).isDir(), d);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sn"));
-        db.setDatabaseName(inst.path(QStringLiteral("SN.db")));
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        QVERIFY(q.exec(QStringLiteral("select count(*) from sysparam where name like 'serialNB%'")));
-        QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt(), 8);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("sn"));
+    TestDb db(inst.path(QStringLiteral("SN.db")));
+    QVERIFY(db.isOpen());
+    QSqlQuery q = db.query();
+    QVERIFY(q.exec(QStringLiteral("select count(*) from sysparam where name like 'serialNB%'")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 8);
 }
 
 void TestSeams::modalAnswererPassesThroughExec()

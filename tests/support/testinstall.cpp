@@ -8,7 +8,8 @@
 #include "platform/commandrunner.h"
 #include "platform/syspaths.h"
 
-TestInstall::TestInstall(bool withProgram, bool withPlugins) : mTmp(QDir::tempPath() + QStringLiteral("/mm-test-XXXXXX"))
+TestInstall::TestInstall(bool withProgram, bool withPlugins)
+    : mTmp(QDir::tempPath() + QStringLiteral("/mm-test-XXXXXX"))
 {
     if (!mTmp.isValid()) {
         mError = QStringLiteral("no temporary folder");

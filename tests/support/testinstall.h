@@ -18,9 +18,9 @@ public:
 
     bool isValid() const { return mValid; }
     QString error() const { return mError; }
-    QString dir() const;                       // the installation directory
+    QString dir() const;                         // the installation directory
     QString path(const QString& relative) const; // a path inside it
-    QString sysroot() const;                   // where the fixed absolute paths are mapped
+    QString sysroot() const;                     // where the fixed absolute paths are mapped
     // Writes a file below the installation (folders created), e.g. a canned /proc file:
     // writeFile(sysroot() + "/proc/cpuinfo", "...").
     static bool writeFile(const QString& absolutePath, const QByteArray& content);

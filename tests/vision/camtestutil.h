@@ -9,10 +9,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
-#include <QUuid>
+
+#include "testdb.h"
 
 namespace CamTest {
 
@@ -63,35 +63,20 @@ inline bool writeImages(const QString& folder, const QList<QColor>& colors, cons
 }
 
 // Reads or writes rows serialNB0..7 of an SN.db through a connection of the test's own.
-class SnDb
+class SnDb : public TestDb
 {
 public:
-    explicit SnDb(const QString& file = QStringLiteral("SN.db"))
-        : mName(QStringLiteral("sntest-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), mName);
-        db.setDatabaseName(file);
-        db.open();
-    }
-    ~SnDb()
-    {
-        QSqlDatabase::database(mName).close();
-        QSqlDatabase::removeDatabase(mName);
-    }
+    explicit SnDb(const QString& file = QStringLiteral("SN.db")) : TestDb(file) {}
     QStringList rows() const
     {
         QStringList out;
-        QSqlQuery q(QSqlDatabase::database(mName));
-        for (int i = 0; i < 8; ++i) {
-            q.prepare(QStringLiteral("select value from sysparam where name=?"));
-            q.addBindValue(QStringLiteral("serialNB%1").arg(i));
-            out << ((q.exec() && q.next()) ? q.value(0).toString() : QStringLiteral("<none>"));
-        }
+        for (int i = 0; i < 8; ++i)
+            out << value(QStringLiteral("serialNB%1").arg(i));
         return out;
     }
     void setRows(const QStringList& values) const
     {
-        QSqlQuery q(QSqlDatabase::database(mName));
+        QSqlQuery q = query();
         for (int i = 0; i < 8; ++i) {
             q.prepare(QStringLiteral("update sysparam set value=? where name=?"));
             q.addBindValue(i < values.size() ? values.at(i) : QStringLiteral("0"));
@@ -99,14 +84,6 @@ public:
             q.exec();
         }
     }
-    void exec(const QString& sql) const
-    {
-        QSqlQuery q(QSqlDatabase::database(mName));
-        q.exec(sql);
-    }
-
-private:
-    QString mName;
 };
 
 } // namespace CamTest

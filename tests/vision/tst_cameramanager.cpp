@@ -1,20 +1,20 @@
 // The camera manager on a laid-out installation with the folder camera
 // plug-ins: loading, the saved order in SN.db, the simulated fallback, the
 // face camera and its search, the start-up questions and storing an order.
-#include <QDialog>
 #include <QFile>
 #include <QPluginLoader>
 #include <QSignalSpy>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QtTest>
 
 #include "camtestutil.h"
 #include "core/main.h"
+#include "dialogwatch.h"
 #include "modalanswerer.h"
 #include "monitor/mojuwizard.h"
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
+#include "testdb.h"
 #include "testinstall.h"
 #include "vision/cameramanager.h"
 
@@ -24,23 +24,6 @@ namespace {
 
 const QString kRealKey = QStringLiteral("com.velkin.orvane.camerainterface.CameraAnalog");
 const QString kSimKey = QStringLiteral("com.velkin.orvane.camerainterface.FolderCamera");
-
-// Counts the modal dialogs shown while it lives.
-class DialogWatch : public QObject
-{
-public:
-    DialogWatch() { qApp->installEventFilter(this); }
-    ~DialogWatch() override { qApp->removeEventFilter(this); }
-    int shown = 0;
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::Show && qobject_cast<QDialog*>(o) && static_cast<QWidget*>(o)->isModal())
-            ++shown;
-        return false;
-    }
-};
 
 QStringList serials(const QVector<_cameraInfo>& list)
 {
@@ -52,18 +35,10 @@ QStringList serials(const QVector<_cameraInfo>& list)
 
 QStringList operationLog()
 {
+    const TestDb db(QStringLiteral("RECORD.db"));
     QStringList out;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("oplog-test"));
-        db.setDatabaseName(QStringLiteral("RECORD.db"));
-        db.open();
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("select remarks, recordtype from RECORD order by rowid"));
-        while (q.next())
-            out << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("oplog-test"));
+    for (const QStringList& row : db.rows(QStringLiteral("select remarks, recordtype from RECORD order by rowid")))
+        out << row.join(QLatin1Char('|'));
     return out;
 }
 
@@ -154,7 +129,7 @@ void TestCameraManager::loadsPluginsAndSkipsBrokenFiles()
     CameraManager* mgr = startManager(install);
     mgr->loadPlugins();
 
-    QCOMPARE(mgr->loaders.size(), 3); // both builds and the broken file
+    QCOMPARE(int(mgr->loaders.size()), 3); // both builds and the broken file
     QCOMPARE(mgr->plugins.size(), 2);
     // The plug-ins keep the directory's listing order.
     QStringList listed = QDir(install.path(QStringLiteral("Plugins/Cameras")))
@@ -177,7 +152,7 @@ void TestCameraManager::missingOrEmptyPluginFolder()
     CameraManager* mgr = startManager(install);
     mgr->loadPlugins();
     QVERIFY(mgr->plugins.isEmpty());
-    QVERIFY(mgr->loaders.isEmpty());
+    QVERIFY(mgr->loaders.empty());
 
     QVERIFY(QDir(install.path(QStringLiteral("Plugins"))).removeRecursively());
     mgr->loadPlugins();
@@ -198,10 +173,10 @@ void TestCameraManager::savedOrder_data()
     QTest::addColumn<QStringList>("order");
 
     const QString P = QStringLiteral("PPPP0001"), Q = QStringLiteral("QQQQ0002"), N = QStringLiteral("NNNN0003");
-    QTest::newRow("saved kept, new appended") << QStringList{P, QStringLiteral("0"), Q} << QStringList{Q, N, P}
-                                              << QStringList{P, Q} << QStringList{P, Q, N};
-    QTest::newRow("saved camera missing") << QStringList{P, N, Q} << QStringList{Q, P} << QStringList{P, N, Q}
-                                          << QStringList{P, Q};
+    QTest::newRow("saved kept, new appended")
+        << QStringList{P, QStringLiteral("0"), Q} << QStringList{Q, N, P} << QStringList{P, Q} << QStringList{P, Q, N};
+    QTest::newRow("saved camera missing")
+        << QStringList{P, N, Q} << QStringList{Q, P} << QStringList{P, N, Q} << QStringList{P, Q};
     QTest::newRow("7 and 257 characters ignored")
         << QStringList{QStringLiteral("SHORT07"), QString(257, QLatin1Char('x')), Q, QString(256, QLatin1Char('y'))}
         << QStringList{P, Q} << QStringList{Q, QString(256, QLatin1Char('y'))} << QStringList{Q, P};
@@ -250,9 +225,8 @@ void TestCameraManager::missingSnDatabaseIsRestored()
     ModalAnswerer::answerNext(true);
     mgr->init();
     QCOMPARE(watch.shown, 1);
-    QCOMPARE(CommandRunner::instance().recorded(),
-             (QStringList{QStringLiteral("cp -f ./paraGroup/default/SN.db ./"), QStringLiteral("sync"),
-                          QStringLiteral("reboot")}));
+    QCOMPARE(CommandRunner::instance().recorded(), (QStringList{QStringLiteral("cp -f ./paraGroup/default/SN.db ./"),
+                                                                QStringLiteral("sync"), QStringLiteral("reboot")}));
     // The missing file was not created empty behind the restore's back.
     QCOMPARE(QFile::exists(QStringLiteral("SN.db")), garbage);
     QVERIFY(mgr->savedSerials.isEmpty());
@@ -296,7 +270,7 @@ void TestCameraManager::faceCameraSetAside()
     QCOMPARE(mgr->faceCameraInfo.serial(), QStringLiteral("FACE0001")); // the front one
     QVERIFY(mgr->faceCamera);
     QCOMPARE(found.count(), 1); // announced directly, during init
-    QCOMPARE(found.first().first().value<CameraInterface*>(), mgr->faceCamera);
+    QCOMPARE(found.first().first().value<CameraInterface*>(), mgr->faceCamera.get());
     QCOMPARE(mgr->faceCamera->PluginKey(), kRealKey);
     // A search asked for afterwards does nothing.
     mgr->findFaceCamera();
@@ -308,8 +282,8 @@ void TestCameraManager::faceCameraSearch()
     TestInstall install;
     QVERIFY(install.isValid());
     Clock::setScale(0.05);
-    QVERIFY(writeConfig(QJsonArray{camera(QStringLiteral("CAMR0001")),
-                                   camera(QStringLiteral("FACE0001"), QString(), true)}));
+    QVERIFY(writeConfig(
+        QJsonArray{camera(QStringLiteral("CAMR0001")), camera(QStringLiteral("FACE0001"), QString(), true)}));
     QVERIFY(setLost(QStringLiteral("FACE0001"), true)); // not plugged in at start
 
     CameraManager* mgr = startManager(install);
@@ -363,19 +337,16 @@ void TestCameraManager::checkCameraCount_data()
     const QStringList reboot{QStringLiteral("reboot")};
     QTest::newRow("two saved, three found, yes")
         << QStringList{A, B} << QStringList{A, B, C} << true << true << (QStringList{A, B, C} + zeros5) << reboot;
-    QTest::newRow("two saved, three found, no")
-        << QStringList{A, B} << QStringList{A, B, C} << false << true
-        << (QStringList{A, B} + zeros(6)) << QStringList{};
-    QTest::newRow("same count: no question") << QStringList{A, B} << QStringList{B, A} << true << false
-                                             << (QStringList{A, B} + zeros(6))
-                                             << QStringList{};
-    QTest::newRow("nothing saved: no question") << QStringList{} << QStringList{A} << true << false
-                                                << zeros(8) << QStringList{};
-    QTest::newRow("simulated, yes clears") << QStringList{A, B} << QStringList{} << true << true
-                                           << zeros(8) << QStringList{};
+    QTest::newRow("two saved, three found, no") << QStringList{A, B} << QStringList{A, B, C} << false << true
+                                                << (QStringList{A, B} + zeros(6)) << QStringList{};
+    QTest::newRow("same count: no question")
+        << QStringList{A, B} << QStringList{B, A} << true << false << (QStringList{A, B} + zeros(6)) << QStringList{};
+    QTest::newRow("nothing saved: no question")
+        << QStringList{} << QStringList{A} << true << false << zeros(8) << QStringList{};
+    QTest::newRow("simulated, yes clears")
+        << QStringList{A, B} << QStringList{} << true << true << zeros(8) << QStringList{};
     QTest::newRow("simulated, no keeps") << QStringList{A, B} << QStringList{} << false << true
-                                         << (QStringList{A, B} + zeros(6))
-                                         << QStringList{};
+                                         << (QStringList{A, B} + zeros(6)) << QStringList{};
 }
 
 void TestCameraManager::checkCameraCount()
@@ -420,12 +391,12 @@ void TestCameraManager::resortStoresOrderWithRecords()
     QCOMPARE(serials(mgr->cameras).size(), 3);
 
     mgr->resortCameraSN({2, 0, 1});
-    const QStringList expectRows = QStringList{quoted, QStringLiteral("AAAA0001"), QStringLiteral("BBBB0002")}
-                                   + zeros(5);
+    const QStringList expectRows =
+        QStringList{quoted, QStringLiteral("AAAA0001"), QStringLiteral("BBBB0002")} + zeros(5);
     QCOMPARE(SnDb(QStringLiteral("SN.db")).rows(), expectRows);
-    QCOMPARE(operationLog(), (QStringList{QStringLiteral("Save SN 1: ") + quoted + QStringLiteral("|info"),
-                                          QStringLiteral("Save SN 2: AAAA0001|info"),
-                                          QStringLiteral("Save SN 3: BBBB0002|info")}));
+    QCOMPARE(operationLog(),
+             (QStringList{QStringLiteral("Save SN 1: ") + quoted + QStringLiteral("|info"),
+                          QStringLiteral("Save SN 2: AAAA0001|info"), QStringLiteral("Save SN 3: BBBB0002|info")}));
     // The next start applies the stored order.
     delete mMgr;
     mMgr = nullptr;

@@ -2,7 +2,6 @@
 // decisions, values, rectangles, error records and result records, and the
 // parameter preview.
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QtTest>
 #include <algorithm>
 #include <iterator>
@@ -13,8 +12,10 @@
 #include "core/imageconvert.h"
 #include "core/main.h"
 #include "core/wizardpara.h"
+#include "frames.h"
 #include "monitor/mojuwizard.h"
 #include "net/network.h"
+#include "testdb.h"
 #include "testinstall.h"
 #include "vision/cammerrecongnize.h"
 #include "vision/cammersingleton.h"
@@ -138,16 +139,10 @@ void drawBlob15(cv::Mat& img, cv::Point at)
     img.at<uchar>(at + cv::Point(1, 1)) = 255;
 }
 
+// Round spots of radius 2 to 9, one per 500 pixels, on a ground of 100.
 cv::Mat texture(cv::Size size, uint64 seed)
 {
-    cv::RNG rng(seed);
-    cv::Mat img(size, CV_8UC1, cv::Scalar(100));
-    for (int i = 0; i < size.area() / 500; ++i) {
-        const cv::Point c(rng.uniform(0, size.width), rng.uniform(0, size.height));
-        cv::circle(img, c, rng.uniform(2, 10), cv::Scalar(rng.uniform(0, 256)), cv::FILLED);
-    }
-    cv::GaussianBlur(img, img, cv::Size(3, 3), 0.8);
-    return img;
+    return Frames::texture(size, seed, Frames::Texture{100, 500, 2, 10});
 }
 
 } // namespace
@@ -232,11 +227,10 @@ void TestCammerRecong::cleanup()
 
 QStringList TestCammerRecong::records()
 {
+    const QString sql = QStringLiteral("select remarks, recordtype from RECORD");
     QStringList out;
-    QSqlQuery q(QSqlDatabase::database(QStringLiteral("dbRecord")));
-    q.exec(QStringLiteral("select remarks, recordtype from RECORD"));
-    while (q.next())
-        out << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
+    for (const QStringList& row : TestDb::rows(QSqlDatabase::database(QStringLiteral("dbRecord")), sql))
+        out << row.join(QLatin1Char('|'));
     return out;
 }
 
@@ -556,7 +550,7 @@ void TestCammerRecong::regionErrorsAreRecorded()
     cam.add(0, cv::Rect(2, 2, 10, 10), 5, 100, 1000);
     cam.add(1, cv::Rect(2, 2, 10, 10), 5, 100, 1000);
     cam.add(2, cv::Rect(2, 2, 10, 10), 5, 100, 1000);
-    cam.view->roiMask[0][0].release();                    // -1: no mask
+    cam.view->roiMask[0][0].release();                       // -1: no mask
     cam.live->rects[2][0].imageRect = QRect(35, 25, 10, 10); // -3: box leaves the image
     cam.view->roiMask[2][0] = cv::Mat(10, 10, CV_8UC1, cv::Scalar(255));
     cam.view->roiValue[0][0] = 77;
@@ -582,10 +576,10 @@ void TestCammerRecong::resultRecordAndCacheKey()
     cam.frame().setTo(255);
     cam.add(1, cv::Rect(34, 28, 10, 10), 2);
     cam.add(1, cv::Rect(34, 28, 10, 10), 3);
-    cam.add(1, cv::Rect(2, 2, 10, 10), 5, 200, 0);      // 2: 81 > 0 fails
-    cam.add(1, cv::Rect(20, 2, 10, 10), 4, 50, 10);     // 3: passes, after a failure
+    cam.add(1, cv::Rect(2, 2, 10, 10), 5, 200, 0);            // 2: 81 > 0 fails
+    cam.add(1, cv::Rect(20, 2, 10, 10), 4, 50, 10);           // 3: passes, after a failure
     cam.add(1, cv::Rect(2, 20, 10, 10), 1, 0, 100, 255 << 8); // 4: spot, 81 inside 0..100
-    cam.add(1, cv::Rect(20, 20, 10, 10), 0, 25, 30, 4);  // 5: template
+    cam.add(1, cv::Rect(20, 20, 10, 10), 0, 25, 30, 4);       // 5: template
     cam.recong().VarTrain(1);
     cam.recong().Run(1);
     QCOMPARE(cache().size(), 4);

@@ -3,7 +3,6 @@
 // synchronisation of the region editor.
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
 #include <algorithm>
@@ -12,8 +11,10 @@
 #include <opencv2/core.hpp>
 
 #include "core/main.h"
+#include "geometry.h"
 #include "modalanswerer.h"
 #include "monitor/mojuwizard.h"
+#include "testdb.h"
 #include "testinstall.h"
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
@@ -24,8 +25,8 @@ namespace {
 using Model = std::unique_ptr<CammerSingleton>;
 
 const int kFuncIds[] = {25, 15, 17, 21, 392, 393, 398, 521, 626, -1, 583};
-const char* const kEnglish[] = {"Defect",     "Spot Det",  "Ignore Area", "Position",  "black area",      "white area",
-                                "Similarity", "white num", "black num",   nullptr,     "Angle correction"};
+const char* const kEnglish[] = {"Defect",     "Spot Det",  "Ignore Area", "Position", "black area",      "white area",
+                                "Similarity", "white num", "black num",   nullptr,    "Angle correction"};
 
 void fillTexts()
 {
@@ -41,18 +42,11 @@ void fillTexts()
     gaLanStr[0][1] = QStringLiteral("Camera parameter file error!");
 }
 
-QRect corners(int x1, int y1, int x2, int y2)
-{
-    QRect r;
-    r.setCoords(x1, y1, x2, y2);
-    return r;
-}
-
 QJsonObject region(int step, int index, const char* kind, const QString& func, const QJsonArray& infos,
                    const QJsonArray& params = {})
 {
-    return QJsonObject{{"detect_index", step}, {"roi_index", index},   {"roi_type", kind},
-                       {"func_type", func},    {"roi_infos", infos},   {"func_params", params}};
+    return QJsonObject{{"detect_index", step}, {"roi_index", index}, {"roi_type", kind},
+                       {"func_type", func},    {"roi_infos", infos}, {"func_params", params}};
 }
 
 } // namespace
@@ -77,10 +71,11 @@ private slots:
 
 private:
     Model newModel(int camera = 0) { return Model(new CammerSingleton(mView.get(), camera)); }
-    QSqlQuery query() { return QSqlQuery(QSqlDatabase::database(QStringLiteral("dbIn"))); }
+    QSqlQuery query() { return mDb->query(); }
     QString storedText(int camera);
 
     std::unique_ptr<TestInstall> mInst;
+    std::unique_ptr<TestDb> mDb;
     std::unique_ptr<CammerWidget> mView;
 };
 
@@ -96,9 +91,8 @@ void TestCammerSingleton::init()
     gLan = 1;
     mInst = std::make_unique<TestInstall>();
     QVERIFY2(mInst->isValid(), qPrintable(mInst->error()));
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("dbIn"));
-    db.setDatabaseName(mInst->path(QStringLiteral("regions-test.db")));
-    QVERIFY(db.open());
+    mDb = std::make_unique<TestDb>(mInst->path(QStringLiteral("regions-test.db")), QStringLiteral("dbIn"));
+    QVERIFY(mDb->isOpen());
     mView = std::make_unique<CammerWidget>();
     mView->screenScaleX = 1.5f; // 1920 / 1280
     mView->screenScaleY = 1.5f; // 1080 / 720
@@ -107,20 +101,14 @@ void TestCammerSingleton::init()
 void TestCammerSingleton::cleanup()
 {
     mView.reset();
-    QSqlDatabase::database(QStringLiteral("dbIn")).close();
-    QSqlDatabase::removeDatabase(QStringLiteral("dbIn"));
+    mDb.reset();
     mInst.reset();
     gpWin = nullptr;
 }
 
 QString TestCammerSingleton::storedText(int camera)
 {
-    QSqlQuery q = query();
-    q.prepare(QStringLiteral("select value from cameraparam where name=?"));
-    q.addBindValue(QStringLiteral("camera%1").arg(camera));
-    if (!q.exec() || !q.next())
-        return QStringLiteral("<no row>");
-    return q.value(0).toString();
+    return mDb->value(QStringLiteral("camera%1").arg(camera), QStringLiteral("cameraparam"));
 }
 
 void TestCammerSingleton::roundTripEveryShapeAndType()
@@ -195,7 +183,8 @@ void TestCammerSingleton::roundTripEveryShapeAndType()
     QCOMPARE(back->polygons[0][2].nodes[3], QPoint(330, 460));
 
     // Image coordinates and the owner's masks are rebuilt by the reader.
-    QCOMPARE(back->rects[0][0].imageRect, corners(7, 13, 27, 39)); // 6.67 -> 7, 13.3 -> 13, 20.67 -> 21 wide, 27.3 -> 27 high
+    QCOMPARE(back->rects[0][0].imageRect,
+             corners(7, 13, 27, 39)); // 6.67 -> 7, 13.3 -> 13, 20.67 -> 21 wide, 27.3 -> 27 high
     QCOMPARE(mView->roiMask[0][0].rows, 27);
     QCOMPARE(mView->roiMask[0][0].cols, 21);
     QCOMPARE(back->circles[0][1].imageRadius, 53);
@@ -211,7 +200,8 @@ void TestCammerSingleton::newCameraStoresAnEmptyDocument()
     m->LoadDtafromDB(query());
     for (int d = 0; d < 8; ++d)
         QCOMPARE(m->roiCount[d], 0);
-    QCOMPARE(storedText(5), QString::fromUtf8(QJsonDocument(QJsonObject{{"rois", QJsonArray()}}).toJson(QJsonDocument::Indented)));
+    QCOMPARE(storedText(5),
+             QString::fromUtf8(QJsonDocument(QJsonObject{{"rois", QJsonArray()}}).toJson(QJsonDocument::Indented)));
 
     // A row that does not hold a document loads nothing and keeps the model.
     QSqlQuery q = query();
@@ -291,7 +281,8 @@ void TestCammerSingleton::malformedDocuments()
     rois.append(region(2, 100, "rect", QStringLiteral("Defect"), {30, 30, 10, 10}));
     rois.append(region(3, 0, "hand", QStringLiteral("Similarity"), {1, 2, 3}));
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("polygon has 9000 nodes; only the first 8096")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("polygon has 9000 nodes; only the first 8096")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("20 regions beyond 100 per step skipped")));
     m->SetAllROIs(rois);
     QCOMPARE(m->polygons[0][0].count, RePolygon::kMaxNodes);
@@ -326,8 +317,9 @@ void TestCammerSingleton::languageChangeKeepsTypes()
             std::fill(std::begin(back->funcType[2]), std::end(back->funcType[2]), -1);
             back->SetAllROIs(doc);
             for (int t = 0; t < 11; ++t)
-                QVERIFY2(back->funcType[2][t] == t, qPrintable(QStringLiteral("written in %1, read in %2, type %3")
-                                                                   .arg(writer).arg(reader).arg(t)));
+                QVERIFY2(
+                    back->funcType[2][t] == t,
+                    qPrintable(QStringLiteral("written in %1, read in %2, type %3").arg(writer).arg(reader).arg(t)));
         }
     }
     gLan = 1;
@@ -345,12 +337,12 @@ void TestCammerSingleton::legacyImport()
     QVERIFY(q.exec(QStringLiteral("create table cammer0 (name TEXT, value TEXT)")));
     const QList<QPair<QString, QString>> rows = {
         {"detect0", "3 1 2 3 4 5 6 7 8"},
-        {"ROI0-0", "7 25 100 5 1 2 0 10 20 110 220"},                                     // rectangle
-        {"ROI0-1", QStringLiteral("3 40 50 10 4 9 0 500 400 %1").arg((20 << 16) | 80)},   // ring, bad output choice
+        {"ROI0-0", "7 25 100 5 1 2 0 10 20 110 220"},                                   // rectangle
+        {"ROI0-1", QStringLiteral("3 40 50 10 4 9 0 500 400 %1").arg((20 << 16) | 80)}, // ring, bad output choice
         // ROI0-2 missing: default region
         {"detect1", "1"},
         {"ROI1-0", "1 2 3 1 258 3 4 100 100 200 100 200 200 100 200"}, // free-hand polygon
-        {"detect2", "150"},                                             // too many
+        {"detect2", "150"},                                            // too many
         {"detect4", "2"},
         {"ROI4-0", "0 0 0 0 3 1 0"}, // unknown kind: nothing more is read
         {"ROI4-1", "0 0 0 0 2 0 0"}, // polygon without nodes: default region
@@ -445,7 +437,7 @@ void TestCammerSingleton::syncParamFollowsTheSelectedRegion()
     QCOMPARE(m->param2[1][1], 100 + 0x20);
     QCOMPARE(m->param2[1][3], int(0x80000010u));
     QCOMPARE(m->param3[1][3], 3);
-    QCOMPARE(m->param4[1][1], 7); // never synchronised
+    QCOMPARE(m->param4[1][1], 7);   // never synchronised
     QCOMPARE(m->param1[0][0], 100); // other step
     QCOMPARE(m->selParam1, 15);     // new snapshot
 

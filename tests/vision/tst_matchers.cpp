@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "core/imageconvert.h"
+#include "frames.h"
 #include "vision/matchers/findshape.h"
 #include "vision/matchers/graymatch.h"
 #include "vision/matchers/surf.h"
@@ -13,22 +14,11 @@
 namespace {
 
 // A deterministic picture of blobs and bars on a mid-grey ground, softened
-// so that it can be sampled between pixels.
+// so that it can be sampled between pixels: one blob per 600 pixels, circles
+// of radius 3 to 13 and bars up to 29 x 11.
 cv::Mat scene(cv::Size size, uint64 seed)
 {
-    cv::RNG rng(seed);
-    cv::Mat img(size, CV_8UC1, cv::Scalar(110));
-    for (int i = 0; i < size.area() / 600; ++i) {
-        const cv::Point c(rng.uniform(0, size.width), rng.uniform(0, size.height));
-        const int grey = rng.uniform(0, 256);
-        if (i % 2)
-            cv::circle(img, c, rng.uniform(3, 14), cv::Scalar(grey), cv::FILLED);
-        else
-            cv::rectangle(img, cv::Rect(c.x, c.y, rng.uniform(4, 30), rng.uniform(3, 12)), cv::Scalar(grey),
-                          cv::FILLED);
-    }
-    cv::GaussianBlur(img, img, cv::Size(3, 3), 0.8);
-    return img;
+    return Frames::texture(size, seed, Frames::Texture{110, 600, 3, 14, 30, 12});
 }
 
 cv::Rect nonZeroBox(const cv::Mat& m)
@@ -92,8 +82,8 @@ void TestMatchers::grayMatchBandsAndMask()
     g.AddTemp(b);
     g.Train(5, 0, 100, 150);
     cv::Mat out;
-    QCOMPARE(g.Match(cv::Mat(20, 20, CV_8UC1, cv::Scalar(95)), out), 0);  // 100 - 5
-    QCOMPARE(g.Match(cv::Mat(20, 20, CV_8UC1, cv::Scalar(115)), out), 0); // 110 + 5
+    QCOMPARE(g.Match(cv::Mat(20, 20, CV_8UC1, cv::Scalar(95)), out), 0);    // 100 - 5
+    QCOMPARE(g.Match(cv::Mat(20, 20, CV_8UC1, cv::Scalar(115)), out), 0);   // 110 + 5
     QCOMPARE(g.Match(cv::Mat(20, 20, CV_8UC1, cv::Scalar(116)), out), 200); // only the examined half
     QCOMPARE(nonZeroBox(out), cv::Rect(10, 0, 10, 20));
 

@@ -7,18 +7,10 @@
 #include <opencv2/core.hpp>
 
 #include "core/main.h"
+#include "geometry.h"
 #include "vision/circle.h"
 #include "vision/polygon.h"
 #include "vision/rect.h"
-
-namespace {
-QRect corners(int x1, int y1, int x2, int y2)
-{
-    QRect r;
-    r.setCoords(x1, y1, x2, y2);
-    return r;
-}
-} // namespace
 
 class TestShapes : public QObject
 {

@@ -140,7 +140,8 @@ void TestDialogs::frameTitleWidgetsInCallOrder()
 void TestDialogs::frameStylePresetAppendsExtra()
 {
     QPushButton b;
-    CComp_DialogFrame::setStylePushButton(&b, QStringLiteral("#00BCD4"), 28, QStringLiteral("QPushButton{width:90px;}"));
+    CComp_DialogFrame::setStylePushButton(&b, QStringLiteral("#00BCD4"), 28,
+                                          QStringLiteral("QPushButton{width:90px;}"));
     QCOMPARE(b.styleSheet(), QStringLiteral("QPushButton{outline:0px;border:none;font-size:28px;color:white;"
                                             "background-color:#00BCD4;}QPushButton:pressed{color:#ffffff;"
                                             "background:#f1c232;}QPushButton{width:90px;}"));

@@ -3,33 +3,12 @@
 #include <QtTest>
 
 #include "kitfixture.h"
-#include "widgets/edit.h"
+#include "padkeys.h"
 #include "widgets/edit.h"
 #include "widgets/indexbutton.h"
 #include "widgets/numberinput.h"
 
-namespace {
-
-void typeDigit(int d)
-{
-    for (int i = 0; i < 10; ++i) {
-        if (gpNumPad->digitKey(i)->text() == QString::number(d)) {
-            QTest::mouseClick(gpNumPad->digitKey(i), Qt::LeftButton);
-            return;
-        }
-    }
-    QFAIL("digit key not found");
-}
-
-QStringList digitLabels()
-{
-    QStringList l;
-    for (int i = 0; i < 10; ++i)
-        l << gpNumPad->digitKey(i)->text();
-    return l;
-}
-
-} // namespace
+using PadKeys::typeDigit;
 
 class TestEdit : public QObject
 {
@@ -109,8 +88,8 @@ void TestEdit::padPlacement_data()
                                       << QPoint(350, 200 + 30 + 700 + 55 - 230 - 45);
     // 0x20: "mid" sits at 150,150 in the network dialog; mapped there, x not clamped.
     QTest::newRow("network dialog") << 33 << QPoint(700, 20) << "netdialog" << QPoint(150 + 40 + 700, 150 + 30 + 75);
-    QTest::newRow("network dialog bottom") << 33 << QPoint(10, 700) << "netdialog"
-                                           << QPoint(200, 150 + 30 + 700 - 230 - 5);
+    QTest::newRow("network dialog bottom")
+        << 33 << QPoint(10, 700) << "netdialog" << QPoint(200, 150 + 30 + 700 - 230 - 5);
 }
 
 void TestEdit::padPlacement()
@@ -198,7 +177,7 @@ void TestEdit::passwordFieldTypesOnShuffledPad()
         QVERIFY(!field.hasFocus());
         QCOMPARE(pCurEdit, &field);
         QVERIFY(gpNumPad->isVisible());
-        QStringList labels = digitLabels();
+        QStringList labels = PadKeys::digitLabels(gpNumPad);
         orders.insert(labels.join(QLatin1Char(' ')));
         labels.sort();
         QCOMPARE(labels, QString::fromLatin1("0 1 2 3 4 5 6 7 8 9").split(QLatin1Char(' ')));
@@ -216,7 +195,7 @@ void TestEdit::passwordFieldTypesOnShuffledPad()
     plain.setGeometry(10, 300, 200, 50);
     plain.show();
     QTest::mouseClick(&plain, Qt::LeftButton);
-    QCOMPARE(digitLabels().join(QLatin1Char(' ')), QStringLiteral("1 2 3 4 5 6 7 8 9 0"));
+    QCOMPARE(PadKeys::digitLabels(gpNumPad).join(QLatin1Char(' ')), QStringLiteral("1 2 3 4 5 6 7 8 9 0"));
 }
 
 void TestEdit::returnTogglesPad()
@@ -279,12 +258,18 @@ void TestEdit::rangeClampsText_data()
     QTest::addColumn<int>("max");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("above") << 0 << 255 << "300" << "255";
-    QTest::newRow("below") << 0 << 255 << "-4" << "0";
-    QTest::newRow("inside") << 0 << 255 << "17" << "17";
-    QTest::newRow("letters") << 0 << 255 << "abc" << "abc";
-    QTest::newRow("swapped bounds") << 255 << 0 << "300" << "255";
-    QTest::newRow("no range") << -1 << -1 << "99999" << "99999";
+    QTest::newRow("above") << 0 << 255 << "300"
+                           << "255";
+    QTest::newRow("below") << 0 << 255 << "-4"
+                           << "0";
+    QTest::newRow("inside") << 0 << 255 << "17"
+                            << "17";
+    QTest::newRow("letters") << 0 << 255 << "abc"
+                             << "abc";
+    QTest::newRow("swapped bounds") << 255 << 0 << "300"
+                                    << "255";
+    QTest::newRow("no range") << -1 << -1 << "99999"
+                              << "99999";
 }
 
 void TestEdit::rangeClampsText()
@@ -309,10 +294,14 @@ void TestEdit::deleteValueSetsEmptyFlag_data()
     QTest::addColumn<QString>("after");
     QTest::addColumn<bool>("flagBefore");
     QTest::addColumn<bool>("flagAfter");
-    QTest::newRow("empty") << "" << "" << false << true;
-    QTest::newRow("one char") << "7" << "" << false << true;
-    QTest::newRow("two chars") << "78" << "7" << false << false;
-    QTest::newRow("flag kept") << "78" << "7" << true << true;
+    QTest::newRow("empty") << ""
+                           << "" << false << true;
+    QTest::newRow("one char") << "7"
+                              << "" << false << true;
+    QTest::newRow("two chars") << "78"
+                               << "7" << false << false;
+    QTest::newRow("flag kept") << "78"
+                               << "7" << true << true;
 }
 
 void TestEdit::deleteValueSetsEmptyFlag()

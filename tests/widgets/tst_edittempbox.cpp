@@ -4,21 +4,11 @@
 #include <QtTest>
 
 #include "kitfixture.h"
+#include "padkeys.h"
 #include "widgets/edittempbox.h"
 #include "widgets/indexbutton.h"
 
-namespace {
-void typeDigit(int d)
-{
-    for (int i = 0; i < 10; ++i) {
-        if (gpNumPad->digitKey(i)->text() == QString::number(d)) {
-            QTest::mouseClick(gpNumPad->digitKey(i), Qt::LeftButton);
-            return;
-        }
-    }
-    QFAIL("digit key not found");
-}
-} // namespace
+using PadKeys::typeDigit;
 
 class TestEditTempBox : public QObject
 {

@@ -56,7 +56,7 @@ void TestEnvCheck::recordedShellQuery()
     TestInstall inst;
     QVERIFY2(inst.isValid(), qPrintable(inst.error()));
     CommandRunner& runner = CommandRunner::instance();
-    QVERIFY(!isOpen_Env()); // no answer at all
+    QVERIFY(!isOpen_Env());                                                                  // no answer at all
     runner.script(QStringLiteral("XDG_SESSION_TYPE"), 0, QByteArray("x11\0tail\nmore", 13)); // read up to the NUL
     QVERIFY(isDesktop_Platform());
     runner.clearScripts();

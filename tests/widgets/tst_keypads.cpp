@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "kitfixture.h"
+#include "padkeys.h"
 #include "widgets/edit.h"
 #include "widgets/indexbutton.h"
 #include "widgets/numberinput.h"
@@ -41,10 +42,7 @@ void TestKeypads::numberPadLayout()
     KitScreen s;
     NumberInput pad(nullptr);
     QCOMPARE(pad.size(), QSize(427, 230));
-    QStringList labels;
-    for (int i = 0; i < 10; ++i)
-        labels << pad.digitKey(i)->text();
-    QCOMPARE(labels.join(QLatin1Char(' ')), QStringLiteral("1 2 3 4 5 6 7 8 9 0"));
+    QCOMPARE(PadKeys::digitLabels(&pad).join(QLatin1Char(' ')), QStringLiteral("1 2 3 4 5 6 7 8 9 0"));
     QCOMPARE(pad.digitKey(9)->geometry(), QRect(5 + 106, 5 + 152, 100, 70));
     QCOMPARE(pad.backspaceKey()->geometry(), QRect(217, 157, 100, 70));
     QCOMPARE(pad.confirmKey()->text(), QStringLiteral("Confirm"));

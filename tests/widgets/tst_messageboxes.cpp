@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTimer>
 #include <QtTest>
 
@@ -15,6 +14,7 @@
 #include "monitor/panelcontrol.h"
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
+#include "testdb.h"
 #include "widgets/edit.h"
 #include "widgets/editdatetime.h"
 #include "widgets/indexbutton.h"
@@ -25,19 +25,10 @@ namespace {
 // Rows of the operation log in the test installation.
 QList<QStringList> records(const QString& file)
 {
-    QList<QStringList> rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
-        db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery q(QStringLiteral("SELECT recordtime, recordpassword, remarks, recordtype FROM RECORD"), db);
-            while (q.next())
-                rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                                    q.value(3).toString()};
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("check"));
-    return rows;
+    TestDb db(file);
+    if (!db.isOpen())
+        return {};
+    return db.rows(QStringLiteral("SELECT recordtime, recordpassword, remarks, recordtype FROM RECORD"));
 }
 
 // The rows of an image holding red text pixels.
@@ -121,10 +112,11 @@ void TestMessageBoxes::warnBoxWakesDarkScreen_data()
     QTest::addColumn<int>("pydNum");
     QTest::addColumn<QString>("kernel");
     QTest::addColumn<QStringList>("commands");
-    QTest::newRow("6.x kernel, screen-off 5 s") << 5 << "Linux version 6.5.0-35-generic (buildd@lcy02)"
-                                               << QStringList{"echo 0 > %1/sys/class/backlight/intel_backlight/bl_power"};
-    QTest::newRow("5.x kernel uses the led device, no timer") << 0 << "Linux version 5.15.0-91-generic (buildd)"
-                                                              << QStringList{};
+    QTest::newRow("6.x kernel, screen-off 5 s")
+        << 5 << "Linux version 6.5.0-35-generic (buildd@lcy02)"
+        << QStringList{"echo 0 > %1/sys/class/backlight/intel_backlight/bl_power"};
+    QTest::newRow("5.x kernel uses the led device, no timer")
+        << 0 << "Linux version 5.15.0-91-generic (buildd)" << QStringList{};
 }
 
 void TestMessageBoxes::warnBoxWakesDarkScreen()

@@ -132,9 +132,12 @@ void TestPublicTools::plainAddressEditor_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("result");
-    QTest::newRow("three parts") << "10.0.0" << "0.0.0.0";
-    QTest::newRow("empty part dropped") << "1..2.3.4" << "1.2.3.4";
-    QTest::newRow("plain") << "192.168.0.9" << "192.168.0.9";
+    QTest::newRow("three parts") << "10.0.0"
+                                 << "0.0.0.0";
+    QTest::newRow("empty part dropped") << "1..2.3.4"
+                                        << "1.2.3.4";
+    QTest::newRow("plain") << "192.168.0.9"
+                           << "192.168.0.9";
 }
 
 void TestPublicTools::plainAddressEditor()

@@ -8,6 +8,7 @@
 
 #include "core/maininit.h"
 #include "kitfixture.h"
+#include "padkeys.h"
 #include "platform/clock.h"
 #include "widgets/edit.h"
 #include "widgets/indexbutton.h"
@@ -22,24 +23,17 @@ void send(QWidget* w, QEvent::Type type, int x, Qt::MouseButtons buttons = Qt::L
     QApplication::sendEvent(w, &e);
 }
 
-void typeDigit(int d)
-{
-    for (int i = 0; i < 10; ++i) {
-        if (gpNumPad->digitKey(i)->text() == QString::number(d)) {
-            QTest::mouseClick(gpNumPad->digitKey(i), Qt::LeftButton);
-            return;
-        }
-    }
-    QFAIL("digit key not found");
-}
-
 QImage picture(const QString& file)
 {
-    return QPixmap(file).scaled(QSize(25, 35), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).toImage().convertToFormat(
-        QImage::Format_ARGB32);
+    return QPixmap(file)
+        .scaled(QSize(25, 35), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32);
 }
 
 } // namespace
+
+using PadKeys::typeDigit;
 
 class TestSliders : public QObject
 {
@@ -292,7 +286,9 @@ void TestSliders::floatSliderHideButton()
     const QImage hide = picture(QStringLiteral("./images/hide.png"));
     const QImage show = picture(QStringLiteral("./images/show.png"));
     QVERIFY(!hide.isNull() && hide != show);
-    auto icon = [&]() { return f.button->icon().pixmap(QSize(25, 35)).toImage().convertToFormat(QImage::Format_ARGB32); };
+    auto icon = [&]() {
+        return f.button->icon().pixmap(QSize(25, 35)).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
     QCOMPARE(icon(), hide);
 
     f.slider->setValue(40);

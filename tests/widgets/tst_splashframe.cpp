@@ -46,10 +46,9 @@ void TestSplashFrame::stepsNeverMoveBack()
         int bar;
         const char* shown;
     } steps[] = {
-        {-5, "", 0, "程序加载中.."}, // clamped; an empty text keeps the label
-        {90, "b", 90, "b"},
-        {90, "a", 90, "a"}, // same value: only the text changes
-        {60, "c", 90, "c"}, // lower value: the bar stays
+        {-5, "", 0, "程序加载中.."},                     // clamped; an empty text keeps the label
+        {90, "b", 90, "b"},          {90, "a", 90, "a"}, // same value: only the text changes
+        {60, "c", 90, "c"},                              // lower value: the bar stays
         {95, "", 95, "c"},
     };
     for (const auto& st : steps) {

@@ -25,6 +25,7 @@
 #include "core/imageconvert.h"
 #include "core/main.h"
 #include "core/wizardpara.h"
+#include "frames.h"
 #include "vision/cammerrecongnize.h"
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
@@ -49,21 +50,11 @@ std::vector<int> mixedTypes()
     return mixed;
 }
 
+// Blobs and bars on a mid-grey ground: one per 800 pixels, circles of
+// radius 3 to 19 and bars up to 39 x 15.
 cv::Mat texture(cv::Size size, uint64 seed)
 {
-    cv::RNG rng(seed);
-    cv::Mat img(size, CV_8UC1, cv::Scalar(110));
-    for (int i = 0; i < size.area() / 800; ++i) {
-        const cv::Point c(rng.uniform(0, size.width), rng.uniform(0, size.height));
-        const int grey = rng.uniform(0, 256);
-        if (i % 2)
-            cv::circle(img, c, rng.uniform(3, 20), cv::Scalar(grey), cv::FILLED);
-        else
-            cv::rectangle(img, cv::Rect(c.x, c.y, rng.uniform(4, 40), rng.uniform(3, 16)), cv::Scalar(grey),
-                          cv::FILLED);
-    }
-    cv::GaussianBlur(img, img, cv::Size(3, 3), 0.8);
-    return img;
+    return Frames::texture(size, seed, Frames::Texture{110, 800, 3, 20, 40, 16});
 }
 
 struct Scene
@@ -139,15 +130,45 @@ struct Scene
             view->roiMask[0][r] = rect.UpdateMask();
             int p1 = 0, p2 = 0, p3 = 0, p4 = 0;
             switch (types[size_t(r)]) {
-            case 0: p1 = 25; p2 = 100; p3 = 3; break;
-            case 1: p1 = 0; p2 = 500; p3 = (60 << 8) | 0; break;
-            case 4: p1 = 40; p2 = 500; break;
-            case 5: p1 = 220; p2 = 500; break;
-            case 7: p1 = 220; p2 = 20 << 16; p3 = 1; break;
-            case 8: p1 = 40; p2 = 20 << 16; p3 = 1; break;
-            case 6: p1 = 60; break;
-            case 9: p1 = (255 << 16) | 150; p2 = 60 << 16; p3 = 60 << 16; p4 = 500 << 16; break;
-            default: break;
+            case 0:
+                p1 = 25;
+                p2 = 100;
+                p3 = 3;
+                break;
+            case 1:
+                p1 = 0;
+                p2 = 500;
+                p3 = (60 << 8) | 0;
+                break;
+            case 4:
+                p1 = 40;
+                p2 = 500;
+                break;
+            case 5:
+                p1 = 220;
+                p2 = 500;
+                break;
+            case 7:
+                p1 = 220;
+                p2 = 20 << 16;
+                p3 = 1;
+                break;
+            case 8:
+                p1 = 40;
+                p2 = 20 << 16;
+                p3 = 1;
+                break;
+            case 6:
+                p1 = 60;
+                break;
+            case 9:
+                p1 = (255 << 16) | 150;
+                p2 = 60 << 16;
+                p3 = 60 << 16;
+                p4 = 500 << 16;
+                break;
+            default:
+                break;
             }
             model->param1[0][r] = p1;
             model->param2[0][r] = p2;
@@ -233,7 +254,8 @@ int main(int argc, char** argv)
         para.isImageNormalize = 1;
         report("Run, 100 mixed regions, 1280x1024 grey, normalised", measure(runs, [&] { grey.engine->Run(0); }));
         para.isImageNormalize = 0;
-        report("VarTrain, 100 mixed regions, 1280x1024 grey", measure(std::max(1, runs / 10), [&] { grey.engine->VarTrain(0); }));
+        report("VarTrain, 100 mixed regions, 1280x1024 grey",
+               measure(std::max(1, runs / 10), [&] { grey.engine->VarTrain(0); }));
         if (breakdown) {
             int saved[100];
             std::copy(grey.model->funcType[0], grey.model->funcType[0] + 100, saved);
@@ -264,7 +286,8 @@ int main(int argc, char** argv)
         cv::Mat raw(1024, 1280, CV_8UC1, grey.raw.data());
         TransformImage(t, raw, cv::Point(9, -6), cv::Point(640, 512), 6.5);
         grey.engine->CreateShape(0);
-        report("ShapeMatch +-10 deg, 400x300 pattern, window +40 px", measure(runs, [&] { grey.engine->ShapeMatch(); }));
+        report("ShapeMatch +-10 deg, 400x300 pattern, window +40 px",
+               measure(runs, [&] { grey.engine->ShapeMatch(); }));
         para.cannyT = 8000;
         grey.engine->CreateShape(0);
         report("ShapeMatch +-10 deg, 400x300 pattern, whole frame", measure(runs, [&] { grey.engine->ShapeMatch(); }));
@@ -275,7 +298,8 @@ int main(int argc, char** argv)
         grey.engine->CreateShape(0);
         report("ShapeMatch +-10 deg, 640x512 default pattern, whole frame",
                measure(runs, [&] { grey.engine->ShapeMatch(); }));
-        report("CreateShape +-10 deg, 640x512 default pattern", measure(std::max(1, runs / 10), [&] { grey.engine->CreateShape(0); }));
+        report("CreateShape +-10 deg, 640x512 default pattern",
+               measure(std::max(1, runs / 10), [&] { grey.engine->CreateShape(0); }));
         para.isFindShape = 0;
         para.cannyT = 40;
     }

@@ -1,0 +1,73 @@
+#include "testdb.h"
+
+#include <QSqlRecord>
+#include <QtTest>
+
+namespace {
+int sCount = 0;
+}
+
+TestDb::TestDb(const QString& file, const QString& connection)
+    : mName(connection.isEmpty() ? QStringLiteral("testdb-%1").arg(++sCount) : connection)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), mName);
+    db.setDatabaseName(file);
+    db.open();
+}
+
+TestDb::~TestDb()
+{
+    QSqlDatabase::database(mName, false).close();
+    QSqlDatabase::removeDatabase(mName);
+}
+
+bool TestDb::isOpen() const
+{
+    return QSqlDatabase::database(mName, false).isOpen();
+}
+
+QSqlDatabase TestDb::database() const
+{
+    return QSqlDatabase::database(mName);
+}
+
+QSqlQuery TestDb::query() const
+{
+    return QSqlQuery(database());
+}
+
+QString TestDb::value(const QString& name, const QString& table) const
+{
+    QSqlQuery q = query();
+    q.prepare(QStringLiteral("select value from %1 where name=?").arg(table));
+    q.addBindValue(name);
+    if (!q.exec() || !q.next())
+        return QStringLiteral("<no row>");
+    return q.value(0).toString();
+}
+
+void TestDb::exec(const QString& sql) const
+{
+    QSqlQuery q = query();
+    QVERIFY2(q.exec(sql), qPrintable(sql));
+}
+
+QList<QStringList> TestDb::rows(const QString& sql) const
+{
+    return rows(database(), sql);
+}
+
+QList<QStringList> TestDb::rows(const QSqlDatabase& db, const QString& sql)
+{
+    QList<QStringList> out;
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        return out;
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row << q.value(i).toString();
+        out << row;
+    }
+    return out;
+}

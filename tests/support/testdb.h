@@ -1,0 +1,36 @@
+#pragma once
+// A connection of the test's own on an SQLite file, to prepare and read the
+// databases the program works on; closed and removed on scope exit.
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+
+class TestDb
+{
+public:
+    // connection: the name to register it under (for code that looks it
+    // up by name); empty for a name of its own. Opening is not checked here:
+    // see isOpen().
+    explicit TestDb(const QString& file, const QString& connection = QString());
+    ~TestDb();
+    TestDb(const TestDb&) = delete;
+    TestDb& operator=(const TestDb&) = delete;
+
+    bool isOpen() const;
+    QSqlDatabase database() const;
+    QSqlQuery query() const;
+
+    // The value of the row called name in a name/value table; "<no row>" when there is none.
+    QString value(const QString& name, const QString& table = QStringLiteral("sysparam")) const;
+    // Runs sql; a failure fails the calling test.
+    void exec(const QString& sql) const;
+    // The rows sql selects, each as the texts of its columns; none when it fails.
+    QList<QStringList> rows(const QString& sql) const;
+    static QList<QStringList> rows(const QSqlDatabase& db, const QString& sql);
+
+private:
+    QString mName;
+};
