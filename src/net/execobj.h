@@ -34,6 +34,10 @@ public:
     bool Integrality_BinaryStream(CTask_FormData& fd);
     bool Integrality_File(CTask_FormData& fd);
 
+    // About the bytes the message puts into the socket: the body and a
+    // head's worth (a file counts for its head alone, it is streamed).
+    qint64 approxBytes() const;
+
     // Writes data in steps of at most 65536 bytes within 10000 ms.
     bool SendFixLand(const QByteArray& data);
 
@@ -49,6 +53,10 @@ public:
     qint64 create_time = 0;
     CTask_FormData formdata;
     QTcpSocket* socket = nullptr;
+    // Most bytes the socket may hold unsent while this message is written (0:
+    // no bound). A write that would go beyond fails and sets overBound.
+    qint64 maxBuffered = 0;
+    bool overBound = false;
 
     static QAtomicInt _increase_index_task;
 
@@ -56,6 +64,7 @@ private:
     bool canWrite() const;
     QString hostText() const;
     bool writeAll(const QByteArray& data);
+    bool fitsBuffer(qint64 bytes);
     void recordImageSend(qint64 startMs, qint64 endMs);
 };
 

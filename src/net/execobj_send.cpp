@@ -21,6 +21,7 @@ namespace {
 
 const QByteArray kCrlf("\r\n");
 constexpr qint64 kStep = 65536;
+constexpr qint64 kHeadAllowance = 1024;
 constexpr int kFileBoundMs = 30000;
 constexpr int kFixLandBoundMs = 10000;
 
@@ -100,11 +101,43 @@ QString SCI_ExecObj_Send::hostText() const
     return QStringLiteral("%1:%2").arg(addr).arg(socket->peerPort());
 }
 
+bool SCI_ExecObj_Send::fitsBuffer(qint64 bytes)
+{
+    if (maxBuffered > 0 && socket->bytesToWrite() + bytes > maxBuffered) {
+        overBound = true;
+        return false;
+    }
+    return true;
+}
+
 bool SCI_ExecObj_Send::writeAll(const QByteArray& data)
 {
     if (data.isEmpty())
         return true;
-    return socket->write(data) == data.size();
+    return fitsBuffer(data.size()) && socket->write(data) == data.size();
+}
+
+qint64 SCI_ExecObj_Send::approxBytes() const
+{
+    qint64 n = kHeadAllowance;
+    switch (formdata.getTaskPkgType()) {
+    case CTask_FormData::PkgJson:
+        n += compact(formdata.json).size();
+        break;
+    case CTask_FormData::PkgImage:
+        for (const cv::Mat& m : formdata.mats)
+            n += qint64(m.total()) * m.channels() + kHeadAllowance;
+        for (const QVariant& v : formdata.variants)
+            n += v.userType() == QMetaType::QJsonObject ? compact(v.toJsonObject()).size() : 0;
+        break;
+    case CTask_FormData::PkgFile:
+        if (formdata.files.firstKey().isEmpty())
+            n += formdata.files.first().size();
+        break;
+    default:
+        break;
+    }
+    return n;
 }
 
 QByteArray SCI_ExecObj_Send::buildHead(CTask_FormData& fd, const QString& host, qint64 bodyLength, bool withType)
@@ -282,7 +315,8 @@ bool SCI_ExecObj_Send::Integrality_File(CTask_FormData& fd)
         loop.quit();
     };
     // Each report that bytes went out starts the next step, so the file is
-    // never held in memory whole.
+    // never held in memory whole; a step waits while the socket still holds a
+    // step's worth (the system may take less than a step at a time).
     const QMetaObject::Connection stepConn = QObject::connect(s, &QIODevice::bytesWritten, [&](qint64) {
         if (failed)
             return;
@@ -292,7 +326,14 @@ bool SCI_ExecObj_Send::Integrality_File(CTask_FormData& fd)
             loop.quit();
             return;
         }
-        const QByteArray chunk = file.read(qMin(remaining, kStep));
+        if (s->bytesToWrite() >= kStep)
+            return;
+        const qint64 size = qMin(remaining, kStep);
+        if (!fitsBuffer(size)) {
+            fail();
+            return;
+        }
+        const QByteArray chunk = file.read(size);
         if (chunk.isEmpty()) {
             fail();
             return;

@@ -11,6 +11,12 @@ namespace {
 // Well above the largest real message (a 1920x1080 colour image with its
 // parts and head is about 6.3 MB).
 QAtomicInteger<qint64> gMaxBodyBytes(64LL * 1024 * 1024);
+// A peer that never reads may make a connection hold this much before it is
+// closed: ten of the largest messages.
+QAtomicInteger<qint64> gMaxPendingSendBytes(64LL * 1024 * 1024);
+// Four connections each gathering a body at the body cap.
+QAtomicInteger<qint64> gMaxHeldIncomingBytes(256LL * 1024 * 1024);
+QAtomicInteger<qint64> gHeldIncomingBytes(0);
 const QByteArray kHeadEnd("\r\n\r\n");
 const QByteArray kCrlf("\r\n");
 } // namespace
@@ -23,6 +29,31 @@ qint64 Session::maxBodyBytes()
 void Session::setMaxBodyBytes(qint64 bytes)
 {
     gMaxBodyBytes.storeRelease(bytes);
+}
+
+qint64 Session::maxPendingSendBytes()
+{
+    return gMaxPendingSendBytes.loadAcquire();
+}
+
+void Session::setMaxPendingSendBytes(qint64 bytes)
+{
+    gMaxPendingSendBytes.storeRelease(bytes);
+}
+
+qint64 Session::maxHeldIncomingBytes()
+{
+    return gMaxHeldIncomingBytes.loadAcquire();
+}
+
+void Session::setMaxHeldIncomingBytes(qint64 bytes)
+{
+    gMaxHeldIncomingBytes.storeRelease(bytes);
+}
+
+qint64 Session::heldIncomingBytes()
+{
+    return gHeldIncomingBytes.loadAcquire();
 }
 
 Session::Session(void* reactor, QTcpSocket* socket, int index) : sessionIndex_(index), reactor_(reactor)
@@ -46,6 +77,7 @@ Session::~Session()
     socket_.reset();
     recvBuffer_.clear();
     curRecv_.reset();
+    accountHeldIncoming();
 }
 
 bool Session::isWorking() const
@@ -64,12 +96,33 @@ bool Session::event(QEvent* e)
     return QThread::event(e);
 }
 
+qint64 Session::pendingSendBytes() const
+{
+    return (socket_ ? socket_->bytesToWrite() : 0) + queuedBytes_;
+}
+
 void Session::onReadyRead()
 {
     if (!socket_ || closed_)
         return;
+    QPointer<Session> self(this);
     recvBuffer_.append(socket_->readAll());
     analyseBuffer_Setup1();
+    // A handler that ran inside the pass may have deleted the session; its
+    // destructor gave its share back.
+    if (self && !accountHeldIncoming())
+        closeConnection("incomplete messages of all connections over their cap");
+}
+
+bool Session::accountHeldIncoming()
+{
+    const qint64 held = recvBuffer_.size() + (curRecv_ ? qint64(curRecv_->body.size()) : 0);
+    const qint64 delta = held - heldIncoming_;
+    heldIncoming_ = held;
+    if (delta == 0)
+        return true;
+    const qint64 total = gHeldIncomingBytes.fetchAndAddOrdered(delta) + delta;
+    return delta < 0 || total <= maxHeldIncomingBytes();
 }
 
 void Session::taskUpdate(const QString& key, const QList<QVariant>& values)
@@ -85,6 +138,9 @@ void Session::closeConnection(const char* why)
     recvBuffer_.clear();
     curRecv_.reset();
     inBody_ = false;
+    accountHeldIncoming();
+    sendQueue_.clear();
+    queuedBytes_ = 0;
     if (socket_)
         socket_->abort();
 }
@@ -201,7 +257,20 @@ int Session::SlotSendAction(SCI_ExecObj_Send send)
         QMetaObject::invokeMethod(this, "SlotSendAction", Qt::QueuedConnection, Q_ARG(SCI_ExecObj_Send, send));
         return 0;
     }
-    sendQueue_.append(send);
+    if (closed_)
+        return 1;
+    if (sending_) {
+        // Behind a running send the message waits whole: it counts in full.
+        const qint64 size = send.approxBytes();
+        if (pendingSendBytes() + size > maxPendingSendBytes()) {
+            closeConnection("bytes waiting to go out over their cap");
+            return 1;
+        }
+        queuedBytes_ += size;
+        sendQueue_.append(qMakePair(send, size));
+        return 1;
+    }
+    sendQueue_.append(qMakePair(send, qint64(0))); // written at once, counted as it is written
     drainSendQueue();
     return 1;
 }
@@ -212,13 +281,21 @@ void Session::drainSendQueue()
         return; // the running send picks the message up when it is done
     sending_ = true;
     while (!sendQueue_.isEmpty() && !closed_) {
-        SCI_ExecObj_Send next = sendQueue_.takeFirst();
+        QPair<SCI_ExecObj_Send, qint64> taken = sendQueue_.takeFirst();
+        SCI_ExecObj_Send& next = taken.first;
+        queuedBytes_ -= taken.second;
+        // The socket buffers whatever the peer has not taken yet; what it may
+        // hold leaves room for the messages still queued.
+        next.maxBuffered = qMax<qint64>(1, maxPendingSendBytes() - queuedBytes_);
         if (!socket_ || !next.SerializeWrite(socket_.data())) {
             // Whatever was already written announced a length the peer will
             // not get: close instead of letting it read the next message
             // into the body.
             sendQueue_.clear();
-            if (socket_ && socket_->state() == QAbstractSocket::ConnectedState)
+            queuedBytes_ = 0;
+            if (next.overBound)
+                closeConnection("bytes waiting to go out over their cap");
+            else if (socket_ && socket_->state() == QAbstractSocket::ConnectedState)
                 closeConnection("message could not be sent whole");
             break;
         }

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
+#include <QPair>
 #include <QSharedPointer>
 #include <QTcpSocket>
 #include <QThread>
@@ -29,11 +30,25 @@ public:
     void analyseBuffer_Setup1();
     void analyseBuffer_Setup2_5();
 
-    // Caps on what a peer can make a connection hold. A connection that
-    // exceeds one is closed.
+    // Caps on what a peer can make the program hold; the connection that
+    // goes beyond one is closed (and logged). Heads and bodies are capped per
+    // message.
     static constexpr int kMaxHeadBytes = 64 * 1024;
     static qint64 maxBodyBytes();
     static void setMaxBodyBytes(qint64 bytes);
+    // Bytes waiting to go out on one connection: what the socket holds
+    // unsent plus the messages queued behind a running send.
+    static qint64 maxPendingSendBytes();
+    static void setMaxPendingSendBytes(qint64 bytes);
+    // Bytes held for incomplete incoming messages (a partial head or body),
+    // all connections of the process together. Checked after each read: the
+    // connection whose read takes the total beyond the cap is closed.
+    static qint64 maxHeldIncomingBytes();
+    static void setMaxHeldIncomingBytes(qint64 bytes);
+    static qint64 heldIncomingBytes();
+
+    // This connection's bytes waiting to go out; on the session's thread.
+    qint64 pendingSendBytes() const;
 
 public slots:
     // Queues the message for this connection; from another thread the call
@@ -53,6 +68,9 @@ private:
     void onReadyRead();
     void drainSendQueue();
     void closeConnection(const char* why);
+    // Brings this session's share of the held-incoming total up to date;
+    // false when the total is now beyond its cap and this session grew it.
+    bool accountHeldIncoming();
     void taskUpdate(const QString& key, const QList<QVariant>& values = QList<QVariant>());
 
     int sessionIndex_ = 0;
@@ -66,7 +84,9 @@ private:
 
     // One message at a time: a file streams in a local event loop, during
     // which further sends wait here instead of interleaving.
-    QList<SCI_ExecObj_Send> sendQueue_;
+    QList<QPair<SCI_ExecObj_Send, qint64>> sendQueue_; // with the size each counts for
+    qint64 queuedBytes_ = 0;
+    qint64 heldIncoming_ = 0; // this session's share of heldIncomingBytes()
     bool sending_ = false;
     bool deleteAfterSend_ = false;
     bool closed_ = false;

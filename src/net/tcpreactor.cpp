@@ -8,6 +8,8 @@
 #include <QSemaphore>
 #include <QThread>
 
+#include <memory>
+
 namespace ZORBC {
 
 QAtomicInt TcpReactor::_increase_index_session(0);
@@ -21,6 +23,7 @@ constexpr int kAliveWindow = 199; // hundredths of a second
 constexpr int kConnectWaitMs = 200;
 constexpr int kSessionDeleteWaitMs = 5000;
 QAtomicInt gPostAsyncIndex(0);
+QAtomicInt gMaxConnections(256);
 } // namespace
 
 // ---------------------------------------------------------------- base
@@ -171,6 +174,17 @@ void TcpReactor::InitSession(Session* session)
         QMetaObject::invokeMethod(
             this, [drop]() { drop(QAbstractSocket::UnconnectedState); }, Qt::QueuedConnection);
     }
+}
+
+int TcpReactor::sessionCount() const
+{
+    QMutexLocker lock(&sessionMutex_);
+    int n = 0;
+    for (auto it = sessions_.constBegin(); it != sessions_.constEnd(); ++it) {
+        if (it.value())
+            ++n;
+    }
+    return n;
 }
 
 void TcpReactor::append_ClientSession(void* session)
@@ -431,6 +445,16 @@ bool TcpServReactor::isRunning() const
     return NetTime::nowFolded() - aliveStamp_.loadAcquire() <= kAliveWindow;
 }
 
+int TcpServReactor::maxConnections()
+{
+    return gMaxConnections.loadAcquire();
+}
+
+void TcpServReactor::setMaxConnections(int count)
+{
+    gMaxConnections.storeRelease(count);
+}
+
 quint16 TcpServReactor::boundPort() const
 {
     return static_cast<quint16>(boundPort_.loadAcquire());
@@ -454,14 +478,28 @@ void TcpServReactor::acceptPending()
 {
     for (;;) {
         QTcpSocket* socket = nullptr;
+        int open = 0;
         {
             QMutexLocker lock(&sessionMutex_);
             if (!server_ || !server_->hasPendingConnections())
                 return;
             socket = server_->nextPendingConnection();
+            // Sessions on their way out (socket no longer connected) hold
+            // neither a connection nor buffers: they do not count.
+            for (auto it = sessions_.constBegin(); it != sessions_.constEnd(); ++it) {
+                if (it.value() && it.value()->isWorking())
+                    ++open;
+            }
         }
         if (!socket)
             return;
+        if (open >= maxConnections()) {
+            const std::unique_ptr<QTcpSocket> refused(socket);
+            qWarning() << "connection from" << refused->peerAddress().toString() << refused->peerPort()
+                       << "refused:" << open << "connections open";
+            refused->abort();
+            continue;
+        }
         updateSoftCnted();
         const int index = _increase_index_session.fetchAndAddOrdered(1) + 1;
         auto* session = new Session(this, socket, index);

@@ -58,6 +58,9 @@ public:
     virtual void addSendQueue(const CTask_FormData& record);
     virtual void updateSoftCnted();
 
+    // Sessions in the table that are still alive.
+    int sessionCount() const;
+
     void append_ClientSession(void* session);
     void remove_ClientSession(int index);
     // Called by a session as it is destroyed: its table entry goes at once,
@@ -118,6 +121,11 @@ public:
     bool onStart() override;
     void onFinish() override;
     quint16 boundPort() const override;
+
+    // Connections one server keeps open at most; one more is closed as soon
+    // as it is accepted (and logged).
+    static int maxConnections();
+    static void setMaxConnections(int count);
 
 private:
     void acceptPending();

@@ -8,6 +8,9 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <memory>
+#include <vector>
+
 #include "net/httpmanager.h"
 #include "platform/clock.h"
 #include "testinstall.h"
@@ -153,6 +156,7 @@ public:
         });
     }
     quint16 port() const { return reactor_ ? reactor_->boundPort() : 0; }
+    int sessions() const { return reactor_ ? reactor_->sessionCount() : 0; }
 
     int echoCalls = 0;
     CTask_FormData last;
@@ -236,6 +240,11 @@ private slots:
     void sessionSendsOneMessageAtATime();
     void brokenFileSendClosesTheConnection();
     void workerAndSilentModes();
+    void backlogOfOneConnectionIsCapped_data();
+    void backlogOfOneConnectionIsCapped();
+    void clientThatNeverReadsIsClosed();
+    void halfSentBodiesShareOneCap();
+    void connectionsBeyondTheCapAreRefused();
 
 private:
     TestInstall* inst_ = nullptr;
@@ -265,6 +274,9 @@ void TestTcpReactor::cleanupTestCase()
 void TestTcpReactor::cleanup()
 {
     Session::setMaxBodyBytes(64LL * 1024 * 1024);
+    Session::setMaxPendingSendBytes(64LL * 1024 * 1024);
+    Session::setMaxHeldIncomingBytes(256LL * 1024 * 1024);
+    ZORBC::TcpServReactor::setMaxConnections(256);
     Clock::reset();
 }
 
@@ -665,6 +677,174 @@ void TestTcpReactor::workerAndSilentModes()
     quiet.send(request("/demo/echo", "s1", "{\"v\":1}"));
     QVERIFY(quiet.read(1, true, 300).isEmpty());
     QCOMPARE(silent.echoCalls, 0);
+}
+
+namespace {
+CTask_FormData jsonReply(const QString& uuid, int padBytes)
+{
+    CTask_FormData r;
+    r.uuid = uuid;
+    r.json.insert(QStringLiteral("pad"), QString(padBytes, QLatin1Char('p')));
+    return r;
+}
+
+QByteArray echoRequest(const QByteArray& uuid, int padBytes)
+{
+    return request("/demo/echo", uuid, "{\"pad\":\"" + QByteArray(padBytes, 'p') + "\"}");
+}
+} // namespace
+
+void TestTcpReactor::backlogOfOneConnectionIsCapped_data()
+{
+    QTest::addColumn<bool>("behindFile");
+    // Written at once: what the socket holds unsent counts.
+    QTest::newRow("socket buffer") << false;
+    // Queued while a file streams to a peer that does not read: the queued
+    // messages count in full.
+    QTest::newRow("queue behind a file") << true;
+}
+
+void TestTcpReactor::backlogOfOneConnectionIsCapped()
+{
+    QFETCH(bool, behindFile);
+    const qint64 cap = 256 * 1024;
+    Session::setMaxPendingSendBytes(cap);
+    QVERIFY(TestInstall::writeFile(inst_->path(QStringLiteral("big.bin")), QByteArray(2 * 1024 * 1024, 'b')));
+    SessionPair p;
+    QVERIFY(p.open());
+    p.peer.s.setReadBufferSize(1); // the peer takes nothing
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("closed: bytes waiting to go out over their cap"));
+
+    int sent = 0;
+    qint64 highest = 0;
+    auto flood = [&]() {
+        // Nothing runs the event loop meanwhile: nothing leaves the socket.
+        while (sent < 20 && p.session->isWorking()) {
+            p.session->SlotSendAction(SCI_ExecObj_Send(jsonReply(QStringLiteral("r%1").arg(sent), 64 * 1024)));
+            ++sent;
+            highest = qMax(highest, p.session->pendingSendBytes());
+        }
+    };
+    if (behindFile) {
+        QTimer::singleShot(0, this, flood); // runs inside the file's send loop
+        p.session->SlotSendAction(SCI_ExecObj_Send(fileReply(inst_->path("big.bin"), "file")));
+    } else {
+        flood();
+    }
+    QVERIFY(!p.session->isWorking());
+    QVERIFY2(sent >= 3 && sent < 6, qPrintable(QString::number(sent)));
+    QVERIFY2(highest <= cap, qPrintable(QString::number(highest)));
+    QCOMPARE(p.session->pendingSendBytes(), qint64(0));
+    // Later messages to the closed connection are dropped at once.
+    p.session->SlotSendAction(SCI_ExecObj_Send(jsonReply(QStringLiteral("late"), 10)));
+    QCOMPARE(p.session->pendingSendBytes(), qint64(0));
+}
+
+void TestTcpReactor::clientThatNeverReadsIsClosed()
+{
+    Session::setMaxPendingSendBytes(512 * 1024);
+    EchoService service;
+    QVERIFY(service.startReactor(QHostAddress::LocalHost, 0, 4));
+    Raw greedy;
+    QVERIFY(greedy.connectTo(service.port()));
+    greedy.s.setReadBufferSize(1);
+    greedy.s.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    QTRY_COMPARE(service.sessions(), 1);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("closed: bytes waiting to go out over their cap"));
+
+    // 32 KiB requests, each answered with as much; the answers pile up.
+    int sent = 0;
+    while (sent < 400 && service.sessions() == 1) {
+        greedy.send(echoRequest("greedy-" + QByteArray::number(sent), 32 * 1024));
+        ++sent;
+        QElapsedTimer t;
+        t.start();
+        while (service.echoCalls < sent && service.sessions() == 1 && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    QTRY_COMPARE(service.sessions(), 0); // the session is gone from the table
+    QVERIFY2(sent < 400, "the connection was never closed");
+
+    // Other connections are served as before.
+    Raw polite;
+    QVERIFY(polite.connectTo(service.port()));
+    polite.send(echoRequest("polite", 10));
+    QCOMPARE(polite.read(1).size(), 1);
+}
+
+void TestTcpReactor::halfSentBodiesShareOneCap()
+{
+    const int body = 400000;
+    const int part = 300000; // three parts fit under the cap, four do not
+    Session::setMaxHeldIncomingBytes(1000000);
+    QTRY_COMPARE(Session::heldIncomingBytes(), qint64(0));
+    const QByteArray head = "POST /demo/echo HTTP/1.1\r\nUser-Agent: half\r\nContent-Type: application/json\r\n"
+                            "Content-Length: " +
+                            QByteArray::number(body) + "\r\n\r\n";
+    const QByteArray whole = "{\"pad\":\"" + QByteArray(body - 10, 'p') + "\"}";
+    QCOMPARE(whole.size(), body);
+
+    std::vector<std::unique_ptr<Raw>> clients;
+    for (int i = 0; i < 6; ++i) {
+        clients.push_back(std::make_unique<Raw>());
+        Raw& c = *clients.back();
+        QVERIFY(c.connectTo(service_->port()));
+        if (i >= 3)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("closed: incomplete messages of all connections"));
+        c.send(head + whole.left(part));
+        if (i < 3)
+            QTRY_COMPARE(Session::heldIncomingBytes(), qint64(i + 1) * part);
+        else
+            QVERIFY(c.waitClosed());
+        QVERIFY(Session::heldIncomingBytes() <= 1000000);
+    }
+    QCOMPARE(Session::heldIncomingBytes(), qint64(3) * part);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(clients[i]->s.state(), QAbstractSocket::ConnectedState);
+
+    // A finished body gives its share back: the next one fits again.
+    clients[0]->send(whole.mid(part));
+    QCOMPARE(clients[0]->read(1).size(), 1);
+    QCOMPARE(Session::heldIncomingBytes(), qint64(2) * part);
+    Raw next;
+    QVERIFY(next.connectTo(service_->port()));
+    next.send(head + whole.left(part));
+    QTRY_COMPARE(Session::heldIncomingBytes(), qint64(3) * part);
+
+    // Connections that go take their shares with them.
+    clients.clear();
+    next.s.abort();
+    QTRY_COMPARE(Session::heldIncomingBytes(), qint64(0));
+}
+
+void TestTcpReactor::connectionsBeyondTheCapAreRefused()
+{
+    ZORBC::TcpServReactor::setMaxConnections(3);
+    EchoService service;
+    QVERIFY(service.startReactor(QHostAddress::LocalHost, 0, 4));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused: 3 connections open"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused: 3 connections open"));
+    std::vector<std::unique_ptr<Raw>> clients;
+    for (int i = 0; i < 5; ++i) {
+        clients.push_back(std::make_unique<Raw>());
+        QVERIFY(clients.back()->connectTo(service.port()));
+    }
+    QVERIFY(clients[3]->waitClosed());
+    QVERIFY(clients[4]->waitClosed());
+    QCOMPARE(service.sessions(), 3);
+    for (int i = 0; i < 3; ++i) {
+        clients[i]->send(echoRequest("kept-" + QByteArray::number(i), 10));
+        QCOMPARE(clients[i]->read(1).size(), 1);
+    }
+
+    // A connection that goes makes room for the next.
+    clients[0]->s.abort();
+    QTRY_COMPARE(service.sessions(), 2);
+    Raw late;
+    QVERIFY(late.connectTo(service.port()));
+    late.send(echoRequest("late", 10));
+    QCOMPARE(late.read(1).size(), 1);
+    QCOMPARE(service.sessions(), 3);
 }
 
 QTEST_MAIN(TestTcpReactor)
