@@ -137,8 +137,9 @@ bool CameraManager::openSnDatabase()
 void CameraManager::restoreSnDatabase()
 {
     mRestored = true;
+    DbRecovery::reportDamaged(kFile, gaLanStr[160][gLan]);
     CameraBoxes::warn(gaLanStr[160][gLan]);
-    DbRecovery::restoreFromSpareAndRestart(QStringLiteral("./paraGroup/default"), kFile);
+    DbRecovery::restoreFromSpareAndRestart(QStringLiteral("./paraGroup/default/") + kFile, kFile);
 }
 
 void CameraManager::loadCameraSN()

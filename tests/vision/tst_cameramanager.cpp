@@ -225,10 +225,13 @@ void TestCameraManager::missingSnDatabaseIsRestored()
     ModalAnswerer::answerNext(true);
     mgr->init();
     QCOMPARE(watch.shown, 1);
-    QCOMPARE(CommandRunner::instance().recorded(), (QStringList{QStringLiteral("cp -f ./paraGroup/default/SN.db ./"),
-                                                                QStringLiteral("sync"), QStringLiteral("reboot")}));
-    // The missing file was not created empty behind the restore's back.
-    QCOMPARE(QFile::exists(QStringLiteral("SN.db")), garbage);
+    QCOMPARE(CommandRunner::instance().recorded(), (QStringList{QStringLiteral("sync"), QStringLiteral("reboot")}));
+    // The spare copy is back in place and read (it saves no order).
+    QFile restored(QStringLiteral("SN.db"));
+    QFile spare(QStringLiteral("paraGroup/default/SN.db"));
+    QVERIFY(restored.open(QIODevice::ReadOnly) && spare.open(QIODevice::ReadOnly));
+    QCOMPARE(restored.readAll(), spare.readAll());
+    QVERIFY(mgr->snDatabase.isOpen());
     QVERIFY(mgr->savedSerials.isEmpty());
     QCOMPARE(serials(mgr->cameras), QStringList{QStringLiteral("AAAA0001")});
 }
