@@ -18,6 +18,9 @@ class TestSeams : public QObject
 private slots:
     void rebootIsRecordedNotRun();
     void scriptedAnswers();
+    void powerActions_data();
+    void powerActions();
+    void powerActionHandlerSeesRecordedRestarts();
     void argumentListsAreRecordedQuoted();
     void queriesRunForRealUnlessScripted();
     void fixedPathsMapIntoTheRoot();
@@ -40,6 +43,61 @@ void TestSeams::rebootIsRecordedNotRun()
     QVERIFY(!QFile::exists(marker));
     QCOMPARE(r.recorded(), QStringList({QStringLiteral("touch %1 && reboot").arg(marker), QStringLiteral("init 0"),
                                         QStringLiteral("poweroff &")}));
+}
+
+void TestSeams::powerActions_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("action");
+    const int none = int(CommandRunner::PowerAction::None);
+    const int reboot = int(CommandRunner::PowerAction::Reboot);
+    const int off = int(CommandRunner::PowerAction::PowerOff);
+    QTest::newRow("reboot") << "reboot" << reboot;
+    QTest::newRow("full path, sudo") << "sudo /sbin/reboot -f" << reboot;
+    QTest::newRow("init 0") << "init 0" << off;
+    QTest::newRow("init 6") << "init 6" << reboot;
+    QTest::newRow("init 3") << "init 3" << none;
+    QTest::newRow("poweroff in the background") << "poweroff &" << off;
+    QTest::newRow("halt") << "halt" << off;
+    QTest::newRow("shutdown now") << "shutdown -h now" << off;
+    QTest::newRow("shutdown -r") << "shutdown -r now" << reboot;
+    QTest::newRow("shutdown cancelled") << "shutdown -c" << none;
+    QTest::newRow("systemctl") << "systemctl reboot" << reboot;
+    QTest::newRow("after other commands") << "sync; ./tsc && reboot" << reboot;
+    QTest::newRow("restart wins") << "init 0 || reboot" << reboot;
+    QTest::newRow("sync") << "sync" << none;
+    QTest::newRow("word inside another") << "echo reboot > /tmp/x" << none;
+    QTest::newRow("program named like it") << "./reboot-helper" << none;
+    QTest::newRow("empty") << "" << none;
+}
+
+void TestSeams::powerActions()
+{
+    QFETCH(QString, line);
+    QFETCH(int, action);
+    QCOMPARE(int(CommandRunner::powerActionOf(line)), action);
+}
+
+void TestSeams::powerActionHandlerSeesRecordedRestarts()
+{
+    TestInstall inst;
+    CommandRunner& r = CommandRunner::instance();
+    QStringList seen;
+    r.setPowerActionHandler([&](CommandRunner::PowerAction action, const QString& line) {
+        // Called after the command was recorded, outside the runner's lock.
+        QCOMPARE(r.recorded().last(), line);
+        seen << QStringLiteral("%1:%2").arg(int(action)).arg(line);
+    });
+    r.system(QStringLiteral("sync"));
+    r.system(QStringLiteral("reboot"));
+    r.runShell(QStringLiteral("init 0"));
+    QVERIFY(r.startDetached(QStringLiteral("poweroff"), {}));
+    r.run(QStringLiteral("ls"), {});
+    QCOMPARE(seen,
+             (QStringList{QStringLiteral("1:reboot"), QStringLiteral("2:init 0"), QStringLiteral("2:poweroff &")}));
+    r.reset(); // a fresh runner calls nothing
+    r.system(QStringLiteral("reboot"));
+    QCOMPARE(seen.size(), 3);
 }
 
 void TestSeams::scriptedAnswers()
