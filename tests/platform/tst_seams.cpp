@@ -1,7 +1,9 @@
 // The platform seams: nothing system-changing runs outside a panel
 // installation, fixed paths land in the test's own root, time can be stepped.
 #include <QDialog>
+#include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -169,6 +171,22 @@ void TestSeams::layoutHasTheInstallationFiles()
         QVERIFY2(QFile::exists(inst.path(QString::fromLatin1(f))), f);
     for (const char* d : {"Plugins/Cameras", "images", "Translator", "cnt_net/workspace/log"})
         QVERIFY2(QFileInfo(inst.path(QString::fromLatin1(d))).isDir(), d);
+    // Every picture the program names by "./images/<file>" is installed.
+    QStringList named;
+    const QRegularExpression picture(QStringLiteral("\\./images/([A-Za-z0-9_]+\\.[a-z]+)"));
+    QDirIterator sources(QStringLiteral(MM_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                         QDir::Files, QDirIterator::Subdirectories);
+    while (sources.hasNext()) {
+        QFile f(sources.next());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        auto it = picture.globalMatch(QString::fromUtf8(f.readAll()));
+        while (it.hasNext())
+            named << it.next().captured(1);
+    }
+    named.removeDuplicates();
+    QVERIFY(named.contains(QStringLiteral("CheckBox2.png")));
+    for (const QString& name : qAsConst(named))
+        QVERIFY2(!QImage(inst.path(QStringLiteral("images/") + name)).isNull(), qPrintable(name));
     TestDb db(inst.path(QStringLiteral("SN.db")));
     QVERIFY(db.isOpen());
     QSqlQuery q = db.query();
