@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <cstdio>
 
+#include "core/logmanager.h"
 #include "platform/commandrunner.h"
 
 namespace DbRecovery {
@@ -75,7 +76,10 @@ void reportDamaged(const QString& file, const QString& boxText)
                              .arg(file, problem(file), oneLine.simplified());
     std::fprintf(stderr, "MoldMonitor: %s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
-    qWarning("%s", qPrintable(line));
+    // Before the log is open a message would only reach standard error a
+    // second time.
+    if (LogManager::__instance)
+        qWarning("%s", qPrintable(line));
 }
 
 bool restoreFile(const QString& spare, const QString& target, QString* error)
