@@ -14,6 +14,9 @@
 #include <QVector>
 #include <fcntl.h>
 #include <opencv2/core.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sys/io.h>
 
 #include "accounts/accountmanager.h"
@@ -32,6 +35,7 @@
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
 #include "platform/syspaths.h"
+#include "platform/termsignals.h"
 #include "stats/countrecords.h"
 #include "vision/camerainterface.h"
 #include "vision/cameramanager.h"
@@ -46,6 +50,48 @@ namespace {
 QString translated(const char* text)
 {
     return QObject::tr(text);
+}
+
+// Exit statuses of the demo installation (MM_DEMO=1), read by
+// scripts/demo.sh: a recorded restart of the machine ends the program with
+// kDemoRestartStatus (the script starts it again), a recorded power-off
+// with kDemoPowerOffStatus (the demo ends).
+const int kDemoRestartStatus = 40;
+const int kDemoPowerOffStatus = 41;
+
+bool gMainLoopRunning = false;
+
+// The end of every run: the logs written out, then the process ends. The
+// singletons and worker threads are never torn down; nothing they hold is
+// lost, since every database write is committed when it is made.
+[[noreturn]] void endProcess(int status)
+{
+    LogManager::flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+}
+
+// SIGTERM, SIGINT, SIGHUP: leave the event loop (main() then ends the
+// process); during the start-up, before the main loop runs, end at once.
+void endOnSignal(int signalNumber)
+{
+    qInfo("monitor ends on signal %d (%s)", signalNumber, strsignal(signalNumber));
+    if (gMainLoopRunning)
+        QCoreApplication::exit(0);
+    else
+        endProcess(0);
+}
+
+// The demo plays what the panel would do: a restart or power-off that is
+// only recorded ends the program with a status its start script acts on.
+void endDemoOnPowerAction(CommandRunner::PowerAction action, const QString& commandLine)
+{
+    const bool restart = action == CommandRunner::PowerAction::Reboot;
+    const int status = restart ? kDemoRestartStatus : kDemoPowerOffStatus;
+    qInfo("demo: \"%s\" ends the monitor with status %d (%s)", qPrintable(commandLine), status,
+          restart ? "the demo starts it again" : "power-off, the demo ends");
+    endProcess(status);
 }
 
 } // namespace
@@ -79,6 +125,10 @@ int main(int argc, char** argv)
     if (!MApplication::_instance)
         MApplication::_instance = new MApplication(argc, argv);
     useWarnBoxForUserWarnings();
+    if (!TermSignals::install(&endOnSignal))
+        qWarning("SIGTERM, SIGINT and SIGHUP keep their default action");
+    if (qEnvironmentVariable("MM_DEMO") == QLatin1String("1") && !CommandRunner::instance().isLive())
+        CommandRunner::instance().setPowerActionHandler(&endDemoOnPowerAction);
     // Short jobs on the global pool (wait boxes, face recognition, exports)
     // must never queue behind long ones; endless loops have threads of
     // their own.
@@ -168,5 +218,8 @@ int main(int argc, char** argv)
     // 30.
     CommandRunner::instance().system(QStringLiteral("notify-send \"监视器已开启\""));
     // 31.
-    return MApplication::_instance->exec();
+    gMainLoopRunning = true;
+    const int status = MApplication::_instance->exec();
+    qInfo("monitor ends with status %d", status);
+    endProcess(status);
 }

@@ -1,11 +1,30 @@
 #include "core/dbrecovery.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QSaveFile>
 #include <QSqlError>
+#include <cstdio>
 
+#include "core/logmanager.h"
 #include "platform/commandrunner.h"
 
 namespace DbRecovery {
+
+namespace {
+
+QMutex gProblemMutex;
+QHash<QString, QString> gProblems; // file -> reason of its last failed open
+
+void noteProblem(const QString& file, const QString& reason)
+{
+    QMutexLocker lock(&gProblemMutex);
+    gProblems.insert(file, reason);
+}
+
+} // namespace
 
 bool openExisting(QSqlDatabase& db, QSqlQuery& query, const QString& connection, const QString& file)
 {
@@ -19,14 +38,19 @@ bool openExisting(QSqlDatabase& db, QSqlQuery& query, const QString& connection,
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
     db.setDatabaseName(QStringLiteral("file:") + file + QStringLiteral("?mode=rw"));
     if (!QFileInfo::exists(file) || !db.open()) {
-        qWarning("%s cannot be opened: %s", qPrintable(file), qPrintable(db.lastError().text()));
+        const QString reason = QFileInfo::exists(file) ? QStringLiteral("cannot be opened: ") + db.lastError().text()
+                                                       : QStringLiteral("missing");
+        noteProblem(file, reason);
+        qWarning("%s %s", qPrintable(file), qPrintable(reason));
         query = QSqlQuery(db);
         return false;
     }
     query = QSqlQuery(db);
     // A file that is not a database opens but fails its first statement.
     if (!query.exec(QStringLiteral("select count(*) from sqlite_master"))) {
-        qWarning("%s cannot be read: %s", qPrintable(file), qPrintable(query.lastError().text()));
+        const QString reason = QStringLiteral("cannot be read: ") + query.lastError().text();
+        noteProblem(file, reason);
+        qWarning("%s %s", qPrintable(file), qPrintable(reason));
         db.close();
         query = QSqlQuery(db);
         return false;
@@ -35,12 +59,72 @@ bool openExisting(QSqlDatabase& db, QSqlQuery& query, const QString& connection,
     return true;
 }
 
-void restoreFromSpareAndRestart(const QString& spareFolder, const QString& file)
+QString problem(const QString& file)
 {
+    if (!QFileInfo::exists(file))
+        return QStringLiteral("missing");
+    QMutexLocker lock(&gProblemMutex);
+    return gProblems.value(file, QStringLiteral("holds no usable data"));
+}
+
+void reportDamaged(const QString& file, const QString& boxText)
+{
+    QString oneLine = boxText;
+    oneLine.replace(QLatin1String("\r"), QString()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString line = QStringLiteral("%1 %2; it is restored from its spare copy and the machine restarts once the "
+                                        "warning on the screen is confirmed (\"%3\")")
+                             .arg(file, problem(file), oneLine.simplified());
+    std::fprintf(stderr, "MoldMonitor: %s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+    // Before the log is open a message would only reach standard error a
+    // second time.
+    if (LogManager::__instance)
+        qWarning("%s", qPrintable(line));
+}
+
+bool restoreFile(const QString& spare, const QString& target, QString* error)
+{
+    QString why;
+    QFile in(spare);
+    QSaveFile out(target);
+    if (!in.open(QIODevice::ReadOnly)) {
+        why = QStringLiteral("%1: %2").arg(spare, in.errorString());
+    } else if (!out.open(QIODevice::WriteOnly)) {
+        why = QStringLiteral("%1: %2").arg(target, out.errorString());
+    } else {
+        while (why.isEmpty() && !in.atEnd()) {
+            const QByteArray chunk = in.read(1 << 16);
+            if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+                why = QStringLiteral("%1: %2").arg(spare, in.errorString());
+            else if (out.write(chunk) != chunk.size())
+                why = QStringLiteral("%1: %2").arg(target, out.errorString());
+        }
+        if (why.isEmpty()) {
+            for (const char* suffix : {"-journal", "-wal", "-shm"})
+                QFile::remove(target + QLatin1String(suffix));
+            if (!out.commit())
+                why = QStringLiteral("%1: %2").arg(target, out.errorString());
+        } else {
+            out.cancelWriting();
+        }
+    }
+    if (!why.isEmpty()) {
+        qWarning("restore of %s from %s failed: %s", qPrintable(target), qPrintable(spare), qPrintable(why));
+        if (error)
+            *error = why;
+        return false;
+    }
+    qInfo("%s restored from %s", qPrintable(target), qPrintable(spare));
+    return true;
+}
+
+bool restoreFromSpareAndRestart(const QString& spare, const QString& target)
+{
+    const bool restored = restoreFile(spare, target);
     CommandRunner& runner = CommandRunner::instance();
-    runner.system(QStringLiteral("cp -f %1/%2 ./").arg(spareFolder, file));
     runner.system(QStringLiteral("sync"));
     runner.system(QStringLiteral("reboot"));
+    return restored;
 }
 
 } // namespace DbRecovery

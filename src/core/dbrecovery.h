@@ -14,11 +14,30 @@ namespace DbRecovery {
 // connection yet) on the existing file `file`, never creating it, and checks
 // that it is a readable database. On success `query` is a fresh query on it;
 // otherwise the connection is closed, a warning names the file and the
-// result is false.
+// result is false (problem() then tells why).
 bool openExisting(QSqlDatabase& db, QSqlQuery& query, const QString& connection, const QString& file);
 
-// "cp -f <spareFolder>/<file> ./", "sync" and "reboot" through the command
-// runner (recorded, not run, off the panel). The caller warns the user first.
-void restoreFromSpareAndRestart(const QString& spareFolder, const QString& file);
+// Why `file` could not be used: "missing" for a file that is not there,
+// else the reason of the last failed openExisting on it.
+QString problem(const QString& file);
+
+// Says why the start waits before a recovery box is shown: one line on
+// standard error (the log may not be open yet) and one in the log, naming
+// the file, its problem and the text of the box.
+void reportDamaged(const QString& file, const QString& boxText);
+
+// Replaces `target` by a copy of `spare`: the copy goes to a temporary file
+// beside the target, is synced and renamed over it, so the target is
+// either the old file or the whole spare, never a part. Journal files left
+// beside the old target ("-journal", "-wal", "-shm") go first, so SQLite
+// cannot roll them into the restored copy. Done for real on every
+// installation; the result is logged. False (and `error` set) when the
+// spare cannot be read or the copy cannot be written.
+bool restoreFile(const QString& spare, const QString& target, QString* error = nullptr);
+
+// restoreFile, then "sync" and "reboot" through the command runner
+// (recorded, not run, off the panel). The caller warns the user first.
+// Returns the result of the restore.
+bool restoreFromSpareAndRestart(const QString& spare, const QString& target);
 
 } // namespace DbRecovery

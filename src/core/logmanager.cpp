@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <csignal>
 #include <glog/logging.h>
 
 LogManager* LogManager::__instance = nullptr;
@@ -56,7 +57,14 @@ LogManager::LogManager(QObject* parent) : QObject(parent)
     google::SetLogDestination(google::GLOG_ERROR, "./cnt_net/workspace/log/ERROR_");
     google::SetLogDestination(google::GLOG_FATAL, "./cnt_net/workspace/log/FATAL_");
 
+    // The crash report is for the fatal signals only: a request to end
+    // (SIGTERM) keeps whatever handler the program gave it, so that a
+    // plain "kill" leaves no crash trace and the next start does not take
+    // this run for a crashed one.
+    struct sigaction termAction = {};
+    ::sigaction(SIGTERM, nullptr, &termAction);
     google::InstallFailureSignalHandler();
+    ::sigaction(SIGTERM, &termAction, nullptr);
     google::InstallFailureWriter(&SignalHandle);
     qInstallMessageHandler(&LogManager::outputMessage);
 }
@@ -189,6 +197,12 @@ void LogManager::outputMessage(QtMsgType type, const QMessageLogContext& context
     default: // debug and anything else
         break;
     }
+}
+
+void LogManager::flush()
+{
+    if (google::IsGoogleLoggingInitialized())
+        google::FlushLogFiles(google::GLOG_INFO);
 }
 
 void SignalHandle(const char* data, std::size_t size)

@@ -1,7 +1,9 @@
 #pragma once
 // Turns the framework's messages into glog files below
 // "./cnt_net/workspace/log/", keeps that folder tidy across runs and writes
-// a crash report into the error log when the process dies on a signal.
+// a crash report into the error log when the process dies on a fatal
+// signal (SIGSEGV, SIGILL, SIGFPE, SIGABRT, SIGBUS; not SIGTERM, which
+// asks the program to end and keeps the handler the program set).
 // Made once by the start-up code; never destroyed.
 
 #include <QObject>
@@ -24,6 +26,10 @@ public:
 
     // The framework's message handler (installed by the constructor).
     static void outputMessage(QtMsgType type, const QMessageLogContext& context, const QString& msg);
+
+    // Writes out everything logged so far (every severity); harmless before
+    // the log is set up.
+    static void flush();
 
     static LogManager* __instance; // set by the start-up code
 

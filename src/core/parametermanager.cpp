@@ -20,10 +20,7 @@ const QString kConnection = QStringLiteral("dbIn");
 const QString kFile = QStringLiteral("PARAM.db");
 
 // The message shown before the parameter file is restored.
-void showFileWarning()
-{
-    showUserWarning(QStringLiteral("系统参数文件错误，请还原\n参数组或联系供应商！"));
-}
+const QString kFileWarning = QStringLiteral("系统参数文件错误，请还原\n参数组或联系供应商！");
 
 } // namespace
 
@@ -95,8 +92,10 @@ bool ParameterManager::openConnection()
 void ParameterManager::restoreAndRestart()
 {
     mRestored = true;
-    showFileWarning();
-    DbRecovery::restoreFromSpareAndRestart(QStringLiteral("./paraGroup/default"), kFile);
+    releaseDB(); // the file is replaced under this connection
+    DbRecovery::reportDamaged(kFile, kFileWarning);
+    showUserWarning(kFileWarning);
+    DbRecovery::restoreFromSpareAndRestart(QStringLiteral("./paraGroup/default/") + kFile, kFile);
 }
 
 bool ParameterManager::writeDefaultSet(const QString& dbFile, const QString& installDir, QString* error)

@@ -34,14 +34,70 @@ QString CommandRunner::joinCommand(const QString& program, const QStringList& ar
     return parts.join(QLatin1Char(' '));
 }
 
-CommandRunner::Result CommandRunner::answerFor(const QString& line)
+CommandRunner::PowerAction CommandRunner::powerActionOf(const QString& commandLine)
+{
+    PowerAction found = PowerAction::None;
+    static const QRegularExpression separators(QStringLiteral("[;&|\\n]+"));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    for (const QString& part : commandLine.split(separators, Qt::SkipEmptyParts)) {
+        QStringList words = part.split(blanks, Qt::SkipEmptyParts);
+        while (!words.isEmpty() && (words.first() == QLatin1String("sudo") || words.first() == QLatin1String("exec")))
+            words.removeFirst();
+        if (words.isEmpty())
+            continue;
+        const QString program = words.first().section(QLatin1Char('/'), -1);
+        const QStringList args = words.mid(1);
+        PowerAction action = PowerAction::None;
+        if (program == QLatin1String("reboot"))
+            action = PowerAction::Reboot;
+        else if (program == QLatin1String("poweroff") || program == QLatin1String("halt"))
+            action = PowerAction::PowerOff;
+        else if ((program == QLatin1String("init") || program == QLatin1String("telinit")) && args.size() == 1)
+            action = args.first() == QLatin1String("6")   ? PowerAction::Reboot
+                     : args.first() == QLatin1String("0") ? PowerAction::PowerOff
+                                                          : PowerAction::None;
+        else if (program == QLatin1String("shutdown"))
+            action = args.contains(QLatin1String("-c"))   ? PowerAction::None
+                     : args.contains(QLatin1String("-r")) ? PowerAction::Reboot
+                                                          : PowerAction::PowerOff;
+        else if (program == QLatin1String("systemctl") && !args.isEmpty())
+            action = args.contains(QLatin1String("reboot"))     ? PowerAction::Reboot
+                     : args.contains(QLatin1String("poweroff")) ? PowerAction::PowerOff
+                                                                : PowerAction::None;
+        if (action == PowerAction::Reboot)
+            return action;
+        if (action != PowerAction::None)
+            found = action;
+    }
+    return found;
+}
+
+void CommandRunner::setPowerActionHandler(PowerActionHandler handler)
 {
     QMutexLocker lock(&mMutex);
-    mRecorded << line;
-    for (const auto& s : mScripts)
-        if (s.first.match(line).hasMatch())
-            return s.second;
-    return Result();
+    mPowerHandler = std::move(handler);
+}
+
+CommandRunner::Result CommandRunner::answerFor(const QString& line)
+{
+    Result answer;
+    PowerActionHandler handler;
+    {
+        QMutexLocker lock(&mMutex);
+        mRecorded << line;
+        for (const auto& s : mScripts)
+            if (s.first.match(line).hasMatch()) {
+                answer = s.second;
+                break;
+            }
+        handler = mPowerHandler;
+    }
+    if (handler) {
+        const PowerAction action = powerActionOf(line);
+        if (action != PowerAction::None)
+            handler(action, line);
+    }
+    return answer;
 }
 
 int CommandRunner::system(const QString& commandLine)
@@ -171,4 +227,5 @@ void CommandRunner::reset()
     mLive = false;
     mRecorded.clear();
     mScripts.clear();
+    mPowerHandler = nullptr;
 }

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class CommandRunner
 {
@@ -25,6 +26,27 @@ public:
         QByteArray err;        // standard error
         bool timedOut = false; // true when the time-out ended the program
     };
+
+    // What a command line would do to the machine as a whole: "reboot",
+    // "init 6", "shutdown -r ..." and "systemctl reboot" restart it;
+    // "init 0", "poweroff", "halt", "shutdown" otherwise and "systemctl
+    // poweroff" switch it off ("shutdown -c" cancels, so it is neither).
+    // Each part of a list ("a; b && c") counts; a restart anywhere in the
+    // line wins.
+    enum class PowerAction
+    {
+        None,
+        Reboot,
+        PowerOff
+    };
+    static PowerAction powerActionOf(const QString& commandLine);
+    // Called, after the command is recorded, for every recorded (not run)
+    // command whose PowerAction is not None, on the caller's thread and
+    // outside the runner's lock. The demo installation sets one that ends
+    // the program, so its start script can play the restart; unset, the
+    // command is only recorded.
+    using PowerActionHandler = std::function<void(PowerAction action, const QString& commandLine)>;
+    void setPowerActionHandler(PowerActionHandler handler);
 
     static CommandRunner& instance();
 
@@ -61,6 +83,8 @@ public:
 
 private:
     CommandRunner();
+    // Records a command that is not run and answers it (script or success),
+    // then hands a power action to the handler.
     Result answerFor(const QString& line);
     Result execute(const QString& program, const QStringList& args, int timeoutMs);
     bool scripted(const QString& line, Result* answer);
@@ -70,4 +94,5 @@ private:
     bool mLive = false;
     QStringList mRecorded;
     QList<QPair<QRegularExpression, Result>> mScripts;
+    PowerActionHandler mPowerHandler;
 };

@@ -98,8 +98,11 @@ void CameraManager::loadPlugins()
 {
     qInfo("Start loading plugins.");
     QDir dir(applicationDir());
-    if (!dir.cd(QStringLiteral("Plugins")) || !dir.cd(QStringLiteral("Cameras")))
+    if (!dir.cd(QStringLiteral("Plugins")) || !dir.cd(QStringLiteral("Cameras"))) {
+        qWarning("camera plug-in folder %s is missing: no camera plug-in loaded",
+                 qPrintable(QDir(applicationDir()).filePath(QStringLiteral("Plugins/Cameras"))));
         return;
+    }
     qDebug("Loading camera plugins.");
     const QStringList files = dir.entryList({QStringLiteral("*.so")}, QDir::Files, QDir::Unsorted);
     for (const QString& name : files) {
@@ -137,8 +140,9 @@ bool CameraManager::openSnDatabase()
 void CameraManager::restoreSnDatabase()
 {
     mRestored = true;
+    DbRecovery::reportDamaged(kFile, gaLanStr[160][gLan]);
     CameraBoxes::warn(gaLanStr[160][gLan]);
-    DbRecovery::restoreFromSpareAndRestart(QStringLiteral("./paraGroup/default"), kFile);
+    DbRecovery::restoreFromSpareAndRestart(QStringLiteral("./paraGroup/default/") + kFile, kFile);
 }
 
 void CameraManager::loadCameraSN()

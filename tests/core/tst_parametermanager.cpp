@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include "core/dbrecovery.h"
 #include "core/main.h"
 #include "core/parametermanager.h"
 #include "core/wizardpara.h"
@@ -29,8 +30,14 @@ void expectWarning(const DialogWatch& watch, const QString& seen)
         QCOMPARE(seen, QStringLiteral("系统参数文件错误，请还原\n参数组或联系供应商！"));
 }
 
-const QStringList kRecovery{QStringLiteral("cp -f ./paraGroup/default/PARAM.db ./"), QStringLiteral("sync"),
-                            QStringLiteral("reboot")};
+// The restore itself is a file operation of ours; the commands after it.
+const QStringList kRecovery{QStringLiteral("sync"), QStringLiteral("reboot")};
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 } // namespace
 
@@ -49,6 +56,8 @@ private slots:
     void missingFileIsRestored();
     void damagedFileIsRestored_data();
     void damagedFileIsRestored();
+    void restoreOfASpareFile_data();
+    void restoreOfASpareFile();
     void importsTheOlderRows();
     void emptyDatabaseGetsDefaultRows();
     void groupIndexFile_data();
@@ -156,12 +165,12 @@ void TestParameterManager::missingFileIsRestored()
     pm->init();
     expectWarning(watch, seen);
     QCOMPARE(CommandRunner::instance().recorded(), kRecovery);
-    // The copy was only recorded: no empty file may appear in its place.
-    QVERIFY(!QFile::exists(inst.path("PARAM.db")));
-    // The run goes on with a repaired set until the machine is down.
+    // The default group's copy is back in place, and the run goes on with
+    // it until the machine is down.
+    QCOMPARE(fileBytes(inst.path("PARAM.db")), fileBytes(inst.path("paraGroup/default/PARAM.db")));
     QCOMPARE(pm->pWPara->detectNum, 2);
     QCOMPARE(pm->pWPara->isUseTempMatch, 1);
-    QVERIFY(!pm->pWPara->SaveDatatoDB(pm->query));
+    QVERIFY(pm->pWPara->SaveDatatoDB(pm->query));
 }
 
 void TestParameterManager::damagedFileIsRestored_data()
@@ -196,17 +205,48 @@ void TestParameterManager::damagedFileIsRestored()
     expectWarning(watch, seen);
     QCOMPARE(CommandRunner::instance().recorded(), kRecovery);
     QCOMPARE(pm->pWPara->detectNum, 2);
-    // The damaged file is left for the restore, not written over.
-    pm->pWPara->SaveDatatoDB(pm->query);
+    // The damaged file was replaced whole by the default group's copy.
+    QCOMPARE(fileBytes(inst.path("PARAM.db")), fileBytes(inst.path("paraGroup/default/PARAM.db")));
     delete ParameterManager::instance;
-    if (!fileContent.isEmpty()) {
-        QFile f(inst.path("PARAM.db"));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), fileContent);
-    } else {
-        TestDb db(inst.path("PARAM.db"));
-        QCOMPARE(db.value("paramsjson"), document);
-    }
+    ParameterManager* again = ParameterManager::getInstance();
+    again->init();
+    QCOMPARE(watch.shown, 1); // the next start needs no restore
+    QCOMPARE(CommandRunner::instance().recorded(), kRecovery);
+}
+
+void TestParameterManager::restoreOfASpareFile_data()
+{
+    QTest::addColumn<bool>("spareThere");
+    QTest::addColumn<QStringList>("leftovers"); // beside the damaged target
+    QTest::newRow("journal of the damaged file removed") << true << QStringList{"-journal", "-wal", "-shm"};
+    QTest::newRow("no spare: target left as it was") << false << QStringList{"-journal"};
+}
+
+void TestParameterManager::restoreOfASpareFile()
+{
+    QFETCH(bool, spareThere);
+    QFETCH(QStringList, leftovers);
+    TestInstall inst;
+    QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    const QByteArray spare = fileBytes(inst.path("RECORDNULL.db"));
+    QVERIFY(!spare.isEmpty());
+    if (!spareThere)
+        QVERIFY(QFile::remove(inst.path("RECORDNULL.db")));
+    const QByteArray damaged("damaged");
+    QVERIFY(TestInstall::writeFile(inst.path("RECORD.db"), damaged));
+    for (const QString& suffix : leftovers)
+        QVERIFY(TestInstall::writeFile(inst.path("RECORD.db" + suffix), "stale"));
+
+    QString error;
+    QCOMPARE(DbRecovery::restoreFile(QStringLiteral("RECORDNULL.db"), QStringLiteral("RECORD.db"), &error), spareThere);
+    QCOMPARE(error.isEmpty(), spareThere);
+    QCOMPARE(fileBytes(inst.path("RECORD.db")), spareThere ? spare : damaged);
+    for (const QString& suffix : leftovers)
+        QCOMPARE(QFile::exists(inst.path("RECORD.db" + suffix)), !spareThere);
+    // No temporary file stays behind.
+    const QStringList left = spareThere ? QStringList{"RECORD.db"} : QStringList{"RECORD.db", "RECORD.db-journal"};
+    QCOMPARE(QDir(inst.dir()).entryList({QStringLiteral("RECORD.db*")}, QDir::Files), left);
+    QVERIFY(CommandRunner::instance().recorded().isEmpty());
 }
 
 void TestParameterManager::importsTheOlderRows()

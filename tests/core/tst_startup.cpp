@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <csignal>
+
 #include "core/main.h"
 #include "testinstall.h"
 
@@ -21,10 +23,30 @@ private slots:
     void versionFileUnwritableFolder();
     void programStartsInOrder_data();
     void programStartsInOrder();
+    void damagedDatabaseSaysWhyOnStandardError();
 
 private:
     static QJsonObject readConfig();
+    // Starts the installed program in `inst` (offscreen, commands recorded).
+    static void startProgram(QProcess& proc, const TestInstall& inst, bool panelPlatform);
 };
+
+void TestStartup::startProgram(QProcess& proc, const TestInstall& inst, bool panelPlatform)
+{
+    proc.setWorkingDirectory(inst.dir());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("MM_SYSROOT"), inst.sysroot());
+    env.insert(QStringLiteral("MM_TIME_SCALE"), QStringLiteral("0"));
+    env.remove(QStringLiteral("MM_PANEL_INSTALL"));
+    env.remove(QStringLiteral("MM_DEMO"));
+    if (panelPlatform)
+        env.insert(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"), QStringLiteral("/opt/Qt5.15.7/plugins/platforms"));
+    else
+        env.remove(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"));
+    proc.setProcessEnvironment(env);
+    proc.start(inst.path(QStringLiteral("MoldMonitor")), QStringList());
+}
 
 QJsonObject TestStartup::readConfig()
 {
@@ -79,16 +101,20 @@ void TestStartup::programStartsInOrder_data()
 {
     QTest::addColumn<bool>("panelPlatform");
     QTest::addColumn<QList<int>>("steps");
-    QTest::newRow("environment check passes") << true << QList<int>{0, 50, 60, 71, 75, 80, 85, 90, 90, 100};
-    QTest::newRow("environment check fails")
-        << false << QList<int>{0,  6,  7,  8,  9,  10, 15, 18, 21, 23, 26, 29, 31,
-                               34, 37, 39, 42, 50, 60, 71, 75, 80, 85, 90, 90, 100};
+    QTest::addColumn<int>("endSignal"); // what ends the run afterwards
+    const QList<int> passes{0, 50, 60, 71, 75, 80, 85, 90, 90, 100};
+    QTest::newRow("environment check passes") << true << passes << int(SIGTERM);
+    QTest::newRow("environment check fails") << false << QList<int>{0,  6,  7,  8,  9,  10, 15, 18, 21, 23, 26, 29, 31,
+                                                                    34, 37, 39, 42, 50, 60, 71, 75, 80, 85, 90, 90, 100}
+                                             << int(SIGINT);
+    QTest::newRow("hang-up") << true << passes << int(SIGHUP);
 }
 
 void TestStartup::programStartsInOrder()
 {
     QFETCH(bool, panelPlatform);
     QFETCH(QList<int>, steps);
+    QFETCH(int, endSignal);
     TestInstall inst(true);
     QVERIFY2(inst.isValid(), qPrintable(inst.error()));
     QVERIFY(TestInstall::writeFile(inst.path(QStringLiteral("cnt_net/config.json")),
@@ -103,19 +129,8 @@ void TestStartup::programStartsInOrder()
         R"({"real": {"cameras": [{"serial": "FC20250001", "images": "foldercam/images/cam0", "fps": 10}]}})"));
 
     QProcess proc;
-    proc.setWorkingDirectory(inst.dir());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("MM_SYSROOT"), inst.sysroot());
-    env.insert(QStringLiteral("MM_TIME_SCALE"), QStringLiteral("0"));
-    env.remove(QStringLiteral("MM_PANEL_INSTALL"));
-    if (panelPlatform)
-        env.insert(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"), QStringLiteral("/opt/Qt5.15.7/plugins/platforms"));
-    else
-        env.remove(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"));
-    proc.setProcessEnvironment(env);
     proc.setProcessChannelMode(QProcess::MergedChannels);
-    proc.start(inst.path(QStringLiteral("MoldMonitor")), QStringList());
+    startProgram(proc, inst, panelPlatform);
     QVERIFY(proc.waitForStarted(10000));
 
     // The log of this run: everything before the logging manager starts goes
@@ -135,10 +150,28 @@ void TestStartup::programStartsInOrder()
     QTRY_VERIFY_WITH_TIMEOUT((output += QString::fromUtf8(proc.readAllStandardOutput()), log = logText(),
                               log.contains(QLatin1String("command recorded: notify-send"))),
                              60000);
-    proc.terminate();
-    if (!proc.waitForFinished(5000))
+    // A request to end leaves the event loop and the logs flushed, with no
+    // crash report.
+    ::kill(pid_t(proc.processId()), endSignal);
+    const bool ended = proc.waitForFinished(10000);
+    if (!ended)
         proc.kill();
-    proc.waitForFinished(5000);
+    QVERIFY(ended);
+    QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(proc.exitCode(), 0);
+    output += QString::fromUtf8(proc.readAllStandardOutput());
+    log = logText();
+    QVERIFY2(log.contains(QStringLiteral("monitor ends on signal %1").arg(endSignal)), qPrintable(log.right(2000)));
+    QVERIFY(log.contains(QLatin1String("monitor ends with status 0")));
+    // The error log holds what the run itself reported (here the missing IO
+    // board), never a crash report of the signal.
+    const QDir logDir(inst.path(QStringLiteral("cnt_net/workspace/log")));
+    for (const QString& name : logDir.entryList({QStringLiteral("ERROR_*"), QStringLiteral("FATAL_*")}, QDir::Files)) {
+        QFile f(logDir.filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        QVERIFY2(!text.contains("***") && !text.contains("received by PID"), text.constData());
+    }
     const QString all = output + log;
 
     QList<int> seen;
@@ -158,6 +191,34 @@ void TestStartup::programStartsInOrder()
     QCOMPARE(o.value(QStringLiteral("version")).toString(), QStringLiteral("18.14.1.74"));
     QVERIFY(o.value(QStringLiteral("camcount")).isDouble());
     QCOMPARE(o.value(QStringLiteral("camcount")).toInt(), 1);
+}
+
+void TestStartup::damagedDatabaseSaysWhyOnStandardError()
+{
+    TestInstall inst(true);
+    QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    QVERIFY(TestInstall::writeFile(inst.path(QStringLiteral("PARAM.db")), QByteArray(4096, 'z')));
+    QProcess proc;
+    startProgram(proc, inst, true);
+    QVERIFY(proc.waitForStarted(10000));
+    // The warning waits for a touch before the log is open: a person at the
+    // terminal reads why.
+    QString err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += QString::fromLocal8Bit(proc.readAllStandardError()),
+                              err.contains(QLatin1String("MoldMonitor: PARAM.db cannot be read: "))),
+                             30000);
+    QVERIFY2(err.contains(QLatin1String("restored from its spare copy")), qPrintable(err));
+    // Ending the program while it waits is clean too, and restores nothing.
+    proc.terminate();
+    const bool ended = proc.waitForFinished(10000);
+    if (!ended)
+        proc.kill();
+    QVERIFY(ended);
+    QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(proc.exitCode(), 0);
+    QFile f(inst.path(QStringLiteral("PARAM.db")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray(4096, 'z'));
 }
 
 QTEST_MAIN(TestStartup)

@@ -28,9 +28,11 @@ const QSet<int> kGapIds{153, 321, 322, 530, 531, 532, 533, 534, 535, 536, 537, 5
 // Ids whose Chinese wording is fixed by the screens that show it and breaks
 // its lines differently from the English; the Traditional Chinese follows
 // the Simplified Chinese there.
-const QSet<int> kChineseOwnBreaks{35, 36, 39, 68, 102, 105, 107, 108, 113, 115, 116, 119, 134, 258, 320, 360, 544, 656};
-// Japanese with its own break (text 357 as the login dialogs show it).
-const QSet<int> kJapaneseOwnBreaks{357};
+const QSet<int> kChineseOwnBreaks{35,  36,  39,  68,  102, 105, 107, 108, 113, 115,
+                                  116, 119, 134, 258, 320, 360, 544, 656, 657};
+// Japanese with its own breaks (text 357 as the login dialogs show it, the
+// lost-camera warning 657).
+const QSet<int> kJapaneseOwnBreaks{357, 657};
 
 QJsonArray loadRows(QString* error)
 {
@@ -203,6 +205,14 @@ void TestTexts::knownRows_data()
     QTest::addRow("zh-only") << 552 << 0 << QStringLiteral("统计文件不存在，需要重启来生成它");
     QTest::addRow("zh quoted") << 43 << 0 << QStringLiteral("    %1 号相机");
     QTest::addRow("gap") << 578 << 3 << QString();
+    // The lost-camera box: a short English caption, a warning in three lines
+    // to power off and re-plug the camera in the other languages.
+    QTest::addRow("657/en") << 657 << 1 << QStringLiteral("camera disconnect");
+    QTest::addRow("657/zh") << 657 << 0 << QStringLiteral("相机已断开连接！\r\n请关机断电后\r\n重新插拔相机");
+    QTest::addRow("657/tw") << 657 << 2 << QStringLiteral("相機已斷開連線！\r\n請關機斷電後\r\n重新插拔相機");
+    QTest::addRow("657/ja") << 657 << 3
+                            << QStringLiteral(
+                                   "カメラが切断されました！\r\n電源を切ってから\r\nカメラを差し直してください");
     QTest::addRow("spare") << 2047 << 1 << QString();
 }
 

@@ -1,7 +1,9 @@
 // The platform seams: nothing system-changing runs outside a panel
 // installation, fixed paths land in the test's own root, time can be stepped.
 #include <QDialog>
+#include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -18,6 +20,9 @@ class TestSeams : public QObject
 private slots:
     void rebootIsRecordedNotRun();
     void scriptedAnswers();
+    void powerActions_data();
+    void powerActions();
+    void powerActionHandlerSeesRecordedRestarts();
     void argumentListsAreRecordedQuoted();
     void queriesRunForRealUnlessScripted();
     void fixedPathsMapIntoTheRoot();
@@ -40,6 +45,61 @@ void TestSeams::rebootIsRecordedNotRun()
     QVERIFY(!QFile::exists(marker));
     QCOMPARE(r.recorded(), QStringList({QStringLiteral("touch %1 && reboot").arg(marker), QStringLiteral("init 0"),
                                         QStringLiteral("poweroff &")}));
+}
+
+void TestSeams::powerActions_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("action");
+    const int none = int(CommandRunner::PowerAction::None);
+    const int reboot = int(CommandRunner::PowerAction::Reboot);
+    const int off = int(CommandRunner::PowerAction::PowerOff);
+    QTest::newRow("reboot") << "reboot" << reboot;
+    QTest::newRow("full path, sudo") << "sudo /sbin/reboot -f" << reboot;
+    QTest::newRow("init 0") << "init 0" << off;
+    QTest::newRow("init 6") << "init 6" << reboot;
+    QTest::newRow("init 3") << "init 3" << none;
+    QTest::newRow("poweroff in the background") << "poweroff &" << off;
+    QTest::newRow("halt") << "halt" << off;
+    QTest::newRow("shutdown now") << "shutdown -h now" << off;
+    QTest::newRow("shutdown -r") << "shutdown -r now" << reboot;
+    QTest::newRow("shutdown cancelled") << "shutdown -c" << none;
+    QTest::newRow("systemctl") << "systemctl reboot" << reboot;
+    QTest::newRow("after other commands") << "sync; ./tsc && reboot" << reboot;
+    QTest::newRow("restart wins") << "init 0 || reboot" << reboot;
+    QTest::newRow("sync") << "sync" << none;
+    QTest::newRow("word inside another") << "echo reboot > /tmp/x" << none;
+    QTest::newRow("program named like it") << "./reboot-helper" << none;
+    QTest::newRow("empty") << "" << none;
+}
+
+void TestSeams::powerActions()
+{
+    QFETCH(QString, line);
+    QFETCH(int, action);
+    QCOMPARE(int(CommandRunner::powerActionOf(line)), action);
+}
+
+void TestSeams::powerActionHandlerSeesRecordedRestarts()
+{
+    TestInstall inst;
+    CommandRunner& r = CommandRunner::instance();
+    QStringList seen;
+    r.setPowerActionHandler([&](CommandRunner::PowerAction action, const QString& line) {
+        // Called after the command was recorded, outside the runner's lock.
+        QCOMPARE(r.recorded().last(), line);
+        seen << QStringLiteral("%1:%2").arg(int(action)).arg(line);
+    });
+    r.system(QStringLiteral("sync"));
+    r.system(QStringLiteral("reboot"));
+    r.runShell(QStringLiteral("init 0"));
+    QVERIFY(r.startDetached(QStringLiteral("poweroff"), {}));
+    r.run(QStringLiteral("ls"), {});
+    QCOMPARE(seen,
+             (QStringList{QStringLiteral("1:reboot"), QStringLiteral("2:init 0"), QStringLiteral("2:poweroff &")}));
+    r.reset(); // a fresh runner calls nothing
+    r.system(QStringLiteral("reboot"));
+    QCOMPARE(seen.size(), 3);
 }
 
 void TestSeams::scriptedAnswers()
@@ -111,6 +171,22 @@ void TestSeams::layoutHasTheInstallationFiles()
         QVERIFY2(QFile::exists(inst.path(QString::fromLatin1(f))), f);
     for (const char* d : {"Plugins/Cameras", "images", "Translator", "cnt_net/workspace/log"})
         QVERIFY2(QFileInfo(inst.path(QString::fromLatin1(d))).isDir(), d);
+    // Every picture the program names by "./images/<file>" is installed.
+    QStringList named;
+    const QRegularExpression picture(QStringLiteral("\\./images/([A-Za-z0-9_]+\\.[a-z]+)"));
+    QDirIterator sources(QStringLiteral(MM_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                         QDir::Files, QDirIterator::Subdirectories);
+    while (sources.hasNext()) {
+        QFile f(sources.next());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        auto it = picture.globalMatch(QString::fromUtf8(f.readAll()));
+        while (it.hasNext())
+            named << it.next().captured(1);
+    }
+    named.removeDuplicates();
+    QVERIFY(named.contains(QStringLiteral("CheckBox2.png")));
+    for (const QString& name : qAsConst(named))
+        QVERIFY2(!QImage(inst.path(QStringLiteral("images/") + name)).isNull(), qPrintable(name));
     TestDb db(inst.path(QStringLiteral("SN.db")));
     QVERIFY(db.isOpen());
     QSqlQuery q = db.query();

@@ -70,6 +70,7 @@ private slots:
 
     void loadsPluginsAndSkipsBrokenFiles();
     void missingOrEmptyPluginFolder();
+    void pluginMessagesNameTheirSource();
     void savedOrder_data();
     void savedOrder();
     void missingSnDatabaseIsRestored_data();
@@ -155,6 +156,8 @@ void TestCameraManager::missingOrEmptyPluginFolder()
     QVERIFY(mgr->loaders.empty());
 
     QVERIFY(QDir(install.path(QStringLiteral("Plugins"))).removeRecursively());
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^camera plug-in folder .*/Plugins/Cameras is missing")));
     mgr->loadPlugins();
     QVERIFY(mgr->plugins.isEmpty());
     // No camera at all: simulated, with an empty list.
@@ -163,6 +166,41 @@ void TestCameraManager::missingOrEmptyPluginFolder()
     QVERIFY(mgr->isSimulate);
     QVERIFY(mgr->cameras.isEmpty());
     QVERIFY(mgr->createCamera(_cameraInfo()) == nullptr);
+}
+
+// What the log writes as "<file>:<line>" comes from the message context,
+// which a plug-in fills only when built to.
+struct SeenMessage
+{
+    QString file;
+    int line = 0;
+    QString text;
+};
+QList<SeenMessage> gSeen;
+
+void TestCameraManager::pluginMessagesNameTheirSource()
+{
+    TestInstall install;
+    QVERIFY(install.isValid());
+    QVERIFY(TestInstall::writeFile(install.path(QStringLiteral("foldercam/cameras.json")), "{ not json"));
+    CameraManager* mgr = startManager(install);
+    gSeen.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+            gSeen.append({QString::fromUtf8(context.file), context.line, text});
+        });
+    mgr->loadPlugins();
+    mgr->findCameras();
+    qInstallMessageHandler(previous);
+    bool found = false;
+    for (const SeenMessage& m : qAsConst(gSeen)) {
+        if (!m.text.startsWith(QLatin1String("foldercam: foldercam/cameras.json")))
+            continue;
+        found = true;
+        QVERIFY2(m.file.endsWith(QLatin1String("foldercamera.cpp")), qPrintable(m.file));
+        QVERIFY(m.line > 0);
+    }
+    QVERIFY(found);
 }
 
 void TestCameraManager::savedOrder_data()
@@ -225,10 +263,13 @@ void TestCameraManager::missingSnDatabaseIsRestored()
     ModalAnswerer::answerNext(true);
     mgr->init();
     QCOMPARE(watch.shown, 1);
-    QCOMPARE(CommandRunner::instance().recorded(), (QStringList{QStringLiteral("cp -f ./paraGroup/default/SN.db ./"),
-                                                                QStringLiteral("sync"), QStringLiteral("reboot")}));
-    // The missing file was not created empty behind the restore's back.
-    QCOMPARE(QFile::exists(QStringLiteral("SN.db")), garbage);
+    QCOMPARE(CommandRunner::instance().recorded(), (QStringList{QStringLiteral("sync"), QStringLiteral("reboot")}));
+    // The spare copy is back in place and read (it saves no order).
+    QFile restored(QStringLiteral("SN.db"));
+    QFile spare(QStringLiteral("paraGroup/default/SN.db"));
+    QVERIFY(restored.open(QIODevice::ReadOnly) && spare.open(QIODevice::ReadOnly));
+    QCOMPARE(restored.readAll(), spare.readAll());
+    QVERIFY(mgr->snDatabase.isOpen());
     QVERIFY(mgr->savedSerials.isEmpty());
     QCOMPARE(serials(mgr->cameras), QStringList{QStringLiteral("AAAA0001")});
 }

@@ -85,6 +85,28 @@ void arrow(QPainter& p, const QRectF& r, qreal angle)
     p.restore();
 }
 
+// A tick inside `r`, in a stroke of `width`.
+void tick(QPainter& p, const QRectF& r, const QColor& colour, qreal width)
+{
+    p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF({QPointF(r.left() + r.width() * 0.18, r.top() + r.height() * 0.52),
+                              QPointF(r.left() + r.width() * 0.42, r.top() + r.height() * 0.76),
+                              QPointF(r.left() + r.width() * 0.84, r.top() + r.height() * 0.26)}));
+}
+
+// A step button of the date and time editors: a triangle pointing left or right.
+void stepButton(QPainter& p, const QRectF& r, bool right)
+{
+    verticalGradient(p, r.adjusted(2, 2, -2, -2), QColor(80, 130, 200), QColor(30, 60, 120), 8);
+    const qreal x0 = r.center().x() + (right ? -9 : 9);
+    const qreal x1 = r.center().x() + (right ? 11 : -11);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPolygon(
+        QPolygonF({QPointF(x0, r.center().y() - 14), QPointF(x1, r.center().y()), QPointF(x0, r.center().y() + 14)}));
+}
+
 void magnifier(QPainter& p, const QRectF& r, bool plus)
 {
     toolFace(p, r);
@@ -227,6 +249,36 @@ int main(int argc, char** argv)
     };
     draw(QStringLiteral("hide.png"), 50, 70, eye(false));
     draw(QStringLiteral("show.png"), 50, 70, eye(true));
+
+    // Check boxes: the ticked mark of the kit's check box (drawn over its
+    // white rounded square), and the unticked and ticked boxes of the
+    // settings dialogs (on their grey background).
+    draw(QStringLiteral("check.png"), 32, 32,
+         [](QPainter& p, const QRectF& r) { tick(p, r, QColor(0, 150, 170), 4.5); });
+    draw(QStringLiteral("CheckBox1.png"), 32, 32, [](QPainter& p, const QRectF& r) {
+        p.setPen(QPen(Qt::white, 2.5));
+        p.setBrush(QColor(255, 255, 255, 30));
+        p.drawRoundedRect(r.adjusted(2, 2, -2, -2), 4, 4);
+    });
+    draw(QStringLiteral("CheckBox2.png"), 32, 32, [](QPainter& p, const QRectF& r) {
+        p.setPen(QPen(Qt::white, 2.5));
+        p.setBrush(QColor(0, 188, 212));
+        p.drawRoundedRect(r.adjusted(2, 2, -2, -2), 4, 4);
+        tick(p, r.adjusted(3, 3, -3, -3), Qt::white, 4);
+    });
+    // Step buttons of the date and time editors: right steps up, left down.
+    draw(QStringLiteral("left.png"), 60, 60, [](QPainter& p, const QRectF& r) { stepButton(p, r, false); });
+    draw(QStringLiteral("right.png"), 60, 60, [](QPainter& p, const QRectF& r) { stepButton(p, r, true); });
+    // Close button of the text viewer: a white cross on a red disc.
+    draw(QStringLiteral("error.png"), 40, 40, [](QPainter& p, const QRectF& r) {
+        p.setPen(QPen(QColor(120, 20, 20), 1.5));
+        p.setBrush(QColor(215, 50, 50));
+        p.drawEllipse(r.adjusted(1.5, 1.5, -1.5, -1.5));
+        p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap));
+        const QRectF x = r.adjusted(12, 12, -12, -12);
+        p.drawLine(x.topLeft(), x.bottomRight());
+        p.drawLine(x.topRight(), x.bottomLeft());
+    });
 
     return gOk ? 0 : 1;
 }
