@@ -185,8 +185,8 @@ bool CammerWidget::UpdateImage()
     frameTime = 0;
     const bool live = gSource == -1 || gSource == 1;
     const bool usage = gpWPara && gpWPara->sysUsage != 0;
-    const bool alarmStop = gpWPara && gpWPara->isAlarmStopUpdate != 0 && gpVisionHooks &&
-                           gpVisionHooks->alarmState() == 2;
+    const bool alarmStop =
+        gpWPara && gpWPara->isAlarmStopUpdate != 0 && gpVisionHooks && gpVisionHooks->alarmState() == 2;
     if (live && !usage && !alarmStop) {
         frameTime = Clock::nowMs();
         std::memcpy(dispFrame, rawFrame, size_t(frameLen));
@@ -234,8 +234,7 @@ int CammerWidget::HotCameraGetTemperature(int detect, int funcNO)
 {
     if (!camera)
         return 0;
-    const QVariant request(
-        QJsonObject{{QStringLiteral("detect"), detect}, {QStringLiteral("funcNO"), funcNO}});
+    const QVariant request(QJsonObject{{QStringLiteral("detect"), detect}, {QStringLiteral("funcNO"), funcNO}});
     QVariant result(0);
     camera->GetTemperature(request, result, 0);
     return result.toInt();

@@ -260,15 +260,15 @@ void CammerWidget::paintLive(QPainter& p)
                        QStringLiteral("%1 :").arg(gaLanStr[22][gLan]));
             p.fillRect(QRect(QPoint(160, bottom - 89), QPoint(189, bottom - 60)), Qt::blue);
             if (!showAll && gpWPara)
-                p.drawText(QRect(QPoint(205, bottom - 89), QPoint(354, bottom - 60)),
-                           Qt::AlignLeft | Qt::AlignVCenter, QString::number(gpWPara->defect_minWH));
+                p.drawText(QRect(QPoint(205, bottom - 89), QPoint(354, bottom - 60)), Qt::AlignLeft | Qt::AlignVCenter,
+                           QString::number(gpWPara->defect_minWH));
             p.setPen(kAreaColour);
             p.drawText(QRect(QPoint(10, bottom - 44), QPoint(159, bottom - 15)), Qt::AlignLeft | Qt::AlignVCenter,
                        QStringLiteral("%1 :").arg(gaLanStr[24][gLan]));
             p.fillRect(QRect(QPoint(160, bottom - 44), QPoint(189, bottom - 15)), kAreaColour);
             if (!showAll && gpWPara)
-                p.drawText(QRect(QPoint(205, bottom - 44), QPoint(354, bottom - 15)),
-                           Qt::AlignLeft | Qt::AlignVCenter, QString::number(gpWPara->defect_areaMin));
+                p.drawText(QRect(QPoint(205, bottom - 44), QPoint(354, bottom - 15)), Qt::AlignLeft | Qt::AlignVCenter,
+                           QString::number(gpWPara->defect_areaMin));
             p.restore();
         }
         for (int r = 0; r < count; ++r) {
@@ -466,8 +466,9 @@ void CammerWidget::paintRegion(QPainter& p, const CammerSingleton& m, int d, int
     }
     const int count = qBound(0, m.roiCount[d], 100);
     const QString value = QString::number(roiValue[d][r]);
-    const QString label = count <= 10 ? QStringLiteral("%1: %2 / %3 ").arg(r + 1).arg(paramText(m, d, r, editing), value)
-                                      : QStringLiteral("%1: %2").arg(r + 1).arg(value);
+    const QString label = count <= 10
+                              ? QStringLiteral("%1: %2 / %3 ").arg(r + 1).arg(paramText(m, d, r, editing), value)
+                              : QStringLiteral("%1: %2").arg(r + 1).arg(value);
     const QPoint a = labelAnchor(m, d, r);
     if (editing && curRoi >= 0) {
         keptLabel = label;

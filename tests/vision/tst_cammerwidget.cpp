@@ -79,9 +79,22 @@ public:
     void updateState(const QPaintEngineState&) override {}
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
     void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
-    void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+    void drawPath(const QPainterPath&) override {}
+    // A line of mixed scripts arrives in pieces; a piece that continues the
+    // previous one on its baseline is joined to it.
+    void drawTextItem(const QPointF& at, const QTextItem& item) override
+    {
+        if (!texts.isEmpty() && qAbs(at.y() - mLast.y()) < 0.5 && qAbs(at.x() - mLast.x()) < 1.5)
+            texts.last() += item.text();
+        else
+            texts << item.text();
+        mLast = QPointF(at.x() + item.width(), at.y());
+    }
     Type type() const override { return QPaintEngine::User; }
     QStringList texts;
+
+private:
+    QPointF mLast;
 };
 
 class TextDevice : public QPaintDevice
@@ -145,6 +158,19 @@ int countColour(const QImage& img, const QRect& area, QColor c)
             if ((img.pixel(x, y) & 0xFFFFFFu) == (c.rgb() & 0xFFFFFFu))
                 ++n;
     return n;
+}
+
+// Calls UpdateImage until it reports a new frame (at most 3 s).
+bool waitFrame(CammerWidget& v)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3000) {
+        if (v.UpdateImage())
+            return true;
+        QTest::qWait(5);
+    }
+    return false;
 }
 
 bool containsText(const QStringList& texts, const QString& t)
@@ -365,7 +391,7 @@ void TestCammerWidget::constructionWithFolderCameras()
     }
     // Frames arrive in the view's own buffer.
     CammerWidget& first = *views.front();
-    QTRY_VERIFY_WITH_TIMEOUT(first.UpdateImage(), 3000);
+    QVERIFY(waitFrame(first));
     QImage one(1, 1, QImage::Format_RGB32);
     one.fill(QColor(200, 40, 10));
     const int grey = one.convertToFormat(QImage::Format_Grayscale8).constScanLine(0)[0];
@@ -478,7 +504,7 @@ void TestCammerWidget::updateImage()
     mPara->sysUsage = sysUsage;
     mPara->isAlarmStopUpdate = alarmStop;
     mWin.alarm = alarm;
-    QTRY_VERIFY_WITH_TIMEOUT(v->UpdateImage(), 3000);
+    QVERIFY(waitFrame(*v));
     QCOMPARE(v->frameCount, 1);
     QCOMPARE(v->frameTime != 0, shown);
     QCOMPARE(int(v->dispFrame[10]), shown ? 90 : 0);
@@ -490,7 +516,7 @@ void TestCammerWidget::lossAndReconnection()
     const QVector<_cameraInfo> cams = makeCameras(2);
     auto v = makeView(1, cams.value(1));
     QVERIFY(v->isOpen);
-    QTRY_VERIFY_WITH_TIMEOUT(v->UpdateImage(), 3000);
+    QVERIFY(waitFrame(*v));
 
     QVERIFY(setLost(QStringLiteral("C1"), true));
     QTRY_COMPARE_WITH_TIMEOUT(v->lossCount, 1, 3000);
@@ -509,7 +535,7 @@ void TestCammerWidget::lossAndReconnection()
 
     QVERIFY(setLost(QStringLiteral("C1"), false));
     QTRY_VERIFY_WITH_TIMEOUT(v->isWorking, 3000);
-    QTRY_VERIFY_WITH_TIMEOUT(v->UpdateImage(), 3000);
+    QVERIFY(waitFrame(*v));
     QCOMPARE(v->lossCount, 2);
     QCOMPARE(mWin.records.size(), 2);
 }
@@ -557,12 +583,12 @@ void TestCammerWidget::failImageUnderLock()
     const QImage ng(mFailBuffers[0].data(), 160, 120, 160 * 4, QImage::Format_RGB32);
     QCOMPARE(gFailIndex[0][0], 2);
     QCOMPARE(ng.pixel(150, 110) & 0xFFFFFFu, qRgb(50, 50, 50) & 0xFFFFFFu); // the frame itself
-    QCOMPARE(ng.pixel(10, 80) & 0xFFFFFFu, 0x00FF00u);                     // outline of the passed region
-    QCOMPARE(ng.pixel(50, 95) & 0xFFFFFFu, 0xFF0000u);                     // outline of the failed region
-    QCOMPARE(ng.pixel(55, 80) & 0xFFFFFFu, 0xFF0000u);                     // its defect rectangle
-    QVERIFY(countColour(ng, QRect(5, 55, 40, 26), Qt::red) > 10);          // "NG"
-    QVERIFY(countColour(ng, QRect(10, 34, 100, 25), Qt::green) > 10);      // label of region 1
-    QVERIFY(countColour(ng, QRect(50, 34, 100, 25), Qt::red) > 10);        // label of region 2
+    QCOMPARE(ng.pixel(10, 80) & 0xFFFFFFu, 0x00FF00u);                      // outline of the passed region
+    QCOMPARE(ng.pixel(50, 95) & 0xFFFFFFu, 0xFF0000u);                      // outline of the failed region
+    QCOMPARE(ng.pixel(55, 80) & 0xFFFFFFu, 0xFF0000u);                      // its defect rectangle
+    QVERIFY(countColour(ng, QRect(5, 55, 40, 26), Qt::red) > 10);           // "NG"
+    QVERIFY(countColour(ng, QRect(10, 34, 100, 25), Qt::green) > 10);       // label of region 1
+    QVERIFY(countColour(ng, QRect(50, 34, 100, 25), Qt::red) > 10);         // label of region 2
 
     // A second rendering keeps the first failing region of the first one.
     v->roiOK[0][1] = true;
@@ -620,7 +646,7 @@ void TestCammerWidget::reTrainTemplate()
     const QVector<_cameraInfo> cams = makeCameras(1, QColor(10, 20, 30));
     auto v = makeView(0, cams.value(0));
     QVERIFY(v->isOpen);
-    QTRY_VERIFY_WITH_TIMEOUT(v->UpdateImage(), 3000);
+    QVERIFY(waitFrame(*v));
     QVERIFY(QDir().mkpath(QStringLiteral("cammer12")));
     v->SaveReTrainImage(1);
     QCOMPARE(std::memcmp(v->templates[1][0], v->rawFrame, size_t(v->frameLen)), 0);
@@ -690,6 +716,7 @@ void TestCammerWidget::drawingLive()
     auto v = viewWithRegion();
     QVERIFY(v->isOpen);
     v->resize(960, 540); // a tile of half the screen
+    v->show();
     QCOMPARE(v->winScaleX, 0.5f);
     QCOMPARE(v->showScaleX, 15.0f);
     v->fps = 12;
@@ -762,6 +789,7 @@ void TestCammerWidget::drawingTemplateSource()
     auto v = viewWithRegion();
     QVERIFY(v->isOpen);
     v->resize(1920, 1080);
+    v->show();
     std::memcpy(v->editModel, v->liveModel, sizeof(CammerSingleton));
     v->editModel->owner = v.get();
     std::memset(v->ignoreMask[0] + 20 * 64, 255, 64); // row 20: ignored
@@ -797,6 +825,7 @@ void TestCammerWidget::drawingPicturesOfTheEditor()
     auto v = viewWithRegion();
     QVERIFY(v->isOpen);
     v->resize(960, 540);
+    v->show();
     numCamera = 0; // sources 2 to 4 do not look at the camera index
     // Latest NG pictures.
     gSource = 2;
