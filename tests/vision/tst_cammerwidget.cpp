@@ -19,6 +19,7 @@
 #include "core/main.h"
 #include "core/maininit.h"
 #include "core/mainhooks.h"
+#include "core/parametermanager.h"
 #include "core/wizardpara.h"
 #include "platform/clock.h"
 #include "testinstall.h"
@@ -203,6 +204,7 @@ private slots:
     void constructionWithFolderCameras_data();
     void constructionWithFolderCameras();
     void templateAndIgnoreFiles();
+    void regionsLoadedAtConstruction();
     void cameraThatDoesNotOpen();
     void settingsAndDefaults();
     void updateImage_data();
@@ -213,6 +215,7 @@ private slots:
     void releaseStamp();
     void reTrainTemplate();
     void doubleClick();
+    void alarmBlinkAndFrameRate();
     void drawingLive();
     void drawingTemplateSource();
     void drawingPicturesOfTheEditor();
@@ -266,6 +269,7 @@ void TestCammerWidget::init()
 
 void TestCammerWidget::cleanup()
 {
+    delete ParameterManager::instance;
     Clock::reset();
     gpVisionHooks = nullptr;
     gpMainHooks = nullptr;
@@ -434,6 +438,29 @@ void TestCammerWidget::templateAndIgnoreFiles()
     QVERIFY(QDir(QStringLiteral("cammer12")).removeRecursively());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("ignore mask not saved")));
     v->SaveIgnorePoint(1);
+}
+
+void TestCammerWidget::regionsLoadedAtConstruction()
+{
+    const QVector<_cameraInfo> cams = makeCameras(1);
+    ParameterManager* pm = ParameterManager::getInstance();
+    pm->init();
+    {
+        std::unique_ptr<CammerSingleton> stored(new CammerSingleton(nullptr, 0));
+        stored->LoadDtafromDB(pm->query); // creates the empty row
+        stored->roiCount[1] = 1;
+        stored->roiType[1][0] = CammerSingleton::KindRect;
+        stored->funcType[1][0] = 4;
+        stored->rects[1][0].rect = QRect(QPoint(30, 45), QPoint(329, 224));
+        QVERIFY(stored->SaveDatatoDB(pm->query));
+    }
+    auto v = makeView(0, cams.value(0));
+    QVERIFY(v->isOpen);
+    QCOMPARE(v->liveModel->roiCount[1], 1);
+    QCOMPARE(v->liveModel->funcType[1][0], 4);
+    QCOMPARE(v->liveModel->rects[1][0].imageRect, QRect(QPoint(1, 2), QPoint(10, 9))); // screen / (30, 22.5)
+    QCOMPARE(v->roiMask[1][0].cols, 10);
+    QCOMPARE(v->editModel->roiCount[1], 0); // filled by the region editor when it opens
 }
 
 void TestCammerWidget::cameraThatDoesNotOpen()
@@ -709,6 +736,27 @@ void TestCammerWidget::doubleClick()
     Clock::advance(100);
     emit b->clicked(QPoint(139, 81));
     QCOMPARE(mWin.tools.size(), 2);
+}
+
+void TestCammerWidget::alarmBlinkAndFrameRate()
+{
+    Clock::setScale(0.1); // the frame-rate poll every 100 ms
+    const QVector<_cameraInfo> cams = makeCameras(1);
+    auto v = makeView(0, cams.value(0));
+    QVERIFY(v->isOpen);
+    QTRY_VERIFY_WITH_TIMEOUT(v->fps > 0, 3000);
+
+    v->isOK = false;
+    v->alarmTimer->start(1000);
+    v->TimerShowAlarm();
+    QCOMPARE(v->alarmBlink, 1);
+    v->TimerShowAlarm();
+    QCOMPARE(v->alarmBlink, 0);
+    v->TimerShowAlarm();
+    v->isOK = true; // the next tick finds OK: blink off, timer stopped
+    v->TimerShowAlarm();
+    QCOMPARE(v->alarmBlink, 0);
+    QVERIFY(!v->alarmTimer->isActive());
 }
 
 void TestCammerWidget::drawingLive()
