@@ -95,7 +95,7 @@ void MoJuWizard::buildCameraViews()
         QVector<_cameraInfo> opened;
         for (int i = 0; i < list.size() && i < 8; ++i) {
             auto* view = new CammerWidget(this, i, list.at(i));
-            if (!view->isWorking) {
+            if (!view->isOpen) {
                 delete view;
                 continue;
             }

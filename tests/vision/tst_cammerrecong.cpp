@@ -38,11 +38,16 @@ struct Camera
     CammerSingleton* live;
     CammerSingleton* edit;
     std::unique_ptr<CammerRecong> engine;
-    std::vector<unsigned char> raw, detect, gray, defects;
-    std::vector<unsigned char> ignore[8];
-    std::vector<unsigned char> temps[8][kSlots];
-    unsigned char* tempPtr[8][kSlots];
-    int valid[8][kSlots];
+    // The view's own buffers, as seen by the tests.
+    struct Buf
+    {
+        unsigned char* p = nullptr;
+        size_t n = 0;
+        unsigned char* data() const { return p; }
+        size_t size() const { return n; }
+    };
+    Buf raw, detect, gray, defects;
+    Buf ignore[8];
 
     Camera(int w, int h, bool colour)
     {
@@ -50,30 +55,13 @@ struct Camera
         gTempNum = kSlots;
         view = std::make_unique<CammerWidget>();
         CammerWidget& v = *view;
-        v.imageW = w;
-        v.imageH = h;
-        v.pixelCount = w * h;
-        v.frameLen = w * h * (colour ? 4 : 1);
-        raw.assign(size_t(v.frameLen), 0);
-        detect.assign(size_t(v.frameLen), 0);
-        gray.assign(size_t(v.pixelCount), 0);
-        defects.assign(size_t(v.pixelCount), 0);
-        v.rawFrame = raw.data();
-        v.detectFrame = detect.data();
-        v.grayFrame = gray.data();
-        v.defectMap = defects.data();
-        for (int s = 0; s < 8; ++s) {
-            ignore[s].assign(size_t(v.pixelCount), 0);
-            v.ignoreMask[s] = ignore[s].data();
-            for (int t = 0; t < kSlots; ++t) {
-                temps[s][t].assign(size_t(v.frameLen), 0);
-                tempPtr[s][t] = temps[s][t].data();
-                valid[s][t] = 0;
-            }
-            v.templates[s] = tempPtr[s];
-            v.tempValid[s] = valid[s];
-            v.tempCount[s] = 0;
-        }
+        v.allocateBuffers(w, h, 8);
+        raw = {v.rawFrame, size_t(v.frameLen)};
+        detect = {v.detectFrame, size_t(v.frameLen)};
+        gray = {v.grayFrame, size_t(v.pixelCount)};
+        defects = {v.defectMap, size_t(v.pixelCount)};
+        for (int s = 0; s < 8; ++s)
+            ignore[s] = {v.ignoreMask[s], size_t(v.pixelCount)};
         live = gLive;
         edit = gEdit;
         for (CammerSingleton* m : {live, edit}) {
@@ -86,12 +74,12 @@ struct Camera
     cv::Mat frame() { return cv::Mat(view->imageH, view->imageW, gisColor ? CV_8UC4 : CV_8UC1, detect.data()); }
     cv::Mat templ(int step, int slot = 0)
     {
-        return cv::Mat(view->imageH, view->imageW, gisColor ? CV_8UC4 : CV_8UC1, temps[step][slot].data());
+        return cv::Mat(view->imageH, view->imageW, gisColor ? CV_8UC4 : CV_8UC1, view->templates[step][slot]);
     }
     void setTemplate(int step, const cv::Mat& img)
     {
         img.copyTo(templ(step));
-        valid[step][0] = 1;
+        view->tempValid[step][0] = 1;
         view->tempCount[step] = 1;
     }
 

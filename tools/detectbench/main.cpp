@@ -62,10 +62,9 @@ struct Scene
     std::unique_ptr<CammerWidget> view;
     CammerSingleton* model = nullptr;
     std::unique_ptr<CammerRecong> engine;
-    std::vector<unsigned char> raw, detect, gray, defects, ignore;
-    std::vector<unsigned char> temp;
-    unsigned char* tempSlots[1];
-    int valid[1] = {1};
+    unsigned char* raw = nullptr; // the view's frame buffers
+    unsigned char* temp = nullptr;
+    size_t frameBytes = 0;
 
     Scene(int w, int h, bool colour)
     {
@@ -74,24 +73,11 @@ struct Scene
         gTempNum = 1;
         view = std::make_unique<CammerWidget>();
         CammerWidget& v = *view;
-        v.imageW = w;
-        v.imageH = h;
-        v.pixelCount = w * h;
-        v.frameLen = w * h * (colour ? 4 : 1);
-        raw.assign(size_t(v.frameLen), 0);
-        detect.assign(size_t(v.frameLen), 0);
-        gray.assign(size_t(v.pixelCount), 0);
-        defects.assign(size_t(v.pixelCount), 0);
-        ignore.assign(size_t(v.pixelCount), 0);
-        temp.assign(size_t(v.frameLen), 0);
-        v.rawFrame = raw.data();
-        v.detectFrame = detect.data();
-        v.grayFrame = gray.data();
-        v.defectMap = defects.data();
-        v.ignoreMask[0] = ignore.data();
-        tempSlots[0] = temp.data();
-        v.templates[0] = tempSlots;
-        v.tempValid[0] = valid;
+        v.allocateBuffers(w, h, 1);
+        raw = v.rawFrame;
+        temp = v.templates[0][0];
+        frameBytes = size_t(v.frameLen);
+        v.tempValid[0][0] = 1;
         v.tempCount[0] = 1;
 
         // Template: a textured picture; the frame: the template with a few
@@ -103,15 +89,15 @@ struct Scene
             cv::circle(frameGrey, cv::Point(rng.uniform(0, w), rng.uniform(0, h)), rng.uniform(2, 6),
                        cv::Scalar(rng.uniform(0, 2) * 255), cv::FILLED);
         if (colour) {
-            cv::Mat t4(h, w, CV_8UC4, temp.data()), f4(h, w, CV_8UC4, raw.data());
+            cv::Mat t4(h, w, CV_8UC4, temp), f4(h, w, CV_8UC4, raw);
             cv::cvtColor(grey, t4, cv::COLOR_GRAY2BGRA);
             cv::cvtColor(frameGrey, f4, cv::COLOR_GRAY2BGRA);
             cv::rectangle(f4, cv::Rect(w / 3, h / 3, 30, 20), cv::Scalar(10, 20, 200, 0), cv::FILLED);
         } else {
-            grey.copyTo(cv::Mat(h, w, CV_8UC1, temp.data()));
-            frameGrey.copyTo(cv::Mat(h, w, CV_8UC1, raw.data()));
+            grey.copyTo(cv::Mat(h, w, CV_8UC1, temp));
+            frameGrey.copyTo(cv::Mat(h, w, CV_8UC1, raw));
         }
-        std::memcpy(detect.data(), raw.data(), raw.size());
+        std::memcpy(v.detectFrame, raw, frameBytes);
 
         // 100 regions in a 10 x 10 grid of boxes of 80 x 60 to 119 x 89
         // image pixels (show factors 1).
@@ -282,8 +268,8 @@ int main(int argc, char** argv)
         pos.rect.setCoords(440, 362, 839, 661);
         pos.setImageRect();
         grey.view->roiMask[0][0] = pos.UpdateMask();
-        const cv::Mat t(1024, 1280, CV_8UC1, grey.temp.data());
-        cv::Mat raw(1024, 1280, CV_8UC1, grey.raw.data());
+        const cv::Mat t(1024, 1280, CV_8UC1, grey.temp);
+        cv::Mat raw(1024, 1280, CV_8UC1, grey.raw);
         TransformImage(t, raw, cv::Point(9, -6), cv::Point(640, 512), 6.5);
         grey.engine->CreateShape(0);
         report("ShapeMatch +-10 deg, 400x300 pattern, window +40 px",

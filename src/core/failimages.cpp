@@ -1,0 +1,5 @@
+#include "core/failimages.h"
+
+unsigned char* gpFailImage[8][8][2] = {};
+int gFailIndex[8][8] = {};
+bool gisSaveFail[8][8][2] = {};
