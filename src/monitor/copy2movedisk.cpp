@@ -18,7 +18,7 @@ Copy2MoveDisk::~Copy2MoveDisk()
 
 void Copy2MoveDisk::start()
 {
-    worker.start(QStringLiteral("UsbCopy"), 50, [] {});
+    worker.start(QStringLiteral("UsbCopy"), 50, [] { return true; });
 }
 
 void Copy2MoveDisk::stop()

@@ -24,7 +24,7 @@ DiskManager* DiskManager::getInstance()
 
 void DiskManager::start()
 {
-    poller.start(QStringLiteral("DiskPoller"), 50, [] {});
+    poller.start(QStringLiteral("DiskPoller"), 50, [] { return true; });
 }
 
 void DiskManager::stop()

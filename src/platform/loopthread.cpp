@@ -12,7 +12,7 @@ LoopThread::~LoopThread()
     stop();
 }
 
-void LoopThread::start(const QString& name, int pauseMs, std::function<void()> step)
+void LoopThread::start(const QString& name, int pauseMs, std::function<bool()> step)
 {
     if (isRunning())
         return;
@@ -20,7 +20,8 @@ void LoopThread::start(const QString& name, int pauseMs, std::function<void()> s
     mStop = false;
     mThread.reset(QThread::create([this, pauseMs, step = std::move(step)]() {
         while (!mStop) {
-            step();
+            if (!step())
+                return;
             QMutexLocker lock(&mWaitMutex);
             if (!mStop)
                 mWake.wait(&mWaitMutex, ulong(qMax<qint64>(0, Clock::interval(pauseMs))));

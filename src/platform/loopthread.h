@@ -1,6 +1,6 @@
 #pragma once
 // A loop on a thread of its own: runs a step, pauses, and again, until it
-// is stopped. Endless workers use it instead of the global thread pool, so
+// is stopped or the step answers false. Endless workers use it instead of the global thread pool, so
 // they never hold a place that short jobs need. stop() wakes a pause at
 // once and waits for the step under way to end.
 
@@ -23,9 +23,9 @@ public:
     LoopThread& operator=(const LoopThread&) = delete;
 
     // Starts the loop under the thread name `name`; `step` runs first at
-    // once, then after each pause of `pauseMs` (through the Clock seam).
-    // Does nothing while the loop runs.
-    void start(const QString& name, int pauseMs, std::function<void()> step);
+    // once, then after each pause of `pauseMs` (through the Clock seam),
+    // until it returns false. Does nothing while the loop runs.
+    void start(const QString& name, int pauseMs, std::function<bool()> step);
     // Ends the loop and waits for its thread; safe when not running.
     void stop();
     bool isRunning() const;

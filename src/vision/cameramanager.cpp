@@ -5,12 +5,10 @@
 #include <QFileInfo>
 #include <QPluginLoader>
 #include <QSqlError>
-#include <QThread>
 
 #include "core/dbrecovery.h"
 #include "core/main.h"
 #include "core/mainhooks.h"
-#include "platform/clock.h"
 #include "platform/commandrunner.h"
 #include "vision/cameraboxes.h"
 
@@ -260,64 +258,44 @@ void CameraManager::findFaceCamera()
 {
     if (faceCamera || isFindingFaceCamera())
         return;
-    if (mSearchThread)
-        mSearchThread->wait();
-    mStopSearch = false;
+    qInfo("start find face camera");
+    mHaveFound = false;
     // A thread of its own: the search may poll for the whole run and must
     // not hold a thread of the global pool.
-    mSearchThread.reset(QThread::create([this] { searchFaceCamera(); }));
-    mSearchThread->setObjectName(QStringLiteral("faceCameraSearch"));
-    mSearchThread->start();
+    mSearch.start(QStringLiteral("faceCameraSearch"), 1000, [this] { return searchFaceCamera(); });
 }
 
 bool CameraManager::isFindingFaceCamera() const
 {
-    return mSearchThread && mSearchThread->isRunning();
+    return mSearch.isRunning();
 }
 
 void CameraManager::stopFindFaceCamera()
 {
-    if (!mSearchThread)
-        return;
-    {
-        QMutexLocker lock(&mSearchWaitMutex);
-        mStopSearch = true;
-        mSearchWake.wakeAll();
-    }
-    mSearchThread->wait();
-    mSearchThread.reset();
+    mSearch.stop();
 }
 
-void CameraManager::searchFaceCamera()
+bool CameraManager::searchFaceCamera()
 {
-    qInfo("start find face camera");
-    while (!mStopSearch && !mHaveFaceCamera) {
-        _cameraInfo found;
-        bool have = false;
-        for (CameraInterface* plugin : pluginsCopy()) {
-            if (plugin->PluginKey() != kFaceCameraKey)
-                continue;
-            for (const _cameraInfo& info : plugin->FindCameras()) {
-                if (info.isFaceCamera()) {
-                    found = info;
-                    have = true;
-                    break;
-                }
+    if (mHaveFound) {
+        qInfo("finish find face camera %s", qPrintable(mFound.serial()));
+        emit sigFindFaceCamera(mFound);
+        return false;
+    }
+    if (mHaveFaceCamera)
+        return false;
+    for (CameraInterface* plugin : pluginsCopy()) {
+        if (plugin->PluginKey() != kFaceCameraKey)
+            continue;
+        for (const _cameraInfo& info : plugin->FindCameras()) {
+            if (info.isFaceCamera()) {
+                mFound = info;
+                mHaveFound = true;
+                return true;
             }
-            if (have)
-                break;
-        }
-        {
-            QMutexLocker lock(&mSearchWaitMutex);
-            if (!mStopSearch)
-                mSearchWake.wait(&mSearchWaitMutex, ulong(Clock::interval(1000)));
-        }
-        if (have) {
-            qInfo("finish find face camera %s", qPrintable(found.serial()));
-            emit sigFindFaceCamera(found);
-            return;
         }
     }
+    return true;
 }
 
 // ------------------------------------------------------------ order checks

@@ -10,7 +10,6 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVector>
-#include <QWaitCondition>
 
 #include <atomic>
 #include <memory>
@@ -19,6 +18,7 @@
 #include <QPluginLoader>
 #include <QThread>
 
+#include "platform/loopthread.h"
 #include "vision/camerainterface.h"
 
 class CameraManager : public QObject
@@ -91,15 +91,15 @@ private:
     bool openSnDatabase();
     // Warning, restore of the spare copy, "sync" and restart (once per run).
     void restoreSnDatabase();
-    void searchFaceCamera(); // body of the search thread
+    bool searchFaceCamera(); // one pass of the search thread; false ends it
     void onFaceCameraFound(const _cameraInfo& info);
 
     mutable QMutex pluginMutex;
-    std::unique_ptr<QThread> mSearchThread;
-    std::atomic<bool> mStopSearch{false};
+    LoopThread mSearch;
     std::atomic<bool> mHaveFaceCamera{false};
-    QMutex mSearchWaitMutex; // with mSearchWake: the stoppable pause between passes
-    QWaitCondition mSearchWake;
+    // A find of the last pass, reported after the pause that follows it.
+    _cameraInfo mFound;
+    bool mHaveFound = false;
     bool mRestored = false;
     static QString sApplicationDir;
 };
