@@ -467,8 +467,8 @@ void TestCammerRecong::defectFoundWhereDrawn()
     cam.setTemplate(0, t);
     mPara->detectEnable[0] = 1;
     mPara->defect_areaMin = 4;
-    cam.add(0, cv::Rect(4, 4, 50, 36), 0, 20);
-    cam.recong(); // trains step 0 in its constructor
+    cam.add(0, cv::Rect(4, 4, 50, 36), 0, 235); // sensitivity 235: 20 grey levels tolerated
+    cam.recong();                               // trains step 0 in its constructor
     QVERIFY(cam.engine->grayMatch[0][0].IsValid());
     QCOMPARE(cam.engine->normValue[0], cv::norm(t, cv::NORM_L2));
 
@@ -492,8 +492,16 @@ void TestCammerRecong::defectFoundWhereDrawn()
     QCOMPARE(cv::countNonZero(map(spot)), 30);
     const param_roi rec = cache().value(QStringLiteral("0;0;0"));
     QCOMPARE(rec.result, 20);
-    QCOMPARE(rec.param1, 20);
+    QCOMPARE(rec.param1, 235);
     QCOMPARE(rec.isOk, 0);
+
+    // The sensitivity is read the way the operator reads it: at 0 even this
+    // spot is no defect.
+    cam.live->param1[0][0] = 0;
+    cam.recong().VarTrain(0);
+    cam.recong().Run(0);
+    QVERIFY(cam.view->isOK);
+    QCOMPARE(cam.view->roiValue[0][0], 0);
 }
 
 void TestCammerRecong::colourFramesUseTheHuePlane()
@@ -506,7 +514,7 @@ void TestCammerRecong::colourFramesUseTheHuePlane()
     t(cv::Rect(10, 10, 8, 6)).setTo(cv::Scalar(0, 0, 255, 0)); // hue 170
     cam.setTemplate(0, t);
     mPara->defect_areaMin = 0;
-    cam.add(0, cv::Rect(2, 2, 30, 24), 0, 20);
+    cam.add(0, cv::Rect(2, 2, 30, 24), 0, 235);
     cam.recong().VarTrain(0);
     const cv::Mat plane(30, 40, CV_8UC1, cam.gray.data());
     QCOMPARE(int(plane.at<uchar>(12, 12)), 170);
