@@ -236,11 +236,24 @@ QStringList TestCammerRecong::records()
 
 void TestCammerRecong::noRegionsReportsNothing()
 {
+    // A step without regions passes, reports nothing and leaves no defect
+    // marks of the step run before it.
     Camera cam(40, 30, false);
-    cam.view->isOK = false;
+    cam.frame().setTo(0);
+    cam.frame()(cv::Rect(6, 6, 5, 5)).setTo(255);
+    cam.add(0, cv::Rect(2, 2, 30, 24), 5, 200, 0);
+    cam.recong().VarTrain(0);
+    cam.recong().VarTrain(1);
     cam.recong().Run(0);
+    QVERIFY(!cam.view->isOK);
+    const cv::Mat map(30, 40, CV_8UC1, cam.defects.data());
+    QCOMPARE(cv::countNonZero(map), 25);
+
+    cache().clear();
+    cam.recong().Run(1);
     QVERIFY(cam.view->isOK);
     QVERIFY(cache().isEmpty());
+    QCOMPARE(cv::countNonZero(map), 0);
 }
 
 void TestCammerRecong::thresholdDecisions_data()
