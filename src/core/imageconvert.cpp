@@ -358,11 +358,22 @@ void TransformImage(cv::Mat src, cv::Mat& dst, cv::Point shift, cv::Point centre
         dst.release();
         return;
     }
-    const cv::Mat tmp = src.clone();
+    // The warp reads the source while it writes the destination: a source
+    // that shares memory with a destination written in place is copied
+    // first. Any other destination is written straight away.
+    cv::Mat from = src;
+    if (dst.size() == src.size() && dst.type() == src.type() && !dst.empty()) {
+        const uchar* a0 = src.datastart;
+        const uchar* a1 = src.dataend;
+        const uchar* b0 = dst.datastart;
+        const uchar* b1 = dst.dataend;
+        if (a0 < b1 && b0 < a1)
+            from = src.clone();
+    }
     cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(float(centre.x), float(centre.y)), angle, 1.0);
     m.at<double>(0, 2) += shift.x;
     m.at<double>(1, 2) += shift.y;
-    cv::warpAffine(tmp, dst, m, tmp.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    cv::warpAffine(from, dst, m, from.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
 }
 
 void Threshold(const cv::Mat&, const cv::Mat&, cv::Mat, int, int)
