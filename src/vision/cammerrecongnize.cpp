@@ -486,7 +486,10 @@ void CammerRecong::Run(int step)
             k = 1;
             if (surf[step][r].IsValid()) {
                 bin.setTo(0);
-                cv::Mat image = crop;
+                // A copy of its own: the matcher pads the image by
+                // reflection, which on a region of the frame would reach
+                // into the pixels around it.
+                cv::Mat image = crop.clone();
                 score = int(surf[step][r].Match(image, bin));
                 empty = cv::countNonZero(bin) == 0;
             }

@@ -414,6 +414,20 @@ void TestCammerRecong::untrainedSimilarityScoresZero()
     cam.recong().Run(0);
     QCOMPARE(cam.view->roiValue[0][0], 100);
     QVERIFY(cam.view->isOK);
+
+    // What lies around the box does not count: trained and judged on the
+    // same picture inside the box, with black around it, it scores 100.
+    Camera big(160, 120, false);
+    const cv::Mat t2 = Frames::texture(cv::Size(160, 120), 3, Frames::Texture{110, 300, 3, 12, 20, 8});
+    big.setTemplate(0, t2);
+    const cv::Rect box(20, 15, 110, 85);
+    big.add(0, box, 6, 100);
+    big.recong().VarTrain(0);
+    big.frame().setTo(0);
+    t2(box).copyTo(big.frame()(box));
+    big.recong().Run(0);
+    QCOMPARE(big.view->roiValue[0][0], 100);
+    QCOMPARE(cv::countNonZero(cv::Mat(120, 160, CV_8UC1, big.defects.data())), 0);
 }
 
 void TestCammerRecong::previewUsesTheStricterFilterRule()
