@@ -130,10 +130,61 @@ void CammerRecong::openInto(cv::Mat& bin, int k, cv::Mat& out)
     // Beyond the box's width plus height an element covers the whole box
     // from every pixel, so larger ones give the same result.
     k = std::min(k, 2 * (bin.cols + bin.rows) + 1);
-    if (k > 1)
+    if (k == 3)
+        openCross(bin, mMorph);
+    else if (k > 1)
         cv::morphologyEx(bin, bin, cv::MORPH_OPEN, ellipse(k), cv::Point(-1, -1), 1, cv::BORDER_CONSTANT,
                          cv::morphologyDefaultBorderValue());
     bin.copyTo(out);
+}
+
+namespace {
+
+// One pass of the cross: f = min for erosion (255 beyond the border), max
+// for dilation (0 beyond it). Rows of `src` are `srcStep` apart.
+template <typename F>
+void crossPass(const unsigned char* src, size_t srcStep, unsigned char* dst, size_t dstStep, int rows, int cols,
+               unsigned char outside, const unsigned char* outsideRow, F f)
+{
+    for (int y = 0; y < rows; ++y) {
+        const unsigned char* in = src + size_t(y) * srcStep;
+        const unsigned char* up = y > 0 ? in - srcStep : outsideRow;
+        const unsigned char* down = y + 1 < rows ? in + srcStep : outsideRow;
+        unsigned char* o = dst + size_t(y) * dstStep;
+        if (cols == 1) {
+            o[0] = f(f(in[0], outside), f(up[0], down[0]));
+            continue;
+        }
+        o[0] = f(f(in[0], in[1]), f(f(up[0], down[0]), outside));
+        for (int x = 1; x + 1 < cols; ++x)
+            o[x] = f(f(in[x], in[x - 1]), f(in[x + 1], f(up[x], down[x])));
+        const int l = cols - 1;
+        o[l] = f(f(in[l], in[l - 1]), f(f(up[l], down[l]), outside));
+    }
+}
+
+} // namespace
+
+void CammerRecong::openCross(cv::Mat& img, std::vector<unsigned char>& work)
+{
+    // The elliptic 3 x 3 element is the cross of the centre and its four
+    // neighbours. Erosion takes the smallest of the five, with 255 beyond
+    // the border; dilation the largest, with 0 beyond it (OpenCV's default
+    // border values), so the result is that of cv::morphologyEx.
+    const int rows = img.rows, cols = img.cols;
+    if (rows <= 0 || cols <= 0)
+        return;
+    const size_t n = size_t(rows) * size_t(cols);
+    work.resize(n + 2 * size_t(cols));
+    unsigned char* tmp = work.data();
+    unsigned char* high = tmp + n;
+    unsigned char* low = high + cols;
+    std::memset(high, 255, size_t(cols));
+    std::memset(low, 0, size_t(cols));
+    const auto smaller = [](unsigned char a, unsigned char b) { return a < b ? a : b; };
+    const auto larger = [](unsigned char a, unsigned char b) { return a > b ? a : b; };
+    crossPass(img.data, img.step, tmp, size_t(cols), rows, cols, 255, high, smaller);
+    crossPass(tmp, size_t(cols), img.data, img.step, rows, cols, 0, low, larger);
 }
 
 const CammerRecong::RegionPlan& CammerRecong::planOf(int step, int r, const cv::Rect& box, const cv::Mat& regionMask)

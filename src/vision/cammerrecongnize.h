@@ -75,6 +75,13 @@ private:
                          const cv::Mat& colour, cv::Mat& bin, int& k, bool preview);
     // Opens bin with an elliptic k x k element and writes it into out.
     void openInto(cv::Mat& bin, int k, cv::Mat& out);
+
+public:
+    // The opening of an 8-bit image with the elliptic 3 x 3 element, as
+    // cv::morphologyEx gives it with the default border; work is scratch.
+    static void openCross(cv::Mat& img, std::vector<unsigned char>& work);
+
+private:
     void setRectCount(int step, int r, int n);
 
     // What a run needs of a region that changes only with training or with
@@ -100,6 +107,7 @@ private:
     int mKeyCamera = -1;
     std::vector<cv::Mat> mEllipses;
     std::vector<unsigned char> mBinStore; // room for one frame-sized work image
+    std::vector<unsigned char> mMorph;    // scratch of openCross
     std::vector<cv::Rect> mWritten;       // boxes of defectMap written by the run so far
     std::vector<std::vector<cv::Point>> mContours;
     cv::Mat mNormalised; // normalised analysis image, reused between runs

@@ -160,6 +160,8 @@ private slots:
     void thresholdDecisions();
     void areaIsTruncatedAfterEveryAddition();
     void filterRemovesSpecks();
+    void crossOpeningMatchesOpenCv_data();
+    void crossOpeningMatchesOpenCv();
     void manyBlobsKeep99Rectangles();
     void colourSpot();
     void untrainedSimilarityScoresZero();
@@ -339,6 +341,43 @@ void TestCammerRecong::filterRemovesSpecks()
     QCOMPARE(cam.view->roiValue[0][0], 14);
     QCOMPARE(cam.view->roiRects[0][0][0].left(), 1);
     QCOMPARE(cv::countNonZero(cv::Mat(30, 40, CV_8UC1, cam.defects.data())), 21);
+}
+
+void TestCammerRecong::crossOpeningMatchesOpenCv_data()
+{
+    // The engine's own opening with the 3 x 3 element against OpenCV's, on
+    // sparse and dense binary pictures and on grey ones, down to one row or
+    // one column, and on a region of a larger image.
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("cols");
+    QTest::addColumn<int>("density");
+    QTest::addColumn<bool>("grey");
+    QTest::newRow("box, sparse") << 61 << 83 << 30 << false;
+    QTest::newRow("box, dense") << 40 << 50 << 80 << false;
+    QTest::newRow("grey levels") << 33 << 21 << 50 << true;
+    QTest::newRow("one row") << 1 << 17 << 70 << false;
+    QTest::newRow("one column") << 13 << 1 << 70 << false;
+    QTest::newRow("two by two") << 2 << 2 << 90 << false;
+}
+
+void TestCammerRecong::crossOpeningMatchesOpenCv()
+{
+    QFETCH(int, rows);
+    QFETCH(int, cols);
+    QFETCH(int, density);
+    QFETCH(bool, grey);
+    cv::RNG rng(uint64(rows * 1000 + cols));
+    cv::Mat big(rows + 4, cols + 6, CV_8UC1);
+    rng.fill(big, cv::RNG::UNIFORM, 0, 100);
+    if (!grey)
+        big = big < density; // 0 or 255
+    cv::Mat img = big(cv::Rect(3, 2, cols, rows));
+    cv::Mat expect;
+    cv::morphologyEx(img.clone(), expect, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3)),
+                     cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
+    std::vector<unsigned char> work;
+    CammerRecong::openCross(img, work);
+    QCOMPARE(cv::countNonZero(img != expect), 0);
 }
 
 void TestCammerRecong::manyBlobsKeep99Rectangles()
