@@ -264,17 +264,40 @@ double FindShape::score(cv::Point2f pos, const Sampling& sp) const
         // Every point and its right and lower neighbours lie inside.
         const uchar* base = img.ptr<uchar>(py) + px;
         const size_t step = img.step1();
-        for (size_t i = 0; i < n; ++i) {
-            const uchar* r0 = base + sp.at[i];
+        const int* at = sp.at.data();
+        const float* fxs = sp.fx.data();
+        const float* fys = sp.fy.data();
+        const float* values = lev.values.data();
+        // Four partial sums, so that the additions do not wait on each other.
+        double s1[4] = {}, s2[4] = {}, s3[4] = {};
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            for (int j = 0; j < 4; ++j) {
+                const uchar* r0 = base + at[i + j];
+                const uchar* r1 = r0 + step;
+                const float fx = fxs[i + j];
+                const float a = r0[0] + fx * (r0[1] - r0[0]);
+                const float b = r1[0] + fx * (r1[1] - r1[0]);
+                const double v = a + fys[i + j] * (b - a);
+                s1[j] += v;
+                s2[j] += v * v;
+                s3[j] += values[i + j] * v;
+            }
+        }
+        for (; i < n; ++i) {
+            const uchar* r0 = base + at[i];
             const uchar* r1 = r0 + step;
-            const float fx = sp.fx[i];
+            const float fx = fxs[i];
             const float a = r0[0] + fx * (r0[1] - r0[0]);
             const float b = r1[0] + fx * (r1[1] - r1[0]);
-            const double v = a + sp.fy[i] * (b - a);
-            sv += v;
-            svv += v * v;
-            smv += lev.values[i] * v;
+            const double v = a + fys[i] * (b - a);
+            s1[0] += v;
+            s2[0] += v * v;
+            s3[0] += values[i] * v;
         }
+        sv = (s1[0] + s1[1]) + (s1[2] + s1[3]);
+        svv = (s2[0] + s2[1]) + (s2[2] + s2[3]);
+        smv = (s3[0] + s3[1]) + (s3[2] + s3[3]);
     } else {
         for (size_t i = 0; i < n; ++i) {
             const cv::Point2f p = pos + sp.turned[i];
