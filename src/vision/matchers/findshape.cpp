@@ -232,9 +232,7 @@ void FindShape::prepare(int level, double angle, Sampling& out) const
     out.angle = angle;
     out.level = level;
     out.turned.resize(n);
-    out.at.resize(n);
-    out.fx.resize(n);
-    out.fy.resize(n);
+    out.taps.resize(n);
     out.minX = out.minY = INT_MAX;
     out.maxX = out.maxY = INT_MIN;
     const int step = int(img.step1());
@@ -242,9 +240,14 @@ void FindShape::prepare(int level, double angle, Sampling& out) const
         const cv::Point2f t = turn(lev.offsets[i], c, s);
         out.turned[i] = t;
         const int dx = int(std::floor(t.x)), dy = int(std::floor(t.y));
-        out.at[i] = dy * step + dx;
-        out.fx[i] = t.x - float(dx);
-        out.fy[i] = t.y - float(dy);
+        const float fx = t.x - float(dx), fy = t.y - float(dy);
+        Sampling::Tap& tap = out.taps[i];
+        tap.at = dy * step + dx;
+        tap.w00 = (1.0f - fx) * (1.0f - fy);
+        tap.w01 = fx * (1.0f - fy);
+        tap.w10 = (1.0f - fx) * fy;
+        tap.w11 = fx * fy;
+        tap.value = lev.values[i];
         out.minX = std::min(out.minX, dx);
         out.maxX = std::max(out.maxX, dx);
         out.minY = std::min(out.minY, dy);
@@ -264,36 +267,28 @@ double FindShape::score(cv::Point2f pos, const Sampling& sp) const
         // Every point and its right and lower neighbours lie inside.
         const uchar* base = img.ptr<uchar>(py) + px;
         const size_t step = img.step1();
-        const int* at = sp.at.data();
-        const float* fxs = sp.fx.data();
-        const float* fys = sp.fy.data();
-        const float* values = lev.values.data();
+        const Sampling::Tap* taps = sp.taps.data();
         // Four partial sums, so that the additions do not wait on each other.
         double s1[4] = {}, s2[4] = {}, s3[4] = {};
+        const auto sample = [base, step](const Sampling::Tap& t) {
+            const uchar* r0 = base + t.at;
+            const uchar* r1 = r0 + step;
+            return double(t.w00 * r0[0] + t.w01 * r0[1] + t.w10 * r1[0] + t.w11 * r1[1]);
+        };
         size_t i = 0;
         for (; i + 4 <= n; i += 4) {
             for (int j = 0; j < 4; ++j) {
-                const uchar* r0 = base + at[i + j];
-                const uchar* r1 = r0 + step;
-                const float fx = fxs[i + j];
-                const float a = r0[0] + fx * (r0[1] - r0[0]);
-                const float b = r1[0] + fx * (r1[1] - r1[0]);
-                const double v = a + fys[i + j] * (b - a);
+                const double v = sample(taps[i + j]);
                 s1[j] += v;
                 s2[j] += v * v;
-                s3[j] += values[i + j] * v;
+                s3[j] += taps[i + j].value * v;
             }
         }
         for (; i < n; ++i) {
-            const uchar* r0 = base + at[i];
-            const uchar* r1 = r0 + step;
-            const float fx = fxs[i];
-            const float a = r0[0] + fx * (r0[1] - r0[0]);
-            const float b = r1[0] + fx * (r1[1] - r1[0]);
-            const double v = a + fys[i] * (b - a);
+            const double v = sample(taps[i]);
             s1[0] += v;
             s2[0] += v * v;
-            s3[0] += values[i] * v;
+            s3[0] += taps[i].value * v;
         }
         sv = (s1[0] + s1[1]) + (s1[2] + s1[3]);
         svv = (s2[0] + s2[1]) + (s2[2] + s2[3]);

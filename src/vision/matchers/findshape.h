@@ -82,16 +82,21 @@ private:
         cv::Point2f innerCentre;
     };
     // The points of one level turned by one angle, for sampling the level's
-    // window image: the turned offsets, and for whole-pixel positions the
-    // integer offset into the image rows (dy * step + dx), the interpolation
-    // weights and the range of dx and dy.
+    // window image: the turned offsets, and for whole-pixel positions one
+    // tap per point (offset into the image rows, bilinear weights, pattern
+    // value) and the range of dx and dy.
     struct Sampling
     {
         int level = -1;
         double angle = 0.0;
+        struct Tap
+        {
+            int at;                   // dy * step + dx
+            float w00, w01, w10, w11; // weights of the four neighbours
+            float value;              // the point's pattern value
+        };
         std::vector<cv::Point2f> turned;
-        std::vector<int> at;
-        std::vector<float> fx, fy;
+        std::vector<Tap> taps;
         int minX = 0, maxX = 0, minY = 0, maxY = 0;
     };
     void prepare(int level, double angle, Sampling& out) const;
