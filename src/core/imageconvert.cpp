@@ -4,8 +4,10 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace {
@@ -158,17 +160,32 @@ const int gaRGB2Gray[768] = {
 #undef MM_G
 };
 
+namespace {
+
+// Runs f(first, end) over the pixel indexes of a whole frame, in bands of
+// rows on OpenCV's threads (one band when they are off).
+template <typename F> void overRows(int width, int height, F f)
+{
+    cv::parallel_for_(
+        cv::Range(0, height),
+        [&](const cv::Range& rows) { f(size_t(rows.start) * size_t(width), size_t(rows.end) * size_t(width)); },
+        std::max(1.0, height / 64.0));
+}
+
+} // namespace
+
 void RGB2Gray(unsigned char* gray, int* rgba, int width, int height)
 {
     if (width <= 0 || height <= 0)
         return;
-    const int n = width * height;
-    for (int i = 0; i < n; ++i) {
-        const quint32 v = quint32(rgba[i]);
-        gray[i] = (unsigned char)((gaRGB2Gray[v & 255] + gaRGB2Gray[256 + ((v >> 8) & 255)] +
-                                   gaRGB2Gray[512 + ((v >> 16) & 255)]) /
-                                  1024);
-    }
+    overRows(width, height, [gray, rgba](size_t first, size_t end) {
+        for (size_t i = first; i < end; ++i) {
+            const quint32 v = quint32(rgba[i]);
+            gray[i] = (unsigned char)((gaRGB2Gray[v & 255] + gaRGB2Gray[256 + ((v >> 8) & 255)] +
+                                       gaRGB2Gray[512 + ((v >> 16) & 255)]) /
+                                      1024);
+        }
+    });
 }
 
 void RGBA2Gray(unsigned char* gray, int* rgba, int width, int height)
@@ -201,12 +218,13 @@ void RGBA2Hue(unsigned char* hue, int* rgba, int width, int height)
 {
     if (width <= 0 || height <= 0)
         return;
-    const int n = width * height;
-    for (int i = 0; i < n; ++i) {
-        const quint32 v = quint32(rgba[i]);
-        hue[i] =
-            RGB2HueByte((unsigned char)(v & 255), (unsigned char)((v >> 8) & 255), (unsigned char)((v >> 16) & 255));
-    }
+    overRows(width, height, [hue, rgba](size_t first, size_t end) {
+        for (size_t i = first; i < end; ++i) {
+            const quint32 v = quint32(rgba[i]);
+            hue[i] = RGB2HueByte((unsigned char)(v & 255), (unsigned char)((v >> 8) & 255),
+                                 (unsigned char)((v >> 16) & 255));
+        }
+    });
 }
 
 void Gray2RGBA(unsigned char* gray, int* rgba, int width, int height)

@@ -16,6 +16,8 @@
 // users' thresholds are set on these values.
 extern const int gaRGB2Gray[768];
 
+// Grey and hue planes of a whole frame: one pass without allocation, in
+// bands of rows on OpenCV's threads.
 void RGBA2Gray(unsigned char* gray, int* rgba, int width, int height);
 void RGB2Gray(unsigned char* gray, int* rgba, int width, int height);
 void RGBA2Hue(unsigned char* hue, int* rgba, int width, int height);
