@@ -4,8 +4,10 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace {
@@ -158,17 +160,32 @@ const int gaRGB2Gray[768] = {
 #undef MM_G
 };
 
+namespace {
+
+// Runs f(first, end) over the pixel indexes of a whole frame, in bands of
+// rows on OpenCV's threads (one band when they are off).
+template <typename F> void overRows(int width, int height, F f)
+{
+    cv::parallel_for_(
+        cv::Range(0, height),
+        [&](const cv::Range& rows) { f(size_t(rows.start) * size_t(width), size_t(rows.end) * size_t(width)); },
+        std::max(1.0, height / 64.0));
+}
+
+} // namespace
+
 void RGB2Gray(unsigned char* gray, int* rgba, int width, int height)
 {
     if (width <= 0 || height <= 0)
         return;
-    const int n = width * height;
-    for (int i = 0; i < n; ++i) {
-        const quint32 v = quint32(rgba[i]);
-        gray[i] = (unsigned char)((gaRGB2Gray[v & 255] + gaRGB2Gray[256 + ((v >> 8) & 255)] +
-                                   gaRGB2Gray[512 + ((v >> 16) & 255)]) /
-                                  1024);
-    }
+    overRows(width, height, [gray, rgba](size_t first, size_t end) {
+        for (size_t i = first; i < end; ++i) {
+            const quint32 v = quint32(rgba[i]);
+            gray[i] = (unsigned char)((gaRGB2Gray[v & 255] + gaRGB2Gray[256 + ((v >> 8) & 255)] +
+                                       gaRGB2Gray[512 + ((v >> 16) & 255)]) /
+                                      1024);
+        }
+    });
 }
 
 void RGBA2Gray(unsigned char* gray, int* rgba, int width, int height)
@@ -201,12 +218,13 @@ void RGBA2Hue(unsigned char* hue, int* rgba, int width, int height)
 {
     if (width <= 0 || height <= 0)
         return;
-    const int n = width * height;
-    for (int i = 0; i < n; ++i) {
-        const quint32 v = quint32(rgba[i]);
-        hue[i] =
-            RGB2HueByte((unsigned char)(v & 255), (unsigned char)((v >> 8) & 255), (unsigned char)((v >> 16) & 255));
-    }
+    overRows(width, height, [hue, rgba](size_t first, size_t end) {
+        for (size_t i = first; i < end; ++i) {
+            const quint32 v = quint32(rgba[i]);
+            hue[i] = RGB2HueByte((unsigned char)(v & 255), (unsigned char)((v >> 8) & 255),
+                                 (unsigned char)((v >> 16) & 255));
+        }
+    });
 }
 
 void Gray2RGBA(unsigned char* gray, int* rgba, int width, int height)
@@ -358,11 +376,22 @@ void TransformImage(cv::Mat src, cv::Mat& dst, cv::Point shift, cv::Point centre
         dst.release();
         return;
     }
-    const cv::Mat tmp = src.clone();
+    // The warp reads the source while it writes the destination: a source
+    // that shares memory with a destination written in place is copied
+    // first. Any other destination is written straight away.
+    cv::Mat from = src;
+    if (dst.size() == src.size() && dst.type() == src.type() && !dst.empty()) {
+        const uchar* a0 = src.datastart;
+        const uchar* a1 = src.dataend;
+        const uchar* b0 = dst.datastart;
+        const uchar* b1 = dst.dataend;
+        if (a0 < b1 && b0 < a1)
+            from = src.clone();
+    }
     cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(float(centre.x), float(centre.y)), angle, 1.0);
     m.at<double>(0, 2) += shift.x;
     m.at<double>(1, 2) += shift.y;
-    cv::warpAffine(tmp, dst, m, tmp.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    cv::warpAffine(from, dst, m, from.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
 }
 
 void Threshold(const cv::Mat&, const cv::Mat&, cv::Mat, int, int)

@@ -16,6 +16,8 @@
 // users' thresholds are set on these values.
 extern const int gaRGB2Gray[768];
 
+// Grey and hue planes of a whole frame: one pass without allocation, in
+// bands of rows on OpenCV's threads.
 void RGBA2Gray(unsigned char* gray, int* rgba, int width, int height);
 void RGB2Gray(unsigned char* gray, int* rgba, int width, int height);
 void RGBA2Hue(unsigned char* hue, int* rgba, int width, int height);
@@ -53,7 +55,8 @@ bool YV12_to_RGB32(unsigned char* src, unsigned char* dst, int width, int height
 // already have the source's size and type.
 void MoveImage(cv::Mat src, cv::Mat& dst, int dx, int dy);
 // Rotates about centre by angle degrees (counter-clockwise on the screen),
-// then shifts; uncovered pixels are 0. src and dst may be the same image.
+// then shifts; uncovered pixels are 0. src and dst may be the same image;
+// a destination of its own is warped into without copying the source.
 void TransformImage(cv::Mat src, cv::Mat& dst, cv::Point shift, cv::Point centre, double angle);
 // Does nothing.
 void Threshold(const cv::Mat&, const cv::Mat&, cv::Mat, int, int);

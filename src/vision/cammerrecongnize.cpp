@@ -107,10 +107,20 @@ cv::Rect CammerRecong::boxOf(const CammerSingleton& m, int step, int region)
 
 void CammerRecong::ThresholdFUNC(cv::Mat src, cv::Mat& dst, int low, int high)
 {
-    cv::Mat a, b;
-    cv::threshold(~src, a, 255 - low, 255, cv::THRESH_BINARY_INV); // src >= low
-    cv::threshold(src, b, high, 255, cv::THRESH_BINARY_INV);       // src <= high
-    cv::bitwise_and(a, b, dst);
+    // The band of the two thresholds "src >= low" and "src <= high" in one
+    // pass; bounds beyond 0..255 act as they do there (an empty or a full
+    // side).
+    cv::inRange(src, cv::Scalar(low), cv::Scalar(high), dst);
+}
+
+const cv::Mat& CammerRecong::ellipse(int k)
+{
+    if (size_t(k) >= mEllipses.size())
+        mEllipses.resize(size_t(k) + 1);
+    cv::Mat& e = mEllipses[size_t(k)];
+    if (e.empty())
+        e = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(k, k));
+    return e;
 }
 
 void CammerRecong::openInto(cv::Mat& bin, int k, cv::Mat& out)
@@ -120,12 +130,86 @@ void CammerRecong::openInto(cv::Mat& bin, int k, cv::Mat& out)
     // Beyond the box's width plus height an element covers the whole box
     // from every pixel, so larger ones give the same result.
     k = std::min(k, 2 * (bin.cols + bin.rows) + 1);
-    if (k > 1) {
-        const cv::Mat element = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(k, k));
-        cv::morphologyEx(bin, bin, cv::MORPH_OPEN, element, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT,
+    if (k == 3)
+        openCross(bin, mMorph);
+    else if (k > 1)
+        cv::morphologyEx(bin, bin, cv::MORPH_OPEN, ellipse(k), cv::Point(-1, -1), 1, cv::BORDER_CONSTANT,
                          cv::morphologyDefaultBorderValue());
-    }
     bin.copyTo(out);
+}
+
+namespace {
+
+// One pass of the cross: f = min for erosion (255 beyond the border), max
+// for dilation (0 beyond it). Rows of `src` are `srcStep` apart.
+template <typename F>
+void crossPass(const unsigned char* src, size_t srcStep, unsigned char* dst, size_t dstStep, int rows, int cols,
+               unsigned char outside, const unsigned char* outsideRow, F f)
+{
+    for (int y = 0; y < rows; ++y) {
+        const unsigned char* in = src + size_t(y) * srcStep;
+        const unsigned char* up = y > 0 ? in - srcStep : outsideRow;
+        const unsigned char* down = y + 1 < rows ? in + srcStep : outsideRow;
+        unsigned char* o = dst + size_t(y) * dstStep;
+        if (cols == 1) {
+            o[0] = f(f(in[0], outside), f(up[0], down[0]));
+            continue;
+        }
+        o[0] = f(f(in[0], in[1]), f(f(up[0], down[0]), outside));
+        for (int x = 1; x + 1 < cols; ++x)
+            o[x] = f(f(in[x], in[x - 1]), f(in[x + 1], f(up[x], down[x])));
+        const int l = cols - 1;
+        o[l] = f(f(in[l], in[l - 1]), f(f(up[l], down[l]), outside));
+    }
+}
+
+} // namespace
+
+void CammerRecong::openCross(cv::Mat& img, std::vector<unsigned char>& work)
+{
+    // The elliptic 3 x 3 element is the cross of the centre and its four
+    // neighbours. Erosion takes the smallest of the five, with 255 beyond
+    // the border; dilation the largest, with 0 beyond it (OpenCV's default
+    // border values), so the result is that of cv::morphologyEx.
+    const int rows = img.rows, cols = img.cols;
+    if (rows <= 0 || cols <= 0)
+        return;
+    const size_t n = size_t(rows) * size_t(cols);
+    work.resize(n + 2 * size_t(cols));
+    unsigned char* tmp = work.data();
+    unsigned char* high = tmp + n;
+    unsigned char* low = high + cols;
+    std::memset(high, 255, size_t(cols));
+    std::memset(low, 0, size_t(cols));
+    const auto smaller = [](unsigned char a, unsigned char b) { return a < b ? a : b; };
+    const auto larger = [](unsigned char a, unsigned char b) { return a > b ? a : b; };
+    crossPass(img.data, img.step, tmp, size_t(cols), rows, cols, 255, high, smaller);
+    crossPass(tmp, size_t(cols), img.data, img.step, rows, cols, 0, low, larger);
+}
+
+const CammerRecong::RegionPlan& CammerRecong::planOf(int step, int r, const cv::Rect& box, const cv::Mat& regionMask)
+{
+    RegionPlan& plan = mPlans[step][r];
+    if (plan.source.data == regionMask.data && plan.source.size() == regionMask.size() && plan.box == box &&
+        !plan.mask.empty())
+        return plan;
+    plan.source = regionMask;
+    plan.box = box;
+    cv::bitwise_and(examineMask[step](box), regionMask, plan.mask);
+    plan.examines = cv::countNonZero(plan.mask) > 0;
+    return plan;
+}
+
+const QString& CammerRecong::keyOf(int step, int r)
+{
+    if (mKeyCamera != view->cameraIndex) {
+        mKeyCamera = view->cameraIndex;
+        for (int s = 0; s < kSteps; ++s)
+            for (int i = 0; i < kRegions; ++i)
+                mKeys[s][i] = QString::number(mKeyCamera) + QLatin1Char(';') + QString::number(s) + QLatin1Char(';') +
+                              QString::number(i);
+    }
+    return mKeys[step][r];
 }
 
 void CammerRecong::setRectCount(int step, int r, int n)
@@ -146,6 +230,8 @@ void CammerRecong::VarTrain(int step)
             surf[step][r].Clear();
     }
 
+    for (RegionPlan& plan : mPlans[step])
+        plan = RegionPlan();
     if (w <= 0 || h <= 0) {
         examineMask[step].release();
         return;
@@ -190,14 +276,15 @@ void CammerRecong::VarTrain(int step)
     bool seen = false;
     for (int r = 0; r < count; ++r) {
         const int type = model->funcType[step][r];
-        if (type != 0 && type != 6)
+        if (type == 2 || type == 3)
             continue;
         const cv::Rect box = boxOf(*model, step, r);
         const cv::Mat& mask = view->roiMask[step][r];
         if (!inside(box, w, h) || !fits(mask, box))
             continue;
-        cv::Mat effective;
-        cv::bitwise_and(exam(box), mask, effective);
+        const cv::Mat& effective = planOf(step, r, box, mask).mask;
+        if (type != 0 && type != 6)
+            continue;
         if (type == 6)
             surf[step][r].Create(box.width, box.height, effective.clone());
         else
@@ -379,19 +466,19 @@ void CammerRecong::Run(int step)
     const int count = std::min(std::max(model->roiCount[step], 0), kRegions);
     for (int r = 0; r < count; ++r)
         v.roiOK[step][r] = true;
+    const int w = v.imageW, h = v.imageH;
+    // The map is cleared before anything else, so that a step without
+    // regions does not show the marks of the step before it.
+    if (w > 0 && h > 0 && v.defectMap)
+        std::memset(v.defectMap, 0, size_t(w) * size_t(h));
     if (count == 0)
         return;
-    const int w = v.imageW, h = v.imageH;
     if (w <= 0 || h <= 0 || !v.detectFrame || !v.defectMap) {
         // A view without frames cannot pass.
         v.isOK = false;
         qWarning() << "detection without frame buffers, camera" << v.cameraIndex;
         return;
     }
-
-    param_roi record;
-    record.camera = v.cameraIndex;
-    record.detect = step;
 
     const cv::Mat grey = greyOf(v.detectFrame);
     const cv::Mat colour = gisColor ? cv::Mat(h, w, CV_8UC4, v.detectFrame) : cv::Mat();
@@ -401,11 +488,14 @@ void CammerRecong::Run(int step)
         source = mNormalised;
     }
     cv::Mat defects(h, w, CV_8UC1, v.defectMap);
-    defects.setTo(0);
+    mBinStore.resize(size_t(w) * size_t(h));
+    mWritten.clear();
+
+    // The records of the step, handed to the cache together at the end.
+    param_roi records[kRegions];
+    bool recorded[kRegions] = {};
 
     const cv::Mat& exam = examineMask[step];
-    ZORB_NETMN* net = ZORB_NETMN::getInstance();
-    std::vector<std::vector<cv::Point>> contours;
     for (int r = 0; r < count; ++r) {
         const int type = model->funcType[step][r];
         if (type == 2 || type == 3) {
@@ -431,43 +521,73 @@ void CammerRecong::Run(int step)
             continue;
         }
 
+        // bin: the region's binary image; `empty` when it is known to hold
+        // no pixel, which spares the filter, the copy and the contour search.
+        const RegionPlan& plan = planOf(step, r, box, regionMask);
         const cv::Mat crop = source(box);
-        cv::Mat out = defects(box);
-        cv::Mat mask;
-        cv::bitwise_and(exam(box), regionMask, mask);
-        cv::Mat bin = cv::Mat::zeros(box.size(), CV_8UC1);
+        cv::Mat bin(box.size(), CV_8UC1, mBinStore.data());
+        bool empty = true;
         int k = 1;
         int score = 0;
         if (type == 0) {
             k = p.isShowAll ? model->param3[step][r] : p.defect_minWH;
             if (grayMatch[step][r].IsValid())
-                grayMatch[step][r].Match(crop, bin);
+                empty = grayMatch[step][r].Match(crop, bin) <= 0;
         } else if (type == 6) {
             k = 1;
             if (surf[step][r].IsValid()) {
-                cv::Mat copy = crop.clone();
-                score = int(surf[step][r].Match(copy, bin));
+                bin.setTo(0);
+                // A copy of its own: the matcher pads the image by
+                // reflection, which on a region of the frame would reach
+                // into the pixels around it.
+                cv::Mat image = crop.clone();
+                score = int(surf[step][r].Match(image, bin));
+                empty = cv::countNonZero(bin) == 0;
             }
-        } else if (type != 10) {
-            thresholdRegion(*model, step, r, crop, mask, colour.empty() ? cv::Mat() : colour(box), bin, k, false);
+        } else if (type == 9 && (!gisColor || colour.empty())) {
+            k = 1;
+        } else if (type != 10 && plan.examines) {
+            // (A mask that examines nothing lets no pixel through.)
+            thresholdRegion(*model, step, r, crop, plan.mask, colour.empty() ? cv::Mat() : colour(box), bin, k, false);
+            empty = cv::countNonZero(bin) == 0;
         }
-        openInto(bin, k, out);
 
         int value = 0;
-        contours.clear();
-        cv::findContours(bin, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+        int blobs = 0;
         int stored = 0;
-        for (const std::vector<cv::Point>& c : contours) {
-            value = int(value + cv::contourArea(c));
-            if (stored < 99) {
-                const cv::Rect b = cv::boundingRect(c);
-                const int x1 = b.x + box.x, y1 = b.y + box.y;
-                v.roiRects[step][r][++stored].setCoords(x1, y1, x1 + b.width, y1 + b.height);
+        cv::Mat out = defects(box);
+        if (!empty) {
+            openInto(bin, k, out);
+            mWritten.push_back(box);
+            if (cv::countNonZero(bin) > 0) {
+                mContours.clear();
+                cv::findContours(bin, mContours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+                blobs = int(mContours.size());
+                for (const std::vector<cv::Point>& c : mContours) {
+                    value = int(value + cv::contourArea(c));
+                    if (stored < 99) {
+                        const cv::Rect b = cv::boundingRect(c);
+                        const int x1 = b.x + box.x, y1 = b.y + box.y;
+                        v.roiRects[step][r][++stored].setCoords(x1, y1, x1 + b.width, y1 + b.height);
+                    }
+                }
+            }
+        } else {
+            // The box of the map is zero already, except where an earlier
+            // region of this run wrote into it.
+            for (const cv::Rect& written : mWritten) {
+                const cv::Rect overlap = written & box;
+                if (!overlap.empty())
+                    defects(overlap).setTo(0);
             }
         }
         setRectCount(step, r, stored);
         v.roiValue[step][r] = value;
 
+        param_roi& record = records[r];
+        recorded[r] = true;
+        record.camera = v.cameraIndex;
+        record.detect = step;
         record.roi = r;
         record.funcType = type;
         record.result = value;
@@ -492,10 +612,9 @@ void CammerRecong::Run(int step)
             break;
         case 7:
         case 8: {
-            const int n = int(contours.size());
-            v.roiValue[step][r] = n;
+            v.roiValue[step][r] = blobs;
             const unsigned bounds = unsigned(model->param2[step][r]);
-            fail = n < int(bounds & 0xFFFFu) || n > int(bounds >> 16);
+            fail = blobs < int(bounds & 0xFFFFu) || blobs > int(bounds >> 16);
             break;
         }
         case 9: {
@@ -524,11 +643,13 @@ void CammerRecong::Run(int step)
         } else {
             record.isOk = v.isOK ? 1 : 0;
         }
-
-        const QString key = QStringLiteral("%1;%2;%3").arg(v.cameraIndex).arg(step).arg(r);
-        QMutexLocker lock(&net->roiCacheMutex);
-        net->roiCache.insert(key, record);
     }
+
+    ZORB_NETMN* net = ZORB_NETMN::getInstance();
+    QMutexLocker lock(&net->roiCacheMutex);
+    for (int r = 0; r < count; ++r)
+        if (recorded[r])
+            net->roiCache.insert(keyOf(step, r), records[r]);
 }
 
 void CammerRecong::RunTest(int step, int roi)

@@ -9,7 +9,9 @@
 // preallocated frame buffers wrapped without copying; per region it only
 // makes box-sized work images.
 
+#include <QString>
 #include <opencv2/core.hpp>
+#include <vector>
 
 #include "vision/matchers/findshape.h"
 #include "vision/matchers/graymatch.h"
@@ -72,9 +74,42 @@ private:
     void thresholdRegion(const CammerSingleton& m, int step, int r, const cv::Mat& crop, const cv::Mat& mask,
                          const cv::Mat& colour, cv::Mat& bin, int& k, bool preview);
     // Opens bin with an elliptic k x k element and writes it into out.
-    static void openInto(cv::Mat& bin, int k, cv::Mat& out);
+    void openInto(cv::Mat& bin, int k, cv::Mat& out);
+
+public:
+    // The opening of an 8-bit image with the elliptic 3 x 3 element, as
+    // cv::morphologyEx gives it with the default border; work is scratch.
+    static void openCross(cv::Mat& img, std::vector<unsigned char>& work);
+
+private:
     void setRectCount(int step, int r, int n);
 
+    // What a run needs of a region that changes only with training or with
+    // the region itself: its box and its mask within the step's examine
+    // mask. Built by VarTrain; Run builds it again when the region's box or
+    // mask (which the region model replaces, never writes in place) is no
+    // longer the one it was built from.
+    struct RegionPlan
+    {
+        cv::Mat source; // the view's region mask it was built from (held, so its buffer is not reused)
+        cv::Rect box;
+        cv::Mat mask;          // examineMask AND the region mask, box-sized
+        bool examines = false; // mask has a non-zero pixel
+    };
+    const RegionPlan& planOf(int step, int r, const cv::Rect& box, const cv::Mat& regionMask);
+    // Cache keys "camera;step;region" of the view's camera.
+    const QString& keyOf(int step, int r);
+    // Elliptic k x k structuring element, made once per size.
+    const cv::Mat& ellipse(int k);
+
+    RegionPlan mPlans[kSteps][kRegions];
+    QString mKeys[kSteps][kRegions];
+    int mKeyCamera = -1;
+    std::vector<cv::Mat> mEllipses;
+    std::vector<unsigned char> mBinStore; // room for one frame-sized work image
+    std::vector<unsigned char> mMorph;    // scratch of openCross
+    std::vector<cv::Rect> mWritten;       // boxes of defectMap written by the run so far
+    std::vector<std::vector<cv::Point>> mContours;
     cv::Mat mNormalised; // normalised analysis image, reused between runs
     cv::Mat mSearchCopy; // frame-sized grey copy of the search window, reused
     cv::Mat mAligned;

@@ -129,6 +129,38 @@ void CammerSingleton::operator delete(void* p)
     std::free(p);
 }
 
+namespace {
+constexpr size_t kPolygonsAt = offsetof(CammerSingleton, polygons);
+constexpr size_t kPolygonsEnd = kPolygonsAt + sizeof(CammerSingleton::polygons);
+} // namespace
+
+void CammerSingleton::copyFrom(const CammerSingleton& other)
+{
+    if (&other == this)
+        return;
+    char* to = reinterpret_cast<char*>(this);
+    const char* from = reinterpret_cast<const char*>(&other);
+    std::memcpy(to, from, kPolygonsAt);
+    for (int d = 0; d < kSteps; ++d)
+        for (int r = 0; r < kRegions; ++r)
+            polygons[d][r].copyFrom(other.polygons[d][r]);
+    std::memcpy(to + kPolygonsEnd, from + kPolygonsEnd, sizeof(CammerSingleton) - kPolygonsEnd);
+}
+
+bool CammerSingleton::sameAs(const CammerSingleton& other) const
+{
+    const char* a = reinterpret_cast<const char*>(this);
+    const char* b = reinterpret_cast<const char*>(&other);
+    if (std::memcmp(a, b, kPolygonsAt) != 0 ||
+        std::memcmp(a + kPolygonsEnd, b + kPolygonsEnd, sizeof(CammerSingleton) - kPolygonsEnd) != 0)
+        return false;
+    for (int d = 0; d < kSteps; ++d)
+        for (int r = 0; r < kRegions; ++r)
+            if (!polygons[d][r].sameAs(other.polygons[d][r]))
+                return false;
+    return true;
+}
+
 CammerSingleton::CammerSingleton(CammerWidget* ownerView, int index)
     : roiCount(), param1(), param2(), param3(), param4(), funcType(), roiType(), roiOut(), selRoi(0), selFuncType(0),
       selParam1(0), selParam2(0), selParam3(0), cameraIndex(index), owner(ownerView)
@@ -246,15 +278,14 @@ void CammerSingleton::SetRoiInfo(int step, int region, const QJsonArray& info)
     }
     case KindPolygon: {
         RePolygon& poly = polygons[step][region];
-        poly.count = 0;
-        for (const QJsonValue& v : info) {
-            if (poly.count >= RePolygon::kMaxNodes) {
-                qWarning() << "camera" << cameraIndex << "step" << step << "region" << region << "polygon has"
-                           << info.size() << "nodes; only the first" << RePolygon::kMaxNodes << "are kept";
-                break;
-            }
-            const QJsonArray xy = v.toArray();
-            poly.nodes[poly.count++] = QPoint(keptX(xy.at(0).toInt()), keptY(xy.at(1).toInt()));
+        if (info.size() > RePolygon::kMaxNodes)
+            qWarning() << "camera" << cameraIndex << "step" << step << "region" << region << "polygon has"
+                       << info.size() << "nodes; only the first" << RePolygon::kMaxNodes << "are kept";
+        const int n = std::min(int(info.size()), int(RePolygon::kMaxNodes));
+        poly.setNodeCount(n);
+        for (int i = 0; i < n; ++i) {
+            const QJsonArray xy = info.at(i).toArray();
+            poly.nodes[i] = QPoint(keptX(xy.at(0).toInt()), keptY(xy.at(1).toInt()));
         }
         break;
     }
@@ -542,12 +573,12 @@ void CammerSingleton::LoadDatafromFile(QSqlQuery query)
                 }
                 RePolygon& poly = polygons[d][r];
                 poly.SetHand(freeHand);
+                poly.setNodeCount(nodeCount);
                 for (int i = 0; i < nodeCount; ++i) {
                     const int x = keptX(in.next());
                     const int y = keptY(in.next());
                     poly.nodes[i] = QPoint(x, y);
                 }
-                poly.count = nodeCount;
                 // Image coordinates and mask follow when the stored document is read back.
                 break;
             }

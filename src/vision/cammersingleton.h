@@ -4,12 +4,17 @@
 //
 // One model is one flat record of about 100 MB: every member is a fixed
 // array or a scalar, nothing lives on the heap, and two models are copied
-// (memcpy) and compared (memcmp) as one block, including slots beyond the
-// region counts and the owner and camera index. Therefore:
+// and compared as one block, including slots beyond the region counts and
+// the owner and camera index. Therefore:
 //  - the class is trivially copyable (no user-written copy or destructor,
 //    no virtual functions) and has no hidden padding;
 //  - it is zero-filled when allocated; always create it with new, never on
 //    the stack.
+// Nearly all of the block is polygon node slots, which are never written
+// until a polygon uses them (see RePolygon), so a model costs memory only
+// for what it holds. copyFrom and sameAs give the results of a block copy
+// and a block comparison while touching only the slots in use; a plain
+// assignment of one model to another would touch all of it.
 // It is used on the GUI thread only.
 
 #include <QJsonArray>
@@ -72,6 +77,11 @@ public:
     void LoadDtafromDB(QSqlQuery query);
     // Imports the older table "cammer<index>".
     void LoadDatafromFile(QSqlQuery query);
+
+    // Block copy of `other` (every member, the owner and camera index too)
+    // and block comparison with it.
+    void copyFrom(const CammerSingleton& other);
+    bool sameAs(const CammerSingleton& other) const;
 
     // Selection snapshot of the region editor's current step.
     void setSelectRoi(int region);

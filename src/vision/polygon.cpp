@@ -2,7 +2,11 @@
 
 #include <QPainter>
 #include <QtDebug>
+#include <QVector>
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
@@ -19,7 +23,7 @@ QRect handleSquare(QPoint c)
     return QRect(QPoint(c.x() - 10, c.y() - 10), QPoint(c.x() + 9, c.y() + 9));
 }
 
-std::vector<cv::Point> toContour(const QPoint* points, int n)
+std::vector<cv::Point> toContour(const PolyNode* points, int n)
 {
     std::vector<cv::Point> contour;
     contour.reserve(n);
@@ -29,11 +33,13 @@ std::vector<cv::Point> toContour(const QPoint* points, int n)
 }
 } // namespace
 
+static_assert(sizeof(PolyNode) == sizeof(QPoint), "nodes are laid out like QPoint");
+static_assert(std::is_trivially_default_constructible<PolyNode>::value, "node slots are not written on construction");
+
 RePolygon::RePolygon()
     : count(0), rect(), imageRect(), selected(false), hand(false), reserved{}, lastDX(0), lastDY(0), spare(), showAX(0),
       showAY(0), node(-1)
 {
-    // Both node arrays are (0, 0) through QPoint's own constructor.
 }
 
 RePolygon::RePolygon(int n, const QPoint* points) : RePolygon()
@@ -45,6 +51,67 @@ RePolygon::RePolygon(int n, const QPoint* points) : RePolygon()
     count = n < 0 ? 0 : n;
     if (count > 0 && points)
         std::copy(points, points + count, nodes);
+    // This one may live anywhere (a temporary on the stack): its free slots
+    // are zeroed here.
+    std::memset(static_cast<void*>(nodes + count), 0, sizeof(PolyNode) * size_t(kMaxNodes - count));
+    std::memset(static_cast<void*>(imageNodes), 0, sizeof(imageNodes));
+}
+
+void* RePolygon::operator new(std::size_t size)
+{
+    if (void* p = std::calloc(1, size))
+        return p;
+    void* p = ::operator new(size); // reports the failure like any allocation
+    std::memset(p, 0, size);
+    return p;
+}
+
+void RePolygon::operator delete(void* p)
+{
+    std::free(p);
+}
+
+void RePolygon::setNodeCount(int n)
+{
+    const int before = usedCount();
+    count = std::clamp(n, 0, int(kMaxNodes));
+    if (before > count) {
+        const size_t bytes = sizeof(PolyNode) * size_t(before - count);
+        std::memset(static_cast<void*>(nodes + count), 0, bytes);
+        std::memset(static_cast<void*>(imageNodes + count), 0, bytes);
+    }
+}
+
+namespace {
+// The fixed fields after the node arrays, as one block.
+constexpr size_t kTailAt = offsetof(RePolygon, rect);
+constexpr size_t kTailSize = sizeof(RePolygon) - kTailAt;
+} // namespace
+
+void RePolygon::copyFrom(const RePolygon& other)
+{
+    if (&other == this)
+        return;
+    const int mine = usedCount(), theirs = other.usedCount();
+    count = other.count;
+    std::memcpy(static_cast<void*>(nodes), other.nodes, sizeof(PolyNode) * size_t(theirs));
+    std::memcpy(static_cast<void*>(imageNodes), other.imageNodes, sizeof(PolyNode) * size_t(theirs));
+    if (mine > theirs) {
+        const size_t bytes = sizeof(PolyNode) * size_t(mine - theirs);
+        std::memset(static_cast<void*>(nodes + theirs), 0, bytes);
+        std::memset(static_cast<void*>(imageNodes + theirs), 0, bytes);
+    }
+    std::memcpy(reinterpret_cast<char*>(this) + kTailAt, reinterpret_cast<const char*>(&other) + kTailAt, kTailSize);
+}
+
+bool RePolygon::sameAs(const RePolygon& other) const
+{
+    if (count != other.count)
+        return false;
+    const size_t used = sizeof(PolyNode) * size_t(usedCount());
+    return std::memcmp(nodes, other.nodes, used) == 0 && std::memcmp(imageNodes, other.imageNodes, used) == 0 &&
+           std::memcmp(reinterpret_cast<const char*>(this) + kTailAt, reinterpret_cast<const char*>(&other) + kTailAt,
+                       kTailSize) == 0;
 }
 
 bool RePolygon::PtInCtrl(QPoint p, int* n)
@@ -164,6 +231,8 @@ void RePolygon::Draw(QPainter& painter) const
         pen.setColor(Qt::magenta);
     }
     painter.setPen(pen);
-    painter.drawPolygon(nodes, used, Qt::OddEvenFill);
+    QVector<QPoint> outline(used);
+    std::copy(nodes, nodes + used, outline.begin());
+    painter.drawPolygon(outline.constData(), used, Qt::OddEvenFill);
     painter.restore();
 }

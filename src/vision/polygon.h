@@ -4,19 +4,47 @@
 
 #include <QPoint>
 #include <QRect>
+#include <cstddef>
 #include <opencv2/core/mat.hpp>
 
 class QPainter;
+
+// One polygon node: two ints laid out like QPoint, but with a trivial
+// default constructor, so that constructing a polygon writes none of its
+// node slots. Over zero-filled storage (the region model's) the slots that
+// were never used stay untouched zero pages.
+struct PolyNode
+{
+    PolyNode() = default;
+    constexpr PolyNode(int x, int y) : xp(x), yp(y) {}
+    constexpr PolyNode(QPoint p) : xp(p.x()), yp(p.y()) {}
+    constexpr operator QPoint() const { return QPoint(xp, yp); }
+    constexpr int x() const { return xp; }
+    constexpr int y() const { return yp; }
+    friend constexpr bool operator==(PolyNode a, PolyNode b) { return a.xp == b.xp && a.yp == b.yp; }
+    friend constexpr bool operator!=(PolyNode a, PolyNode b) { return !(a == b); }
+
+    int xp;
+    int yp;
+};
 
 class RePolygon
 {
 public:
     static constexpr int kMaxNodes = 8096;
 
+    // The empty polygon. The node slots are not written: they read as zero
+    // only over zero-filled storage, which the region model and this class's
+    // own operator new provide.
     RePolygon();
-    // Copies n screen nodes unchanged (at most kMaxNodes); the owner then
-    // sets the show factors and calls setImageRect.
+    // Copies n screen nodes unchanged (at most kMaxNodes) and zeroes every
+    // slot after them; the owner then sets the show factors and calls
+    // setImageRect.
     RePolygon(int n, const QPoint* points);
+
+    // Zero-filled, like the region model, so that unused slots are zero.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p);
 
     bool IsSelected() const { return selected; }
     void SetSelected(bool s) { selected = s; }
@@ -46,11 +74,22 @@ public:
     // Node count clamped to the array, for readers.
     int usedCount() const { return count < 0 ? 0 : (count > kMaxNodes ? kMaxNodes : count); }
 
+    // Slots at and beyond the node count are zero in both node arrays; every
+    // writer keeps it so, and a copy or comparison then needs only the slots
+    // in use. setNodeCount sets the count (clamped to 0..kMaxNodes) and
+    // zeroes the slots that it gives up; the caller writes the slots below it.
+    void setNodeCount(int n);
+    // The same result as a block copy of `other` over this polygon, writing
+    // only the slots in use by either.
+    void copyFrom(const RePolygon& other);
+    // The same answer as a block comparison, reading only the slots in use.
+    bool sameAs(const RePolygon& other) const;
+
     int count;
-    QPoint nodes[kMaxNodes];      // screen nodes, closed from the last back to the first
-    QPoint imageNodes[kMaxNodes]; // image nodes, index for index
-    QRect rect;                   // screen bounding rectangle with touch margin
-    QRect imageRect;              // image bounding rectangle
+    PolyNode nodes[kMaxNodes];      // screen nodes, closed from the last back to the first
+    PolyNode imageNodes[kMaxNodes]; // image nodes, index for index
+    QRect rect;                     // screen bounding rectangle with touch margin
+    QRect imageRect;                // image bounding rectangle
     bool selected;
     bool hand;
     char reserved[2];

@@ -1,6 +1,7 @@
 // Grey and hue tables at the pinned values, pixel layouts, demosaicing,
 // YUV frames and the image shift and rotation.
 #include <QtTest>
+#include <opencv2/imgproc.hpp>
 
 #include <vector>
 
@@ -257,6 +258,24 @@ void TestImageConvert::transformShiftAndRotate()
     cv::Mat out(5, 5, CV_8UC1, cv::Scalar(1));
     TransformImage(cv::Mat(), out, cv::Point(1, 1), cv::Point(0, 0), 10.0);
     QVERIFY(out.empty());
+
+    // A destination of its own gets the warp and the source stays as it
+    // was; a second header over the source's memory gets the same result.
+    cv::Mat pic(40, 50, CV_8UC1);
+    cv::RNG(5).fill(pic, cv::RNG::UNIFORM, 0, 256);
+    const cv::Mat original = pic.clone();
+    cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(20.0f, 15.0f), 7.5, 1.0);
+    m.at<double>(0, 2) += 3;
+    m.at<double>(1, 2) += -2;
+    cv::Mat expect;
+    cv::warpAffine(original, expect, m, original.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::Mat own(40, 50, CV_8UC1, cv::Scalar(9));
+    TransformImage(pic, own, cv::Point(3, -2), cv::Point(20, 15), 7.5);
+    QCOMPARE(cv::countNonZero(own != expect), 0);
+    QCOMPARE(cv::countNonZero(pic != original), 0);
+    cv::Mat alias(40, 50, CV_8UC1, pic.data);
+    TransformImage(pic, alias, cv::Point(3, -2), cv::Point(20, 15), 7.5);
+    QCOMPARE(cv::countNonZero(alias != expect), 0);
 }
 
 void TestImageConvert::moveImage()

@@ -148,6 +148,8 @@ private slots:
     void thresholdDecisions();
     void areaIsTruncatedAfterEveryAddition();
     void filterRemovesSpecks();
+    void crossOpeningMatchesOpenCv_data();
+    void crossOpeningMatchesOpenCv();
     void manyBlobsKeep99Rectangles();
     void colourSpot();
     void untrainedSimilarityScoresZero();
@@ -224,11 +226,24 @@ QStringList TestCammerRecong::records()
 
 void TestCammerRecong::noRegionsReportsNothing()
 {
+    // A step without regions passes, reports nothing and leaves no defect
+    // marks of the step run before it.
     Camera cam(40, 30, false);
-    cam.view->isOK = false;
+    cam.frame().setTo(0);
+    cam.frame()(cv::Rect(6, 6, 5, 5)).setTo(255);
+    cam.add(0, cv::Rect(2, 2, 30, 24), 5, 200, 0);
+    cam.recong().VarTrain(0);
+    cam.recong().VarTrain(1);
     cam.recong().Run(0);
+    QVERIFY(!cam.view->isOK);
+    const cv::Mat map(30, 40, CV_8UC1, cam.defects.data());
+    QCOMPARE(cv::countNonZero(map), 25);
+
+    cache().clear();
+    cam.recong().Run(1);
     QVERIFY(cam.view->isOK);
     QVERIFY(cache().isEmpty());
+    QCOMPARE(cv::countNonZero(map), 0);
 }
 
 void TestCammerRecong::thresholdDecisions_data()
@@ -316,6 +331,43 @@ void TestCammerRecong::filterRemovesSpecks()
     QCOMPARE(cv::countNonZero(cv::Mat(30, 40, CV_8UC1, cam.defects.data())), 21);
 }
 
+void TestCammerRecong::crossOpeningMatchesOpenCv_data()
+{
+    // The engine's own opening with the 3 x 3 element against OpenCV's, on
+    // sparse and dense binary pictures and on grey ones, down to one row or
+    // one column, and on a region of a larger image.
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("cols");
+    QTest::addColumn<int>("density");
+    QTest::addColumn<bool>("grey");
+    QTest::newRow("box, sparse") << 61 << 83 << 30 << false;
+    QTest::newRow("box, dense") << 40 << 50 << 80 << false;
+    QTest::newRow("grey levels") << 33 << 21 << 50 << true;
+    QTest::newRow("one row") << 1 << 17 << 70 << false;
+    QTest::newRow("one column") << 13 << 1 << 70 << false;
+    QTest::newRow("two by two") << 2 << 2 << 90 << false;
+}
+
+void TestCammerRecong::crossOpeningMatchesOpenCv()
+{
+    QFETCH(int, rows);
+    QFETCH(int, cols);
+    QFETCH(int, density);
+    QFETCH(bool, grey);
+    cv::RNG rng(uint64(rows * 1000 + cols));
+    cv::Mat big(rows + 4, cols + 6, CV_8UC1);
+    rng.fill(big, cv::RNG::UNIFORM, 0, 100);
+    if (!grey)
+        big = big < density; // 0 or 255
+    cv::Mat img = big(cv::Rect(3, 2, cols, rows));
+    cv::Mat expect;
+    cv::morphologyEx(img.clone(), expect, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3)),
+                     cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
+    std::vector<unsigned char> work;
+    CammerRecong::openCross(img, work);
+    QCOMPARE(cv::countNonZero(img != expect), 0);
+}
+
 void TestCammerRecong::manyBlobsKeep99Rectangles()
 {
     Camera cam(60, 50, false);
@@ -389,6 +441,20 @@ void TestCammerRecong::untrainedSimilarityScoresZero()
     cam.recong().Run(0);
     QCOMPARE(cam.view->roiValue[0][0], 100);
     QVERIFY(cam.view->isOK);
+
+    // What lies around the box does not count: trained and judged on the
+    // same picture inside the box, with black around it, it scores 100.
+    Camera big(160, 120, false);
+    const cv::Mat t2 = Frames::texture(cv::Size(160, 120), 3, Frames::Texture{110, 300, 3, 12, 20, 8});
+    big.setTemplate(0, t2);
+    const cv::Rect box(20, 15, 110, 85);
+    big.add(0, box, 6, 100);
+    big.recong().VarTrain(0);
+    big.frame().setTo(0);
+    t2(box).copyTo(big.frame()(box));
+    big.recong().Run(0);
+    QCOMPARE(big.view->roiValue[0][0], 100);
+    QCOMPARE(cv::countNonZero(cv::Mat(120, 160, CV_8UC1, big.defects.data())), 0);
 }
 
 void TestCammerRecong::previewUsesTheStricterFilterRule()
@@ -455,8 +521,8 @@ void TestCammerRecong::defectFoundWhereDrawn()
     cam.setTemplate(0, t);
     mPara->detectEnable[0] = 1;
     mPara->defect_areaMin = 4;
-    cam.add(0, cv::Rect(4, 4, 50, 36), 0, 20);
-    cam.recong(); // trains step 0 in its constructor
+    cam.add(0, cv::Rect(4, 4, 50, 36), 0, 235); // sensitivity 235: 20 grey levels tolerated
+    cam.recong();                               // trains step 0 in its constructor
     QVERIFY(cam.engine->grayMatch[0][0].IsValid());
     QCOMPARE(cam.engine->normValue[0], cv::norm(t, cv::NORM_L2));
 
@@ -480,8 +546,16 @@ void TestCammerRecong::defectFoundWhereDrawn()
     QCOMPARE(cv::countNonZero(map(spot)), 30);
     const param_roi rec = cache().value(QStringLiteral("0;0;0"));
     QCOMPARE(rec.result, 20);
-    QCOMPARE(rec.param1, 20);
+    QCOMPARE(rec.param1, 235);
     QCOMPARE(rec.isOk, 0);
+
+    // The sensitivity is read the way the operator reads it: at 0 even this
+    // spot is no defect.
+    cam.live->param1[0][0] = 0;
+    cam.recong().VarTrain(0);
+    cam.recong().Run(0);
+    QVERIFY(cam.view->isOK);
+    QCOMPARE(cam.view->roiValue[0][0], 0);
 }
 
 void TestCammerRecong::colourFramesUseTheHuePlane()
@@ -494,7 +568,7 @@ void TestCammerRecong::colourFramesUseTheHuePlane()
     t(cv::Rect(10, 10, 8, 6)).setTo(cv::Scalar(0, 0, 255, 0)); // hue 170
     cam.setTemplate(0, t);
     mPara->defect_areaMin = 0;
-    cam.add(0, cv::Rect(2, 2, 30, 24), 0, 20);
+    cam.add(0, cv::Rect(2, 2, 30, 24), 0, 235);
     cam.recong().VarTrain(0);
     const cv::Mat plane(30, 40, CV_8UC1, cam.gray.data());
     QCOMPARE(int(plane.at<uchar>(12, 12)), 170);

@@ -68,6 +68,7 @@ private slots:
     void legacyImport();
     void syncParamFollowsTheSelectedRegion();
     void modelsCopyAndCompareAsOneBlock();
+    void leanCopyAndCompareMatchTheBlock();
 
 private:
     Model newModel(int camera = 0) { return Model(new CammerSingleton(mView.get(), camera)); }
@@ -180,7 +181,7 @@ void TestCammerSingleton::roundTripEveryShapeAndType()
     QCOMPARE(back->circles[0][1].radius, 80);
     QCOMPARE(back->circles[0][1].innerRadius, 20);
     QCOMPARE(back->polygons[0][2].count, 5);
-    QCOMPARE(back->polygons[0][2].nodes[3], QPoint(330, 460));
+    QCOMPARE(QPoint(back->polygons[0][2].nodes[3]), QPoint(330, 460));
 
     // Image coordinates and the owner's masks are rebuilt by the reader.
     QCOMPARE(back->rects[0][0].imageRect,
@@ -189,7 +190,7 @@ void TestCammerSingleton::roundTripEveryShapeAndType()
     QCOMPARE(mView->roiMask[0][0].cols, 21);
     QCOMPARE(back->circles[0][1].imageRadius, 53);
     QCOMPARE(mView->roiMask[0][1].rows, 106);
-    QCOMPARE(back->polygons[0][2].imageNodes[1], QPoint(280, 207));
+    QCOMPARE(QPoint(back->polygons[0][2].imageNodes[1]), QPoint(280, 207));
     QVERIFY(cv::countNonZero(mView->roiMask[0][2]) > 0);
     QVERIFY(mView->roiMask[0][3].empty()); // "hand" has no geometry
 }
@@ -383,7 +384,7 @@ void TestCammerSingleton::legacyImport()
     QCOMPARE(m->roiType[1][0], int(CammerSingleton::KindPolygon));
     QCOMPARE(m->polygons[1][0].count, 4);
     QVERIFY(m->polygons[1][0].getHand());
-    QCOMPARE(m->polygons[1][0].imageNodes[2], QPoint(133, 133)); // rebuilt from the stored document
+    QCOMPARE(QPoint(m->polygons[1][0].imageNodes[2]), QPoint(133, 133)); // rebuilt from the stored document
     QVERIFY(!mView->roiMask[1][0].empty());
     QCOMPARE(m->roiOut[0], 1); // the highest step with region 0 wins
     QCOMPARE(m->roiOut[1], 0);
@@ -466,6 +467,54 @@ void TestCammerSingleton::modelsCopyAndCompareAsOneBlock()
     Model c = newModel(3);
     std::memcpy(static_cast<void*>(c.get()), a.get(), sizeof(CammerSingleton));
     QCOMPARE(std::memcmp(a.get(), c.get(), sizeof(CammerSingleton)), 0);
+}
+
+void TestCammerSingleton::leanCopyAndCompareMatchTheBlock()
+{
+    // copyFrom and sameAs touch only the polygon slots in use; their results
+    // are those of the block copy and comparison. A polygon that is read
+    // again with fewer nodes gives its freed slots back as zeros.
+    const auto poly = [](int n, int dx) {
+        QJsonArray nodes;
+        for (int i = 0; i < n; ++i)
+            nodes.append(QJsonArray{100 + dx + (i % 7) * 30, 100 + (i / 7) * 20 + (i % 2) * 9});
+        return nodes;
+    };
+    Model a = newModel(2);
+    a->SetAllROIs(QJsonArray{region(0, 0, "polygon", QStringLiteral("Defect"), poly(40, 0)),
+                             region(5, 99, "polygon", QStringLiteral("white area"), poly(12, 5))});
+    a->SetAllROIs(QJsonArray{region(0, 0, "polygon", QStringLiteral("Defect"), poly(6, 0)),
+                             region(5, 99, "polygon", QStringLiteral("white area"), poly(12, 5))});
+    Model fresh = newModel(2);
+    fresh->SetAllROIs(QJsonArray{region(0, 0, "polygon", QStringLiteral("Defect"), poly(6, 0)),
+                                 region(5, 99, "polygon", QStringLiteral("white area"), poly(12, 5))});
+    QCOMPARE(std::memcmp(a.get(), fresh.get(), sizeof(CammerSingleton)), 0);
+    QVERIFY(a->sameAs(*fresh));
+
+    // Over a model with more nodes in use, and with other regions.
+    Model b = newModel(2);
+    b->SetAllROIs(QJsonArray{region(0, 0, "polygon", QStringLiteral("Defect"), poly(300, 1)),
+                             region(1, 3, "circle", QStringLiteral("Defect"), {400, 300, 5, 50})});
+    QVERIFY(!b->sameAs(*a));
+    b->copyFrom(*a);
+    QCOMPARE(std::memcmp(a.get(), b.get(), sizeof(CammerSingleton)), 0);
+    QVERIFY(b->sameAs(*a) && a->sameAs(*b));
+
+    // Any one difference is seen: a node in use, the node count, a field
+    // after the nodes, the owner.
+    b->polygons[5][99].imageNodes[11] = QPoint(1, 1);
+    QVERIFY(!b->sameAs(*a));
+    b->copyFrom(*a);
+    b->polygons[0][0].setNodeCount(5);
+    QVERIFY(!b->sameAs(*a));
+    b->copyFrom(*a);
+    b->polygons[3][3].node = 4;
+    QVERIFY(!b->sameAs(*a));
+    b->copyFrom(*a);
+    b->owner = nullptr;
+    QVERIFY(!b->sameAs(*a));
+    b->copyFrom(*a);
+    QVERIFY(b->sameAs(*a));
 }
 
 QTEST_MAIN(TestCammerSingleton)

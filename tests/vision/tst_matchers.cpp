@@ -36,6 +36,8 @@ class TestMatchers : public QObject
 private slots:
     void grayMatchIdenticalAndDefect();
     void grayMatchBandsAndMask();
+    void grayMatchSensitivity_data();
+    void grayMatchSensitivity();
     void grayMatchLifecycle();
     void surfScores();
     void shapeFoundAndPutBack_data();
@@ -51,7 +53,7 @@ void TestMatchers::grayMatchIdenticalAndDefect()
     QVERIFY(!g.IsValid());
     QVERIFY(g.Create(60, 40, cv::Mat(), 0));
     QVERIFY(g.AddTemp(sample));
-    QVERIFY(g.Train(0, 0, 100, 150));
+    QVERIFY(g.Train(255, 0, 100, 150));
     QVERIFY(g.IsValid());
 
     cv::Mat out = cv::Mat::zeros(40, 60, CV_8UC1);
@@ -70,8 +72,8 @@ void TestMatchers::grayMatchIdenticalAndDefect()
 
 void TestMatchers::grayMatchBandsAndMask()
 {
-    // Two samples of one flat grey: the band is their range widened by the
-    // sensitivity; masked pixels are never reported.
+    // Two samples of one flat grey: the band is their range widened by
+    // 255 - sensitivity; masked pixels are never reported.
     const cv::Mat a(20, 20, CV_8UC1, cv::Scalar(100));
     const cv::Mat b(20, 20, CV_8UC1, cv::Scalar(110));
     cv::Mat mask(20, 20, CV_8UC1, cv::Scalar(255));
@@ -80,7 +82,7 @@ void TestMatchers::grayMatchBandsAndMask()
     g.Create(20, 20, mask, 0);
     g.AddTemp(a);
     g.AddTemp(b);
-    g.Train(5, 0, 100, 150);
+    g.Train(250, 0, 100, 150);
     cv::Mat out;
     QCOMPARE(g.Match(cv::Mat(20, 20, CV_8UC1, cv::Scalar(95)), out), 0);    // 100 - 5
     QCOMPARE(g.Match(cv::Mat(20, 20, CV_8UC1, cv::Scalar(115)), out), 0);   // 110 + 5
@@ -93,12 +95,43 @@ void TestMatchers::grayMatchBandsAndMask()
     GrayMatch e;
     e.Create(20, 20, cv::Mat(), 0);
     e.AddTemp(edge);
-    e.Train(0, 4, 100, 150);
+    e.Train(255, 4, 100, 150);
     cv::Mat shifted(20, 20, CV_8UC1, cv::Scalar(0));
     shifted(cv::Rect(11, 0, 9, 20)).setTo(200); // edge moved by one pixel
     QCOMPARE(e.Match(shifted, out), 0);
-    e.Train(0, 0, 100, 150);
+    e.Train(255, 0, 100, 150);
     QCOMPARE(e.Match(shifted, out), 20);
+}
+
+void TestMatchers::grayMatchSensitivity_data()
+{
+    // One flat sample of 100; the image deviates by `deviation` grey levels.
+    // A higher sensitivity finds smaller deviations, over the whole 0..255.
+    QTest::addColumn<int>("sensitivity");
+    QTest::addColumn<int>("deviation");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("255: one level is a defect") << 255 << 1 << true;
+    QTest::newRow("255: the same grey is not") << 255 << 0 << false;
+    QTest::newRow("235: 20 levels tolerated") << 235 << 20 << false;
+    QTest::newRow("235: 21 levels found") << 235 << 21 << true;
+    QTest::newRow("235: 21 levels darker found") << 235 << -21 << true;
+    QTest::newRow("1: 254 levels tolerated") << 1 << -100 << false;
+    QTest::newRow("0: nothing is a defect") << 0 << 155 << false;
+    QTest::newRow("above 255 counts as 255") << 300 << 1 << true;
+    QTest::newRow("below 0 counts as 0") << -5 << 155 << false;
+}
+
+void TestMatchers::grayMatchSensitivity()
+{
+    QFETCH(int, sensitivity);
+    QFETCH(int, deviation);
+    QFETCH(bool, found);
+    GrayMatch g;
+    g.Create(8, 8, cv::Mat(), 0);
+    g.AddTemp(cv::Mat(8, 8, CV_8UC1, cv::Scalar(100)));
+    QVERIFY(g.Train(sensitivity, 0, 100, 150));
+    cv::Mat out;
+    QCOMPARE(g.Match(cv::Mat(8, 8, CV_8UC1, cv::Scalar(100 + deviation)), out), found ? 64 : 0);
 }
 
 void TestMatchers::grayMatchLifecycle()

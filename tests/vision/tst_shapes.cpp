@@ -290,7 +290,7 @@ void TestShapes::polygonNodesAndBody()
     auto poly = std::make_unique<RePolygon>();
     QCOMPARE(poly->count, 0);
     QCOMPARE(poly->node, -1);
-    QCOMPARE(poly->nodes[RePolygon::kMaxNodes - 1], QPoint(0, 0));
+    QCOMPARE(QPoint(poly->nodes[RePolygon::kMaxNodes - 1]), QPoint(0, 0));
 
     const QPoint square[] = {QPoint(100, 100), QPoint(300, 100), QPoint(300, 300), QPoint(100, 300)};
     *poly = RePolygon(4, square);
@@ -342,18 +342,18 @@ void TestShapes::polygonResizeStopsAtTheBorder()
     poly->setShowA(2.0f, 2.0f);
     poly->setImageRect();
     poly->Resize(1, QPoint(0, 0), QPoint(5, 7), 2.0f, 2.0f);
-    QCOMPARE(poly->nodes[1], QPoint(205, 17));
-    QCOMPARE(poly->imageNodes[1], QPoint(102, 8)); // 102.5 -> 102, 8.5 -> 8
+    QCOMPARE(QPoint(poly->nodes[1]), QPoint(205, 17));
+    QCOMPARE(QPoint(poly->imageNodes[1]), QPoint(102, 8)); // 102.5 -> 102, 8.5 -> 8
     QCOMPARE(poly->lastDX, 5);
     QCOMPARE(poly->lastDY, 7);
     poly->Resize(0, QPoint(0, 0), QPoint(-8, 30), 2.0f, 2.0f); // x would be 2
-    QCOMPARE(poly->nodes[0], QPoint(10, 10));
+    QCOMPARE(QPoint(poly->nodes[0]), QPoint(10, 10));
     poly->Resize(0, QPoint(0, 0), QPoint(1908, 5), 2.0f, 2.0f); // x would be gShowW - 2
-    QCOMPARE(poly->nodes[0], QPoint(10, 10));
+    QCOMPARE(QPoint(poly->nodes[0]), QPoint(10, 10));
     poly->Resize(0, QPoint(0, 0), QPoint(1907, 1067), 2.0f, 2.0f); // gShowW - 3, gShowH - 3
-    QCOMPARE(poly->nodes[0], QPoint(1917, 1077));
+    QCOMPARE(QPoint(poly->nodes[0]), QPoint(1917, 1077));
     poly->Resize(7, QPoint(0, 0), QPoint(1, 1), 2.0f, 2.0f); // no such node
-    QCOMPARE(poly->nodes[7], QPoint(0, 0));
+    QCOMPARE(QPoint(poly->nodes[7]), QPoint(0, 0));
 }
 
 void TestShapes::polygonBoundsAndMask()

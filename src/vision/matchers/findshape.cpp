@@ -1,6 +1,7 @@
 #include "vision/matchers/findshape.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
@@ -97,7 +98,11 @@ bool FindShape::CreateShape(const cv::Mat& pattern, double minScore, int, int an
 
         const float scale = float(1 << l);
         const cv::Point2f c(c0.x / scale, c0.y / scale);
-        std::vector<cv::Point> pts;
+        // The pattern points: the edge pixels of the mask, or every mask
+        // pixel when there are too few edges. `chosen` holds 255 at each
+        // candidate; the candidates are counted, not collected.
+        cv::Mat chosen;
+        size_t n = 0;
         if (edge > 0) {
             cv::Mat gx, gy, mag;
             cv::Sobel(img, gx, CV_16S, 1, 0);
@@ -105,28 +110,43 @@ bool FindShape::CreateShape(const cv::Mat& pattern, double minScore, int, int an
             cv::convertScaleAbs(gx, gx, 0.25);
             cv::convertScaleAbs(gy, gy, 0.25);
             cv::add(gx, gy, mag);
-            for (int y = 0; y < img.rows; ++y)
-                for (int x = 0; x < img.cols; ++x)
-                    if (msk.at<uchar>(y, x) && mag.at<uchar>(y, x) >= edge)
-                        pts.emplace_back(x, y);
+            cv::compare(mag, edge, chosen, cv::CMP_GE);
+            cv::bitwise_and(chosen, msk, chosen);
+            n = size_t(cv::countNonZero(chosen));
         }
-        if (int(pts.size()) < kMinPoints) {
-            pts.clear();
-            for (int y = 0; y < img.rows; ++y)
-                for (int x = 0; x < img.cols; ++x)
-                    if (msk.at<uchar>(y, x))
-                        pts.emplace_back(x, y);
+        if (int(n) < kMinPoints) {
+            chosen = msk;
+            n = size_t(cv::countNonZero(chosen));
         }
-        if (int(pts.size()) < 4)
+        if (int(n) < 4)
             return false;
-        // Evenly thinned, in raster order (deterministic).
+        // Evenly thinned, in raster order (deterministic): candidate number
+        // i * n / keep for i = 0 .. keep - 1.
         Level lev;
-        const size_t n = pts.size();
         const size_t keep = std::min(n, size_t(cap));
+        std::vector<cv::Point> pts;
+        pts.reserve(keep);
+        {
+            size_t seen = 0, next = 0;
+            for (int y = 0; y < chosen.rows && pts.size() < keep; ++y) {
+                const uchar* row = chosen.ptr<uchar>(y);
+                for (int x = 0; x < chosen.cols; ++x) {
+                    if (!row[x])
+                        continue;
+                    if (seen == next) {
+                        pts.emplace_back(x, y);
+                        if (pts.size() == keep)
+                            break;
+                        next = pts.size() * n / keep;
+                    }
+                    ++seen;
+                }
+            }
+        }
         double sum = 0.0;
         float radius = 1.0f;
         for (size_t i = 0; i < keep; ++i) {
-            const cv::Point p = pts[i * n / keep];
+            const cv::Point p = pts[i];
             const cv::Point2f o(float(p.x) - c.x, float(p.y) - c.y);
             lev.offsets.push_back(o);
             lev.values.push_back(float(img.at<uchar>(p)));
@@ -203,19 +223,84 @@ bool FindShape::CreateShape(const cv::Mat& pattern, double minScore, int, int an
     return true;
 }
 
-double FindShape::score(int level, cv::Point2f pos, double angle) const
+void FindShape::prepare(int level, double angle, Sampling& out) const
 {
     const Level& lev = mLevels[size_t(level)];
     const cv::Mat& img = mPyr[size_t(level)];
     const double c = std::cos(rad(angle)), s = std::sin(rad(angle));
+    const size_t n = lev.offsets.size();
+    out.angle = angle;
+    out.level = level;
+    out.turned.resize(n);
+    out.taps.resize(n);
+    out.minX = out.minY = INT_MAX;
+    out.maxX = out.maxY = INT_MIN;
+    const int step = int(img.step1());
+    for (size_t i = 0; i < n; ++i) {
+        const cv::Point2f t = turn(lev.offsets[i], c, s);
+        out.turned[i] = t;
+        const int dx = int(std::floor(t.x)), dy = int(std::floor(t.y));
+        const float fx = t.x - float(dx), fy = t.y - float(dy);
+        Sampling::Tap& tap = out.taps[i];
+        tap.at = dy * step + dx;
+        tap.w00 = (1.0f - fx) * (1.0f - fy);
+        tap.w01 = fx * (1.0f - fy);
+        tap.w10 = (1.0f - fx) * fy;
+        tap.w11 = fx * fy;
+        tap.value = lev.values[i];
+        out.minX = std::min(out.minX, dx);
+        out.maxX = std::max(out.maxX, dx);
+        out.minY = std::min(out.minY, dy);
+        out.maxY = std::max(out.maxY, dy);
+    }
+}
+
+double FindShape::score(cv::Point2f pos, const Sampling& sp) const
+{
+    const Level& lev = mLevels[size_t(sp.level)];
+    const cv::Mat& img = mPyr[size_t(sp.level)];
     double sv = 0.0, svv = 0.0, smv = 0.0;
     const size_t n = lev.offsets.size();
-    for (size_t i = 0; i < n; ++i) {
-        const cv::Point2f p = pos + turn(lev.offsets[i], c, s);
-        const double v = sampleBilinear(img, p.x, p.y);
-        sv += v;
-        svv += v * v;
-        smv += lev.values[i] * v;
+    const int px = int(pos.x), py = int(pos.y);
+    const bool whole = float(px) == pos.x && float(py) == pos.y;
+    if (whole && px + sp.minX >= 0 && px + sp.maxX + 1 < img.cols && py + sp.minY >= 0 && py + sp.maxY + 1 < img.rows) {
+        // Every point and its right and lower neighbours lie inside.
+        const uchar* base = img.ptr<uchar>(py) + px;
+        const size_t step = img.step1();
+        const Sampling::Tap* taps = sp.taps.data();
+        // Four partial sums, so that the additions do not wait on each other.
+        double s1[4] = {}, s2[4] = {}, s3[4] = {};
+        const auto sample = [base, step](const Sampling::Tap& t) {
+            const uchar* r0 = base + t.at;
+            const uchar* r1 = r0 + step;
+            return double(t.w00 * r0[0] + t.w01 * r0[1] + t.w10 * r1[0] + t.w11 * r1[1]);
+        };
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            for (int j = 0; j < 4; ++j) {
+                const double v = sample(taps[i + j]);
+                s1[j] += v;
+                s2[j] += v * v;
+                s3[j] += taps[i + j].value * v;
+            }
+        }
+        for (; i < n; ++i) {
+            const double v = sample(taps[i]);
+            s1[0] += v;
+            s2[0] += v * v;
+            s3[0] += taps[i].value * v;
+        }
+        sv = (s1[0] + s1[1]) + (s1[2] + s1[3]);
+        svv = (s2[0] + s2[1]) + (s2[2] + s2[3]);
+        smv = (s3[0] + s3[1]) + (s3[2] + s3[3]);
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            const cv::Point2f p = pos + sp.turned[i];
+            const double v = sampleBilinear(img, p.x, p.y);
+            sv += v;
+            svv += v * v;
+            smv += lev.values[i] * v;
+        }
     }
     const double var = svv - sv * sv / double(n);
     if (var <= 1e-9)
@@ -223,7 +308,15 @@ double FindShape::score(int level, cv::Point2f pos, double angle) const
     return smv / std::sqrt(var);
 }
 
-void FindShape::refine(int level, cv::Point2f& pos, double& angle, double& best, double dAngle, int radius) const
+double FindShape::score(int level, cv::Point2f pos, double angle)
+{
+    Sampling& sp = mSampling;
+    if (sp.level != level || sp.angle != angle || sp.turned.empty())
+        prepare(level, angle, sp);
+    return score(pos, sp);
+}
+
+void FindShape::refine(int level, cv::Point2f& pos, double& angle, double& best, double dAngle, int radius)
 {
     const cv::Point2f start = pos;
     const double a0 = angle;
@@ -235,10 +328,14 @@ void FindShape::refine(int level, cv::Point2f& pos, double& angle, double& best,
         const double a = angles[ai];
         if (ai > 0 && (dAngle <= 0.0 || a < -mRange - 1e-9 || a > mRange + 1e-9))
             continue;
+        // The pattern is turned once per angle, not once per position.
+        Sampling& sp = mSampling;
+        if (sp.level != level || sp.angle != a || sp.turned.empty())
+            prepare(level, a, sp);
         for (int dy = -radius; dy <= radius; ++dy)
             for (int dx = -radius; dx <= radius; ++dx) {
                 const cv::Point2f p(start.x + float(dx), start.y + float(dy));
-                const double sc = score(level, p, a);
+                const double sc = score(p, sp);
                 if (sc > bestScore + 1e-12) {
                     bestScore = sc;
                     bestPos = p;
@@ -262,6 +359,7 @@ bool FindShape::Find(cv::Mat& image, int, int* x, int* y, double* scoreOut, doub
     const int top = int(mLevels.size()) - 1;
     mPyr.resize(mLevels.size());
     mPyr[0] = image;
+    mSampling.level = -1; // made for the images of an earlier call
     for (int l = 1; l <= top; ++l)
         cv::pyrDown(mPyr[size_t(l - 1)], mPyr[size_t(l)]);
 

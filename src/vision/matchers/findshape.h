@@ -81,8 +81,29 @@ private:
         cv::Mat inner;
         cv::Point2f innerCentre;
     };
-    double score(int level, cv::Point2f pos, double angle) const;
-    void refine(int level, cv::Point2f& pos, double& angle, double& best, double dAngle, int radius) const;
+    // The points of one level turned by one angle, for sampling the level's
+    // window image: the turned offsets, and for whole-pixel positions one
+    // tap per point (offset into the image rows, bilinear weights, pattern
+    // value) and the range of dx and dy.
+    struct Sampling
+    {
+        int level = -1;
+        double angle = 0.0;
+        struct Tap
+        {
+            int at;                   // dy * step + dx
+            float w00, w01, w10, w11; // weights of the four neighbours
+            float value;              // the point's pattern value
+        };
+        std::vector<cv::Point2f> turned;
+        std::vector<Tap> taps;
+        int minX = 0, maxX = 0, minY = 0, maxY = 0;
+    };
+    void prepare(int level, double angle, Sampling& out) const;
+    // Correlation of the turned points at pos (the pattern centre, level pixels).
+    double score(cv::Point2f pos, const Sampling& sp) const;
+    double score(int level, cv::Point2f pos, double angle);
+    void refine(int level, cv::Point2f& pos, double& angle, double& best, double dAngle, int radius);
 
     bool mValid = false;
     double mMinScore = 0.5;
@@ -97,4 +118,5 @@ private:
     std::vector<cv::Mat> mPyr; // window pyramid, kept between calls
     cv::Mat mPadded;
     cv::Mat mResult;
+    Sampling mSampling; // the last turn prepared
 };

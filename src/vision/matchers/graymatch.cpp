@@ -53,10 +53,11 @@ bool GrayMatch::Train(int sensitivity, int amplify, int, int)
     if (mSamples <= 0)
         return false;
     const int sens = sensitivity < 0 ? 0 : (sensitivity > 255 ? 255 : sensitivity);
+    const int tolerance = 255 - sens;
     const int amp = amplify < 0 ? 0 : (amplify > 4 ? 4 : amplify);
     cv::Mat widen;
-    // widen = sens + amp * range / 4, saturated to 0..255.
-    mRange.convertTo(widen, CV_8UC1, amp / 4.0, sens);
+    // widen = tolerance + amp * range / 4, saturated to 0..255.
+    mRange.convertTo(widen, CV_8UC1, amp / 4.0, tolerance);
     cv::subtract(mMin, widen, mLow); // saturates at 0
     cv::add(mMax, widen, mHigh);     // saturates at 255
     mInside.create(mSize, CV_8UC1);

@@ -4,10 +4,12 @@
 // outside what it learnt.
 //
 // Learning keeps, per pixel, the darkest and the brightest value of the
-// samples. Training widens that band by the sensitivity (grey levels, on
-// both sides) and, with an amplification above 0, by a share of the local
-// contrast of the samples, so that edges tolerate the small shifts that a
-// real camera image always has. Matching marks every examined pixel whose
+// samples. Training widens that band by a tolerance of 255 - sensitivity
+// grey levels on both sides (the higher the sensitivity, the smaller the
+// deviation that counts: 255 reports every change, 0 none) and, with an
+// amplification above 0, by a share of the local contrast of the samples,
+// so that edges tolerate the small shifts that a real camera image always
+// has. Matching marks every examined pixel whose
 // value lies outside its band. Deterministic; an image equal to a sample
 // gives no defects.
 
@@ -29,10 +31,11 @@ public:
     bool Create(int width, int height, const cv::Mat& mask, int);
     // Adds one good sample (8-bit, of the created size); false otherwise.
     bool AddTemp(const cv::Mat& sample);
-    // Builds the bands: sensitivity = grey levels added on both sides
-    // (negative counts as 0); amplify = 0..4 quarters of the local contrast
-    // (the largest 3x3 range of any sample) added on both sides. The last two
-    // arguments are not used. False, and invalid, without samples.
+    // Builds the bands: sensitivity 0..255 (clamped); 255 - sensitivity grey
+    // levels are added on both sides; amplify = 0..4 quarters of the local
+    // contrast (the largest 3x3 range of any sample) added on both sides.
+    // The last two arguments are not used. False, and invalid, without
+    // samples.
     bool Train(int sensitivity, int amplify, int, int);
     // Writes into out (8-bit, the created size; allocated when it is not)
     // 255 at every examined pixel outside its band, 0 elsewhere. Returns the
