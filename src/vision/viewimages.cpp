@@ -110,9 +110,10 @@ void CammerWidget::SaveFailImage(int detect, int isOk)
         case CammerSingleton::KindPolygon:
         case CammerSingleton::KindHand: {
             const RePolygon& poly = m.polygons[detect][r];
-            p.drawPolygon(poly.imageNodes, poly.usedCount());
-            if (poly.usedCount() > 0)
-                anchor = poly.imageNodes[0];
+            const QVector<QPoint> outline(poly.imageNodes, poly.imageNodes + poly.usedCount());
+            p.drawPolygon(outline.constData(), outline.size());
+            if (!outline.isEmpty())
+                anchor = outline.first();
             break;
         }
         case CammerSingleton::KindCircle: {

@@ -82,7 +82,7 @@ QPoint labelAnchor(const CammerSingleton& m, int d, int r)
         return m.circles[d][r].rect.topLeft();
     case CammerSingleton::KindPolygon:
     case CammerSingleton::KindHand:
-        return m.polygons[d][r].usedCount() > 0 ? m.polygons[d][r].nodes[0] : QPoint();
+        return m.polygons[d][r].usedCount() > 0 ? QPoint(m.polygons[d][r].nodes[0]) : QPoint();
     default:
         return m.rects[d][r].rect.topLeft();
     }

@@ -838,7 +838,7 @@ void TestCammerWidget::drawingTemplateSource()
     QVERIFY(v->isOpen);
     v->resize(1920, 1080);
     v->show();
-    std::memcpy(v->editModel, v->liveModel, sizeof(CammerSingleton));
+    v->editModel->copyFrom(*v->liveModel);
     v->editModel->owner = v.get();
     std::memset(v->ignoreMask[0] + 20 * 64, 255, 64); // row 20: ignored
     v->isReTrain[0] = true;
