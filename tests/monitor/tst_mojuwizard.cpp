@@ -172,9 +172,11 @@ void TestMoJuWizard::tiles_data()
 
     const QRect full = edges(0, 0, 1919, 1079);
     QTest::newRow("none") << 1920 << 1080 << 0 << 0 << Rects{} << QSize() << false;
-    QTest::newRow("one fills the window, factors kept") << 1920 << 1080 << 1 << 1 << Rects{full} << QSize(1920, 1080) << false;
-    QTest::newRow("two side by side") << 1920 << 1080 << 2 << 2 << Rects{edges(0, 0, 959, 1079), edges(960, 0, 1919, 1079)}
-                                      << QSize(960, 1080) << true;
+    QTest::newRow("one fills the window, factors kept")
+        << 1920 << 1080 << 1 << 1 << Rects{full} << QSize(1920, 1080) << false;
+    QTest::newRow("two side by side") << 1920 << 1080 << 2 << 2
+                                      << Rects{edges(0, 0, 959, 1079), edges(960, 0, 1919, 1079)} << QSize(960, 1080)
+                                      << true;
     QTest::newRow("three leave the last quarter empty")
         << 1920 << 1080 << 3 << 3 << Rects{edges(0, 0, 959, 539), edges(960, 0, 1919, 539), edges(0, 540, 959, 1079)}
         << QSize(960, 540) << true;
@@ -194,18 +196,19 @@ void TestMoJuWizard::tiles_data()
         << QSize(641, 540) << true;
     QTest::newRow("seven leave the last tile empty")
         << 1920 << 1080 << 7 << 7
-        << Rects{edges(0, 0, 479, 539),    edges(480, 0, 959, 539),    edges(960, 0, 1439, 539), edges(1440, 0, 1919, 539),
-                 edges(0, 540, 479, 1079), edges(480, 540, 959, 1079), edges(960, 540, 1439, 1079)}
+        << Rects{edges(0, 0, 479, 539),      edges(480, 0, 959, 539),  edges(960, 0, 1439, 539),
+                 edges(1440, 0, 1919, 539),  edges(0, 540, 479, 1079), edges(480, 540, 959, 1079),
+                 edges(960, 540, 1439, 1079)}
         << QSize(480, 540) << true;
-    QTest::newRow("eight in 4 x 2")
-        << 1920 << 1080 << 8 << 8
-        << Rects{edges(0, 0, 479, 539),      edges(480, 0, 959, 539),     edges(960, 0, 1439, 539),
-                 edges(1440, 0, 1919, 539),  edges(0, 540, 479, 1079),    edges(480, 540, 959, 1079),
-                 edges(960, 540, 1439, 1079), edges(1440, 540, 1919, 1079)}
-        << QSize(480, 540) << true;
-    QTest::newRow("odd size rounds toward zero") << 1001 << 601 << 3 << 3
-                                                 << Rects{edges(0, 0, 499, 299), edges(500, 0, 999, 299), edges(0, 300, 499, 599)}
-                                                 << QSize(500, 300) << true;
+    QTest::newRow("eight in 4 x 2") << 1920 << 1080 << 8 << 8
+                                    << Rects{edges(0, 0, 479, 539),       edges(480, 0, 959, 539),
+                                             edges(960, 0, 1439, 539),    edges(1440, 0, 1919, 539),
+                                             edges(0, 540, 479, 1079),    edges(480, 540, 959, 1079),
+                                             edges(960, 540, 1439, 1079), edges(1440, 540, 1919, 1079)}
+                                    << QSize(480, 540) << true;
+    QTest::newRow("odd size rounds toward zero")
+        << 1001 << 601 << 3 << 3 << Rects{edges(0, 0, 499, 299), edges(500, 0, 999, 299), edges(0, 300, 499, 599)}
+        << QSize(500, 300) << true;
     QTest::newRow("one of four alone, the others hidden")
         << 1920 << 1080 << 4 << 2 << Rects{QRect(), QRect(), full, QRect()} << QSize(1920, 1080) << true;
     QTest::newRow("one of eight alone") << 1920 << 1080 << 8 << 7
@@ -329,12 +332,18 @@ void TestMoJuWizard::construction()
         bool active;
     };
     const Expect timers[] = {
-        {w.runTimer, 5, true, true},           {w.inputTimeoutTimer, 4000, false, false},
-        {w.debounceTimer[0], 300, false, false}, {w.debounceTimer[7], 300, false, false},
-        {w.delayTimer[0], 100, false, false},  {w.delayTimer[7], 100, false, false},
-        {w.showTimer, 2000, false, false},     {w.clearNGTimer, 200, true, false},
-        {w.ejectorReleaseTimer, 700, true, false}, {w.dateCheckTimer, 60000, false, true},
-        {w.ledTimer, 1000, false, true},       {w.screenOffTimer, 30000, false, true},
+        {w.runTimer, 5, true, true},
+        {w.inputTimeoutTimer, 4000, false, false},
+        {w.debounceTimer[0], 300, false, false},
+        {w.debounceTimer[7], 300, false, false},
+        {w.delayTimer[0], 100, false, false},
+        {w.delayTimer[7], 100, false, false},
+        {w.showTimer, 2000, false, false},
+        {w.clearNGTimer, 200, true, false},
+        {w.ejectorReleaseTimer, 700, true, false},
+        {w.dateCheckTimer, 60000, false, true},
+        {w.ledTimer, 1000, false, true},
+        {w.screenOffTimer, 30000, false, true},
     };
     for (const Expect& e : timers) {
         QVERIFY(e.timer);
@@ -421,8 +430,11 @@ void TestMoJuWizard::zoomAndPanOnASingleCamera()
 
 void TestMoJuWizard::ledByteAndRequests()
 {
-    // Without "/dev/led" the byte changes but nothing is sent.
+    // Without "/dev/led" the byte changes but nothing is sent. All bits back
+    // to 1 (the LED timer of an earlier window may have toggled LED 5).
     gfLED = 0;
+    for (int led = 0; led < 8; ++led)
+        LEDOnOff(led, 1);
     LEDOnOff(6, 0);
     QVERIFY(DeviceControl::recorded().isEmpty());
     LEDOnOff(6, 1);
