@@ -1,31 +1,58 @@
 #include "monitor/mojuwizard.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-#include <QTimer>
-
+#include <QDate>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSettings>
+#include <QSlider>
+#include <QTextStream>
+#include <QTimer>
 
 #include "core/main.h"
 #include "core/wizardpara.h"
+#include "monitor/cameralayout.h"
 #include "monitor/controlport.h"
 #include "monitor/panelcontrol.h"
 #include "platform/clock.h"
 #include "vision/cameramanager.h"
 #include "vision/cammerwidget.h"
+#include "widgets/indexbutton.h"
 #include "widgets/numberinput.h"
+#include "widgets/slider.h"
 #include "widgets/splashframe.h"
 #include "widgets/warnbox.h"
 
 MoJuWizard* gpWin = nullptr;
 
-MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(parent)
+namespace {
+
+const char* const kLabelStyleGreen = "QLabel{outline:0px;border:none;font-size:25px;color:#00FF00;}";
+const char* const kLabelStyleOrange = "QLabel{outline:0px;border:none;font-size:25px;color:#ff9900;}";
+
+int paraOr(int WizardPara::*field, int fallback)
 {
+    return gpWPara ? gpWPara->*field : fallback;
+}
+
+} // namespace
+
+MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
+{
+    (void)parent;
+    startupStep(71, tr("加载界面中..."));
+
+    gpWin = this;
     gpMainHooks = this;
     gpKitHooks = this;
     gpVisionHooks = this;
-    // The panel is 1920 x 1080; a smaller screen (a developer's machine)
-    // shows the same layout scaled by the window system.
+    LCDOnOff(1);
+    setWindowFlags(Qt::CustomizeWindowHint);
+    // The panel is 1920 x 1080; without a screen the same size is assumed.
     gShowW = 1920;
     gShowH = 1080;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -34,43 +61,141 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(parent)
             gShowH = screen->geometry().height();
         }
     }
-    setWindowFlags(Qt::CustomizeWindowHint);
     setFixedSize(gShowW, gShowH);
-    startupStep(71, tr("加载界面中..."));
-    if (!gpControlIO) {
-        gisCOM = gpWPara ? gpWPara->isCom : 0;
-        gpControlIO = new ControlPort(this);
-    }
-    if (!gpNumPad)
-        gpNumPad = new NumberInput(this);
-    gpNumPad->hide();
-    if (!gpNumCharPad)
-        gpNumCharPad = new NumCharInput(this);
-    gpNumCharPad->hide();
-    if (!gpWarnBox)
-        gpWarnBox = new WarnBox(this);
-    if (!gpChooseBox)
-        gpChooseBox = new ChooseBox(this, 750, 370);
-    if (!gpLostCameraWarnBox)
-        gpLostCameraWarnBox = new LostCameraWarnBox(this);
-    if (!gpProductAlarmWarnBox)
-        gpProductAlarmWarnBox = new ProductAlarmWarnBox(this);
-    startupStep(75, tr("加载记录..."));
 
-    startupStep(80, gaLanStr[649][gLan]);
-    buildCameraViews();
-    startupStep(85, gaLanStr[650][gLan]);
+    // Production counter file.
+    const QString counterDir = QDir::currentPath() + QStringLiteral("/cnt_net/workspace/");
+    QDir().mkpath(counterDir);
+    countSettings = new QSettings(counterDir + QStringLiteral("count.ini"), QSettings::IniFormat, qApp);
 
-    gisRunWTD = true;
     screenOffTimer = new QTimer(this);
     connect(screenOffTimer, &QTimer::timeout, this, &MoJuWizard::TimerLCD);
+    for (int i = 0; i < 8; ++i) {
+        debounceTimer[i] = new QTimer(this);
+        debounceTimer[i]->setInterval(Clock::interval(paraOr(&WizardPara::minInTime, 0) * 100));
+        // The input check of the cycle follows when the trigger handling exists.
+        QTimer* t = debounceTimer[i];
+        connect(t, &QTimer::timeout, t, &QTimer::stop);
+    }
+    startupStep(75, tr("加载记录..."));
+
+    if (!gpWarnBox)
+        gpWarnBox = new WarnBox(nullptr);
+    openRecordLog();
+
+    if (gpWPara && gpWPara->sysFun == 3) {
+        curDetect = 0;
+    } else {
+        curDetect = (gpWPara && gpWPara->isUse0 == 1) ? 0 : 1;
+        if (gpWPara && (gpWPara->sysFun == 1 || gpWPara->sysFun == 2) && gpWPara->isLeftR == 1)
+            curDetect += 2;
+    }
+    gTempNum = paraOr(&WizardPara::numTemp, gTempNum);
+    gisCOM = paraOr(&WizardPara::isCom, gisCOM);
+    gisGrayHue = paraOr(&WizardPara::isGrayHue, gisGrayHue);
+    gisColor = paraOr(&WizardPara::isColor, gisColor);
+
+    CameraManager::getInstance();
+    if (!gpChooseBox)
+        gpChooseBox = new ChooseBox(nullptr, 750, 370);
+    if (!gpNumPad)
+        gpNumPad = new NumberInput(nullptr);
+    if (!gpNumCharPad)
+        gpNumCharPad = new NumCharInput(nullptr);
+    watchKeypads();
+    // The camera views report a lost camera through the lost-camera box, and
+    // a queued loss may arrive as soon as a view exists: both alarm boxes are
+    // made before the views.
+    if (!gpLostCameraWarnBox)
+        gpLostCameraWarnBox = new LostCameraWarnBox(nullptr);
+    if (!gpProductAlarmWarnBox)
+        gpProductAlarmWarnBox = new ProductAlarmWarnBox(this);
+    gpProductAlarmWarnBox->hide();
+
+    if (!gpControlIO)
+        gpControlIO = new ControlPort(this);
+    gpControlIO->IOSetOut(0, 1);
+    gpControlIO->IOFlashOut();
+
+    startupStep(80, gaLanStr[649][gLan]);
+    colorTable.resize(256);
+    for (int i = 0; i < 256; ++i)
+        colorTable[i] = qRgba(i, i, i, 255);
+    buildCameraViews();
+    curCamera = numCamera == 1 ? 0 : numCamera;
+
+    startupStep(85, gaLanStr[650][gLan]);
+    // The Modbus/TCP server (port 502) is created here once it exists.
+    startupStep(90, gaLanStr[650][gLan]);
+
+    buildFixedWidgets();
+    mOffsetX = mOffsetY = 0.0;
+    mScale = 1.0;
+    mImageX = mImageY = 0;
+    zoomSlider = new FloatSlider(this);
+    zoomSlider->scale = 100.0f;
+    zoomSlider->slider->setRange(100, 500);
+    zoomSlider->setGeometry((gShowW - 1000) / 2, gShowH - 125, 1000, 35);
+    connect(zoomSlider, &FloatSlider::updateValue, this, &MoJuWizard::MScale);
+
+    ChangeCammer();
+    makeFolders();
+    createTimers();
+
+    recordDir = QDir(QStringLiteral("./RECORD"));
+    if (!recordDir.exists())
+        recordDir.mkpath(QStringLiteral("."));
+    readRecordDate();
+
+    StartDetect();
+
+    installEventFilter(this);
+    gpWarnBox->hide();
+    runTimer->start(Clock::interval(5));
+    connect(
+        gpControlIO, &ControlPort::sigIOChange, this,
+        [this] {
+            runTimer->start(Clock::interval(1));
+            update();
+        },
+        Qt::QueuedConnection);
+    dateCheckTimer->start();
+    InsertRecord(gaLanStr[150][gLan].arg(numCamera), QStringLiteral("info"));
+    ledTimer->start();
+
+    gisRunWTD = true;
     if (gpWPara && gpWPara->pydNum > 0)
         screenOffTimer->start(Clock::interval(gpWPara->pydNum * 1000));
-    startupStep(90, gaLanStr[650][gLan]);
+
+    // The dialogs stay dialogs (QDialog keeps its window flag); the keypads
+    // become child widgets of the window.
+    gpWarnBox->setParent(this);
+    gpChooseBox->setParent(this);
+    gpChooseBox->setWindowFlags(gpChooseBox->windowFlags() | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint);
+    gpNumPad->setParent(this);
+    gpNumCharPad->setParent(this);
+    gpLostCameraWarnBox->setParent(this);
+    gpNumPad->hide();
+    gpNumCharPad->hide();
 }
 
 MoJuWizard::~MoJuWizard()
 {
+    // The keypads die with the window: no replacement for them now.
+    if (gpNumPad)
+        disconnect(gpNumPad, nullptr, this, nullptr);
+    if (gpNumCharPad)
+        disconnect(gpNumCharPad, nullptr, this, nullptr);
+    // The shared boxes that are children of the window go with it.
+    if (gpWarnBox && gpWarnBox->parent() == this)
+        gpWarnBox = nullptr;
+    if (gpChooseBox && gpChooseBox->parent() == this)
+        gpChooseBox = nullptr;
+    if (gpLostCameraWarnBox && gpLostCameraWarnBox->parent() == this)
+        gpLostCameraWarnBox = nullptr;
+    if (gpProductAlarmWarnBox && gpProductAlarmWarnBox->parent() == this)
+        gpProductAlarmWarnBox = nullptr;
+    closeRecordLog();
     if (gpMainHooks == this)
         gpMainHooks = nullptr;
     if (gpKitHooks == this)
@@ -79,12 +204,135 @@ MoJuWizard::~MoJuWizard()
         gpVisionHooks = nullptr;
 }
 
+// When a shared keypad is destroyed (it dies with the widget it was last
+// given to), a new parentless one of the same kind takes its place.
+void MoJuWizard::watchKeypads()
+{
+    connect(
+        gpNumPad, &QObject::destroyed, this,
+        [this](QObject* gone) {
+            if (gpNumPad == gone || !gpNumPad) {
+                gpNumPad = new NumberInput(nullptr);
+                watchKeypads();
+            }
+        },
+        Qt::DirectConnection);
+    connect(
+        gpNumCharPad, &QObject::destroyed, this,
+        [this](QObject* gone) {
+            if (gpNumCharPad == gone || !gpNumCharPad) {
+                gpNumCharPad = new NumCharInput(nullptr);
+                watchKeypads();
+            }
+        },
+        Qt::DirectConnection);
+}
+
+void MoJuWizard::buildFixedWidgets()
+{
+    helpButton = new ColorButton(QString(), this, 3);
+    helpButton->setIcon(QIcon(QStringLiteral("./images/help.png")));
+    helpButton->setIconSize(QSize(70, 70));
+    helpButton->setGeometry(5, 300, 70, 70);
+    // The help viewer opens from here once it exists.
+
+    versionLabel = new QLabel(QStringLiteral("Ver:") + QLatin1String(kSoftwareVersion), this);
+    versionLabel->setGeometry(gShowW - 240, gShowH - 50, 240, 30);
+    versionLabel->setStyleSheet(QLatin1String(kLabelStyleGreen));
+    versionLabel->setAlignment(Qt::AlignCenter);
+
+    const int mode = paraOr(&WizardPara::sysFun, 0);
+    const int modeText = mode == 3 ? 472 : 384 + qBound(0, mode, 2);
+    modeLabel = new QLabel(tr("模式: ") + gaLanStr[modeText][gLan], this);
+    modeLabel->setGeometry(gShowW - 240, gShowH - 85, 240, 30);
+    modeLabel->setStyleSheet(QLatin1String(kLabelStyleGreen));
+    modeLabel->setAlignment(Qt::AlignCenter);
+
+    statusLabel = new QLabel(this);
+    statusLabel->setGeometry(gShowW - 240, gShowH - 120, 240, 30);
+    statusLabel->setStyleSheet(QLatin1String(kLabelStyleOrange));
+    statusLabel->setAlignment(Qt::AlignCenter);
+}
+
+// The timer table: intervals from the parameters in force; the slots of the
+// cycle's timers are connected by the cycle itself.
+void MoJuWizard::createTimers()
+{
+    auto make = [this](int ms, bool singleShot) {
+        auto* t = new QTimer(this);
+        t->setInterval(Clock::interval(ms));
+        t->setSingleShot(singleShot);
+        return t;
+    };
+    runTimer = make(5, true);
+    connect(runTimer, &QTimer::timeout, this, &MoJuWizard::Run);
+    inputTimeoutTimer = make(paraOr(&WizardPara::inTime, 0) * 1000, false);
+    for (auto& t : delayTimer)
+        t = make(100, false);
+    showTimer = make(2000, false);
+    outNGTimer = make(0, false);
+    clampPulseTimer = make(paraOr(&WizardPara::pulse1, 0) * 100, false);
+    ejectorPulseTimer = make(paraOr(&WizardPara::pulse0, 0) * 100, false);
+    dateCheckTimer = make(60000, false);
+    ledTimer = make(1000, false);
+    connect(ledTimer, &QTimer::timeout, this, &MoJuWizard::SlotFPS);
+    clearNGTimer = make(paraOr(&WizardPara::pulse3, 0) * 100, true);
+    seqOutTimer = make(0, false);
+    ejectorReleaseTimer = make(paraOr(&WizardPara::pulse0, 0) * 100, true);
+    connect(ejectorReleaseTimer, &QTimer::timeout, this, [] {
+        if (!gpControlIO)
+            return;
+        gpControlIO->IOSetOut(1, 0);
+        gpControlIO->IOSetOut(2, 0);
+        gpControlIO->IOFlashOut();
+    });
+}
+
+// Folders of every camera and detection: failure images (NG and OK),
+// templates and raw images.
+void MoJuWizard::makeFolders()
+{
+    for (int c = 1; c <= numCamera; ++c) {
+        for (int d = 1; d <= 8; ++d) {
+            const QString base =
+                QStringLiteral("%1//camera%2//detect%3//").arg(QStringLiteral("./alarmimage")).arg(c).arg(d);
+            alarmDirs[c - 1][d - 1][0] = QDir(base + QStringLiteral("NG"));
+            alarmDirs[c - 1][d - 1][1] = QDir(base + QStringLiteral("OK"));
+            for (QDir& dir : alarmDirs[c - 1][d - 1])
+                if (!dir.exists())
+                    dir.mkpath(QStringLiteral("."));
+            const QString temp = QStringLiteral("./cammer%1%2").arg(c).arg(d);
+            if (!QDir(temp).exists())
+                QDir().mkpath(temp);
+            const QString raw = QStringLiteral("%1//cammer%2%3").arg(QStringLiteral("./originalimage")).arg(c).arg(d);
+            if (!QDir(raw).exists())
+                QDir().mkpath(raw);
+        }
+    }
+}
+
+// The date of the current operation log from "time.txt"; today when the
+// file cannot be read, which is then written with it.
+void MoJuWizard::readRecordDate()
+{
+    QFile file(QStringLiteral("time.txt"));
+    if (file.open(QIODevice::ReadOnly)) {
+        QTextStream in(&file);
+        in >> recordDate;
+        return;
+    }
+    recordDate = Clock::currentDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(recordDate.toUtf8());
+}
+
 // One view per listed camera (at most 8); a view whose camera did not open
 // is deleted at once and its slot stays empty. The cameras that opened
 // become the camera list and numCamera; with none, the simulated cameras
 // are tried the same way.
 void MoJuWizard::buildCameraViews()
 {
+    numCamera = 0;
     // The cameras come from the camera manager that the start-up has
     // initialised; a window built without one (tests of single screens)
     // has no camera views.
@@ -94,12 +342,12 @@ void MoJuWizard::buildCameraViews()
     auto openAll = [this](const QVector<_cameraInfo>& list) {
         QVector<_cameraInfo> opened;
         for (int i = 0; i < list.size() && i < 8; ++i) {
-            auto* view = new CammerWidget(this, i, list.at(i));
+            auto* view = new CammerWidget(this, numCamera, list.at(i));
             if (!view->isOpen) {
                 delete view;
                 continue;
             }
-            camWidgets[i] = view;
+            camWidgets[numCamera++] = view;
             opened << list.at(i);
         }
         return opened;
@@ -107,17 +355,168 @@ void MoJuWizard::buildCameraViews()
     QVector<_cameraInfo> opened = openAll(manager->cameras);
     if (opened.isEmpty()) {
         manager->findSumulateCameras();
-        opened = openAll(manager->cameras);
+        openAll(manager->cameras);
+    } else {
+        manager->cameras = opened;
     }
-    manager->cameras = opened;
-    numCamera = opened.size();
     manager->checkCameraCount();
+}
+
+int MoJuWizard::shownCamera() const
+{
+    if (numCamera <= 0)
+        return -1;
+    if (numCamera == 1)
+        return 0;
+    return curCamera == numCamera ? -1 : curCamera;
+}
+
+void MoJuWizard::ChangeCammer()
+{
+    mOffsetX = mOffsetY = 0.0;
+    mScale = 1.0;
+    if (numCamera == 1)
+        curCamera = 0;
+    // Not a single camera: an empty, dark view area says so.
+    if (numCamera <= 0) {
+        if (!noCameraView) {
+            noCameraView = new QLabel(this);
+            noCameraView->setStyleSheet(QStringLiteral("QLabel{background:black;}"));
+            noCameraView->lower();
+        }
+        noCameraView->setGeometry(0, 0, gShowW, gShowH);
+        noCameraView->show();
+        return;
+    }
+    const CameraLayout layout = cameraLayout(gShowW, gShowH, numCamera, curCamera);
+    for (int i = 0; i < numCamera && i < layout.views.size(); ++i) {
+        CammerWidget* view = camWidgets[i];
+        if (!view)
+            continue;
+        const QRect r = layout.views.at(i);
+        if (r.isNull()) {
+            view->hide();
+            continue;
+        }
+        view->setGeometry(r);
+        view->show();
+    }
+    if (!layout.updateFactors)
+        return;
+    showhideMscale();
+    zoomSlider->setToMinValue();
+    const float tw = float(layout.tile.width());
+    const float th = float(layout.tile.height());
+    for (int i = 0; i < numCamera; ++i) {
+        CammerWidget* view = camWidgets[i];
+        if (!view)
+            continue;
+        view->winScaleX = tw / float(gShowW);
+        view->winScaleY = th / float(gShowH);
+        if (view->imageW > 0)
+            view->showScaleX = tw / float(view->imageW);
+        if (view->imageH > 0)
+            view->showScaleY = th / float(view->imageH);
+    }
+}
+
+void MoJuWizard::MScale(float scale)
+{
+    const ZoomOffset z = zoomOffset(mOffsetX, mOffsetY, mScale, scale, mImageX, mImageY);
+    mOffsetX = z.x;
+    mOffsetY = z.y;
+    mScale = scale;
+    update();
+}
+
+void MoJuWizard::MScaleSetToMin()
+{
+    zoomSlider->setToMinValue();
+}
+
+void MoJuWizard::updateMScale(int x, int y)
+{
+    if (!(mScale > 1.0))
+        return;
+    mOffsetX += x - mLastX;
+    mOffsetY += y - mLastY;
+    mLastX = x;
+    mLastY = y;
+    update();
+    zoomSlider->startTimer();
+}
+
+void MoJuWizard::showhideMscale()
+{
+    const bool zoomable = numCamera == 1 || curCamera != numCamera;
+    showhideMscale(gpWPara && gpWPara->isUseMScale && zoomable);
+}
+
+void MoJuWizard::showhideMscale(bool visible)
+{
+    zoomSlider->setVisible(visible);
+}
+
+void MoJuWizard::showhideHelp(bool visible)
+{
+    helpButton->setVisible(visible);
+}
+
+void MoJuWizard::showhideVersion(bool visible)
+{
+    versionLabel->setVisible(visible);
+    modeLabel->setVisible(visible);
+}
+
+void MoJuWizard::StartDetect()
+{
+    if (gpControlIO) {
+        gpControlIO->IOResetAllOut();
+        if (gpWPara && gpWPara->isCloseCut)
+            gpControlIO->IOSetOut(1, 1);
+        if (gpWPara && gpWPara->isClosePulse && gpWPara->pulse1 > 0)
+            gpControlIO->IOSetOut(0, 1);
+        if (gpWPara && gpWPara->isThimblePulse && gpWPara->pulse0 > 0)
+            gpControlIO->IOSetOut(1, 1);
+        gpControlIO->IOFlashOut();
+    }
+    alarmState = 0;
+    runState = 1;
+}
+
+bool MoJuWizard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (gpNumPad && gpNumPad->isVisible() && watched != gpNumPad)
+            gpNumPad->hide();
+        if (gpNumCharPad && gpNumCharPad->isVisible() && watched != gpNumCharPad)
+            gpNumCharPad->hide();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MoJuWizard::mouseReleaseEvent(QMouseEvent* event)
+{
+    setFocus(Qt::OtherFocusReason);
+    QWidget::mouseReleaseEvent(event);
 }
 
 void MoJuWizard::TimerLCD()
 {
     screenOffTimer->stop();
     LCDOnOff(0);
+}
+
+void MoJuWizard::SlotFPS()
+{
+    static int blink = 0;
+    if (runState == 3) {
+        LEDOnOff(5, 1);
+    } else {
+        blink ^= 1;
+        LEDOnOff(5, blink);
+    }
+    update();
 }
 
 void MoJuWizard::wakeScreen()

@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "core/miscfunc.h"
 #include "core/parametermanager.h"
 #include "monitor/mojuwizard.h"
 #include "platform/clock.h"
@@ -30,6 +31,28 @@ QSqlDatabase recordDatabase()
 }
 
 } // namespace
+
+// At construction: the log connection on the existing RECORD.db, its table
+// upgraded with the columns of later versions. A failure to open is not
+// reported here; every write tries again.
+void MoJuWizard::openRecordLog()
+{
+    QSqlDatabase db = recordDatabase();
+    if (!db.isOpen())
+        return;
+    addColumnIfNotExists(db, QStringLiteral("RECORD"), QStringLiteral("recordtype"), QStringLiteral("TEXT"));
+    addColumnIfNotExists(db, QStringLiteral("RECORD"), QStringLiteral("accountName"), QStringLiteral("TEXT"));
+}
+
+// When the window goes: the log connection is closed and dropped, so a
+// later window opens the log of its own working directory.
+void MoJuWizard::closeRecordLog()
+{
+    if (!QSqlDatabase::contains(kRecordConnection))
+        return;
+    QSqlDatabase::database(kRecordConnection, false).close();
+    QSqlDatabase::removeDatabase(kRecordConnection);
+}
 
 void MoJuWizard::InsertRecord(QString remark, QString type)
 {

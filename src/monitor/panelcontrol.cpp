@@ -1,21 +1,27 @@
 #include "monitor/panelcontrol.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QRegularExpression>
-#include <sys/ioctl.h>
+#include <cstdio>
+#include <cstdlib>
 
 #include "core/main.h"
 #include "monitor/mojuwizard.h"
 #include "platform/clock.h"
-#include "platform/commandrunner.h"
+#include "platform/devicecontrol.h"
 #include "platform/syspaths.h"
 
 bool gisRunWTD = false;
 
 namespace {
 
+const unsigned long kLedBase = 0x5A018000UL;
 const unsigned long kBacklightOn = 0x5A018B00UL;
 const unsigned long kBacklightOff = 0x5A018A00UL;
+
+// One bit per LED; all bits set when the process starts.
+unsigned char gLedByte = 0xFF;
 
 // Kernels of the 6.x generic line switch the backlight through sysfs.
 bool usesBacklightFile()
@@ -26,15 +32,26 @@ bool usesBacklightFile()
 
 } // namespace
 
+void LEDOnOff(int led, int on)
+{
+    if (led < 0 || led > 7)
+        return;
+    gLedByte = static_cast<unsigned char>((gLedByte & ~(1u << led)) | ((unsigned(on) & 1u) << led));
+    if (gfLED > 0)
+        DeviceControl::ioctl(gfLED, kLedBase + gLedByte);
+}
+
 void LCDOnOff(int on)
 {
     const bool sysfs = usesBacklightFile();
     qInfo() << "LCDOnOff isOn" << on << (sysfs ? "true" : "false");
     if (sysfs) {
-        const QString file = SysPaths::map(QStringLiteral("/sys/class/backlight/intel_backlight/bl_power"));
-        CommandRunner::instance().system(QStringLiteral("echo %1 > %2").arg(on ? 0 : 1).arg(file));
+        // 0 switches the backlight on, 1 off; written straight into the file.
+        QFile file(SysPaths::map(QStringLiteral("/sys/class/backlight/intel_backlight/bl_power")));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(on ? "0\n" : "1\n");
     } else if (gfLED > 0) {
-        ::ioctl(gfLED, on ? kBacklightOn : kBacklightOff);
+        DeviceControl::ioctl(gfLED, on ? kBacklightOn : kBacklightOff);
     }
     if (gpWin)
         gpWin->isScreenOff = on ? 0 : 1;
@@ -44,4 +61,11 @@ void StopWTD()
 {
     gisRunWTD = false;
     Clock::sleepMs(1000);
+}
+
+void Exit(int status)
+{
+    StopWTD();
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

@@ -2,6 +2,7 @@
 // decisions, values, rectangles, error records and result records, and the
 // parameter preview.
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 #include <algorithm>
 #include <iterator>
@@ -197,6 +198,8 @@ void TestCammerRecong::init()
     gpWPara = mPara.get();
     mWin = std::make_unique<MoJuWizard>();
     gpWin = mWin.get();
+    // Only the engine's own records are looked at: drop the start record.
+    QSqlQuery(QSqlDatabase::database(QStringLiteral("dbRecord"))).exec(QStringLiteral("delete from RECORD"));
     gisGrayHue = 1;
     cache().clear();
 }

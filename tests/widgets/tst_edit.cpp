@@ -242,10 +242,10 @@ void TestEdit::lostPadIsRecreatedAndGoneTargetCleared()
     field->show();
     QTest::mouseClick(field, Qt::LeftButton);
     delete gpNumPad;
-    QCOMPARE(gpNumPad, nullptr);
+    // The main window puts a new keypad in its place at once.
+    QVERIFY(gpNumPad != nullptr);
     field->update();
     QApplication::processEvents();
-    QVERIFY(gpNumPad != nullptr);
 
     QCOMPARE(pCurEdit, field);
     delete field;

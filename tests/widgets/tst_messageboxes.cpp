@@ -113,8 +113,7 @@ void TestMessageBoxes::warnBoxWakesDarkScreen_data()
     QTest::addColumn<QString>("kernel");
     QTest::addColumn<QStringList>("commands");
     QTest::newRow("6.x kernel, screen-off 5 s")
-        << 5 << "Linux version 6.5.0-35-generic (buildd@lcy02)"
-        << QStringList{"echo 0 > %1/sys/class/backlight/intel_backlight/bl_power"};
+        << 5 << "Linux version 6.5.0-35-generic (buildd@lcy02)" << QStringList{};
     QTest::newRow("5.x kernel uses the led device, no timer")
         << 0 << "Linux version 5.15.0-91-generic (buildd)" << QStringList{};
 }
@@ -227,10 +226,10 @@ void TestMessageBoxes::lostCameraConfirmRecordsAndPowersOff()
     QVERIFY(!QSqlDatabase::database(QStringLiteral("dbRecord"), false).isOpen()); // released before the power-off
     QCOMPARE(CommandRunner::instance().recorded(), QStringList{QStringLiteral("init 0")});
     const QList<QStringList> rows = records(s.inst.path(QStringLiteral("RECORD.db")));
-    QCOMPARE(rows.size(), 1);
-    QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d\\d$")).match(rows[0][0]).hasMatch());
-    QCOMPARE(rows[0][2], QStringLiteral("因丢失相机手动关闭电源"));
-    QCOMPARE(rows[0][3], QStringLiteral("operate"));
+    QCOMPARE(rows.size(), 2); // the window's start record, then this one
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d\\d$")).match(rows[1][0]).hasMatch());
+    QCOMPARE(rows[1][2], QStringLiteral("因丢失相机手动关闭电源"));
+    QCOMPARE(rows[1][3], QStringLiteral("operate"));
 
     // Hiding it does nothing of the kit's dialog handling.
     Edit field(0, &s.win);

@@ -279,6 +279,24 @@ int main(int argc, char** argv)
         p.drawLine(x.topLeft(), x.bottomRight());
         p.drawLine(x.topRight(), x.bottomLeft());
     });
+    // Help button of the main window: a white question mark on a blue disc,
+    // drawn as strokes (the tool has no fonts).
+    draw(QStringLiteral("help.png"), 70, 70, [](QPainter& p, const QRectF& r) {
+        p.setPen(QPen(QColor(20, 60, 120), 2));
+        p.setBrush(QColor(40, 110, 200));
+        p.drawEllipse(r.adjusted(2, 2, -2, -2));
+        p.setPen(QPen(Qt::white, 7, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        const QPointF c = r.center();
+        QPainterPath mark;
+        mark.arcMoveTo(QRectF(c.x() - 12, c.y() - 24, 24, 24), 160);
+        mark.arcTo(QRectF(c.x() - 12, c.y() - 24, 24, 24), 160, -250);
+        mark.lineTo(c.x(), c.y() + 6);
+        p.drawPath(mark);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(c.x(), c.y() + 18), 4.5, 4.5);
+    });
 
     return gOk ? 0 : 1;
 }

@@ -1,0 +1,548 @@
+// The main window: camera tiling and zoom arithmetic, construction with
+// folder cameras, the panel LEDs and backlight, and the first output word
+// the IO board sees.
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QtTest>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+#include "../vision/camtestutil.h"
+#include "core/main.h"
+#include "core/maininit.h"
+#include "core/wizardpara.h"
+#include "modalanswerer.h"
+#include "monitor/cameralayout.h"
+#include "monitor/controlport.h"
+#include "monitor/mojuwizard.h"
+#include "monitor/panelcontrol.h"
+#include "platform/clock.h"
+#include "platform/commandrunner.h"
+#include "platform/devicecontrol.h"
+#include "platform/syspaths.h"
+#include "testinstall.h"
+#include "vision/cameramanager.h"
+#include "vision/cammerwidget.h"
+#include "widgets/indexbutton.h"
+#include "widgets/numberinput.h"
+#include "widgets/slider.h"
+#include "widgets/warnbox.h"
+
+using Rects = QVector<QRect>;
+
+namespace {
+
+// Rectangle from (l, t) to (r, b), edges inclusive.
+QRect edges(int l, int t, int r, int b)
+{
+    return QRect(QPoint(l, t), QPoint(r, b));
+}
+
+QStringList recordRows()
+{
+    QStringList out;
+    QSqlQuery q(QSqlDatabase::database(QStringLiteral("dbRecord")));
+    q.exec(QStringLiteral("select remarks, recordtype from RECORD"));
+    while (q.next())
+        out << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
+    return out;
+}
+
+} // namespace
+
+class TestMoJuWizard : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void tiles_data();
+    void tiles();
+    void zoomOffsetKeepsTheImagePointUnderTheFinger();
+
+    void construction_data();
+    void construction();
+    void zoomAndPanOnASingleCamera();
+
+    void ledByteAndRequests();
+    void backlight_data();
+    void backlight();
+
+    void firstOutputWordLeavesTheClampPermitted();
+
+private:
+    void startCameras(int n);
+    void buildWindow();
+
+    QMutex mIOMutex;
+    QMutex mFailMutex;
+    std::unique_ptr<TestInstall> mInst;
+    std::unique_ptr<WizardPara> mPara;
+    std::unique_ptr<CameraManager> mMgr;
+    MoJuWizard* mWin = nullptr;
+};
+
+void TestMoJuWizard::initTestCase()
+{
+    main_init();
+    pMutexIO = &mIOMutex;
+    pMutexSaveFail = &mFailMutex;
+}
+
+void TestMoJuWizard::init()
+{
+    gLan = 0;
+    gfLED = 0;
+    linux_kernel_proc_version = QStringLiteral("Linux version 5.15.0-91-generic (buildd)");
+    mInst = std::make_unique<TestInstall>();
+    QVERIFY2(mInst->isValid(), qPrintable(mInst->error()));
+    mPara = std::make_unique<WizardPara>();
+    mPara->CheckParamRange();
+    gpWPara = mPara.get();
+    gpWParaBak = mPara.get();
+    CameraManager::setApplicationDir(mInst->dir());
+    CommandRunner::instance().clearRecorded();
+    DeviceControl::clearRecorded();
+}
+
+void TestMoJuWizard::cleanup()
+{
+    delete mWin;
+    mWin = nullptr;
+    gpWin = nullptr;
+    delete gpControlIO;
+    delete gpNumPad;
+    delete gpNumCharPad;
+    if (QSqlDatabase::contains(QStringLiteral("dbRecord"))) {
+        QSqlDatabase::database(QStringLiteral("dbRecord"), false).close();
+        QSqlDatabase::removeDatabase(QStringLiteral("dbRecord"));
+    }
+    if (gfLED > 0)
+        ::close(gfLED);
+    gfLED = 0;
+    mMgr.reset();
+    CameraManager::setApplicationDir(QString());
+    gpWPara = nullptr;
+    gpWParaBak = nullptr;
+    mPara.reset();
+    Clock::reset();
+    mInst.reset();
+}
+
+// n folder cameras with 64 x 48 grey pictures, found by the camera manager.
+void TestMoJuWizard::startCameras(int n)
+{
+    QJsonArray list;
+    for (int i = 0; i < n; ++i) {
+        const QString folder = QStringLiteral("pictures/c%1").arg(i);
+        QVERIFY(CamTest::writeImages(folder, {QColor(90, 90, 90)}, QSize(64, 48)));
+        list.append(CamTest::camera(QStringLiteral("C%1").arg(i), folder));
+    }
+    QVERIFY(CamTest::writeConfig(list));
+    mMgr = std::make_unique<CameraManager>();
+    mMgr->init();
+}
+
+void TestMoJuWizard::buildWindow()
+{
+    // With no camera at all the manager falls back to simulated cameras and
+    // asks whether to clear the saved order.
+    if (mMgr && mMgr->cameras.isEmpty())
+        ModalAnswerer::answerNext(false);
+    mWin = new MoJuWizard();
+}
+
+void TestMoJuWizard::tiles_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<Rects>("views");
+    QTest::addColumn<QSize>("tile");
+    QTest::addColumn<bool>("factors");
+
+    const QRect full = edges(0, 0, 1919, 1079);
+    QTest::newRow("none") << 1920 << 1080 << 0 << 0 << Rects{} << QSize() << false;
+    QTest::newRow("one fills the window, factors kept")
+        << 1920 << 1080 << 1 << 1 << Rects{full} << QSize(1920, 1080) << false;
+    QTest::newRow("two side by side") << 1920 << 1080 << 2 << 2
+                                      << Rects{edges(0, 0, 959, 1079), edges(960, 0, 1919, 1079)} << QSize(960, 1080)
+                                      << true;
+    QTest::newRow("three leave the last quarter empty")
+        << 1920 << 1080 << 3 << 3 << Rects{edges(0, 0, 959, 539), edges(960, 0, 1919, 539), edges(0, 540, 959, 1079)}
+        << QSize(960, 540) << true;
+    QTest::newRow("four in 2 x 2") << 1920 << 1080 << 4 << 4
+                                   << Rects{edges(0, 0, 959, 539), edges(960, 0, 1919, 539), edges(0, 540, 959, 1079),
+                                            edges(960, 540, 1919, 1079)}
+                                   << QSize(960, 540) << true;
+    QTest::newRow("five: thirds one pixel wide, last tile empty")
+        << 1920 << 1080 << 5 << 5
+        << Rects{edges(0, 0, 640, 539), edges(641, 0, 1281, 539), edges(1282, 0, 1922, 539), edges(0, 540, 640, 1079),
+                 edges(641, 540, 1281, 1079)}
+        << QSize(641, 540) << true;
+    QTest::newRow("six: right column past the edge")
+        << 1920 << 1080 << 6 << 6
+        << Rects{edges(0, 0, 640, 539),    edges(641, 0, 1281, 539),    edges(1282, 0, 1922, 539),
+                 edges(0, 540, 640, 1079), edges(641, 540, 1281, 1079), edges(1282, 540, 1922, 1079)}
+        << QSize(641, 540) << true;
+    QTest::newRow("seven leave the last tile empty")
+        << 1920 << 1080 << 7 << 7
+        << Rects{edges(0, 0, 479, 539),      edges(480, 0, 959, 539),  edges(960, 0, 1439, 539),
+                 edges(1440, 0, 1919, 539),  edges(0, 540, 479, 1079), edges(480, 540, 959, 1079),
+                 edges(960, 540, 1439, 1079)}
+        << QSize(480, 540) << true;
+    QTest::newRow("eight in 4 x 2") << 1920 << 1080 << 8 << 8
+                                    << Rects{edges(0, 0, 479, 539),       edges(480, 0, 959, 539),
+                                             edges(960, 0, 1439, 539),    edges(1440, 0, 1919, 539),
+                                             edges(0, 540, 479, 1079),    edges(480, 540, 959, 1079),
+                                             edges(960, 540, 1439, 1079), edges(1440, 540, 1919, 1079)}
+                                    << QSize(480, 540) << true;
+    QTest::newRow("odd size rounds toward zero")
+        << 1001 << 601 << 3 << 3 << Rects{edges(0, 0, 499, 299), edges(500, 0, 999, 299), edges(0, 300, 499, 599)}
+        << QSize(500, 300) << true;
+    QTest::newRow("one of four alone, the others hidden")
+        << 1920 << 1080 << 4 << 2 << Rects{QRect(), QRect(), full, QRect()} << QSize(1920, 1080) << true;
+    QTest::newRow("one of eight alone") << 1920 << 1080 << 8 << 7
+                                        << Rects{QRect(), QRect(), QRect(), QRect(), QRect(), QRect(), QRect(), full}
+                                        << QSize(1920, 1080) << true;
+}
+
+void TestMoJuWizard::tiles()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, count);
+    QFETCH(int, current);
+    QFETCH(Rects, views);
+    QFETCH(QSize, tile);
+    QFETCH(bool, factors);
+    const CameraLayout layout = cameraLayout(width, height, count, current);
+    QCOMPARE(layout.views, views);
+    QCOMPARE(layout.tile, tile);
+    QCOMPARE(layout.updateFactors, factors);
+}
+
+void TestMoJuWizard::zoomOffsetKeepsTheImagePointUnderTheFinger()
+{
+    // From no zoom to 2x around (100, 50): that point stays where it was.
+    ZoomOffset z = zoomOffset(0, 0, 1.0, 2.0f, 100, 50);
+    QCOMPARE(z.x, -100.0);
+    QCOMPARE(z.y, -50.0);
+    // 2x to 3x around (30, 40) with offsets (-100, -50).
+    z = zoomOffset(-100, -50, 2.0, 3.0f, 30, 40);
+    QCOMPARE(z.x, double(30.0f - 65.0f * 3.0f));
+    QCOMPARE(z.y, double(40.0f - 45.0f * 3.0f));
+    // Single precision of the quotient: 1/3 rounded before the product.
+    z = zoomOffset(0, 0, 3.0, 1.5f, 1, 0);
+    QCOMPARE(z.x, double(1.0f - float(1.0 / 3.0) * 1.5f));
+    // Exactly 1.0 resets.
+    z = zoomOffset(-100, -50, 2.0, 1.0f, 30, 40);
+    QCOMPARE(z.x, 0.0);
+    QCOMPARE(z.y, 0.0);
+}
+
+void TestMoJuWizard::construction_data()
+{
+    QTest::addColumn<int>("cameras");
+    QTest::newRow("none") << 0;
+    QTest::newRow("one") << 1;
+    QTest::newRow("four") << 4;
+    QTest::newRow("eight") << 8;
+}
+
+void TestMoJuWizard::construction()
+{
+    QFETCH(int, cameras);
+    mPara->pydNum = 30;
+    mPara->inTime = 4;
+    mPara->minInTime = 3;
+    mPara->pulse0 = 7;
+    mPara->pulse3 = 2;
+    startCameras(cameras);
+    buildWindow();
+    MoJuWizard& w = *mWin;
+
+    // The window takes the primary screen's size (the offscreen screen of
+    // the test run is smaller than the panel); the 1920 x 1080 arithmetic
+    // is in the tile table above.
+    QCOMPARE(gpWin, &w);
+    const int W = QGuiApplication::primaryScreen()->geometry().width();
+    const int H = QGuiApplication::primaryScreen()->geometry().height();
+    QCOMPARE(QSize(gShowW, gShowH), QSize(W, H));
+    QCOMPARE(w.size(), QSize(W, H));
+    QCOMPARE(numCamera, cameras);
+    QCOMPARE(w.curCamera, cameras == 1 ? 0 : cameras);
+    // The shared boxes and keypads exist and belong to the window now.
+    QVERIFY(gpWarnBox && gpChooseBox && gpLostCameraWarnBox && gpProductAlarmWarnBox && gpNumPad && gpNumCharPad);
+    for (QObject* o : {static_cast<QObject*>(gpWarnBox), static_cast<QObject*>(gpChooseBox),
+                       static_cast<QObject*>(gpLostCameraWarnBox), static_cast<QObject*>(gpProductAlarmWarnBox),
+                       static_cast<QObject*>(gpNumPad), static_cast<QObject*>(gpNumCharPad)})
+        QCOMPARE(o->parent(), &w);
+
+    // Views where the layout puts them; none at all: the empty view area.
+    const CameraLayout layout = cameraLayout(W, H, cameras, w.curCamera);
+    for (int i = 0; i < 8; ++i) {
+        if (i >= cameras) {
+            QVERIFY(!w.camWidgets[i]);
+            continue;
+        }
+        QVERIFY(w.camWidgets[i]);
+        QCOMPARE(w.camWidgets[i]->geometry(), layout.views.at(i));
+        QVERIFY(!w.camWidgets[i]->isHidden());
+        if (cameras > 1) {
+            QCOMPARE(w.camWidgets[i]->winScaleX, float(layout.tile.width()) / float(W));
+            QCOMPARE(w.camWidgets[i]->showScaleY, float(H / 2) / 48.0f);
+        }
+    }
+    if (cameras == 0) {
+        QVERIFY(w.noCameraView);
+        QCOMPARE(w.noCameraView->geometry(), QRect(0, 0, W, H));
+        QVERIFY(!w.noCameraView->isHidden());
+        QCOMPARE(w.shownCamera(), -1);
+    } else {
+        QVERIFY(!w.noCameraView);
+    }
+
+    // Fixed widgets.
+    QCOMPARE(w.helpButton->geometry(), QRect(5, 300, 70, 70));
+    QCOMPARE(w.versionLabel->geometry(), QRect(W - 240, H - 50, 240, 30));
+    QCOMPARE(w.versionLabel->text(), QStringLiteral("Ver:18.14.1.74"));
+    QCOMPARE(w.modeLabel->geometry(), QRect(W - 240, H - 85, 240, 30));
+    QCOMPARE(w.modeLabel->text(), QStringLiteral("模式: 标准"));
+    QCOMPARE(w.statusLabel->geometry(), QRect(W - 240, H - 120, 240, 30));
+    QCOMPARE(w.zoomSlider->geometry(), QRect((W - 1000) / 2, H - 125, 1000, 35));
+    QCOMPARE(w.zoomSlider->slider->minimum(), 100);
+    QCOMPARE(w.zoomSlider->slider->maximum(), 500);
+
+    // Timers: interval, single shot, running after construction.
+    struct Expect
+    {
+        QTimer* timer;
+        int interval;
+        bool singleShot;
+        bool active;
+    };
+    const Expect timers[] = {
+        {w.runTimer, 5, true, true},
+        {w.inputTimeoutTimer, 4000, false, false},
+        {w.debounceTimer[0], 300, false, false},
+        {w.debounceTimer[7], 300, false, false},
+        {w.delayTimer[0], 100, false, false},
+        {w.delayTimer[7], 100, false, false},
+        {w.showTimer, 2000, false, false},
+        {w.clearNGTimer, 200, true, false},
+        {w.ejectorReleaseTimer, 700, true, false},
+        {w.dateCheckTimer, 60000, false, true},
+        {w.ledTimer, 1000, false, true},
+        {w.screenOffTimer, 30000, false, true},
+    };
+    for (const Expect& e : timers) {
+        QVERIFY(e.timer);
+        QCOMPARE(e.timer->parent(), &w);
+        QCOMPARE(e.timer->interval(), e.interval);
+        QCOMPARE(e.timer->isSingleShot(), e.singleShot);
+        QCOMPARE(e.timer->isActive(), e.active);
+    }
+
+    // Folders per camera and detection, the log folder, the log date, the counter file.
+    for (int c = 1; c <= 8; ++c) {
+        for (int d = 1; d <= 8; ++d) {
+            const bool want = c <= cameras;
+            const QString base = QStringLiteral("alarmimage/camera%1/detect%2/").arg(c).arg(d);
+            QCOMPARE(QDir(mInst->path(base + QStringLiteral("NG"))).exists(), want);
+            QCOMPARE(QDir(mInst->path(base + QStringLiteral("OK"))).exists(), want);
+            QCOMPARE(QDir(mInst->path(QStringLiteral("cammer%1%2").arg(c).arg(d))).exists(), want);
+            QCOMPARE(QDir(mInst->path(QStringLiteral("originalimage/cammer%1%2").arg(c).arg(d))).exists(), want);
+        }
+    }
+    if (cameras > 0)
+        QCOMPARE(QDir(w.alarmDirs[cameras - 1][7][0].path()).absolutePath(),
+                 QDir(mInst->path(QStringLiteral("alarmimage/camera%1/detect8/NG")).arg(cameras)).absolutePath());
+    QVERIFY(QDir(mInst->path(QStringLiteral("RECORD"))).exists());
+    QVERIFY(QDir(mInst->path(QStringLiteral("cnt_net/workspace"))).exists());
+    QCOMPARE(QFileInfo(w.countSettings->fileName()).fileName(), QStringLiteral("count.ini"));
+    QVERIFY(!w.recordDate.isEmpty());
+    QFile date(mInst->path(QStringLiteral("time.txt")));
+    QVERIFY(date.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(date.readAll()).trimmed(), w.recordDate);
+
+    // The start record names the cameras.
+    QCOMPARE(recordRows(), QStringList{QStringLiteral("程序启动，相机数%1|info").arg(cameras)});
+}
+
+void TestMoJuWizard::zoomAndPanOnASingleCamera()
+{
+    mPara->isUseMScale = 1;
+    startCameras(2);
+    buildWindow();
+    MoJuWizard& w = *mWin;
+    QCOMPARE(w.shownCamera(), -1);
+    QVERIFY(w.zoomSlider->isHidden()); // tiled: no zoom
+
+    // A touched tile is shown alone: the slider appears, the others hide.
+    w.curCamera = 1;
+    w.ChangeCammer();
+    QCOMPARE(w.shownCamera(), 1);
+    QVERIFY(w.camWidgets[0]->isHidden());
+    QCOMPARE(w.camWidgets[1]->geometry(), QRect(0, 0, gShowW, gShowH));
+    QCOMPARE(w.camWidgets[1]->winScaleX, 1.0f);
+    QCOMPARE(w.camWidgets[0]->showScaleX, float(gShowW) / 64.0f); // hidden views get the factors too
+    QVERIFY(!w.zoomSlider->isHidden());
+
+    // At scale 1.0 panning does nothing, not even move the anchor.
+    w.mLastX = 10;
+    w.updateMScale(50, 60);
+    QCOMPARE(w.mOffsetX, 0.0);
+    QCOMPARE(w.mLastX, 10);
+
+    // The slider zooms around the touched image point; then panning moves it.
+    w.mImageX = 100;
+    w.mImageY = 50;
+    w.zoomSlider->slider->setValue(200);
+    QCOMPARE(w.mScale, 2.0);
+    QCOMPARE(w.zoomScale(), 2.0f);
+    QCOMPARE(w.mOffsetX, -100.0);
+    QCOMPARE(w.mOffsetY, -50.0);
+    w.updateMScale(30, 70);
+    QCOMPARE(w.mOffsetX, -80.0); // anchor x 10
+    QCOMPARE(w.mOffsetY, 20.0);  // anchor y 0
+    QCOMPARE(w.mLastX, 30);
+    QCOMPARE(w.mLastY, 70);
+
+    // Back to all tiles: zoom reset, views shown again, slider hidden.
+    w.curCamera = numCamera;
+    w.ChangeCammer();
+    QCOMPARE(w.mScale, 1.0);
+    QCOMPARE(w.mOffsetX, 0.0);
+    QVERIFY(!w.camWidgets[0]->isHidden());
+    QVERIFY(w.zoomSlider->isHidden());
+    QCOMPARE(w.zoomSlider->slider->value(), 100);
+}
+
+void TestMoJuWizard::ledByteAndRequests()
+{
+    // Without "/dev/led" the byte changes but nothing is sent. All bits back
+    // to 1 (the LED timer of an earlier window may have toggled LED 5).
+    gfLED = 0;
+    for (int led = 0; led < 8; ++led)
+        LEDOnOff(led, 1);
+    LEDOnOff(6, 0);
+    QVERIFY(DeviceControl::recorded().isEmpty());
+    LEDOnOff(6, 1);
+
+    QVERIFY(TestInstall::writeFile(mInst->sysroot() + QStringLiteral("/dev/led"), QByteArray()));
+    gfLED = ::open(SysPaths::mapNative(QStringLiteral("/dev/led")).constData(), O_RDWR);
+    QVERIFY(gfLED > 0);
+    LEDOnOff(6, 0); // all bits but 6
+    LEDOnOff(5, 2); // only the lowest bit counts: clears 5
+    LEDOnOff(5, 3);
+    LEDOnOff(8, 0); // no such LED
+    LEDOnOff(6, 1);
+    const QList<unsigned long> want{0x5A0180BFUL, 0x5A01809FUL, 0x5A0180BFUL, 0x5A0180FFUL};
+    QCOMPARE(DeviceControl::recorded(), want);
+}
+
+void TestMoJuWizard::backlight_data()
+{
+    QTest::addColumn<QString>("kernel");
+    QTest::addColumn<bool>("device");
+    QTest::addColumn<bool>("file");
+    QTest::newRow("6.x generic: switch file") << "Linux version 6.5.0-35-generic (buildd@lcy02)" << true << true;
+    QTest::newRow("5.x: led device") << "Linux version 5.15.0-91-generic (buildd)" << true << false;
+    QTest::newRow("5.x without the device: state only") << "Linux version 5.15.0-91-generic (buildd)" << false << false;
+}
+
+void TestMoJuWizard::backlight()
+{
+    QFETCH(QString, kernel);
+    QFETCH(bool, device);
+    QFETCH(bool, file);
+    buildWindow();
+    linux_kernel_proc_version = kernel;
+    if (device) {
+        QVERIFY(TestInstall::writeFile(mInst->sysroot() + QStringLiteral("/dev/led"), QByteArray()));
+        gfLED = ::open(SysPaths::mapNative(QStringLiteral("/dev/led")).constData(), O_RDWR);
+    }
+    const QString blFile = mInst->sysroot() + QStringLiteral("/sys/class/backlight/intel_backlight/bl_power");
+    if (file)
+        QVERIFY(TestInstall::writeFile(blFile, "0\n"));
+    DeviceControl::clearRecorded();
+    CommandRunner::instance().clearRecorded();
+    auto blValue = [&] {
+        QFile f(blFile);
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    };
+
+    LCDOnOff(0);
+    QCOMPARE(mWin->isScreenOff, 1);
+    if (file)
+        QCOMPARE(blValue(), QStringLiteral("1\n"));
+    LCDOnOff(0); // nothing suppresses a repeated call
+    LCDOnOff(1);
+    QCOMPARE(mWin->isScreenOff, 0);
+    if (file)
+        QCOMPARE(blValue(), QStringLiteral("0\n"));
+
+    const QList<unsigned long> ioctls =
+        device && !file ? QList<unsigned long>{0x5A018A00UL, 0x5A018A00UL, 0x5A018B00UL} : QList<unsigned long>{};
+    QCOMPARE(DeviceControl::recorded(), ioctls);
+    QVERIFY(CommandRunner::instance().recorded().isEmpty()); // never through a shell
+
+    // The screen-off timer darkens the screen.
+    mWin->TimerLCD();
+    QCOMPARE(mWin->isScreenOff, 1);
+    QVERIFY(!mWin->screenOffTimer->isActive());
+}
+
+// Default parameters: output 0 is set and published at once, but detection
+// start resets the outputs before the IO thread runs, so the board's first
+// word has the clamp permitted and outputs 4 to 7 at their inverted rest level.
+void TestMoJuWizard::firstOutputWordLeavesTheClampPermitted()
+{
+    QVERIFY(QDir().mkpath(mInst->sysroot() + QStringLiteral("/dev")));
+    gisCOM = 3;
+    mPara->isCom = 3;
+    QProcess sim;
+    sim.setProgram(TestInstall::buildDir() + QStringLiteral("/bin/mm_iosim"));
+    sim.setArguments({QStringLiteral("--link"), mInst->sysroot() + QStringLiteral("/dev/ttyS3")});
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start();
+    QVERIFY(sim.waitForStarted(5000));
+    auto line = [&sim](const QByteArray& cmd) {
+        if (!cmd.isEmpty())
+            sim.write(cmd + '\n');
+        QElapsedTimer t;
+        t.start();
+        while (!sim.canReadLine() && t.elapsed() < 5000)
+            sim.waitForReadyRead(100);
+        return QString::fromUtf8(sim.readLine()).trimmed();
+    };
+    QVERIFY(line(QByteArray()).startsWith(QLatin1String("ready ")));
+
+    buildWindow();
+    QCOMPARE(gDataOut, 0x0F0);
+    gpControlIO->InitIOThread();
+    QString out;
+    QTRY_VERIFY_WITH_TIMEOUT((out = line("stats"), out.contains(QLatin1String("out=240"))), 10000);
+    // The first word the board received is the rest word: no command 1 of another value.
+    const QString cmd1 = line("cmd1");
+    for (const QString& v : cmd1.split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(1))
+        QCOMPARE(v.toInt(), 0x0F0);
+
+    delete gpControlIO; // stops the IO thread before the simulator goes
+    sim.write("quit\n");
+    if (!sim.waitForFinished(3000))
+        sim.kill();
+}
+
+QTEST_MAIN(TestMoJuWizard)
+#include "tst_mojuwizard.moc"
