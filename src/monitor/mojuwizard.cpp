@@ -169,12 +169,15 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
 
     // The dialogs stay dialogs (QDialog keeps its window flag); the keypads
     // become child widgets of the window.
-    gpWarnBox->setParent(this);
-    gpChooseBox->setParent(this);
+    // setParent(parent) alone would clear the window type and turn a box into
+    // a child widget that shows with the window.
+    gpWarnBox->setParent(this, gpWarnBox->windowFlags());
+    gpChooseBox->setParent(this, gpChooseBox->windowFlags());
     gpChooseBox->setWindowFlags(gpChooseBox->windowFlags() | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint);
     gpNumPad->setParent(this);
     gpNumCharPad->setParent(this);
-    gpLostCameraWarnBox->setParent(this);
+    gpLostCameraWarnBox->setParent(this, gpLostCameraWarnBox->windowFlags());
+    gpLostCameraWarnBox->hide();
     gpNumPad->hide();
     gpNumCharPad->hide();
 }

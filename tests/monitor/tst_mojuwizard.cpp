@@ -287,6 +287,13 @@ void TestMoJuWizard::construction()
                        static_cast<QObject*>(gpLostCameraWarnBox), static_cast<QObject*>(gpProductAlarmWarnBox),
                        static_cast<QObject*>(gpNumPad), static_cast<QObject*>(gpNumCharPad)})
         QCOMPARE(o->parent(), &w);
+    // The boxes stay windows of their own and none shows with the window.
+    w.show();
+    for (QWidget* box : {static_cast<QWidget*>(gpWarnBox), static_cast<QWidget*>(gpChooseBox),
+                         static_cast<QWidget*>(gpLostCameraWarnBox), static_cast<QWidget*>(gpProductAlarmWarnBox)}) {
+        QVERIFY(box->isWindow());
+        QVERIFY(!box->isVisible());
+    }
 
     // Views where the layout puts them; none at all: the empty view area.
     const CameraLayout layout = cameraLayout(W, H, cameras, w.curCamera);

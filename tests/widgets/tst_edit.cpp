@@ -424,10 +424,11 @@ void TestEdit::padLooksAsDrawn()
     QTest::mouseClick(&field, Qt::LeftButton);
     const QImage shot = s.win.grab().toImage();
     const QPoint at = gpNumPad->pos();
-    // The frame line at the pad's top-left corner and its light fill between keys.
+    // The frame line at the pad's top-left corner and its light fill between
+    // keys (255, 251, 240 at alpha 200, here over the window's black).
     QCOMPARE(QColor(shot.pixel(at)), QColor(QStringLiteral("#191532")));
     const QColor fill(shot.pixel(at + QPoint(2, 2)));
-    QVERIFY2(fill.red() > 200 && fill.green() > 200 && fill.blue() > 180, qPrintable(fill.name()));
+    QVERIFY2(fill.red() >= 195 && fill.green() >= 190 && fill.blue() >= 180, qPrintable(fill.name()));
     // The first key starts 5 px in: dark key colour there.
     QCOMPARE(QColor(shot.pixel(at + QPoint(50, 40))), QColor(QStringLiteral("#322f2f")));
 }
