@@ -2,7 +2,8 @@
 # Configures and builds in build/, or in the folder named by MM_BUILD_DIR
 # (extra cmake arguments are passed on). The configure step runs only for a
 # new build folder or other arguments; otherwise ninja reconfigures by
-# itself when a CMakeLists.txt changed.
+# itself when a CMakeLists.txt changed. MM_JOBS sets the parallel jobs, MM_TARGETS
+# (space-separated) builds only those targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${MM_BUILD_DIR:-build}"
@@ -12,4 +13,4 @@ if [ ! -f "$BUILD_DIR/build.ninja" ] || [ "$(cat "$BUILD_DIR/.configure-args" 2>
     cmake -S . -B "$BUILD_DIR" -G Ninja "$@" >/dev/null
     printf '%s' "$args" >"$BUILD_DIR/.configure-args"
 fi
-cmake --build "$BUILD_DIR" -j"$(nproc)"
+cmake --build "$BUILD_DIR" -j"${MM_JOBS:-$(nproc)}" ${MM_TARGETS:-}
