@@ -30,3 +30,10 @@ bool Copy2MoveDisk::isRunning() const
 {
     return worker.isRunning();
 }
+
+void Copy2MoveDisk::add_map_actqueue(QString folder, QString name, QImage image)
+{
+    Q_UNUSED(folder)
+    Q_UNUSED(name)
+    Q_UNUSED(image)
+}

@@ -4,7 +4,9 @@
 // on a thread of its own until stopped. The queue itself comes with the
 // USB-disk work.
 
+#include <QImage>
 #include <QObject>
+#include <QString>
 
 #include "platform/loopthread.h"
 
@@ -21,6 +23,11 @@ public:
     void start();
     void stop();
     bool isRunning() const;
+
+    // Queues one kept image: the absolute folder that holds the file, its
+    // name without ".jpg" and a copy of the image. Until the queue exists
+    // the image is not copied to any disk.
+    void add_map_actqueue(QString folder, QString name, QImage image);
 
     int daysToKeep = 31; // dated folders kept on the USB disk
 

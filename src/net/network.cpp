@@ -8,7 +8,7 @@
 
 ZORB_NETMN* ZORB_NETMN::__instance = nullptr;
 
-ZORB_NETMN::ZORB_NETMN(QObject* parent) : QObject(parent)
+ZORB_NETMN::ZORB_NETMN(QObject* parent) : QObject(parent), viewWatch(new ViewWatch2XELTO(this))
 {
 }
 
@@ -40,4 +40,28 @@ void ZORB_NETMN::initStart()
     }
     qInfo().noquote() << "network services: device" << devicename << "peer link" << device_worknetfunc << "video"
                       << device_workvideo << "api" << device_workapifunc;
+}
+
+void ZORB_NETMN::start_PeriodRecord()
+{
+    QMutexLocker lock(&roiCacheMutex);
+    roiCache.clear();
+}
+
+void ZORB_NETMN::finish_PeriodRecord()
+{
+}
+
+void ZORB_NETMN::clear_PeriodRecord()
+{
+    QMutexLocker lock(&roiCacheMutex);
+    roiCache.clear();
+}
+
+void ZORB_NETMN::add_PeriodRecord_Picture(int camera, int detection, bool result, QString path)
+{
+    Q_UNUSED(camera)
+    Q_UNUSED(detection)
+    Q_UNUSED(result)
+    Q_UNUSED(path)
 }

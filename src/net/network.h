@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "net/param_roi.h"
+#include "net/viewwatch.h"
 
 class ZORB_NETMN : public QObject
 {
@@ -37,6 +38,18 @@ public:
     // roiCacheMutex.
     QMap<QString, param_roi> roiCache;
     QMutex roiCacheMutex;
+
+    // The record of one detection cycle. Until the HTTP API and the peer
+    // link exist these only keep the region cache in step: opening and
+    // clearing a record empty it, pictures are not published anywhere.
+    void start_PeriodRecord();
+    void finish_PeriodRecord();
+    void clear_PeriodRecord();
+    // camera and detection from 0; result true for an OK image; path of the saved JPEG.
+    void add_PeriodRecord_Picture(int camera, int detection, bool result, QString path);
+
+    // The peer link; lives as long as the manager.
+    ViewWatch2XELTO* viewWatch = nullptr;
 
 private:
     explicit ZORB_NETMN(QObject* parent = nullptr);
