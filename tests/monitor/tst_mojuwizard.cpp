@@ -271,12 +271,15 @@ void TestMoJuWizard::construction()
     buildWindow();
     MoJuWizard& w = *mWin;
 
-    // The window takes the primary screen's size (the offscreen screen of
-    // the test run is smaller than the panel); the 1920 x 1080 arithmetic
-    // is in the tile table above.
+    // The window takes the primary screen's size: the panel's 1920 x 1080
+    // when the run is on the panel-sized virtual screen (which says so in
+    // MM_EXPECT_SCREEN), the smaller offscreen screen otherwise.
     QCOMPARE(gpWin, &w);
     const int W = QGuiApplication::primaryScreen()->geometry().width();
     const int H = QGuiApplication::primaryScreen()->geometry().height();
+    const QString expected = qEnvironmentVariable("MM_EXPECT_SCREEN");
+    if (!expected.isEmpty())
+        QCOMPARE(QStringLiteral("%1x%2").arg(W).arg(H), expected);
     QCOMPARE(QSize(gShowW, gShowH), QSize(W, H));
     QCOMPARE(w.size(), QSize(W, H));
     QCOMPARE(numCamera, cameras);
