@@ -415,6 +415,26 @@ private slots:
         }
     }
 
+    void fileBaseNames_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("base");
+        QTest::newRow("closed day") << "./ResStatistics//2024-03-01.db"
+                                    << "2024-03-01";
+        QTest::newRow("running day") << "./ResStatistics.db"
+                                     << "ResStatistics";
+        QTest::newRow("running day, bare") << "ResStatistics.db"
+                                           << "ResStatistics";
+        QTest::newRow("no dot") << "abc"
+                                << "abc";
+    }
+    void fileBaseNames()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, base);
+        QCOMPARE(removeSuffix(path), base);
+    }
+
     void shiftSeries_data()
     {
         QTest::addColumn<QList<int>>("hours"); // morningsStart, morningsEnd, nightStart, nightEnd
