@@ -9,6 +9,7 @@
 #include "core/parametermanager.h"
 #include "monitor/mojuwizard.h"
 #include "platform/clock.h"
+#include "stats/resstatisticsparam.h"
 
 namespace {
 
@@ -75,6 +76,8 @@ void MoJuWizard::InsertRecord(QString remark, QString type)
 
 void MoJuWizard::FLushAll()
 {
+    ResStatisticsParam::flushInstance(); // the production counts of the last minute first
+
     if (ParameterManager::instance)
         ParameterManager::instance->releaseDB();
     if (QSqlDatabase::contains(kRecordConnection))

@@ -1,8 +1,9 @@
 #pragma once
 // Count records of the production statistics: hourly OK and NG counts per
-// detection step, camera and parameter group. So far only the records, so
-// that they can travel through queued signals; the statistics model, its
-// JSON form and its database come with the statistics work.
+// detection step, camera and parameter group for one statistics day (24
+// hour slots counted from the day's start). Index 8 stands for "all" where a
+// camera or detection is addressed by number. Built, summed and written as
+// JSON by countjson.h; shiftCounts are valid only after calcCount.
 
 #include <QList>
 #include <QMetaType>

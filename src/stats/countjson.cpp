@@ -1,0 +1,282 @@
+#include "stats/countjson.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+
+namespace {
+
+QList<int> zeroSlots()
+{
+    QList<int> hourly;
+    hourly.reserve(kDaySlots);
+    for (int i = 0; i < kDaySlots; ++i)
+        hourly.append(0);
+    return hourly;
+}
+
+QJsonArray toArray(const QList<int>& values)
+{
+    QJsonArray array;
+    for (int v : values)
+        array.append(v);
+    return array;
+}
+
+QList<int> fromArray(const QJsonValue& value)
+{
+    QList<int> values;
+    const QJsonArray array = value.toArray();
+    values.reserve(array.size());
+    for (const QJsonValue& v : array)
+        values.append(v.toInt(0));
+    return values;
+}
+
+void addSlots(QList<int>& into, const QList<int>& from)
+{
+    while (into.size() < from.size())
+        into.append(0);
+    for (int i = 0; i < from.size(); ++i)
+        into[i] += from[i];
+}
+
+void addDetect(CountDetect& into, const CountDetect& from)
+{
+    addSlots(into.OK, from.OK);
+    addSlots(into.NG, from.NG);
+}
+
+void addCamera(CountCamera& into, const CountCamera& from)
+{
+    addDetect(into.total, from.total);
+    for (int d = 0; d < from.data.size(); ++d) {
+        if (d >= into.data.size()) {
+            CountDetect fresh;
+            initStuCountDetect(fresh);
+            into.data.append(fresh);
+        }
+        addDetect(into.data[d], from.data[d]);
+    }
+}
+
+void addGroup(CountGroup& into, const CountGroup& from)
+{
+    addCamera(into.total, from.total);
+    for (int c = 0; c < from.datas.size(); ++c) {
+        if (c >= into.datas.size()) {
+            CountCamera fresh;
+            initStuCountCamera(fresh, 0);
+            into.datas.append(fresh);
+        }
+        addCamera(into.datas[c], from.datas[c]);
+    }
+}
+
+} // namespace
+
+void initStuStatisticsCount(sCount& count)
+{
+    count.ngNum = 0;
+    count.okNum = 0;
+}
+
+void initStuCountDetect(CountDetect& detect)
+{
+    detect.detectID = -1;
+    detect.OK = zeroSlots();
+    detect.NG = zeroSlots();
+    for (sCount& c : detect.shiftCounts)
+        initStuStatisticsCount(c);
+}
+
+void initStuCountCamera(CountCamera& camera, int detects)
+{
+    camera.cameraID = -1;
+    camera.data.clear();
+    for (int d = 0; d < detects; ++d) {
+        CountDetect detect;
+        initStuCountDetect(detect);
+        camera.data.append(detect);
+    }
+    initStuCountDetect(camera.total);
+}
+
+void initStuCountGroup(CountGroup& group, const QString& name, int cameras, int detects)
+{
+    group.datas.clear();
+    for (int c = 0; c < cameras; ++c) {
+        CountCamera camera;
+        initStuCountCamera(camera, detects);
+        group.datas.append(camera);
+    }
+    initStuCountCamera(group.total, detects);
+    group.groupName = name;
+}
+
+int morningSlots(int morningStart, int morningEnd)
+{
+    return ((morningEnd + 24 - morningStart) % 24 + 24) % 24;
+}
+
+void calcCount(CountDetect& detect, int morningStart, int morningEnd)
+{
+    for (sCount& c : detect.shiftCounts)
+        initStuStatisticsCount(c);
+    const int n = morningSlots(morningStart, morningEnd);
+    for (int i = 0; i < detect.OK.size(); ++i) {
+        detect.shiftCounts[i < n ? MorningShift : NightShift].okNum += detect.OK[i];
+        detect.shiftCounts[AllDay].okNum += detect.OK[i];
+    }
+    for (int i = 0; i < detect.NG.size(); ++i) {
+        detect.shiftCounts[i < n ? MorningShift : NightShift].ngNum += detect.NG[i];
+        detect.shiftCounts[AllDay].ngNum += detect.NG[i];
+    }
+}
+
+void calcCount(CountCamera& camera, int morningStart, int morningEnd)
+{
+    for (CountDetect& d : camera.data)
+        calcCount(d, morningStart, morningEnd);
+    calcCount(camera.total, morningStart, morningEnd);
+}
+
+void calcCount(CountGroup& group, int morningStart, int morningEnd)
+{
+    for (CountCamera& c : group.datas)
+        calcCount(c, morningStart, morningEnd);
+    calcCount(group.total, morningStart, morningEnd);
+}
+
+void calcCount(CountGroupList& list, int morningStart, int morningEnd)
+{
+    for (CountGroup& g : list.groups)
+        calcCount(g, morningStart, morningEnd);
+}
+
+QJsonObject StuCountDetectToJson(const CountDetect& detect, int id)
+{
+    QJsonObject json;
+    json.insert(QStringLiteral("detectID"), id);
+    json.insert(QStringLiteral("OK"), toArray(detect.OK));
+    json.insert(QStringLiteral("NG"), toArray(detect.NG));
+    return json;
+}
+
+QJsonObject StuCountCameraToJson(const CountCamera& camera, int id, int& detectCount)
+{
+    detectCount = 0;
+    QJsonArray data;
+    for (const CountDetect& d : camera.data)
+        data.append(StuCountDetectToJson(d, detectCount++));
+    data.append(StuCountDetectToJson(camera.total, -1));
+    QJsonObject json;
+    json.insert(QStringLiteral("cameraID"), id);
+    json.insert(QStringLiteral("data"), data);
+    return json;
+}
+
+QJsonObject StuCountGroupToJson(const CountGroup& group)
+{
+    QJsonArray datas;
+    int detectCount = 0;
+    for (int c = 0; c < group.datas.size(); ++c)
+        datas.append(StuCountCameraToJson(group.datas[c], c, detectCount));
+    datas.append(StuCountCameraToJson(group.total, -1, detectCount));
+    QJsonObject json;
+    json.insert(QStringLiteral("groupName"), group.groupName);
+    json.insert(QStringLiteral("morningStart"), group.morningStart);
+    json.insert(QStringLiteral("nightStart"), group.nightStart);
+    json.insert(QStringLiteral("cameraCount"), group.datas.size());
+    json.insert(QStringLiteral("detectCount"), detectCount);
+    json.insert(QStringLiteral("datas"), datas);
+    return json;
+}
+
+QJsonObject StuCountToJson(const CountGroupList& list)
+{
+    QJsonArray groups;
+    for (const CountGroup& g : list.groups)
+        groups.append(StuCountGroupToJson(g));
+    QJsonObject json;
+    json.insert(QStringLiteral("date"), list.date);
+    json.insert(QStringLiteral("groups"), groups);
+    return json;
+}
+
+void StuCountDetectFromJson(CountDetect& detect, const QJsonObject& json)
+{
+    detect.OK = fromArray(json.value(QStringLiteral("OK")));
+    detect.NG = fromArray(json.value(QStringLiteral("NG")));
+    detect.detectID = json.value(QStringLiteral("detectID")).toInt(0);
+}
+
+void StuCountCameraFromJson(CountCamera& camera, const QJsonObject& json)
+{
+    camera.data.clear();
+    const QJsonArray data = json.value(QStringLiteral("data")).toArray();
+    for (const QJsonValue& v : data) {
+        const QJsonObject element = v.toObject();
+        if (element.value(QStringLiteral("detectID")).toInt(0) == -1) {
+            StuCountDetectFromJson(camera.total, element);
+        } else {
+            CountDetect detect;
+            detect.OK.clear();
+            detect.NG.clear();
+            StuCountDetectFromJson(detect, element);
+            camera.data.append(detect);
+        }
+    }
+    camera.cameraID = json.value(QStringLiteral("cameraID")).toInt(0);
+}
+
+void StuCountGroupFromJson(CountGroup& group, const QJsonObject& json)
+{
+    group.datas.clear();
+    const QJsonArray datas = json.value(QStringLiteral("datas")).toArray();
+    for (const QJsonValue& v : datas) {
+        const QJsonObject element = v.toObject();
+        if (element.value(QStringLiteral("cameraID")).toInt(0) == -1) {
+            StuCountCameraFromJson(group.total, element);
+        } else {
+            CountCamera camera;
+            camera.total.OK.clear();
+            camera.total.NG.clear();
+            StuCountCameraFromJson(camera, element);
+            group.datas.append(camera);
+        }
+    }
+    group.groupName = json.value(QStringLiteral("groupName")).toString();
+    group.morningStart = json.value(QStringLiteral("morningStart")).toInt(8);
+    group.nightStart = json.value(QStringLiteral("nightStart")).toInt(20);
+}
+
+void StuCountFromJson(CountGroupList& list, const QJsonObject& json)
+{
+    list.date = json.value(QStringLiteral("date")).toString();
+    list.groups.clear();
+    const QJsonArray groups = json.value(QStringLiteral("groups")).toArray();
+    for (const QJsonValue& v : groups) {
+        CountGroup group;
+        group.total.total.OK.clear();
+        group.total.total.NG.clear();
+        StuCountGroupFromJson(group, v.toObject());
+        list.groups.append(group);
+    }
+}
+
+void mergeCounts(CountGroupList& into, const CountGroupList& from)
+{
+    for (const CountGroup& g : from.groups) {
+        CountGroup* target = nullptr;
+        for (CountGroup& candidate : into.groups) {
+            if (candidate.groupName == g.groupName) {
+                target = &candidate;
+                break;
+            }
+        }
+        if (target)
+            addGroup(*target, g);
+        else
+            into.groups.append(g);
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Building, summing and the JSON form of the count records.
+//
+// The JSON form is the storage format of the statistics day files:
+//   day       {"date": "yyyy-MM-dd", "groups": [group, ...]}
+//   group     {"groupName", "morningStart", "nightStart", "cameraCount", "detectCount",
+//              "datas": [camera 0, camera 1, ..., group totals (cameraID -1)]}
+//   camera    {"cameraID", "data": [detect 0, detect 1, ..., camera totals (detectID -1)]}
+//   detect    {"detectID", "OK": [24 ints, slot 0 first], "NG": [24 ints]}
+// Writing numbers the entries by their position; reading places an entry
+// by its position too, except that id -1 marks the totals record. Every key
+// is optional on reading (see the functions). Shift totals are never
+// written: run calcCount after reading.
+
+#include <QJsonObject>
+#include <QString>
+
+#include "stats/countrecords.h"
+
+// The slot count of a statistics day.
+constexpr int kDaySlots = 24;
+
+void initStuStatisticsCount(sCount& count);
+// detectID -1, 24 zero OK and NG slots, zero shift totals.
+void initStuCountDetect(CountDetect& detect);
+// cameraID -1, `detects` fresh detection records and a fresh totals record.
+void initStuCountCamera(CountCamera& camera, int detects);
+// `cameras` fresh cameras of `detects` detections, fresh totals, the name;
+// the shift hours of the group are left as they are.
+void initStuCountGroup(CountGroup& group, const QString& name, int cameras, int detects);
+
+// Number of morning slots: (morningEnd + 24 - morningStart) mod 24.
+int morningSlots(int morningStart, int morningEnd);
+// Recomputes the shift totals in place: the first morningSlots() slots are
+// the morning shift, the rest the night shift, all of them the whole day.
+void calcCount(CountDetect& detect, int morningStart, int morningEnd);
+void calcCount(CountCamera& camera, int morningStart, int morningEnd);
+void calcCount(CountGroup& group, int morningStart, int morningEnd);
+void calcCount(CountGroupList& list, int morningStart, int morningEnd);
+
+QJsonObject StuCountDetectToJson(const CountDetect& detect, int id);
+// detectCount receives the number of detection entries written (totals not counted).
+QJsonObject StuCountCameraToJson(const CountCamera& camera, int id, int& detectCount);
+QJsonObject StuCountGroupToJson(const CountGroup& group);
+QJsonObject StuCountToJson(const CountGroupList& list);
+
+void StuCountDetectFromJson(CountDetect& detect, const QJsonObject& json);
+void StuCountCameraFromJson(CountCamera& camera, const QJsonObject& json);
+void StuCountGroupFromJson(CountGroup& group, const QJsonObject& json);
+void StuCountFromJson(CountGroupList& list, const QJsonObject& json);
+
+// Adds the counts of `from` into `into` slot by slot: groups by name
+// (a group not in `into` is appended), cameras and detections by position;
+// lists are grown where `from` holds more. The date and the shift hours of
+// `into` stay.
+void mergeCounts(CountGroupList& into, const CountGroupList& from);

@@ -1,0 +1,276 @@
+#include "stats/resstatisticsdatabase.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextStream>
+#include <QVariant>
+
+#include "core/dbrecovery.h"
+#include "core/main.h"
+#include "core/userwarning.h"
+#include "platform/commandrunner.h"
+#include "stats/countjson.h"
+#include "stats/statsdbfile.h"
+
+const QString ResStatisticsDatabase::kLiveFile = QStringLiteral("ResStatistics.db");
+const QString ResStatisticsDatabase::kTemplateFile = QStringLiteral("ResStatisticsNULL.db");
+const QString ResStatisticsDatabase::kDayFolder = QStringLiteral("ResStatistics");
+const QString ResStatisticsDatabase::kSaveConnection = QStringLiteral("dbResStatistics");
+const QString ResStatisticsDatabase::kLoadConnection = QStringLiteral("dbFindResStatistics");
+const QString ResStatisticsDatabase::kGuiConnection = QStringLiteral("dbCountResStatistics");
+
+namespace {
+
+QString readDayRow(QSqlQuery& query)
+{
+    QString text;
+    if (query.exec(QStringLiteral("select value1 from resstatistics where name='statisticsjson'")) && query.next())
+        text = query.value(0).toString();
+    query.finish();
+    return text;
+}
+
+// Up to 24 white-space separated integers into slots 0, 1, ...
+void readSlots(const QString& text, QList<int>& hourly)
+{
+    const QStringList parts = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    for (int i = 0; i < parts.size() && i < 24; ++i) {
+        while (hourly.size() <= i)
+            hourly.append(0);
+        hourly[i] = parts[i].toInt();
+    }
+}
+
+void syncDisk()
+{
+    CommandRunner::instance().system(QStringLiteral("sync"));
+}
+
+} // namespace
+
+QString removeSuffix(const QString& path)
+{
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (path.lastIndexOf(QLatin1Char('.')) < 0)
+        return path;
+    return dot < 0 ? name : name.left(dot);
+}
+
+ResStatisticsDatabase::ResStatisticsDatabase(QObject* parent) : QObject(parent)
+{
+    if (!QFileInfo::exists(kLiveFile)) {
+        DbRecovery::restoreFile(kTemplateFile, kLiveFile);
+        syncDisk();
+    }
+    bool open = false;
+    QString why;
+    {
+        StatsDbFile file(kGuiConnection, kLiveFile);
+        open = file.isOpen();
+        why = file.error();
+    }
+    if (!open) {
+        qWarning("%s cannot be opened (%s); the machine restarts", qPrintable(kLiveFile), qPrintable(why));
+        showUserWarning(gaLanStr[544][gLan]);
+        CommandRunner::instance().system(QStringLiteral("reboot"));
+    }
+}
+
+void ResStatisticsDatabase::setLiveDay(const LiveDay& live)
+{
+    QMutexLocker lock(&mLiveMutex);
+    mLive = live;
+}
+
+ResStatisticsDatabase::LiveDay ResStatisticsDatabase::liveDay() const
+{
+    QMutexLocker lock(&mLiveMutex);
+    return mLive;
+}
+
+bool ResStatisticsDatabase::loadCountFromJson(const QString& path, QJsonObject& out, const QString& connection)
+{
+    StatsDbFile file(connection, path);
+    if (!file.isOpen())
+        return false;
+    QSqlQuery query(file.database());
+    out = loadCountFromJson(query, path, liveDay());
+    return true;
+}
+
+QJsonObject ResStatisticsDatabase::loadCountFromJson(QSqlQuery& query, const QString& path, const LiveDay& live,
+                                                     bool store)
+{
+    QString text = readDayRow(query);
+    if (text.isEmpty()) {
+        const bool isLive = removeSuffix(path) == removeSuffix(kLiveFile);
+        CountGroup group;
+        group.morningStart = isLive ? live.morningStart : 8;
+        group.nightStart = isLive ? live.nightStart : 20;
+        initStuCountGroup(group, QStringLiteral("default"), numCamera, gDNum);
+        loadCountFromJson(group, query);
+        CountGroupList day;
+        if (isLive) {
+            day.date = live.date;
+            group.groupName = live.groupName;
+        } else {
+            day.date = removeSuffix(path);
+        }
+        day.groups.append(group);
+        if (!store)
+            return StuCountToJson(day);
+        saveCountFromJson(StuCountToJson(day), query);
+        text = readDayRow(query);
+        if (text.isEmpty())
+            qInfo("resstatistics laod statisticsjson fail %s", qPrintable(text));
+    }
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+bool ResStatisticsDatabase::saveCountFromJson(const QJsonObject& json, QSqlQuery& query)
+{
+    const QString text = QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented));
+    query.prepare(QStringLiteral("INSERT INTO resstatistics (name, value1, value2) VALUES (:name, :value1, :value2) "
+                                 "ON CONFLICT(name) DO UPDATE SET value1 = excluded.value1, value2 = excluded.value2"));
+    query.bindValue(QStringLiteral(":name"), QStringLiteral("statisticsjson"));
+    query.bindValue(QStringLiteral(":value1"), text);
+    query.bindValue(QStringLiteral(":value2"), QString(QLatin1String("")));
+    const bool ok = query.exec();
+    if (!ok)
+        qWarning("Upsert failed: %s", qPrintable(query.lastError().text()));
+    query.finish();
+    return ok;
+}
+
+bool ResStatisticsDatabase::loadCountFromJson(CountGroup& group, QSqlQuery& query)
+{
+    for (int c = 0; c < group.datas.size(); ++c)
+        loadCountCamera(group.datas[c], c, query);
+    loadCountCamera(group.total, 8, query);
+    group.groupName = QStringLiteral("default");
+    return true;
+}
+
+bool ResStatisticsDatabase::loadCountCamera(CountCamera& camera, int cameraNo, QSqlQuery& query)
+{
+    for (int d = 0; d < camera.data.size(); ++d) {
+        CountDetect copy = camera.data[d];
+        if (loadCountDetect(
+                copy,
+                QStringLiteral("select value1 ,value2 from resstatistics where name='C%1_D%2'").arg(cameraNo).arg(d),
+                query))
+            camera.data[d] = copy;
+    }
+    loadCountDetect(camera.total,
+                    QStringLiteral("select value1 ,value2 from resstatistics where name='C%1_D8'").arg(cameraNo),
+                    query);
+    return true;
+}
+
+bool ResStatisticsDatabase::loadCountDetect(CountDetect& detect, const QString& select, QSqlQuery& query)
+{
+    const bool found = query.exec(select) && query.next();
+    if (found) {
+        readSlots(query.value(0).toString(), detect.OK);
+        readSlots(query.value(1).toString(), detect.NG);
+    }
+    query.finish();
+    return found;
+}
+
+void ResStatisticsDatabase::slotUpdateRecord(QString path)
+{
+    QJsonObject day;
+    const bool ok = loadCountFromJson(path, day);
+    emit sigLoadFinish(ok ? day : QJsonObject(), ok);
+}
+
+void ResStatisticsDatabase::slotSaveRecord(QString curDate, QJsonObject json, bool isMove)
+{
+    // A running-day file lost after a failed day change comes back from the template.
+    if (!QFileInfo::exists(kLiveFile) && resetLiveFile())
+        qWarning("%s was missing and was made again from %s", qPrintable(kLiveFile), qPrintable(kTemplateFile));
+    bool saved = false;
+    {
+        StatsDbFile file(kSaveConnection, kLiveFile);
+        if (!file.isOpen()) {
+            qWarning("statistics not saved: %s %s", qPrintable(kLiveFile), qPrintable(file.error()));
+            return;
+        }
+        QSqlQuery query(file.database());
+        saved = saveCountFromJson(json, query);
+    }
+    if (isMove && !closeDay(curDate, json, saved))
+        qWarning("statistics day %s could not be closed; it stays in %s", qPrintable(curDate), qPrintable(kLiveFile));
+}
+
+// Moves the running-day file to the closed days under its date and puts a
+// fresh template in its place. When that date is already closed (the clock
+// was set back), the counts are added to it slot by slot instead. The
+// running-day file is replaced only when its day is safely stored.
+bool ResStatisticsDatabase::closeDay(const QString& curDate, const QJsonObject& json, bool liveHoldsDay)
+{
+    if (!QDate::fromString(curDate, QStringLiteral("yyyy-MM-dd")).isValid()) {
+        qWarning("statistics day date \"%s\" is not a date", qPrintable(curDate));
+        return false;
+    }
+    if (!QDir().mkpath(kDayFolder)) {
+        qWarning("cannot create the folder %s", qPrintable(kDayFolder));
+        return false;
+    }
+    const QString target = QDir(kDayFolder).absoluteFilePath(curDate + QStringLiteral(".db"));
+    if (!QFileInfo::exists(target) && liveHoldsDay) {
+        if (QFile::rename(kLiveFile, target)) {
+            syncDisk();
+            if (!resetLiveFile())
+                qWarning("%s is missing until the next save makes it again", qPrintable(kLiveFile));
+            return true;
+        }
+        qWarning("cannot move %s to %s", qPrintable(kLiveFile), qPrintable(target));
+    }
+    bool fresh = false;
+    if (!QFileInfo::exists(target)) {
+        if (!DbRecovery::restoreFile(kTemplateFile, target))
+            return false;
+        fresh = true;
+    }
+    bool stored = false;
+    {
+        StatsDbFile file(kSaveConnection, target);
+        if (!file.isOpen()) {
+            qWarning("cannot open %s: %s", qPrintable(target), qPrintable(file.error()));
+            return false;
+        }
+        QSqlQuery query(file.database());
+        CountGroupList day;
+        if (!fresh)
+            StuCountFromJson(day, loadCountFromJson(query, target, liveDay()));
+        if (day.date.isEmpty())
+            day.date = curDate;
+        CountGroupList closing;
+        StuCountFromJson(closing, json);
+        mergeCounts(day, closing);
+        stored = saveCountFromJson(StuCountToJson(day), query);
+    }
+    if (!stored)
+        return false;
+    syncDisk();
+    if (!resetLiveFile())
+        qWarning("%s still holds the closed day %s", qPrintable(kLiveFile), qPrintable(curDate));
+    return true;
+}
+
+bool ResStatisticsDatabase::resetLiveFile()
+{
+    const bool ok = DbRecovery::restoreFile(kTemplateFile, kLiveFile);
+    syncDisk();
+    return ok;
+}

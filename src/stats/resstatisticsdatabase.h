@@ -1,0 +1,101 @@
+#pragma once
+// The statistics database worker: owns "ResStatistics.db" (the running
+// day), the closed days "./ResStatistics/<yyyy-MM-dd>.db" and the template
+// "ResStatisticsNULL.db". Table `resstatistics` (name unique, value1,
+// value2); the day lives in the row "statisticsjson" as the JSON of
+// countjson.h. Files of an older layout hold rows "C<c>_D<d>" (24 OK
+// counts in value1, 24 NG counts in value2, white-space separated; c 8 =
+// group totals, d 8 = camera totals) and are converted when first loaded.
+//
+// Created on the GUI thread, then moved to a thread of its own, where its
+// slots run in arrival order. Each thread has connection names of its own:
+// "dbResStatistics" (saves) and "dbFindResStatistics" (loads) on the
+// worker's thread, "dbCountResStatistics" for the count query and the first
+// load on the GUI thread.
+
+#include <QJsonObject>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+#include "stats/countrecords.h"
+
+class QSqlQuery;
+
+// The text before the last "." of the path, after its last "/"; a path
+// without "." whole.
+QString removeSuffix(const QString& path);
+
+class ResStatisticsDatabase : public QObject
+{
+    Q_OBJECT
+
+public:
+    static const QString kLiveFile;     // "ResStatistics.db"
+    static const QString kTemplateFile; // "ResStatisticsNULL.db"
+    static const QString kDayFolder;    // "ResStatistics"
+    static const QString kSaveConnection;
+    static const QString kLoadConnection;
+    static const QString kGuiConnection;
+
+    // What a converted running-day file is filled with (older files carry
+    // no date, group or hours).
+    struct LiveDay
+    {
+        QString date;
+        QString groupName = QStringLiteral("default");
+        int morningStart = 8;
+        int nightStart = 20;
+    };
+
+    // Makes sure the running-day file exists (copied from the template when
+    // missing) and opens; when it cannot be opened the user is warned and
+    // the machine restarts.
+    explicit ResStatisticsDatabase(QObject* parent = nullptr);
+
+    // Thread-safe: what a conversion of the running-day file uses.
+    void setLiveDay(const LiveDay& live);
+    LiveDay liveDay() const;
+
+    // Loads the day file at path into out through `connection`; out stays as
+    // it was and the result is false when the file cannot be opened.
+    bool loadCountFromJson(const QString& path, QJsonObject& out, const QString& connection = kLoadConnection);
+    // The day object of an open file. An older file is converted first and,
+    // with store, the result is written into it.
+    static QJsonObject loadCountFromJson(QSqlQuery& query, const QString& path, const LiveDay& live, bool store = true);
+    // Upserts the "statisticsjson" row.
+    static bool saveCountFromJson(const QJsonObject& json, QSqlQuery& query);
+    // Fills a fresh group (its camera and detection records made) from the older rows.
+    static bool loadCountFromJson(CountGroup& group, QSqlQuery& query);
+    static bool loadCountCamera(CountCamera& camera, int cameraNo, QSqlQuery& query);
+    static bool loadCountDetect(CountDetect& detect, const QString& select, QSqlQuery& query);
+
+    // Hourly series of cycles and NG between start and finish (local time
+    // "yyyy-MM-dd hh:mm:ss") for one group (empty: the current group) into
+    // answer under "detect_all", "detect_ng", "detect_all_detail",
+    // "detect_ng_detail" and "every_detect"; other keys stay. An unparsable
+    // or reversed range, or one over 366 days, gives five empty arrays.
+    // Runs on the caller's thread (the GUI thread) on its own connection.
+    static void loadCount(QString start, QString finish, QJsonObject& answer, QString group);
+
+    // How many cameras the count query fills for a day without data; unset,
+    // the program-wide camera count. The main window sets the camera
+    // manager's list size.
+    using CameraCountSource = std::function<int()>;
+    static void setCameraCountSource(CameraCountSource source);
+
+public slots:
+    void slotUpdateRecord(QString path);
+    void slotSaveRecord(QString curDate, QJsonObject json, bool isMove);
+
+signals:
+    void sigLoadFinish(QJsonObject json, bool ok);
+
+private:
+    bool closeDay(const QString& curDate, const QJsonObject& json, bool liveHoldsDay);
+    static bool resetLiveFile();
+
+    mutable QMutex mLiveMutex;
+    LiveDay mLive; // guarded by mLiveMutex
+};

@@ -1,0 +1,499 @@
+#include "stats/resstatisticsparam.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QSaveFile>
+#include <QTimer>
+
+#include "core/main.h"
+#include "platform/clock.h"
+#include "stats/countjson.h"
+#include "stats/resstatisticsdatabase.h"
+
+ResStatisticsParam* ResStatisticsParam::instance = nullptr;
+
+namespace {
+
+const QString kConfigFile = QStringLiteral("resstatistics.json");
+constexpr qint64 kDaySecs = 86400;
+
+qint64 nowSecs()
+{
+    return Clock::nowMs() / 1000;
+}
+
+} // namespace
+
+ResStatisticsParam::ResStatisticsParam(QObject* parent) : QObject(parent)
+{
+}
+
+ResStatisticsParam::~ResStatisticsParam()
+{
+    if (mThread) {
+        mThread->quit();
+        mThread->wait();
+    }
+    if (instance == this)
+        instance = nullptr;
+}
+
+ResStatisticsParam* ResStatisticsParam::getInstance()
+{
+    if (!instance)
+        instance = new ResStatisticsParam();
+    return instance;
+}
+
+void ResStatisticsParam::init(QString groupName, int detectCount)
+{
+    Q_ASSERT(!mDatabase);
+    curGroupName = groupName;
+    laodConfig();
+    mDatabase = std::make_unique<ResStatisticsDatabase>();
+    tellWorkerLiveDay();
+    QJsonObject json;
+    mDatabase->loadCountFromJson(ResStatisticsDatabase::kLiveFile, json, ResStatisticsDatabase::kGuiConnection);
+    mThread = std::make_unique<QThread>();
+    mThread->setObjectName(QStringLiteral("statistics database"));
+    mDatabase->moveToThread(mThread.get());
+    mThread->start();
+    StuCountFromJson(mCounts, json);
+    checkCameraDetectCount(detectCount);
+    calcCount(mCounts);
+    shownGroupName = mCounts.groups.isEmpty() ? curGroupName : mCounts.groups.first().groupName;
+
+    connect(this, &ResStatisticsParam::sigUpdateRecord, mDatabase.get(), &ResStatisticsDatabase::slotUpdateRecord);
+    connect(this, &ResStatisticsParam::sigSaveRecord, mDatabase.get(), &ResStatisticsDatabase::slotSaveRecord);
+    connect(mDatabase.get(), &ResStatisticsDatabase::sigLoadFinish, this, &ResStatisticsParam::slotRecvRecord);
+    connect(this, &ResStatisticsParam::sigSaveRecord, this, [this](const QString&, const QJsonObject&, bool isMove) {
+        if (isMove)
+            emit sigDayClosed();
+    });
+
+    mCameraCycleOK.clear();
+    for (int i = 0; i < 8; ++i)
+        mCameraCycleOK.append(true);
+    mCheckTimer = new QTimer(this);
+    mCheckTimer->setInterval(Clock::interval(60000));
+    connect(mCheckTimer, &QTimer::timeout, this, &ResStatisticsParam::checkDate);
+
+    // A running-day file of another day than the day start says (the start
+    // was lost and made again): that day is closed under its own date, so
+    // its counts are not filed under another.
+    if (mCounts.date.isEmpty()) {
+        mCounts.date = getCurDBDate();
+    } else if (mCounts.date != getCurDBDate() &&
+               QDate::fromString(mCounts.date, QStringLiteral("yyyy-MM-dd")).isValid()) {
+        qWarning("statistics: the running-day file holds %s, the day start %s; %s is closed", qPrintable(mCounts.date),
+                 qPrintable(getCurDBDate()), qPrintable(mCounts.date));
+        emit sigSaveRecord(mCounts.date, StuCountToJson(mCounts), true);
+        mCounts.groups.clear();
+        mCounts.groups.append(freshGroup(curGroupName));
+        mCounts.date = getCurDBDate();
+        calcCount(mCounts);
+    }
+}
+
+void ResStatisticsParam::setTimer(bool on)
+{
+    if (!mCheckTimer)
+        return;
+    if (on)
+        mCheckTimer->start();
+    else
+        mCheckTimer->stop();
+}
+
+bool ResStatisticsParam::timerActive() const
+{
+    return mCheckTimer && mCheckTimer->isActive();
+}
+
+void ResStatisticsParam::checkCameraDetectCount(int detectCount)
+{
+    for (CountGroup& g : mCounts.groups) {
+        if (g.groupName != curGroupName)
+            continue;
+        while (g.total.data.size() < detectCount) {
+            CountDetect d;
+            initStuCountDetect(d);
+            g.total.data.append(d);
+        }
+        for (CountCamera& c : g.datas) {
+            while (c.data.size() < detectCount) {
+                CountDetect d;
+                initStuCountDetect(d);
+                c.data.append(d);
+            }
+        }
+    }
+}
+
+void ResStatisticsParam::flush()
+{
+    if (!mDatabase || !mThread || !mThread->isRunning())
+        return;
+    Q_ASSERT(QThread::currentThread() != mThread.get());
+    calcCount(mCounts);
+    tellWorkerLiveDay();
+    QMetaObject::invokeMethod(mDatabase.get(), "slotSaveRecord", Qt::BlockingQueuedConnection,
+                              Q_ARG(QString, getCurDBDate()), Q_ARG(QJsonObject, StuCountToJson(mCounts)),
+                              Q_ARG(bool, false));
+}
+
+void ResStatisticsParam::flushInstance()
+{
+    if (instance)
+        instance->flush();
+}
+
+QString ResStatisticsParam::getCurDBDate() const
+{
+    return QDateTime::fromSecsSinceEpoch(mDayStart).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString ResStatisticsParam::getCurGroupName() const
+{
+    return curGroupName;
+}
+
+QStringList ResStatisticsParam::getGroups() const
+{
+    QStringList names;
+    for (const CountGroup& g : mShownCounts.groups)
+        names.append(g.groupName);
+    return names;
+}
+
+CountGroup ResStatisticsParam::getGoupFromName(QString name) const
+{
+    for (const CountGroup& g : mShownCounts.groups) {
+        if (g.groupName == name)
+            return g;
+    }
+    CountGroup none;
+    none.total.total.OK.clear();
+    none.total.total.NG.clear();
+    return none;
+}
+
+QList<int> ResStatisticsParam::getShiftTimeList(ShiftType shift) const
+{
+    int from = 0;
+    int to = 24;
+    if (shift == MorningShift || shift == NightShift) {
+        from = shift == MorningShift ? morningsStart : nightStart;
+        to = shift == MorningShift ? morningsEnd : nightEnd;
+        if (from >= to)
+            to += 24;
+    } else if (shift != AllDay) {
+        return {};
+    }
+    QList<int> hours;
+    for (int h = from; h < to; ++h)
+        hours.append(((h % 24) + 24) % 24);
+    return hours;
+}
+
+namespace {
+
+// The record that getCount and getRes address, or null.
+const CountDetect* pickRecord(const CountGroup& g, int camera, int detect)
+{
+    if (g.groupName == QLatin1String("null"))
+        return nullptr;
+    const CountCamera* cam = nullptr;
+    if (camera == 8)
+        cam = &g.total;
+    else if (camera >= 0 && camera < g.datas.size())
+        cam = &g.datas[camera];
+    if (!cam)
+        return nullptr;
+    if (detect == 8)
+        return &cam->total;
+    if (detect >= 0 && detect < cam->data.size())
+        return &cam->data[detect];
+    return nullptr;
+}
+
+} // namespace
+
+int ResStatisticsParam::getCount(ShiftType shift, bool isOK, int camera, int detect) const
+{
+    const CountGroup g = getGoupFromName(shownGroupName);
+    const CountDetect* record = pickRecord(g, camera, detect);
+    if (!record || shift < MorningShift || shift > AllDay)
+        return 0;
+    return isOK ? record->shiftCounts[shift].okNum : record->shiftCounts[shift].ngNum;
+}
+
+QList<int> ResStatisticsParam::getRes(ShiftType shift, bool isOK, int camera, int detect) const
+{
+    const CountGroup g = getGoupFromName(shownGroupName);
+    const CountDetect* record = pickRecord(g, camera, detect);
+    if (!record)
+        return {};
+    const QList<int>& hourly = isOK ? record->OK : record->NG;
+    switch (shift) {
+    case MorningShift:
+        return hourly.mid(0, morningSlots(morningsStart, morningsEnd));
+    case NightShift:
+        return hourly.mid(morningSlots(morningsStart, nightStart), morningSlots(nightStart, nightEnd));
+    case AllDay:
+        return hourly;
+    }
+    return {};
+}
+
+void ResStatisticsParam::setCurGroup()
+{
+    for (CountGroup& g : mCounts.groups) {
+        if (g.groupName == curGroupName) {
+            g.morningStart = morningsStart;
+            g.nightStart = nightStart;
+            return;
+        }
+    }
+}
+
+void ResStatisticsParam::laodConfig()
+{
+    QFile file(kConfigFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        createNewTime();
+        saveConfig();
+        return;
+    }
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        qWarning("laodConfig fail, Error parsing JSON: %s", qPrintable(error.errorString()));
+        createNewTime();
+        saveConfig();
+        return;
+    }
+    laodConfigFromJson(doc.object());
+}
+
+void ResStatisticsParam::laodConfigFromJson(QJsonObject json)
+{
+    if (json.contains(QStringLiteral("time"))) {
+        bool ok = false;
+        const qint64 secs = json.value(QStringLiteral("time")).toString().toLongLong(&ok);
+        mDayStart = ok ? secs : 0;
+    }
+    morningsStart = json.value(QStringLiteral("morningsStart")).toInt(0);
+    morningsEnd = json.value(QStringLiteral("morningsEnd")).toInt(0);
+    nightStart = json.value(QStringLiteral("nightStart")).toInt(0);
+    nightEnd = json.value(QStringLiteral("nightEnd")).toInt(0);
+}
+
+void ResStatisticsParam::saveConfig()
+{
+    QJsonObject json;
+    json.insert(QStringLiteral("time"), QString::number(mDayStart));
+    json.insert(QStringLiteral("morningsStart"), morningsStart);
+    json.insert(QStringLiteral("morningsEnd"), morningsEnd);
+    json.insert(QStringLiteral("nightStart"), nightStart);
+    json.insert(QStringLiteral("nightEnd"), nightEnd);
+    QSaveFile file(kConfigFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(json).toJson(QJsonDocument::Indented)) < 0 ||
+        !file.commit())
+        qWarning("%s could not be written: %s", qPrintable(kConfigFile), qPrintable(file.errorString()));
+}
+
+bool ResStatisticsParam::checkParam(QJsonObject& json) const
+{
+    json.insert(QStringLiteral("time"), QString::number(mDayStart));
+    return json.value(QStringLiteral("morningsStart")).toInt(0) != morningsStart ||
+           json.value(QStringLiteral("morningsEnd")).toInt(0) != morningsEnd ||
+           json.value(QStringLiteral("nightStart")).toInt(0) != nightStart ||
+           json.value(QStringLiteral("nightEnd")).toInt(0) != nightEnd;
+}
+
+void ResStatisticsParam::createNewTime()
+{
+    mDayStart = dayStartFor(nowSecs());
+}
+
+qint64 ResStatisticsParam::dayStartFor(qint64 secs) const
+{
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(secs);
+    const int hour = qBound(0, morningsStart, 23);
+    QDateTime start(now.date(), QTime(hour, 0), Qt::LocalTime);
+    if (start > now)
+        start = QDateTime(now.date().addDays(-1), QTime(hour, 0), Qt::LocalTime);
+    return start.toSecsSinceEpoch();
+}
+
+void ResStatisticsParam::initStuCount(CountGroupList& list) const
+{
+    list.groups.clear();
+    list.groups.append(freshGroup(QStringLiteral("default")));
+    list.date = getCurDBDate();
+}
+
+void ResStatisticsParam::calcCount(CountDetect& detect) const
+{
+    ::calcCount(detect, morningsStart, morningsEnd);
+}
+
+void ResStatisticsParam::calcCount(CountCamera& camera) const
+{
+    ::calcCount(camera, morningsStart, morningsEnd);
+}
+
+void ResStatisticsParam::calcCount(CountGroup& group) const
+{
+    ::calcCount(group, morningsStart, morningsEnd);
+}
+
+void ResStatisticsParam::calcCount(CountGroupList& list) const
+{
+    ::calcCount(list, morningsStart, morningsEnd);
+}
+
+CountGroup ResStatisticsParam::freshGroup(const QString& name) const
+{
+    CountGroup g;
+    g.morningStart = morningsStart;
+    g.nightStart = nightStart;
+    initStuCountGroup(g, name, numCamera, gDNum);
+    return g;
+}
+
+int ResStatisticsParam::currentSlot() const
+{
+    const qint64 elapsed = nowSecs() - mDayStart;
+    return int(qBound<qint64>(0, elapsed / 3600, 23));
+}
+
+void ResStatisticsParam::tellWorkerLiveDay()
+{
+    if (!mDatabase)
+        return;
+    ResStatisticsDatabase::LiveDay live;
+    live.date = getCurDBDate();
+    live.groupName = curGroupName;
+    live.morningStart = morningsStart;
+    live.nightStart = nightStart;
+    mDatabase->setLiveDay(live);
+}
+
+void ResStatisticsParam::checkDate()
+{
+    const qint64 now = nowSecs();
+    const qint64 elapsed = now - mDayStart;
+    // Over, or begun in the future (the clock was set back): the running day
+    // is closed once and the new one begins at the latest morning hour.
+    const bool over = elapsed > kDaySecs - 1 || elapsed < 0;
+    calcCount(mCounts);
+    tellWorkerLiveDay();
+    emit sigSaveRecord(getCurDBDate(), StuCountToJson(mCounts), over);
+    if (!over)
+        return;
+    mDayStart = dayStartFor(now);
+    saveConfig();
+    mCounts.groups.clear();
+    mCounts.groups.append(freshGroup(curGroupName));
+    mCounts.date = getCurDBDate();
+    calcCount(mCounts);
+    tellWorkerLiveDay();
+}
+
+void ResStatisticsParam::addRecord(int detect, int hour, QList<bool> cameraOK, bool isLast)
+{
+    Q_UNUSED(hour)
+    if (mCameraCycleOK.size() < 8) {
+        for (int i = mCameraCycleOK.size(); i < 8; ++i)
+            mCameraCycleOK.append(true);
+    }
+    CountGroup* group = nullptr;
+    for (CountGroup& g : mCounts.groups) {
+        if (g.groupName == curGroupName) {
+            group = &g;
+            break;
+        }
+    }
+    if (!group) {
+        mCounts.groups.append(freshGroup(curGroupName));
+        if (mCounts.date.isEmpty())
+            mCounts.date = getCurDBDate();
+        group = &mCounts.groups.last();
+    }
+    if (detect < 0) {
+        qWarning("statistics: record of detection %d ignored", detect);
+        return;
+    }
+    const int slot = currentSlot();
+    // Grows a record on demand, so every detection and slot can be counted.
+    auto count = [slot](CountDetect& record, bool ok) {
+        QList<int>& hourly = ok ? record.OK : record.NG;
+        while (hourly.size() <= slot)
+            hourly.append(0);
+        ++hourly[slot];
+    };
+    auto detectRecord = [detect](CountCamera& camera) -> CountDetect& {
+        while (camera.data.size() <= detect) {
+            CountDetect d;
+            initStuCountDetect(d);
+            camera.data.append(d);
+        }
+        return camera.data[detect];
+    };
+
+    while (group->datas.size() < qMin(cameraOK.size(), 8)) {
+        CountCamera camera;
+        initStuCountCamera(camera, group->total.data.size());
+        group->datas.append(camera);
+    }
+    bool detectOK = true;
+    const int cameras = qMin(cameraOK.size(), group->datas.size());
+    for (int j = 0; j < cameras; ++j) {
+        count(detectRecord(group->datas[j]), cameraOK[j]);
+        if (!cameraOK[j]) {
+            detectOK = false;
+            if (j < mCameraCycleOK.size())
+                mCameraCycleOK[j] = false;
+        }
+    }
+    count(detectRecord(group->total), detectOK);
+    if (!detectOK)
+        mCycleOK = false;
+    if (isLast) {
+        const int cycleCameras = qMin(mCameraCycleOK.size(), group->datas.size());
+        for (int j = 0; j < cycleCameras; ++j) {
+            count(group->datas[j].total, mCameraCycleOK[j]);
+            mCameraCycleOK[j] = true;
+        }
+        count(group->total.total, mCycleOK);
+        mCycleOK = true;
+    }
+    calcCount(*group);
+    emit sigRecordAdded();
+}
+
+void ResStatisticsParam::slotUpdateRecord(int row, QString path)
+{
+    if (row == 0) {
+        mShownCounts = mCounts;
+        calcCount(mShownCounts);
+        emit sigLoadFinish(true);
+        return;
+    }
+    emit sigUpdateRecord(path);
+}
+
+void ResStatisticsParam::slotRecvRecord(QJsonObject json, bool ok)
+{
+    if (ok)
+        StuCountFromJson(mShownCounts, json);
+    else
+        initStuCount(mShownCounts);
+    calcCount(mShownCounts);
+    emit sigLoadFinish(ok);
+}

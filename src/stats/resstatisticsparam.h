@@ -1,0 +1,123 @@
+#pragma once
+// The production statistics model: the hourly counts of the running
+// statistics day, its start, the shift hours, and the counts of the day the
+// statistics screen shows.
+//
+// A statistics day begins at the morning-shift hour (local time) and has
+// 24 hour slots counted from its start; it is named by the date of its
+// start. The day start is always the latest morning hour not after the
+// moment it is made, so a start made before the morning hour belongs to the
+// day that began the morning before. The counts are stored by the database
+// worker (own thread) once a minute while the day check runs, at once by
+// flush(), and the day file is closed when the day is over.
+//
+// GUI thread only, like every user of it; it reaches the worker only by
+// queued signals (and the blocking flush). Every "now" comes from Clock.
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QtGlobal>
+#include <memory>
+
+#include "stats/countrecords.h"
+
+class QTimer;
+class ResStatisticsDatabase;
+
+class ResStatisticsParam : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ResStatisticsParam(QObject* parent = nullptr);
+    ~ResStatisticsParam() override;
+
+    // The process's model, created on first use; never destroyed.
+    static ResStatisticsParam* getInstance();
+    static ResStatisticsParam* instance;
+
+    // One-time start: loads "resstatistics.json" and the running day from
+    // "ResStatistics.db", starts the database worker on its own thread.
+    void init(QString groupName, int detectCount);
+    // Starts (restarting the interval) or stops the 60 s day check.
+    void setTimer(bool on);
+    bool timerActive() const;
+    // Grows the detection records of every group named curGroupName to detectCount.
+    void checkCameraDetectCount(int detectCount);
+    // Stores the running day now and returns when it is written (or the
+    // write failed): for every planned stop of the program, so no counts of
+    // the last minute are lost. Nothing happens before init.
+    void flush();
+    // flush() of the process's model, when there is one.
+    static void flushInstance();
+
+    QString getCurDBDate() const;
+    QString getCurGroupName() const;
+    QStringList getGroups() const;
+    CountGroup getGoupFromName(QString name) const;
+    QList<int> getShiftTimeList(ShiftType shift) const;
+    int getCount(ShiftType shift, bool isOK, int camera, int detect) const;
+    QList<int> getRes(ShiftType shift, bool isOK, int camera, int detect) const;
+    void setCurGroup();
+
+    void laodConfig();
+    void laodConfigFromJson(QJsonObject json);
+    void saveConfig();
+    bool checkParam(QJsonObject& json) const;
+    void createNewTime();
+
+    // The morning hour at or before `secs` (seconds since 1970, local time).
+    qint64 dayStartFor(qint64 secs) const;
+
+    void initStuCount(CountGroupList& list) const;
+    void calcCount(CountDetect& detect) const;
+    void calcCount(CountCamera& camera) const;
+    void calcCount(CountGroup& group) const;
+    void calcCount(CountGroupList& list) const;
+
+    ResStatisticsDatabase* database() const { return mDatabase.get(); }
+    qint64 dayStart() const { return mDayStart; }
+    const CountGroupList& counts() const { return mCounts; }
+    const CountGroupList& shownCounts() const { return mShownCounts; }
+
+    QString curGroupName = QStringLiteral("default");
+    QString shownGroupName;
+    int morningsStart = 8;
+    int morningsEnd = 20;
+    int nightStart = 20;
+    int nightEnd = 8;
+
+public slots:
+    void addRecord(int detect, int hour, QList<bool> cameraOK, bool isLast);
+    void checkDate();
+    void slotUpdateRecord(int row, QString path);
+    void slotRecvRecord(QJsonObject json, bool ok);
+
+signals:
+    void sigUpdateRecord(QString path);
+    void sigSaveRecord(QString date, QJsonObject json, bool isMove);
+    void sigLoadFinish(bool ok);
+    // The live counts changed (after every record): the statistics screen
+    // follows them when it shows the running day.
+    void sigRecordAdded();
+    // A day change is being stored: the statistics screen rebuilds its day list.
+    void sigDayClosed();
+
+private:
+    CountGroup freshGroup(const QString& name) const;
+    int currentSlot() const;
+    void tellWorkerLiveDay();
+
+    std::unique_ptr<QThread> mThread;
+    std::unique_ptr<ResStatisticsDatabase> mDatabase;
+    QTimer* mCheckTimer = nullptr; // child
+    qint64 mDayStart = 0;
+    CountGroupList mCounts;
+    CountGroupList mShownCounts;
+    QList<bool> mCameraCycleOK;
+    bool mCycleOK = true;
+};

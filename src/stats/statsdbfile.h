@@ -1,0 +1,26 @@
+#pragma once
+// One statistics day file opened on a named connection for one operation:
+// the existing file only (a missing file is never created empty), closed
+// and its connection removed when the object goes. Queries on it must end
+// before it does. A connection name belongs to one thread at a time.
+
+#include <QSqlDatabase>
+#include <QString>
+
+class StatsDbFile
+{
+public:
+    StatsDbFile(const QString& connection, const QString& path);
+    ~StatsDbFile();
+    StatsDbFile(const StatsDbFile&) = delete;
+    StatsDbFile& operator=(const StatsDbFile&) = delete;
+
+    bool isOpen() const { return mOpen; }
+    QSqlDatabase database() const;
+    QString error() const { return mError; }
+
+private:
+    QString mConnection;
+    bool mOpen = false;
+    QString mError;
+};

@@ -1,0 +1,488 @@
+// The statistics model with its database worker: hour slots, cycle counts,
+// the day check and day files, the configuration file and the screen's queries.
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "core/main.h"
+#include "platform/commandrunner.h"
+#include "statsfiles.h"
+#include "stats/resstatisticsdatabase.h"
+#include "stats/resstatisticsparam.h"
+#include "testinstall.h"
+
+namespace {
+
+const QString kLive = QStringLiteral("ResStatistics.db");
+
+QString dayFile(const QString& date)
+{
+    return QStringLiteral("ResStatistics/") + date + QStringLiteral(".db");
+}
+
+void writeConfig(const QByteArray& json)
+{
+    QFile f(QStringLiteral("resstatistics.json"));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(json);
+}
+
+QByteArray configFor(const QString& dayStartLocal, int ms = 8, int me = 20, int ns = 20, int ne = 8)
+{
+    const qint64 secs = QDateTime::fromString(dayStartLocal, QStringLiteral("yyyy-MM-dd hh:mm:ss")).toSecsSinceEpoch();
+    return QStringLiteral("{\"time\":\"%1\",\"morningsStart\":%2,\"morningsEnd\":%3,\"nightStart\":%4,\"nightEnd\":%5}")
+        .arg(secs)
+        .arg(ms)
+        .arg(me)
+        .arg(ns)
+        .arg(ne)
+        .toUtf8();
+}
+
+// isMove of the save that the next day check asks for.
+bool checkMoves(ResStatisticsParam& model)
+{
+    QSignalSpy spy(&model, &ResStatisticsParam::sigSaveRecord);
+    model.checkDate();
+    return spy.count() == 1 && spy.first().at(2).toBool();
+}
+
+const QList<bool> kAllOK{true, true, true};
+
+} // namespace
+
+class TestResStatistics : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        numCamera = 3;
+        gDNum = 2;
+    }
+
+    void hourSlots_data()
+    {
+        QTest::addColumn<QString>("at");
+        QTest::addColumn<int>("slot");
+        QTest::newRow("half an hour in") << "2024-03-05 08:30:00" << 0;
+        QTest::newRow("last minute of the day") << "2024-03-06 07:59:00" << 23;
+        QTest::newRow("past the day, no check ran") << "2024-03-06 08:10:00" << 23;
+        QTest::newRow("afternoon") << "2024-03-05 15:00:00" << 7;
+    }
+    void hourSlots()
+    {
+        QFETCH(QString, at);
+        QFETCH(int, slot);
+        TestInstall inst;
+        QVERIFY(inst.isValid());
+        setNow(QStringLiteral("2024-03-05 08:00:30"));
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 2);
+        QCOMPARE(model.getCurDBDate(), QStringLiteral("2024-03-05"));
+        setNow(at);
+        model.addRecord(0, 3, kAllOK, true);
+        const CountGroup& g = model.counts().groups.first();
+        QCOMPARE(g.total.total.OK.indexOf(1), slot);
+        QCOMPARE(g.total.total.OK.count(1), 1);
+    }
+
+    // Two detections on three cameras, camera 1 NG in detection 0 only.
+    void cycleCounts()
+    {
+        TestInstall inst;
+        setNow(QStringLiteral("2024-03-05 09:15:00"));
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 2);
+        QSignalSpy added(&model, &ResStatisticsParam::sigRecordAdded);
+        model.addRecord(0, 9, {true, false, true}, false);
+        model.addRecord(1, 9, kAllOK, true);
+        QCOMPARE(added.count(), 2);
+
+        model.slotUpdateRecord(0, QString());
+        model.shownGroupName = QStringLiteral("default");
+        int ok = 0;
+        int ng = 0;
+        for (int c = 0; c < 3; ++c) {
+            for (int d = 0; d < 2; ++d) {
+                ok += model.getCount(AllDay, true, c, d);
+                ng += model.getCount(AllDay, false, c, d);
+            }
+        }
+        QCOMPARE(ok, 5);
+        QCOMPARE(ng, 1);
+        QCOMPARE(model.getCount(AllDay, false, 8, 0), 1);
+        QCOMPARE(model.getCount(AllDay, true, 8, 1), 1);
+        QCOMPARE(model.getCount(AllDay, true, 0, 8), 1);
+        QCOMPARE(model.getCount(AllDay, false, 1, 8), 1);
+        QCOMPARE(model.getCount(AllDay, true, 2, 8), 1);
+        QCOMPARE(model.getCount(AllDay, false, 8, 8), 1);
+        QCOMPARE(model.getCount(AllDay, true, 8, 8), 0);
+        QCOMPARE(model.getCount(MorningShift, false, 8, 8), 1);
+
+        // The next cycle starts clean.
+        model.addRecord(0, 9, kAllOK, false);
+        model.addRecord(1, 9, kAllOK, true);
+        model.slotUpdateRecord(0, QString());
+        QCOMPARE(model.getCount(AllDay, true, 8, 8), 1);
+        QCOMPARE(model.getCount(AllDay, true, 1, 8), 1);
+    }
+
+    // Indexes beyond the group's records grow it instead of reaching past it.
+    void recordsGrowOnDemand()
+    {
+        TestInstall inst;
+        setNow(QStringLiteral("2024-03-05 09:15:00"));
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 2);
+        model.addRecord(5, 9, {true, true, true, false}, true);
+        model.addRecord(-1, 9, kAllOK, true);
+        const CountGroup& g = model.counts().groups.first();
+        QCOMPARE(g.datas.size(), 4);
+        QCOMPARE(g.datas[3].data.size(), 6);
+        QCOMPARE(g.datas[3].data[5].NG[1], 1);
+        QCOMPARE(g.total.data[5].NG[1], 1);
+        QCOMPARE(g.total.total.NG[1], 1);
+    }
+
+    void dayChange_data()
+    {
+        QTest::addColumn<QString>("checkAt");
+        QTest::addColumn<bool>("over");
+        QTest::addColumn<QString>("newDate");
+        QTest::newRow("86399 s") << "2024-03-06 07:59:59" << false << "2024-03-05";
+        QTest::newRow("86400 s") << "2024-03-06 08:00:00" << true << "2024-03-06";
+        QTest::newRow("after two days off") << "2024-03-08 07:00:00" << true << "2024-03-07";
+    }
+    void dayChange()
+    {
+        QFETCH(QString, checkAt);
+        QFETCH(bool, over);
+        QFETCH(QString, newDate);
+        TestInstall inst;
+        setNow(QStringLiteral("2024-03-05 09:00:00"));
+        ResStatisticsParam model;
+        model.init(QStringLiteral("moldA"), 2);
+        QSignalSpy closed(&model, &ResStatisticsParam::sigDayClosed);
+        model.addRecord(0, 9, kAllOK, false);
+        model.addRecord(1, 9, {true, false, true}, true);
+        setNow(checkAt);
+        QCOMPARE(checkMoves(model), over);
+        QCOMPARE(closed.count(), over ? 1 : 0);
+        QCOMPARE(model.getCurDBDate(), newDate);
+        model.flush();
+
+        const QString closedFile = dayFile(QStringLiteral("2024-03-05"));
+        QCOMPARE(QFileInfo::exists(closedFile), over);
+        const CountGroupList live = readDayFile(kLive);
+        QCOMPARE(live.date, newDate);
+        QCOMPARE(live.groups.size(), 1);
+        QCOMPARE(live.groups[0].groupName, QStringLiteral("moldA"));
+        QCOMPARE(live.groups[0].total.total.NG[1], over ? 0 : 1);
+        if (over) {
+            const CountGroupList stored = readDayFile(closedFile);
+            QCOMPARE(stored.date, QStringLiteral("2024-03-05"));
+            QCOMPARE(stored.groups[0].total.total.NG[1], 1);
+            QCOMPARE(stored.groups[0].datas[1].data[1].NG[1], 1);
+            QCOMPARE(rowCount(kLive), 1);
+            // The new day's start is kept for the next run.
+            QFile config(QStringLiteral("resstatistics.json"));
+            QVERIFY(config.open(QIODevice::ReadOnly));
+            QCOMPARE(QJsonDocument::fromJson(config.readAll()).object().value("time").toString().toLongLong(),
+                     model.dayStart());
+            QCOMPARE(QDateTime::fromSecsSinceEpoch(model.dayStart()).time(), QTime(8, 0));
+        }
+    }
+
+    // Started before the morning hour: the day that began the morning
+    // before runs on, and the minute check does not close it.
+    void startBeforeMorningHour()
+    {
+        TestInstall inst;
+        setNow(QStringLiteral("2024-03-05 03:00:00"));
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 2);
+        QCOMPARE(model.getCurDBDate(), QStringLiteral("2024-03-04"));
+        QVERIFY(QFileInfo::exists(QStringLiteral("resstatistics.json")));
+        for (int minute = 1; minute <= 3; ++minute) {
+            setNow(QStringLiteral("2024-03-05 03:0%1:00").arg(minute));
+            QVERIFY(!checkMoves(model));
+        }
+        model.addRecord(0, 3, kAllOK, true);
+        QCOMPARE(model.counts().groups.first().total.total.OK[19], 1);
+    }
+
+    // The clock set back behind the day start: the day is closed once and
+    // the new one starts at the latest morning hour.
+    void clockSetBack()
+    {
+        TestInstall inst;
+        setNow(QStringLiteral("2024-03-05 10:00:00"));
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 2);
+        model.addRecord(0, 10, kAllOK, true);
+        setNow(QStringLiteral("2024-03-04 12:00:00"));
+        QVERIFY(checkMoves(model));
+        QCOMPARE(model.getCurDBDate(), QStringLiteral("2024-03-04"));
+        setNow(QStringLiteral("2024-03-04 12:01:00"));
+        QVERIFY(!checkMoves(model));
+        model.flush();
+        QCOMPARE(readDayFile(dayFile("2024-03-05")).groups[0].total.total.OK[2], 1);
+    }
+
+    // Closing a day whose date is already closed adds the counts into that file.
+    void rotationOntoExistingDay()
+    {
+        TestInstall inst;
+        CountGroupList earlier = oneGroupDay(QStringLiteral("2024-03-05"), QStringLiteral("default"), 3, 2);
+        earlier.groups[0].total.total.OK[2] = 5;
+        earlier.groups[0].datas[0].data[1].NG[20] = 2;
+        CountGroupList other = oneGroupDay(QStringLiteral("2024-03-05"), QStringLiteral("other"), 1, 1);
+        earlier.groups.append(other.groups[0]);
+        QVERIFY(writeDayFile(dayFile("2024-03-05"), earlier));
+
+        setNow(QStringLiteral("2024-03-05 10:00:00"));
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 2);
+        model.addRecord(0, 10, kAllOK, true);
+        setNow(QStringLiteral("2024-03-06 08:00:00"));
+        QVERIFY(checkMoves(model));
+        model.flush();
+
+        const CountGroupList merged = readDayFile(dayFile("2024-03-05"));
+        QCOMPARE(merged.date, QStringLiteral("2024-03-05"));
+        QCOMPARE(merged.groups.size(), 2);
+        QCOMPARE(merged.groups[0].total.total.OK[2], 6);
+        QCOMPARE(merged.groups[0].datas[0].data[1].NG[20], 2);
+        QCOMPARE(merged.groups[0].datas[0].data[0].OK[2], 1);
+        QCOMPARE(merged.groups[1].groupName, QStringLiteral("other"));
+        QCOMPARE(readDayFile(kLive).date, QStringLiteral("2024-03-06"));
+    }
+
+    void flushStoresTheCounts()
+    {
+        TestInstall inst;
+        ResStatisticsParam idle;
+        idle.flush(); // before init: nothing to store, nothing happens
+        setNow(QStringLiteral("2024-03-05 11:20:00"));
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 2);
+        model.addRecord(0, 11, {false, true, true}, true);
+        model.flush();
+        const CountGroupList live = readDayFile(kLive);
+        QCOMPARE(live.date, QStringLiteral("2024-03-05"));
+        QCOMPARE(live.groups[0].datas[0].data[0].NG[3], 1);
+        QCOMPARE(live.groups[0].total.total.NG[3], 1);
+    }
+
+    // First start on an empty running-day file: one group for the current
+    // parameter group, with the configured hours.
+    void firstStartWritesTheRunningDay()
+    {
+        TestInstall inst;
+        QFile::remove(kLive);
+        setNow(QStringLiteral("2024-03-05 09:00:00"));
+        writeConfig(configFor(QStringLiteral("2024-03-05 06:00:00"), 6, 18, 18, 6));
+        ResStatisticsParam model;
+        model.init(QStringLiteral("moldA"), 2);
+        QVERIFY(CommandRunner::instance().recorded().contains(QStringLiteral("sync")));
+        const CountGroupList live = readDayFile(kLive);
+        QCOMPARE(live.date, QStringLiteral("2024-03-05"));
+        QCOMPARE(live.groups.size(), 1);
+        QCOMPARE(live.groups[0].groupName, QStringLiteral("moldA"));
+        QCOMPARE(live.groups[0].morningStart, 6);
+        QCOMPARE(live.groups[0].nightStart, 18);
+        QCOMPARE(live.groups[0].datas.size(), 3);
+        QCOMPARE(live.groups[0].total.data.size(), 2);
+        QCOMPARE(model.shownGroupName, QStringLiteral("moldA"));
+        // A day started at 06:00: 09:30 is slot 3.
+        setNow(QStringLiteral("2024-03-05 09:30:00"));
+        model.addRecord(1, 9, kAllOK, true);
+        QCOMPARE(model.counts().groups[0].total.total.OK[3], 1);
+    }
+
+    // The day start was lost: the running-day file's own day is closed
+    // under its date instead of being counted on into today.
+    void runningDayOfAnotherDate()
+    {
+        TestInstall inst;
+        CountGroupList old = oneGroupDay(QStringLiteral("2024-03-03"), QStringLiteral("default"), 3, 2);
+        old.groups[0].total.total.OK[4] = 9;
+        QVERIFY(writeDayFile(kLive, old));
+        setNow(QStringLiteral("2024-03-05 09:00:00"));
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 2);
+        QCOMPARE(model.counts().date, QStringLiteral("2024-03-05"));
+        QCOMPARE(model.counts().groups[0].total.total.OK[4], 0);
+        model.flush();
+        QCOMPARE(readDayFile(dayFile("2024-03-03")).groups[0].total.total.OK[4], 9);
+        QCOMPARE(readDayFile(kLive).date, QStringLiteral("2024-03-05"));
+    }
+
+    void olderFileConverted()
+    {
+        TestInstall inst;
+        const QString path = dayFile("2024-03-01");
+        QDir().mkpath(QStringLiteral("ResStatistics"));
+        QVERIFY(QFile::copy(QStringLiteral("ResStatisticsNULL.db"), path));
+        {
+            TestDb db(path);
+            db.exec("insert into resstatistics values ('C1_D0', '1 2 3 4 5 6 7 8 9 10', "
+                    "'1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 9 9 9 9 9 9')");
+            db.exec("insert into resstatistics values ('C8_D8', '7', ' 4\t5 ')");
+        }
+        setNow(QStringLiteral("2024-03-05 09:00:00"));
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 2);
+        QSignalSpy loaded(&model, &ResStatisticsParam::sigLoadFinish);
+        model.slotUpdateRecord(1, path);
+        QVERIFY(loaded.wait());
+        QCOMPARE(loaded.first().at(0).toBool(), true);
+        const CountGroupList& shown = model.shownCounts();
+        QCOMPARE(shown.date, QStringLiteral("2024-03-01"));
+        QCOMPARE(shown.groups.size(), 1);
+        QCOMPARE(shown.groups[0].groupName, QStringLiteral("default"));
+        const CountDetect& d = shown.groups[0].datas[1].data[0];
+        QCOMPARE(d.OK.mid(0, 11), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0}));
+        QCOMPARE(d.NG, QList<int>(QVector<int>(24, 1).toList()));
+        QCOMPARE(shown.groups[0].total.total.OK[0], 7);
+        QCOMPARE(shown.groups[0].total.total.NG.mid(0, 3), (QList<int>{4, 5, 0}));
+
+        // Stored once: a second load reads the row, not the older rows.
+        {
+            TestDb db(path);
+            db.exec("update resstatistics set value1 = '99' where name = 'C1_D0'");
+        }
+        model.slotUpdateRecord(1, path);
+        QVERIFY(loaded.wait());
+        QCOMPARE(model.shownCounts().groups[0].datas[1].data[0].OK[0], 1);
+
+        // A day file that does not open: an empty "default" group of the running day.
+        model.slotUpdateRecord(2, QStringLiteral("ResStatistics/2024-01-01.db"));
+        QVERIFY(loaded.wait());
+        QCOMPARE(loaded.last().at(0).toBool(), false);
+        QCOMPARE(model.shownCounts().date, QStringLiteral("2024-03-05"));
+        QCOMPARE(model.getGroups(), QStringList{QStringLiteral("default")});
+    }
+
+    void unreadableRunningDayRestarts()
+    {
+        TestInstall inst;
+        QVERIFY(TestInstall::writeFile(inst.path(kLive), QByteArray(4096, 'x')));
+        setNow(QStringLiteral("2024-03-05 09:00:00"));
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 2);
+        QVERIFY(CommandRunner::instance().recorded().contains(QStringLiteral("reboot")));
+        QVERIFY(model.counts().groups.isEmpty());
+        model.addRecord(0, 9, kAllOK, true); // still counts, into a group of its own
+        QCOMPARE(model.counts().groups[0].total.total.OK[1], 1);
+    }
+
+    void configurationFile()
+    {
+        TestInstall inst;
+        setNow(QStringLiteral("2024-03-05 09:00:00"));
+        {
+            writeConfig("{\"time\":\"abc\",\"morningsStart\":8,\"morningsEnd\":20,\"nightStart\":20,\"nightEnd\":8}");
+            ResStatisticsParam model;
+            model.init(QStringLiteral("default"), 2);
+            QCOMPARE(model.dayStart(), 0);
+            QVERIFY(checkMoves(model));
+            QCOMPARE(model.getCurDBDate(), QStringLiteral("2024-03-05"));
+        }
+        {
+            writeConfig("[1,2]");
+            ResStatisticsParam model;
+            model.laodConfig();
+            QCOMPARE(model.morningsStart, 0);
+            QCOMPARE(model.nightEnd, 0);
+        }
+        {
+            writeConfig("{broken");
+            ResStatisticsParam model;
+            model.laodConfig();
+            QCOMPARE(QDateTime::fromSecsSinceEpoch(model.dayStart()),
+                     QDateTime::fromString("2024-03-05 08:00:00", "yyyy-MM-dd hh:mm:ss"));
+            QFile f(QStringLiteral("resstatistics.json"));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QJsonObject json = QJsonDocument::fromJson(f.readAll()).object();
+            QCOMPARE(json.value("morningsEnd").toInt(), 20);
+            QJsonObject same = json;
+            QVERIFY(!model.checkParam(same));
+            QJsonObject changed = json;
+            changed.insert("nightEnd", 7);
+            QVERIFY(model.checkParam(changed));
+        }
+    }
+
+    void fileBaseNames_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("base");
+        QTest::newRow("closed day") << "./ResStatistics//2024-03-01.db"
+                                    << "2024-03-01";
+        QTest::newRow("running day") << "./ResStatistics.db"
+                                     << "ResStatistics";
+        QTest::newRow("running day, bare") << "ResStatistics.db"
+                                           << "ResStatistics";
+        QTest::newRow("no dot") << "abc"
+                                << "abc";
+    }
+    void fileBaseNames()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, base);
+        QCOMPARE(removeSuffix(path), base);
+    }
+
+    void shiftSeries_data()
+    {
+        QTest::addColumn<QList<int>>("hours"); // morningsStart, morningsEnd, nightStart, nightEnd
+        QTest::addColumn<int>("morningFirst");
+        QTest::addColumn<int>("morningCount");
+        QTest::addColumn<int>("nightFirst");
+        QTest::addColumn<int>("nightCount");
+        QTest::addColumn<QList<int>>("nightHours");
+        QTest::newRow("8-20, 20-8") << QList<int>{8, 20, 20, 8} << 0 << 12 << 12 << 12
+                                    << QList<int>{20, 21, 22, 23, 0, 1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("20-8, 8-20") << QList<int>{20, 8, 8, 20} << 0 << 12 << 12 << 12
+                                    << QList<int>{8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+        QTest::newRow("equal morning hours")
+            << QList<int>{8, 8, 8, 8} << 0 << 0 << 0 << 0
+            << QList<int>{8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 0, 1, 2, 3, 4, 5, 6, 7};
+    }
+    void shiftSeries()
+    {
+        QFETCH(QList<int>, hours);
+        QFETCH(int, morningFirst);
+        QFETCH(int, morningCount);
+        QFETCH(int, nightFirst);
+        QFETCH(int, nightCount);
+        QFETCH(QList<int>, nightHours);
+        TestInstall inst;
+        setNow(QStringLiteral("2024-03-05 09:00:00"));
+        writeConfig(configFor(QStringLiteral("2024-03-05 08:00:00"), hours[0], hours[1], hours[2], hours[3]));
+        QList<int> ok;
+        for (int i = 0; i < 24; ++i)
+            ok.append(i);
+        CountGroupList day = oneGroupDay(QStringLiteral("2024-03-05"), QStringLiteral("default"), 1, 1);
+        day.groups[0].datas[0].data[0].OK = ok;
+        QVERIFY(writeDayFile(kLive, day));
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 1);
+        model.slotUpdateRecord(0, QString());
+        QCOMPARE(model.getRes(MorningShift, true, 0, 0), ok.mid(morningFirst, morningCount));
+        QCOMPARE(model.getRes(NightShift, true, 0, 0), ok.mid(nightFirst, nightCount));
+        QCOMPARE(model.getRes(AllDay, true, 0, 0), ok);
+        QCOMPARE(model.getShiftTimeList(NightShift), nightHours);
+        QCOMPARE(model.getCount(AllDay, true, 0, 0), 276);
+        QCOMPARE(model.getCount(MorningShift, true, 0, 0) + model.getCount(NightShift, true, 0, 0), 276);
+        QCOMPARE(model.getCount(AllDay, true, 1, 0), 0); // no such camera
+        QVERIFY(model.getRes(AllDay, true, 0, 3).isEmpty());
+        model.shownGroupName = QStringLiteral("missing");
+        QCOMPARE(model.getCount(AllDay, true, 0, 0), 0);
+    }
+};
+
+QTEST_MAIN(TestResStatistics)
+#include "tst_resstatistics.moc"
