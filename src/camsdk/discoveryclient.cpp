@@ -1,0 +1,155 @@
+#include "camsdk/discoveryclient.h"
+
+#include <QDebug>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <cstring>
+
+#include "camsdk/forceipplan.h"
+#include "platform/clock.h"
+
+UDP_ACam_Client::UDP_ACam_Client(QObject* parent) : UDP_Core(parent)
+{
+    addListen("255.255.255.255", gvcp::kAckPort);
+    ActUpdateTime();
+}
+
+UDP_ACam_Client::~UDP_ACam_Client()
+{
+    // No delivery may reach this object while it is being torn down.
+    stopListen();
+}
+
+void UDP_ACam_Client::assertOwnThread() const
+{
+    Q_ASSERT_X(QThread::currentThread() == thread(), "UDP_ACam_Client", "called off the owning thread");
+}
+
+void UDP_ACam_Client::sendCommand(const QString& source, const std::string& packet)
+{
+    Udpsend_Cond cond;
+    cond.ip = "255.255.255.255";
+    cond.port = gvcp::kCommandPort;
+    cond.srcip = source.toStdString();
+    cond.timeout = 0;
+    cond.interval = 0;
+    std::string reply;
+    send_core(cond, packet, reply);
+}
+
+void UDP_ACam_Client::waitMs(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(Clock::interval(ms), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QMap<QString, gvcp_discover_ack_payload> UDP_ACam_Client::findCamera()
+{
+    assertOwnThread();
+    cameras.clear();
+    const std::string packet = gvcp_cmd_discover();
+    for (const DeviceNetInfo_Detail& d : qAsConst(netInfoMap))
+        sendCommand(d.ip, packet);
+    waitMs(500);
+    return cameras;
+}
+
+void UDP_ACam_Client::ActForceIP()
+{
+    assertOwnThread();
+    const QList<ForceIpPlanEntry> sends = planForceIp(cameras, netInfoMap);
+    if (sends.isEmpty())
+        return;
+    for (const ForceIpPlanEntry& e : sends) {
+        const QByteArray ip = e.ip.toLatin1();
+        const QByteArray mask = e.mask.toLatin1();
+        const QByteArray gateway = e.gateway.toLatin1();
+        const QByteArray name = e.identity.toLatin1();
+        sendCommand(e.source,
+                    gvcp_cmd_forceip(ip.constData(), mask.constData(), gateway.constData(), name.constData()));
+    }
+    waitMs(1000);
+}
+
+void UDP_ACam_Client::ActUpdateTime()
+{
+    assertOwnThread();
+    for (const DeviceNetInfo_Detail& d : qAsConst(netInfoMap))
+        sendCommand(d.ip, gvcp_cmd_uptime());
+    waitMs(200);
+}
+
+void UDP_ACam_Client::ActRebootDaemon(const QString& identity)
+{
+    assertOwnThread();
+    const auto it = cameras.constFind(identity);
+    if (it == cameras.constEnd()) {
+        qInfo() << "Reboot VelkinCamera error!";
+        return;
+    }
+    const QString source = getSameUseNet(gvcp::addressText(it->deviceIp));
+    if (source.isEmpty())
+        return;
+    sendCommand(source, gvcp_cmd_rebootdaemon());
+    waitMs(200);
+}
+
+QMap<QString, gvcp_discover_ack_payload> UDP_ACam_Client::cameraTable() const
+{
+    return cameras;
+}
+
+QString UDP_ACam_Client::AnalysisRecvMessage(sockaddr_in saclient, const QByteArray& recvbuf)
+{
+    Q_UNUSED(saclient)
+    gvcp::Header header;
+    if (!gvcp::readHeader(recvbuf, &header))
+        return QStringLiteral("success");
+    if (header.code == gvcp::DiscoveryAck) {
+        gvcp_discover_ack_payload record;
+        gvcp::copyPayload(recvbuf, header, &record, sizeof record);
+        const QString key = gvcp::fieldText(record.deviceId, sizeof record.deviceId);
+        cameras.insert(key, record);
+        qInfo() << "AppCli-Recv(GVCP_DISCOVERY_ACK):" << gvcp::fieldText(record.model, sizeof record.model) << key
+                << gvcp::addressText(record.deviceIp) << gvcp::addressText(record.deviceMask) << "->"
+                << gvcp::addressText(record.requesterIp);
+    } else if (header.code == gvcp::ForceIpAck) {
+        gvcp::ForceIpAcknowledge ack;
+        gvcp::copyPayload(recvbuf, header, &ack, sizeof ack);
+        const QString key = gvcp::fieldText(ack.deviceId, sizeof ack.deviceId);
+        const auto it = cameras.find(key);
+        if (it != cameras.end()) {
+            it->requesterIp = ack.requesterIp;
+            it->deviceIp = ack.deviceIp;
+            it->deviceMask = ack.deviceMask;
+            it->deviceGateway = ack.deviceGateway;
+            qInfo() << "AppCli-Recv(GVCP_FORCEIP_ACK) found:" << key << gvcp::addressText(ack.deviceIp)
+                    << gvcp::addressText(ack.deviceMask) << "->" << gvcp::addressText(ack.requesterIp);
+        }
+    }
+    qInfo().noquote() << QStringLiteral("-").repeated(53);
+    return QStringLiteral("success");
+}
+
+std::string UDP_ACam_Client::gvcp_cmd_discover()
+{
+    return gvcp::cmdDiscover();
+}
+
+std::string UDP_ACam_Client::gvcp_cmd_forceip(const char* ip, const char* mask, const char* gateway, const char* name)
+{
+    return gvcp::cmdForceIp(ip, mask, gateway, name);
+}
+
+std::string UDP_ACam_Client::gvcp_cmd_uptime()
+{
+    return gvcp::cmdPrivate(gvcp::SetTime, Clock::nowMs());
+}
+
+std::string UDP_ACam_Client::gvcp_cmd_rebootdaemon()
+{
+    return gvcp::cmdPrivate(gvcp::RestartDaemon, 0);
+}
