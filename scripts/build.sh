@@ -13,4 +13,4 @@ if [ ! -f "$BUILD_DIR/build.ninja" ] || [ "$(cat "$BUILD_DIR/.configure-args" 2>
     cmake -S . -B "$BUILD_DIR" -G Ninja "$@" >/dev/null
     printf '%s' "$args" >"$BUILD_DIR/.configure-args"
 fi
-cmake --build "$BUILD_DIR" -j"${MM_JOBS:-$(nproc)}" ${MM_TARGETS:-}
+cmake --build "$BUILD_DIR" -j"${MM_JOBS:-$(nproc)}" ${MM_TARGETS:+--target $MM_TARGETS}
