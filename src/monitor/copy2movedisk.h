@@ -1,13 +1,25 @@
 #pragma once
-// Queue that copies kept images to a USB disk. So far only what the
-// start-up needs: the singleton, the days to keep, and a worker that runs
-// on a thread of its own until stopped. The queue itself comes with the
-// USB-disk work.
+// Copies kept images to a USB disk. The image-saving thread queues each
+// image it has written; a worker on a thread of its own writes one queued
+// image every 50 ms, taking them in the order of their target paths. On
+// the disk the images go below "monitor_<disk uuid>/<yyyyMMdd>/" into the
+// same sub-folders as below "./alarmimage"; the oldest day folders are
+// pruned to the days to keep. The target disk is picked from the USB
+// watcher's table (diskInfoChange).
+//
+// Threads: add_map_actqueue on the image-saving thread, the worker on its
+// own thread, diskInfoChange, start and stop on the GUI thread. The queue,
+// the mount path and the disk id are guarded by one lock.
 
 #include <QImage>
+#include <QMap>
+#include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QVector>
+#include <atomic>
 
+#include "monitor/diskmanager.h"
 #include "platform/loopthread.h"
 
 class Copy2MoveDisk : public QObject
@@ -21,17 +33,48 @@ public:
     // Clears the stop flag and starts the copy worker (one image every
     // 50 ms) on its own thread; returns at once.
     void start();
+    // Sets the stop flag and waits for the worker; queued images stay and
+    // are written after the next start.
     void stop();
     bool isRunning() const;
+    bool isStopped() const { return stopped; }
 
-    // Queues one kept image: the absolute folder that holds the file, its
-    // name without ".jpg" and a copy of the image. Until the queue exists
-    // the image is not copied to any disk.
+    // Queues one kept image: the absolute folder that holds the file (below
+    // "alarmimage"), its name without ".jpg" and a copy of the image.
+    // Dropped while stopped, without a target disk or with a full queue
+    // (11 entries); a second image for the same target replaces the first.
+    // Creating a new target folder prunes the day folders.
     void add_map_actqueue(QString folder, QString name, QImage image);
+    // One step of the worker: writes the queued image with the smallest
+    // target path, or empties the queue while there is no target disk.
+    void writeNext();
 
-    int daysToKeep = 31; // dated folders kept on the USB disk
+    QString mountPath() const;
+    QString diskId() const;
+    // Target paths waiting to be written, in the order they will be.
+    QStringList queuedPaths() const;
+
+    static constexpr int kMaxQueued = 11;
+    std::atomic<int> daysToKeep{31}; // dated folders kept on the USB disk
+
+signals:
+    // A target disk appeared (true) or there is none any more (false);
+    // emitted only while the queue runs.
+    void diskStateChange(bool present);
+
+public slots:
+    // Picks the target disk from the watcher's table: the current one while
+    // it is listed (following its mount point), else the first entry.
+    void diskInfoChange(QVector<UPanInfo> infos);
 
 private:
     Copy2MoveDisk() = default;
+    void pruneDayFolders(const QString& base, const QString& today);
+
+    std::atomic<bool> stopped{true};
     LoopThread worker;
+    QMap<QString, QImage> queue; // target path -> image
+    mutable QMutex mutex;        // guards queue, prepath and deviceId
+    QString prepath;             // mount path of the target disk, empty without one
+    QString deviceId;            // uuid of the target disk
 };

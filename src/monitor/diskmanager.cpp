@@ -1,11 +1,88 @@
 #include "monitor/diskmanager.h"
 
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+
+#include "monitor/mounttable.h"
+#include "platform/clock.h"
+#include "platform/commandrunner.h"
+#include "platform/syspaths.h"
+
 DiskManager* DiskManager::_instance = nullptr;
+
+namespace {
+
+const char* const kUdevDir = "/run/udev/data/";
+const int kMountWaitMs = 2000;
+const int kMountSettleMs = 300;
+const int kClearMountWaitMs = 200;
+
+QString afterLast(const QString& line, QChar sep)
+{
+    return line.mid(line.lastIndexOf(sep) + 1);
+}
+
+// The path as the system sees it: the mapped root taken off again.
+QString unmapped(const QString& path)
+{
+    const QString root = SysPaths::root();
+    if (!root.isEmpty() && path.startsWith(root + QLatin1Char('/')))
+        return path.mid(root.size());
+    return path;
+}
+
+} // namespace
+
+void get_device(const QString& name, QString& target, DiskInfoType type)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String(".."))
+        return;
+    const QString folder =
+        type == DiskByUuid ? QStringLiteral("/dev/disk/by-uuid/") : QStringLiteral("/dev/disk/by-path/");
+    const QFileInfo link(SysPaths::map(folder) + name);
+    if (!link.isSymLink()) {
+        if (link.exists())
+            qDebug() << "The provided path is not a symbolic link.";
+        return;
+    }
+    target = unmapped(QDir::cleanPath(link.symLinkTarget()));
+}
+
+QStringList getMountPointsByUUID(const QString& uuid)
+{
+    const auto r = CommandRunner::instance().run(
+        QStringLiteral("findmnt"), {QStringLiteral("-rn"), QStringLiteral("-o"), QStringLiteral("TARGET,UUID")});
+    QStringList points;
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    for (const QString& line : QString::fromLocal8Bit(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(blanks, Qt::SkipEmptyParts);
+        if (parts.size() == 2 && parts.at(1) == uuid)
+            points << parts.at(0);
+    }
+    return points;
+}
+
+void unmountMountPoints(const QStringList& mountPoints)
+{
+    for (const QString& point : mountPoints) {
+        const auto r = CommandRunner::instance().run(QStringLiteral("sudo"), {QStringLiteral("umount"), point});
+        if (r.exitCode == 0)
+            qInfo().noquote() << "Successfully unmounted" << point;
+        else
+            qInfo().noquote() << "Failed to unmount" << point << QString::fromLocal8Bit(r.err);
+    }
+}
 
 DiskManager::DiskManager(QObject* parent) : QObject(parent)
 {
     if (!_instance)
         _instance = this;
+    udevDir = SysPaths::map(QLatin1String(kUdevDir));
+    firstScan();
 }
 
 DiskManager::~DiskManager()
@@ -24,7 +101,10 @@ DiskManager* DiskManager::getInstance()
 
 void DiskManager::start()
 {
-    poller.start(QStringLiteral("DiskPoller"), 50, [] { return true; });
+    poller.start(QStringLiteral("DiskPoller"), 50, [this] {
+        pollOnce();
+        return true;
+    });
 }
 
 void DiskManager::stop()
@@ -35,4 +115,267 @@ void DiskManager::stop()
 bool DiskManager::isRunning() const
 {
     return poller.isRunning();
+}
+
+QStringList DiskManager::mountPoints()
+{
+    return {QStringLiteral("/mnt"), QStringLiteral("/mnt0"), QStringLiteral("/mnt1"), QStringLiteral("/mnt2"),
+            QStringLiteral("/mnt3")};
+}
+
+QStringList DiskManager::recordFiles() const
+{
+    return QDir(udevDir).entryList({QStringLiteral("b8:*")}, QDir::Files | QDir::System, QDir::Time | QDir::Reversed);
+}
+
+bool DiskManager::readRecord(const QString& path, UPanInfo* info)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QStringList lines = QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1String("S:disk/by-uuid/")))
+            info->uuid = afterLast(line, QLatin1Char('/'));
+        else if (line.startsWith(QLatin1String("S:disk/by-path/")))
+            info->byPath = afterLast(line, QLatin1Char('/'));
+        else if (line.startsWith(QLatin1String("S:disk/by-label")))
+            info->label = afterLast(line, QLatin1Char('/'));
+        else if (line.startsWith(QLatin1String("E:ID_BUS")))
+            info->bus = afterLast(line, QLatin1Char('='));
+        else if (line.startsWith(QLatin1String("E:ID_FS_TYPE")))
+            info->fsType = afterLast(line, QLatin1Char('='));
+    }
+    return true;
+}
+
+void DiskManager::firstScan()
+{
+    QString systemDisk;
+    QMap<QString, QString> uuidOfFile;
+    for (const QString& file : recordFiles()) {
+        UPanInfo rec;
+        if (!readRecord(udevDir + file, &rec))
+            continue;
+        if (rec.fsType == QLatin1String("ext4")) {
+            QString name;
+            get_device(rec.uuid, name, DiskByUuid);
+            static const QRegularExpression trailingDigits(QStringLiteral("\\d+$"));
+            systemDisk = name.remove(trailingDigits);
+        }
+        uuidOfFile.insert(file, rec.uuid);
+    }
+    // With no system disk known, every record present now is kept away
+    // (an empty name is contained in every path): a partition of the
+    // system disk is never mounted by mistake.
+    for (auto it = uuidOfFile.cbegin(); it != uuidOfFile.cend(); ++it) {
+        QString path;
+        get_device(it.value(), path, DiskByUuid);
+        if (path.contains(systemDisk))
+            ignoreList << it.key();
+    }
+    qInfo().noquote() << "system disk" << systemDisk << "ignored udev records" << ignoreList.join(QLatin1Char(','));
+    for (const QString& point : mountPoints())
+        clear_mount(point);
+}
+
+void DiskManager::pollOnce()
+{
+    // Present partitions by uuid. A record without its uuid line (a whole
+    // disk, or a partition udev has not finished) is read again next pass.
+    QMap<QString, UPanInfo> present;
+    for (const QString& file : recordFiles()) {
+        if (ignoreList.contains(file))
+            continue;
+        UPanInfo rec;
+        if (!readRecord(udevDir + file, &rec) || rec.uuid.isEmpty())
+            continue;
+        UPanInfo entry;
+        entry.uuid = rec.uuid;
+        entry.bus = rec.bus;
+        entry.label = rec.label;
+        present.insert(rec.uuid, entry);
+    }
+
+    bool changed = false;
+    const QVector<UPanInfo> known = disksCopy();
+    for (int i = known.size() - 1; i >= 0; --i) {
+        UPanInfo entry = known.at(i);
+        if (!present.contains(entry.uuid)) {
+            clear_mount(entry.device);
+            removeUPanInfo(entry.uuid);
+            changed = true;
+            continue;
+        }
+        present.remove(entry.uuid);
+        QString path;
+        get_device(entry.uuid, path, DiskByUuid);
+        if (path == entry.device)
+            continue;
+        if (path.isEmpty()) {
+            clear_mount(entry.device);
+            removeUPanInfo(entry.uuid);
+            changed = true;
+            continue;
+        }
+        // The partition came back under another device node: its old mount
+        // is stale, so the mount point is freed before it is mounted again.
+        if (!entry.mountPoint.isEmpty())
+            clear_mount(entry.mountPoint);
+        entry.device = path;
+        entry.mountPoint.clear();
+        updateUPanInfo(entry);
+    }
+
+    for (auto it = present.cbegin(); it != present.cend(); ++it) {
+        if (!get_mountDisk(it.key()).uuid.isEmpty())
+            continue;
+        QString path;
+        get_device(it.key(), path, DiskByUuid);
+        if (path.isEmpty())
+            continue;
+        UPanInfo entry;
+        entry.uuid = it.key();
+        entry.label = it.value().label;
+        entry.bus = it.value().bus;
+        entry.device = path;
+        updateUPanInfo(entry);
+    }
+
+    const QVector<UPanInfo> table = disksCopy();
+    for (int i = table.size() - 1; i >= 0; --i) {
+        UPanInfo entry = table.at(i);
+        if (!entry.mountPoint.isEmpty())
+            continue;
+        const QString point = get_efficientMountPath();
+        if (point.isEmpty()) {
+            // All five mount points are taken: the disk waits, as a new
+            // disk, until one is free.
+            qDebug().noquote() << "no free mount point for" << entry.device;
+            removeUPanInfo(entry.uuid);
+            continue;
+        }
+        QDir().mkpath(SysPaths::map(point));
+        clear_mount(entry.device);
+        if (mountCommand(entry.device, point)) {
+            entry.mountPoint = point;
+            updateUPanInfo(entry);
+            changed = true;
+        } else {
+            removeUPanInfo(entry.uuid);
+        }
+    }
+
+    if (changed)
+        emit diskInfoChange(disksCopy());
+}
+
+QStringList DiskManager::getMountPath() const
+{
+    QMutexLocker lock(&mutex);
+    QStringList paths;
+    for (const UPanInfo& d : disks)
+        if (!d.mountPoint.isEmpty())
+            paths << d.mountPoint;
+    return paths;
+}
+
+int DiskManager::diskCount() const
+{
+    QMutexLocker lock(&mutex);
+    return disks.size();
+}
+
+QVector<UPanInfo> DiskManager::disksCopy() const
+{
+    QMutexLocker lock(&mutex);
+    return disks;
+}
+
+QString DiskManager::get_efficientMountPath() const
+{
+    const QStringList used = getMountPath();
+    for (const QString& point : mountPoints())
+        if (!used.contains(point))
+            return point;
+    return QString();
+}
+
+UPanInfo DiskManager::get_mountDisk(const QString& uuid) const
+{
+    QMutexLocker lock(&mutex);
+    for (const UPanInfo& d : disks)
+        if (d.uuid == uuid)
+            return d;
+    return UPanInfo();
+}
+
+void DiskManager::updateUPanInfo(const UPanInfo& info)
+{
+    QMutexLocker lock(&mutex);
+    bool found = false;
+    for (UPanInfo& d : disks) {
+        if (d.uuid != info.uuid)
+            continue;
+        d.device = info.device;
+        d.bus = info.bus;
+        d.mountPoint = info.mountPoint;
+        found = true;
+    }
+    if (!found)
+        disks.append(info);
+}
+
+void DiskManager::removeUPanInfo(int index)
+{
+    QMutexLocker lock(&mutex);
+    if (index >= 0 && index < disks.size())
+        disks.remove(index);
+}
+
+void DiskManager::removeUPanInfo(const QString& uuid)
+{
+    QMutexLocker lock(&mutex);
+    for (int i = disks.size() - 1; i >= 0; --i)
+        if (disks.at(i).uuid == uuid)
+            disks.remove(i);
+}
+
+bool DiskManager::mountCommand(const QString& device, const QString& mountPoint)
+{
+    const auto r = CommandRunner::instance().run(QStringLiteral("mount"), {device, mountPoint}, kMountWaitMs);
+    const bool finished = !r.timedOut && r.exitCode != -1;
+    qInfo().noquote() << "mount" << device << mountPoint << (finished ? "true" : "false");
+    if (!finished)
+        return false;
+    Clock::sleepMs(kMountSettleMs);
+    QVector<MountEntry> table;
+    const bool mounted = readMountTable(&table) && isMountedOn(table, device, mountPoint);
+    qInfo().noquote() << "/proc/mounts" << (mounted ? "true" : "false");
+    return mounted;
+}
+
+void DiskManager::clear_mount(const QString& text)
+{
+    qInfo() << "clear_mount";
+    QVector<MountEntry> table;
+    if (text.isEmpty() || !readMountTable(&table))
+        return;
+    int count = 0;
+    for (const MountEntry& e : table)
+        if (e.device == text || e.mountPoint == text)
+            ++count;
+    for (int i = 0; i < count; ++i) {
+        const auto r = CommandRunner::instance().run(QStringLiteral("umount"), {text}, kClearMountWaitMs);
+        qDebug().noquote() << "clear_mount:"
+                           << "umount" << text << i << (r.timedOut ? "false" : "true");
+    }
+    qInfo() << "end"
+            << "clear_mount";
+}
+
+void DiskManager::umountCommand(const QString& path)
+{
+    const auto r = CommandRunner::instance().run(QStringLiteral("umount"), {path}, kMountWaitMs);
+    qInfo().noquote() << "umount" << path << (r.timedOut ? "false" : "true");
 }

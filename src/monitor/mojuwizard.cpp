@@ -17,6 +17,8 @@
 #include "core/wizardpara.h"
 #include "monitor/cameralayout.h"
 #include "monitor/controlport.h"
+#include "monitor/copy2movedisk.h"
+#include "monitor/diskmanager.h"
 #include "monitor/panelcontrol.h"
 #include "platform/clock.h"
 #include "vision/cameramanager.h"
@@ -146,6 +148,7 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     if (!recordDir.exists())
         recordDir.mkpath(QStringLiteral("."));
     readRecordDate();
+    watchDisks();
 
     StartDetect();
 
@@ -553,4 +556,26 @@ void MoJuWizard::stopWatchdog()
 // input change has nothing to run.
 void MoJuWizard::Run()
 {
+}
+
+void MoJuWizard::watchDisks()
+{
+    // The watcher's first scan runs here; its table reaches the copy queue
+    // on the GUI thread.
+    connect(DiskManager::getInstance(), &DiskManager::diskInfoChange, Copy2MoveDisk::getInstance(),
+            &Copy2MoveDisk::diskInfoChange, Qt::QueuedConnection);
+    connect(Copy2MoveDisk::getInstance(), &Copy2MoveDisk::diskStateChange, this, &MoJuWizard::SlotDiskState);
+}
+
+void MoJuWizard::SlotDiskState(bool present)
+{
+    if (present) {
+        InsertRecord(tr("存图磁盘已经插入"), QStringLiteral("info"));
+        return;
+    }
+    if (gpWPara && gpWPara->isDiskLostAlarm && gpWarnBox) {
+        gpWarnBox->setText(tr("警告：存图磁盘已拔出或是\n接触不良，请确认！"));
+        gpWarnBox->show();
+    }
+    InsertRecord(tr("存图磁盘已拔出或是接触不良"), QStringLiteral("info"));
 }

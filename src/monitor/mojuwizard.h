@@ -153,6 +153,9 @@ public slots:
     // Applies a zoom scale around the image point under the finger.
     void MScale(float scale);
     void MScaleSetToMin();
+    // The USB image disk came (record) or went (record, and a warning when
+    // isDiskLostAlarm is on).
+    void SlotDiskState(bool present);
 
 private:
     void openRecordLog();
@@ -162,6 +165,7 @@ private:
     void watchKeypads();
     void buildFixedWidgets();
     void createTimers();
+    void watchDisks();
 };
 
 extern MoJuWizard* gpWin; // the main window

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QProcess>
+#include <algorithm>
 
 CommandRunner& CommandRunner::instance()
 {
@@ -84,14 +85,9 @@ CommandRunner::Result CommandRunner::answerFor(const QString& line)
     PowerActionHandler handler;
     {
         QMutexLocker lock(&mMutex);
-        mRecorded << line;
-        for (const auto& s : mScripts)
-            if (s.first.match(line).hasMatch()) {
-                answer = s.second;
-                break;
-            }
         handler = mPowerHandler;
     }
+    scripted(line, &answer);
     if (handler) {
         const PowerAction action = powerActionOf(line);
         if (action != PowerAction::None)
@@ -139,14 +135,22 @@ CommandRunner::Result CommandRunner::run(const QString& program, const QStringLi
 
 bool CommandRunner::scripted(const QString& line, Result* answer)
 {
-    QMutexLocker lock(&mMutex);
-    mRecorded << line;
-    for (const auto& s : mScripts)
-        if (s.first.match(line).hasMatch()) {
-            *answer = s.second;
+    Answerer answerer;
+    {
+        QMutexLocker lock(&mMutex);
+        mRecorded << line;
+        auto it = std::find_if(mScripts.cbegin(), mScripts.cend(),
+                               [&line](const Script& s) { return s.pattern.match(line).hasMatch(); });
+        if (it == mScripts.cend())
+            return false;
+        if (!it->answerer) {
+            *answer = it->answer;
             return true;
         }
-    return false;
+        answerer = it->answerer;
+    }
+    *answer = answerer(line);
+    return true;
 }
 
 CommandRunner::Result CommandRunner::query(const QString& program, const QStringList& args, int timeoutMs)
@@ -204,7 +208,13 @@ void CommandRunner::clearRecorded()
 void CommandRunner::script(const QString& pattern, const Result& answer)
 {
     QMutexLocker lock(&mMutex);
-    mScripts.append({QRegularExpression(pattern), answer});
+    mScripts.append({QRegularExpression(pattern), answer, nullptr});
+}
+
+void CommandRunner::scriptWith(const QString& pattern, Answerer answerer)
+{
+    QMutexLocker lock(&mMutex);
+    mScripts.append({QRegularExpression(pattern), Result(), std::move(answerer)});
 }
 
 void CommandRunner::script(const QString& pattern, int exitCode, const QByteArray& out)

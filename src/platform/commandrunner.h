@@ -77,6 +77,11 @@ public:
     // The answer to give to commands matching the pattern (first match wins).
     void script(const QString& pattern, const Result& answer);
     void script(const QString& pattern, int exitCode, const QByteArray& out = QByteArray());
+    // An answer worked out per command from its line, for a test that plays
+    // what the command would do (a mount adding a line to the mounts file
+    // under the mapped root). Runs on the caller's thread, outside the lock.
+    using Answerer = std::function<Result(const QString& commandLine)>;
+    void scriptWith(const QString& pattern, Answerer answerer);
     void clearScripts();
     // Back to the state of a fresh process: recording, no scripts, nothing recorded.
     void reset();
@@ -88,11 +93,17 @@ private:
     Result answerFor(const QString& line);
     Result execute(const QString& program, const QStringList& args, int timeoutMs);
     bool scripted(const QString& line, Result* answer);
+    struct Script
+    {
+        QRegularExpression pattern;
+        Result answer;
+        Answerer answerer; // when set, answers in place of `answer`
+    };
     static QString joinCommand(const QString& program, const QStringList& args);
 
     mutable QMutex mMutex;
     bool mLive = false;
     QStringList mRecorded;
-    QList<QPair<QRegularExpression, Result>> mScripts;
+    QList<Script> mScripts;
     PowerActionHandler mPowerHandler;
 };

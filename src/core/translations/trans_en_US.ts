@@ -59,4 +59,40 @@
         <translation>Not logged in</translation>
     </message>
 </context>
+<context>
+    <name>SaveImageSettingDailog</name>
+    <message>
+        <source>储存天数</source>
+        <translation>Days kept</translation>
+    </message>
+    <message>
+        <source>启用磁盘存储图片记录</source>
+        <translation>Copy images to the USB disk</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>MoJuWizard</name>
+    <message>
+        <source>存图磁盘已经插入</source>
+        <translation>Image storage disk inserted</translation>
+    </message>
+    <message>
+        <source>警告：存图磁盘已拔出或是
+接触不良，请确认！</source>
+        <translation>Warning: the image storage disk was pulled
+or has a bad contact, please check!</translation>
+    </message>
+    <message>
+        <source>存图磁盘已拔出或是接触不良</source>
+        <translation>Image storage disk pulled or bad contact</translation>
+    </message>
+</context>
 </TS>

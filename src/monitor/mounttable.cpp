@@ -1,0 +1,50 @@
+#include "monitor/mounttable.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include "platform/syspaths.h"
+
+namespace {
+
+QString unescape(const QString& field)
+{
+    static const QRegularExpression octal(QStringLiteral("\\\\([0-7]{3})"));
+    QString out;
+    int last = 0;
+    auto it = octal.globalMatch(field);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += field.midRef(last, m.capturedStart() - last);
+        out += QChar(m.captured(1).toInt(nullptr, 8));
+        last = m.capturedEnd();
+    }
+    out += field.midRef(last);
+    return out;
+}
+
+} // namespace
+
+bool readMountTable(QVector<MountEntry>* entries)
+{
+    entries->clear();
+    QFile f(SysPaths::map(QStringLiteral("/proc/mounts")));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    static const QRegularExpression blanks(QStringLiteral("[ \\t]+"));
+    const QStringList lines = QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        const QStringList fields = line.split(blanks, Qt::SkipEmptyParts);
+        if (fields.size() >= 2)
+            entries->append({unescape(fields.at(0)), unescape(fields.at(1))});
+    }
+    return true;
+}
+
+bool isMountedOn(const QVector<MountEntry>& table, const QString& device, const QString& mountPoint)
+{
+    for (const MountEntry& e : table)
+        if (e.device == device && e.mountPoint == mountPoint)
+            return true;
+    return false;
+}

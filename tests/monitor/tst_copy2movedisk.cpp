@@ -1,0 +1,212 @@
+// The USB image copy queue: target disk choice, the queue's bound, order
+// and replacement, day folders and their pruning on the disk.
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "monitor/copy2movedisk.h"
+#include "platform/clock.h"
+#include "testinstall.h"
+
+namespace {
+
+UPanInfo disk(const QString& uuid, const QString& point)
+{
+    UPanInfo d;
+    d.uuid = uuid;
+    d.device = QStringLiteral("/dev/sdx1");
+    d.mountPoint = point;
+    return d;
+}
+
+QImage filled(const QColor& colour)
+{
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(colour);
+    return img;
+}
+
+QString today()
+{
+    return Clock::currentDateTime().date().toString(QStringLiteral("yyyyMMdd"));
+}
+
+} // namespace
+
+class TestCopy2MoveDisk : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void targetDiskChoice();
+    void droppedWithoutDiskOrWhileStopped();
+    void boundOrderAndReplacement();
+    void pruningKeepsForeignFolders_data();
+    void pruningKeepsForeignFolders();
+    void workerWritesQueuedImages();
+
+private:
+    Copy2MoveDisk* queue() { return Copy2MoveDisk::getInstance(); }
+    QString base() const { return mInst->sysroot() + QStringLiteral("/mnt/monitor_AAAA/"); }
+    TestInstall* mInst = nullptr;
+};
+
+void TestCopy2MoveDisk::init()
+{
+    mInst = new TestInstall();
+    QVERIFY2(mInst->isValid(), qPrintable(mInst->error()));
+}
+
+void TestCopy2MoveDisk::cleanup()
+{
+    delete Copy2MoveDisk::_instance;
+    QVERIFY(!Copy2MoveDisk::_instance);
+    delete mInst;
+}
+
+void TestCopy2MoveDisk::targetDiskChoice()
+{
+    QSignalSpy spy(queue(), &Copy2MoveDisk::diskStateChange);
+    // While stopped the target follows the table, without signals.
+    queue()->diskInfoChange({disk("AAAA", "/mnt")});
+    QCOMPARE(queue()->mountPath(), QStringLiteral("/mnt"));
+    QCOMPARE(spy.count(), 0);
+    queue()->diskInfoChange({});
+    QVERIFY(queue()->diskId().isEmpty());
+
+    queue()->start();
+    queue()->diskInfoChange({disk("AAAA", "/mnt")});
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toBool(), true);
+    // A second disk: the target stays; it follows its own mount point.
+    queue()->diskInfoChange({disk("BBBB", "/mnt"), disk("AAAA", "/mnt0")});
+    QCOMPARE(queue()->diskId(), QStringLiteral("AAAA"));
+    QCOMPARE(queue()->mountPath(), QStringLiteral("/mnt0"));
+    // Target pulled, another present: it takes over without a signal.
+    queue()->diskInfoChange({disk("BBBB", "/mnt")});
+    QCOMPARE(queue()->diskId(), QStringLiteral("BBBB"));
+    QCOMPARE(queue()->mountPath(), QStringLiteral("/mnt"));
+    QCOMPARE(spy.count(), 1);
+    queue()->diskInfoChange({});
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(spy.at(1).at(0).toBool(), false);
+    QVERIFY(queue()->mountPath().isEmpty());
+    queue()->stop();
+}
+
+void TestCopy2MoveDisk::droppedWithoutDiskOrWhileStopped()
+{
+    const QString folder = mInst->path(QStringLiteral("alarmimage/camera1/detect2/NG"));
+    queue()->diskInfoChange({disk("AAAA", "/mnt")});
+    queue()->add_map_actqueue(folder, QStringLiteral("a"), filled(Qt::red));
+    QVERIFY(queue()->queuedPaths().isEmpty());
+    queue()->start();
+    queue()->stop();
+    queue()->diskInfoChange({});
+    queue()->start();
+    queue()->add_map_actqueue(folder, QStringLiteral("a"), filled(Qt::red));
+    queue()->stop();
+    QVERIFY(queue()->queuedPaths().isEmpty());
+    QVERIFY(!QFileInfo::exists(base()));
+}
+
+void TestCopy2MoveDisk::boundOrderAndReplacement()
+{
+    // The worker's first pause lasts long here: the test writes by hand.
+    Clock::setScale(1000);
+    queue()->diskInfoChange({disk("AAAA", "/mnt")});
+    queue()->start();
+    const QString cam1 = mInst->path(QStringLiteral("alarmimage/camera1/detect1/NG"));
+    const QString cam2 = mInst->path(QStringLiteral("alarmimage/camera2/detect1/NG"));
+    queue()->add_map_actqueue(cam2, QStringLiteral("early"), filled(Qt::red));
+    queue()->add_map_actqueue(cam1, QStringLiteral("late"), filled(Qt::red));
+    queue()->add_map_actqueue(cam1, QStringLiteral("late"), filled(Qt::blue));
+    const QString dayDir = base() + today();
+    QCOMPARE(queue()->queuedPaths(),
+             QStringList({dayDir + "/camera1/detect1/NG/late.jpg", dayDir + "/camera2/detect1/NG/early.jpg"}));
+    queue()->writeNext();
+    QVERIFY(!QFile::exists(dayDir + "/camera2/detect1/NG/early.jpg"));
+    const QImage written(dayDir + "/camera1/detect1/NG/late.jpg");
+    QVERIFY(!written.isNull());
+    QVERIFY(qBlue(written.pixel(4, 4)) > 200 && qRed(written.pixel(4, 4)) < 50);
+
+    for (int i = 0; i < 20; ++i)
+        queue()->add_map_actqueue(cam1, QStringLiteral("n%1").arg(i, 2, 10, QLatin1Char('0')), filled(Qt::red));
+    QCOMPARE(queue()->queuedPaths().size(), Copy2MoveDisk::kMaxQueued);
+    QVERIFY(queue()->queuedPaths().contains(dayDir + "/camera2/detect1/NG/early.jpg"));
+    QVERIFY(!queue()->queuedPaths().contains(dayDir + "/camera1/detect1/NG/n10.jpg"));
+    queue()->stop();
+    QCOMPARE(queue()->queuedPaths().size(), Copy2MoveDisk::kMaxQueued);
+
+    // Without a target disk the worker empties the queue.
+    queue()->diskInfoChange({});
+    queue()->writeNext();
+    QVERIFY(queue()->queuedPaths().isEmpty());
+}
+
+void TestCopy2MoveDisk::pruningKeepsForeignFolders_data()
+{
+    QTest::addColumn<int>("existingDays");
+    QTest::addColumn<int>("keep");
+    QTest::addColumn<int>("newSubFolders");
+    QTest::addColumn<int>("daysLeft");
+    QTest::newRow("31 kept, a new day") << 31 << 31 << 1 << 31;
+    QTest::newRow("35 present, lowered to 31: one per new folder") << 35 << 31 << 3 << 33;
+    QTest::newRow("fewer than kept") << 5 << 31 << 2 << 6;
+}
+
+void TestCopy2MoveDisk::pruningKeepsForeignFolders()
+{
+    QFETCH(int, existingDays);
+    QFETCH(int, keep);
+    QFETCH(int, newSubFolders);
+    QFETCH(int, daysLeft);
+    const QDate now = Clock::currentDateTime().date();
+    QStringList days;
+    for (int i = existingDays; i >= 1; --i)
+        days << now.addDays(-i).toString(QStringLiteral("yyyyMMdd"));
+    for (const QString& d : days)
+        QVERIFY(QDir().mkpath(base() + d + QStringLiteral("/camera1/detect1/NG")));
+    // A user's own folders sort before the days: they are not day folders.
+    const QStringList foreign{"00000000", "1999", "holiday photos", "20261399"};
+    for (const QString& f : foreign)
+        QVERIFY(QDir().mkpath(base() + f));
+    TestInstall::writeFile(base() + QStringLiteral("00000000/keep.txt"), "mine");
+
+    Clock::setScale(1000);
+    queue()->daysToKeep = keep;
+    queue()->diskInfoChange({disk("AAAA", "/mnt")});
+    queue()->start();
+    for (int i = 0; i < newSubFolders; ++i)
+        queue()->add_map_actqueue(mInst->path(QStringLiteral("alarmimage/camera%1/detect1/NG").arg(i + 1)),
+                                  QStringLiteral("x"), filled(Qt::red));
+    queue()->stop();
+
+    QStringList left = QDir(base()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& f : foreign) {
+        QVERIFY2(left.contains(f), qPrintable(f));
+        left.removeOne(f);
+    }
+    QVERIFY(QFile::exists(base() + QStringLiteral("00000000/keep.txt")));
+    // The oldest went first.
+    QStringList expected = days.mid(existingDays + 1 - daysLeft);
+    expected << today();
+    QCOMPARE(left, expected);
+}
+
+void TestCopy2MoveDisk::workerWritesQueuedImages()
+{
+    queue()->diskInfoChange({disk("AAAA", "/mnt")});
+    queue()->start();
+    queue()->add_map_actqueue(mInst->path(QStringLiteral("alarmimage/camera1/detect2/NG")), QStringLiteral("1_a"),
+                              filled(Qt::green));
+    const QString file = base() + today() + QStringLiteral("/camera1/detect2/NG/1_a.jpg");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 10000);
+    queue()->stop();
+    QImage written(file);
+    QVERIFY(!written.isNull());
+    QVERIFY(qGreen(written.pixel(4, 4)) > 200);
+}
+
+QTEST_MAIN(TestCopy2MoveDisk)
+#include "tst_copy2movedisk.moc"

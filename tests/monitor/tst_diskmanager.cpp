@@ -1,0 +1,304 @@
+// The USB-disk watcher on a mapped root: udev records, by-uuid links and a
+// mounts file that the recorded mount and umount commands edit.
+#include <QSignalSpy>
+#include <algorithm>
+#include <QtTest>
+
+#include "fakedisks.h"
+#include "monitor/diskmanager.h"
+#include "platform/clock.h"
+#include "platform/commandrunner.h"
+#include "testinstall.h"
+
+namespace {
+
+QStringList commandsLike(const QString& prefix)
+{
+    QStringList out;
+    for (const QString& c : CommandRunner::instance().recorded())
+        if (c.startsWith(prefix))
+            out << c;
+    return out;
+}
+
+QStringList pointsOf(const QVector<UPanInfo>& table)
+{
+    QStringList out;
+    for (const UPanInfo& d : table)
+        out << d.uuid + QLatin1Char('@') + d.device + QLatin1Char('@') + d.mountPoint;
+    return out;
+}
+
+} // namespace
+
+class TestDiskManager : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void firstScanKeepsTheSystemDiskAndClearsMountPoints();
+    void plugAndPull();
+    void twoPartitionsAndFreedMountPoints();
+    void sixthDiskWaitsForAFreeMountPoint();
+    void newDeviceNodeIsMountedAgain();
+    void failingMountIsRetriedWithoutSignal();
+    void recordWithoutUuidIsReadAgain();
+    void withoutSystemDiskEveryEarlyRecordIsIgnored();
+    void pollerRunsOnItsThread();
+
+private:
+    void systemDisk();
+    TestInstall* mInst = nullptr;
+    FakeDisks* mDisks = nullptr;
+};
+
+void TestDiskManager::initTestCase()
+{
+    qRegisterMetaType<QVector<UPanInfo>>("QVector<UPanInfo>");
+}
+
+void TestDiskManager::init()
+{
+    mInst = new TestInstall();
+    QVERIFY2(mInst->isValid(), qPrintable(mInst->error()));
+    Clock::setScale(0);
+    mDisks = new FakeDisks(mInst->sysroot());
+    mDisks->install();
+}
+
+void TestDiskManager::cleanup()
+{
+    delete mDisks;
+    delete mInst;
+}
+
+// sda: whole disk without uuid, an EFI partition (vfat) and the ext4 root.
+void TestDiskManager::systemDisk()
+{
+    mDisks->addRecord(QStringLiteral("b8:0"), QString(), QString());
+    mDisks->addRecord(QStringLiteral("b8:1"), QStringLiteral("EFI-1"), QStringLiteral("vfat"));
+    mDisks->link(QStringLiteral("EFI-1"), QStringLiteral("sda1"));
+    mDisks->addRecord(QStringLiteral("b8:2"), QStringLiteral("root-uuid"), QStringLiteral("ext4"));
+    mDisks->link(QStringLiteral("root-uuid"), QStringLiteral("sda2"));
+}
+
+void TestDiskManager::firstScanKeepsTheSystemDiskAndClearsMountPoints()
+{
+    systemDisk();
+    // A stick already in at start, mounted elsewhere by the system; stale
+    // and stacked mounts on our mount points.
+    mDisks->addRecord(QStringLiteral("b8:16"), QString(), QString());
+    mDisks->plug(QStringLiteral("b8:17"), QStringLiteral("AAAA-1111"), QStringLiteral("sdb1"));
+    mDisks->setMounts({QStringLiteral("/dev/sda2 /"), QStringLiteral("/dev/sdz1 /mnt"),
+                       QStringLiteral("/dev/sdy1 /mnt"), QStringLiteral("/dev/sdx1 /mnt3"),
+                       QStringLiteral("/dev/sdb1 /media/usb")});
+
+    DiskManager dm;
+    QCOMPARE(commandsLike(QStringLiteral("umount")), QStringList({"umount /mnt", "umount /mnt", "umount /mnt3"}));
+    QCOMPARE(mDisks->mounts(), QStringList({"/dev/sda2 /", "/dev/sdb1 /media/usb"}));
+    QCOMPARE(dm.diskCount(), 0);
+
+    QSignalSpy spy(&dm, &DiskManager::diskInfoChange);
+    CommandRunner::instance().clearRecorded();
+    dm.pollOnce();
+    QCOMPARE(CommandRunner::instance().recorded(), QStringList({"umount /dev/sdb1", "mount /dev/sdb1 /mnt"}));
+    QCOMPARE(spy.count(), 1);
+    const auto table = spy.at(0).at(0).value<QVector<UPanInfo>>();
+    QCOMPARE(pointsOf(table), QStringList({"AAAA-1111@/dev/sdb1@/mnt"}));
+    QCOMPARE(table.at(0).bus, QStringLiteral("usb"));
+    QCOMPARE(mDisks->mounts(), QStringList({"/dev/sda2 /", "/dev/sdb1 /mnt"}));
+}
+
+void TestDiskManager::plugAndPull()
+{
+    systemDisk();
+    DiskManager dm;
+    QSignalSpy spy(&dm, &DiskManager::diskInfoChange);
+    dm.pollOnce();
+    QCOMPARE(spy.count(), 0);
+    QVERIFY(commandsLike(QStringLiteral("mount")).isEmpty());
+
+    mDisks->addRecord(QStringLiteral("b8:16"), QString(), QString());
+    mDisks->plug(QStringLiteral("b8:17"), QStringLiteral("AAAA-1111"), QStringLiteral("sdb1"));
+    dm.pollOnce();
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(dm.getMountPath(), QStringList({"/mnt"}));
+    QCOMPARE(dm.get_mountDisk(QStringLiteral("AAAA-1111")).device, QStringLiteral("/dev/sdb1"));
+    dm.pollOnce();
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(commandsLike(QStringLiteral("mount")).size(), 1);
+
+    mDisks->pull(QStringLiteral("b8:17"), QStringLiteral("AAAA-1111"));
+    mDisks->removeRecord(QStringLiteral("b8:16"));
+    dm.pollOnce();
+    QCOMPARE(spy.count(), 2);
+    QVERIFY(spy.at(1).at(0).value<QVector<UPanInfo>>().isEmpty());
+    QVERIFY(mDisks->mounts().isEmpty());
+    QCOMPARE(dm.diskCount(), 0);
+}
+
+void TestDiskManager::twoPartitionsAndFreedMountPoints()
+{
+    systemDisk();
+    DiskManager dm;
+    QSignalSpy spy(&dm, &DiskManager::diskInfoChange);
+    mDisks->plug(QStringLiteral("b8:17"), QStringLiteral("AAAA-1111"), QStringLiteral("sdb1"));
+    mDisks->plug(QStringLiteral("b8:18"), QStringLiteral("BBBB-2222"), QStringLiteral("sdb2"));
+    dm.pollOnce();
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).value<QVector<UPanInfo>>().size(), 2);
+    QStringList points = dm.getMountPath();
+    std::sort(points.begin(), points.end());
+    QCOMPARE(points, QStringList({"/mnt", "/mnt0"}));
+
+    mDisks->plug(QStringLiteral("b8:33"), QStringLiteral("CCCC-3333"), QStringLiteral("sdc1"));
+    dm.pollOnce();
+    QCOMPARE(dm.get_mountDisk(QStringLiteral("CCCC-3333")).mountPoint, QStringLiteral("/mnt1"));
+
+    const QString onMnt = dm.get_mountDisk(QStringLiteral("AAAA-1111")).mountPoint == QLatin1String("/mnt")
+                              ? QStringLiteral("AAAA-1111")
+                              : QStringLiteral("BBBB-2222");
+    mDisks->pull(onMnt == QLatin1String("AAAA-1111") ? QStringLiteral("b8:17") : QStringLiteral("b8:18"), onMnt);
+    dm.pollOnce();
+    QCOMPARE(dm.diskCount(), 2);
+    mDisks->plug(QStringLiteral("b8:49"), QStringLiteral("DDDD-4444"), QStringLiteral("sdd1"));
+    dm.pollOnce();
+    QCOMPARE(dm.get_mountDisk(QStringLiteral("DDDD-4444")).mountPoint, QStringLiteral("/mnt"));
+    QCOMPARE(spy.count(), 4);
+}
+
+void TestDiskManager::sixthDiskWaitsForAFreeMountPoint()
+{
+    systemDisk();
+    DiskManager dm;
+    for (int i = 0; i < 6; ++i)
+        mDisks->plug(QStringLiteral("b8:%1").arg(17 + 16 * i), QStringLiteral("UUID-%1").arg(i),
+                     QStringLiteral("sd") + QChar('b' + i) + QStringLiteral("1"));
+    dm.pollOnce();
+    dm.pollOnce();
+    QCOMPARE(dm.diskCount(), 5);
+    QStringList points = dm.getMountPath();
+    std::sort(points.begin(), points.end());
+    QCOMPARE(points, DiskManager::mountPoints());
+    // Every mount went to a free point: never two disks on one.
+    QStringList mounted;
+    for (const QString& m : mDisks->mounts())
+        mounted << m.section(QLatin1Char(' '), 1);
+    mounted.removeDuplicates();
+    QCOMPARE(mounted.size(), 5);
+    QCOMPARE(mDisks->mounts().size(), 5);
+    QVERIFY(dm.get_efficientMountPath().isEmpty());
+
+    const QString waiting =
+        dm.get_mountDisk(QStringLiteral("UUID-0")).uuid.isEmpty() ? QStringLiteral("UUID-0") : QStringLiteral("UUID-5");
+    QVERIFY(dm.get_mountDisk(waiting).uuid.isEmpty());
+    const QString gone = waiting == QLatin1String("UUID-0") ? QStringLiteral("UUID-1") : QStringLiteral("UUID-0");
+    const QString freed = dm.get_mountDisk(gone).mountPoint;
+    mDisks->pull(QStringLiteral("b8:%1").arg(17 + 16 * gone.right(1).toInt()), gone);
+    dm.pollOnce();
+    QCOMPARE(dm.get_mountDisk(waiting).mountPoint, freed);
+    QCOMPARE(dm.diskCount(), 5);
+}
+
+void TestDiskManager::newDeviceNodeIsMountedAgain()
+{
+    systemDisk();
+    DiskManager dm;
+    QSignalSpy spy(&dm, &DiskManager::diskInfoChange);
+    mDisks->plug(QStringLiteral("b8:17"), QStringLiteral("AAAA-1111"), QStringLiteral("sdb1"));
+    dm.pollOnce();
+    QCOMPARE(mDisks->mounts(), QStringList({"/dev/sdb1 /mnt"}));
+
+    // The stick came back as sdc1 between two passes.
+    mDisks->link(QStringLiteral("AAAA-1111"), QStringLiteral("sdc1"));
+    CommandRunner::instance().clearRecorded();
+    dm.pollOnce();
+    QCOMPARE(CommandRunner::instance().recorded(), QStringList({"umount /mnt", "mount /dev/sdc1 /mnt"}));
+    QCOMPARE(mDisks->mounts(), QStringList({"/dev/sdc1 /mnt"}));
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(pointsOf(spy.at(1).at(0).value<QVector<UPanInfo>>()), QStringList({"AAAA-1111@/dev/sdc1@/mnt"}));
+
+    // The link goes while the record stays: dropped.
+    mDisks->unlink(QStringLiteral("AAAA-1111"));
+    dm.pollOnce();
+    QCOMPARE(dm.diskCount(), 0);
+    QCOMPARE(spy.count(), 3);
+}
+
+void TestDiskManager::failingMountIsRetriedWithoutSignal()
+{
+    systemDisk();
+    DiskManager dm;
+    QSignalSpy spy(&dm, &DiskManager::diskInfoChange);
+    mDisks->failingDevices << QStringLiteral("/dev/sdb1");
+    mDisks->plug(QStringLiteral("b8:17"), QStringLiteral("AAAA-1111"), QStringLiteral("sdb1"));
+    dm.pollOnce();
+    dm.pollOnce();
+    QCOMPARE(commandsLike(QStringLiteral("mount ")), QStringList({"mount /dev/sdb1 /mnt", "mount /dev/sdb1 /mnt"}));
+    QCOMPARE(dm.diskCount(), 0);
+    QCOMPARE(spy.count(), 0);
+
+    // A mount that reports success but does not show up counts as failed.
+    mDisks->failingDevices.clear();
+    CommandRunner::instance().clearScripts();
+    dm.pollOnce();
+    QCOMPARE(dm.diskCount(), 0);
+    QCOMPARE(spy.count(), 0);
+
+    mDisks->install();
+    dm.pollOnce();
+    QCOMPARE(dm.getMountPath(), QStringList({"/mnt"}));
+    QCOMPARE(spy.count(), 1);
+}
+
+void TestDiskManager::recordWithoutUuidIsReadAgain()
+{
+    systemDisk();
+    DiskManager dm;
+    // udev has written the record but not yet its uuid line.
+    mDisks->addRecord(QStringLiteral("b8:17"), QString());
+    dm.pollOnce();
+    QCOMPARE(dm.diskCount(), 0);
+    mDisks->plug(QStringLiteral("b8:17"), QStringLiteral("AAAA-1111"), QStringLiteral("sdb1"));
+    dm.pollOnce();
+    QCOMPARE(dm.getMountPath(), QStringList({"/mnt"}));
+
+    // A link not there yet: tried again next pass.
+    mDisks->addRecord(QStringLiteral("b8:33"), QStringLiteral("CCCC-3333"));
+    dm.pollOnce();
+    QCOMPARE(dm.diskCount(), 1);
+    mDisks->link(QStringLiteral("CCCC-3333"), QStringLiteral("sdc1"));
+    dm.pollOnce();
+    QCOMPARE(dm.get_mountDisk(QStringLiteral("CCCC-3333")).mountPoint, QStringLiteral("/mnt0"));
+}
+
+void TestDiskManager::withoutSystemDiskEveryEarlyRecordIsIgnored()
+{
+    mDisks->plug(QStringLiteral("b8:17"), QStringLiteral("AAAA-1111"), QStringLiteral("sdb1"));
+    DiskManager dm;
+    dm.pollOnce();
+    QCOMPARE(dm.diskCount(), 0);
+    mDisks->plug(QStringLiteral("b8:33"), QStringLiteral("CCCC-3333"), QStringLiteral("sdc1"));
+    dm.pollOnce();
+    QCOMPARE(dm.getMountPath(), QStringList({"/mnt"}));
+    QCOMPARE(dm.get_mountDisk(QStringLiteral("CCCC-3333")).device, QStringLiteral("/dev/sdc1"));
+}
+
+void TestDiskManager::pollerRunsOnItsThread()
+{
+    systemDisk();
+    DiskManager dm;
+    QSignalSpy spy(&dm, &DiskManager::diskInfoChange);
+    dm.start();
+    QVERIFY(dm.isRunning());
+    mDisks->plug(QStringLiteral("b8:17"), QStringLiteral("AAAA-1111"), QStringLiteral("sdb1"));
+    QVERIFY(spy.wait(10000));
+    QCOMPARE(dm.getMountPath(), QStringList({"/mnt"}));
+    dm.stop();
+    QVERIFY(!dm.isRunning());
+}
+
+QTEST_GUILESS_MAIN(TestDiskManager)
+#include "tst_diskmanager.moc"

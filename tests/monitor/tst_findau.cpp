@@ -1,0 +1,98 @@
+// The export disk pick: canned "blkid" outputs, a mounts file that the
+// recorded mount and umount commands edit.
+#include <QtTest>
+
+#include "fakedisks.h"
+#include "monitor/findau.h"
+#include "platform/commandrunner.h"
+#include "testinstall.h"
+
+class TestFindAU : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pick_data();
+    void pick();
+    void leavesTheWatcherMountsAndClearsItsOwnPoint();
+};
+
+namespace {
+
+const QByteArray kSystem = "/dev/sda1: UUID=\"EF-01\" TYPE=\"vfat\" PARTUUID=\"a-01\"\n"
+                           "/dev/sda2: UUID=\"root\" BLOCK_SIZE=\"4096\" TYPE=\"ext4\" PARTUUID=\"a-02\"\n";
+
+} // namespace
+
+void TestFindAU::pick_data()
+{
+    QTest::addColumn<QByteArray>("blkid");
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QString>("mounted"); // expected device on the export point, empty for none
+
+    QTest::newRow("stick after the system disk")
+        << kSystem + "/dev/sdb1: LABEL=\"STICK\" UUID=\"1234-ABCD\" TYPE=\"vfat\"\n"
+        << QString() << "/dev/sdb1";
+    QTest::newRow("two sticks: the first listed")
+        << kSystem + "/dev/sdc1: UUID=\"c\" TYPE=\"ntfs\"\n/dev/sdb1: UUID=\"b\" TYPE=\"exfat\"\n"
+        << QString() << "/dev/sdc1";
+    QTest::newRow("listed before the system disk")
+        << "/dev/sdb1: UUID=\"b\" TYPE=\"vfat\"\n" + kSystem << QString() << QString();
+    QTest::newRow("no ext4 system disk") << QByteArray("/dev/sda1: TYPE=\"xfs\"\n/dev/sdb1: TYPE=\"vfat\"\n")
+                                         << QString() << QString();
+    QTest::newRow("only the system disk's own vfat") << kSystem << QString() << QString();
+    QTest::newRow("other file systems are no candidates") << kSystem + "/dev/sdb1: TYPE=\"iso9660\"\n"
+                                                          << QString() << QString();
+    QTest::newRow("no blkid output") << QByteArray() << QString() << QString();
+    QTest::newRow("output cut at a NUL byte")
+        << kSystem + QByteArray("\0/dev/sdb1: TYPE=\"vfat\"\n", 24) << QString() << QString();
+    QTest::newRow("mount does not show up") << kSystem + "/dev/sdb1: TYPE=\"vfat\"\n"
+                                            << QStringLiteral("/dev/sdb1") << QString();
+}
+
+void TestFindAU::pick()
+{
+    QFETCH(QByteArray, blkid);
+    QFETCH(QString, failing);
+    QFETCH(QString, mounted);
+    TestInstall inst;
+    QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    FakeDisks disks(inst.sysroot());
+    if (!failing.isEmpty())
+        disks.failingDevices << failing;
+    disks.install();
+    CommandRunner::instance().script(QStringLiteral("^blkid$"), 0, blkid);
+
+    const QString point = QLatin1String(kExportMountPoint);
+    const QString result = FindAU();
+    if (mounted.isEmpty()) {
+        QVERIFY(result.isEmpty());
+        QVERIFY(disks.mounts().isEmpty());
+        return;
+    }
+    QCOMPARE(result, point);
+    QCOMPARE(disks.mounts(), QStringList({mounted + QLatin1Char(' ') + point}));
+    QVERIFY(QFileInfo(inst.sysroot() + point).isDir());
+}
+
+void TestFindAU::leavesTheWatcherMountsAndClearsItsOwnPoint()
+{
+    TestInstall inst;
+    QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    FakeDisks disks(inst.sysroot());
+    disks.install();
+    const QString point = QLatin1String(kExportMountPoint);
+    disks.setMounts({QStringLiteral("/dev/sda2 /"), QStringLiteral("/dev/sdc1 /mnt"), QStringLiteral("/dev/sdd1 /mnt0"),
+                     "/dev/sdy1 " + point, "/dev/sdz1 " + point});
+    CommandRunner::instance().script(QStringLiteral("^blkid$"), 0, kSystem + "/dev/sdb1: TYPE=\"vfat\"\n");
+
+    QCOMPARE(FindAU(), point);
+    QCOMPARE(disks.mounts(), QStringList({"/dev/sda2 /", "/dev/sdc1 /mnt", "/dev/sdd1 /mnt0", "/dev/sdb1 " + point}));
+    QStringList umounts;
+    for (const QString& c : CommandRunner::instance().recorded())
+        if (c.startsWith(QLatin1String("umount")))
+            umounts << c;
+    QCOMPARE(umounts, QStringList({"umount " + point, "umount " + point}));
+}
+
+QTEST_GUILESS_MAIN(TestFindAU)
+#include "tst_findau.moc"
