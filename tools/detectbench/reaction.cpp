@@ -142,8 +142,8 @@ bool reactionBench(int cameras, int cycles, ReactionFigures* figures)
     const QString socketName = tmp.path() + QStringLiteral("/iosim.sock");
     QProcess sim;
     sim.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/mm_iosim"));
-    sim.setArguments({QStringLiteral("--link"), sysroot + QStringLiteral("/dev/ttyS0"), QStringLiteral("--control"),
-                      socketName});
+    sim.setArguments(
+        {QStringLiteral("--link"), sysroot + QStringLiteral("/dev/ttyS0"), QStringLiteral("--control"), socketName});
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     sim.start();
     bool ok = sim.waitForStarted(5000) && sim.waitForReadyRead(5000) && sim.readLine().startsWith("ready ");
