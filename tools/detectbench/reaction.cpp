@@ -161,9 +161,13 @@ bool reactionBench(int cameras, int cycles, ReactionFigures* figures)
     auto manager = std::make_unique<CameraManager>();
     manager->init();
     std::unique_ptr<MoJuWizard> win;
+    if (!ok)
+        std::fprintf(stderr, "reaction: the IO board simulator did not start\n");
     if (ok) {
         win = std::make_unique<MoJuWizard>();
         ok = numCamera == cameras;
+        if (!ok)
+            std::fprintf(stderr, "reaction: %d of %d cameras opened\n", numCamera, cameras);
     }
     if (ok) {
         // One white-area region per camera over the middle of the frame.
@@ -193,6 +197,8 @@ bool reactionBench(int cameras, int cycles, ReactionFigures* figures)
         driver->wait();
         delete driver;
         ok = !failed && int(times.size()) == cycles;
+        if (!ok)
+            std::fprintf(stderr, "reaction: the simulator stopped after %d cycles\n", int(times.size()));
         if (ok) {
             std::sort(times.begin(), times.end());
             figures->median = times[times.size() / 2];
