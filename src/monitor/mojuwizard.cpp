@@ -75,9 +75,6 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     for (int i = 0; i < 8; ++i) {
         debounceTimer[i] = new QTimer(this);
         debounceTimer[i]->setInterval(Clock::interval(paraOr(&WizardPara::minInTime, 0) * 100));
-        // The input check of the cycle follows when the trigger handling exists.
-        QTimer* t = debounceTimer[i];
-        connect(t, &QTimer::timeout, t, &QTimer::stop);
     }
     startupStep(75, tr("加载记录..."));
 
@@ -92,6 +89,8 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
         if (gpWPara && (gpWPara->sysFun == 1 || gpWPara->sysFun == 2) && gpWPara->isLeftR == 1)
             curDetect += 2;
     }
+    leftSide = (gpWPara && gpWPara->isLeftR == 1) ? 0 : 1;
+    manualDetect = gDNum;
     gTempNum = paraOr(&WizardPara::numTemp, gTempNum);
     gisCOM = paraOr(&WizardPara::isCom, gisCOM);
     gisGrayHue = paraOr(&WizardPara::isGrayHue, gisGrayHue);
@@ -165,6 +164,7 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     dateCheckTimer->start();
     InsertRecord(gaLanStr[150][gLan].arg(numCamera), QStringLiteral("info"));
     ledTimer->start();
+    CountRead();
 
     gisRunWTD = true;
     if (gpWPara && gpWPara->pydNum > 0)
@@ -285,13 +285,7 @@ void MoJuWizard::createTimers()
     clearNGTimer = make(paraOr(&WizardPara::pulse3, 0) * 100, true);
     seqOutTimer = make(0, false);
     ejectorReleaseTimer = make(paraOr(&WizardPara::pulse0, 0) * 100, true);
-    connect(ejectorReleaseTimer, &QTimer::timeout, this, [] {
-        if (!gpControlIO)
-            return;
-        gpControlIO->IOSetOut(1, 0);
-        gpControlIO->IOSetOut(2, 0);
-        gpControlIO->IOFlashOut();
-    });
+    connectCycleTimers();
 }
 
 // Folders of every camera and detection: failure images (NG and OK),
@@ -487,7 +481,12 @@ void MoJuWizard::StartDetect()
         gpControlIO->IOFlashOut();
     }
     alarmState = 0;
+    reChecking = 0;
+    for (int& r : reCheckLeft)
+        r = 0;
+    ResetRun();
     runState = 1;
+    input2Count = 0;
 }
 
 bool MoJuWizard::eventFilter(QObject* watched, QEvent* event)
@@ -543,19 +542,13 @@ void MoJuWizard::clearProductAlarm()
     } else {
         qWarning() << "product alarm confirmed before the IO board driver exists";
     }
-    productNGCount = 0;
+    productOKCount = 0;
     productAlarm = 0;
 }
 
 void MoJuWizard::stopWatchdog()
 {
     StopWTD();
-}
-
-// The cycle tick itself belongs to the moulding cycle; until it is built an
-// input change has nothing to run.
-void MoJuWizard::Run()
-{
 }
 
 void MoJuWizard::watchDisks()

@@ -4,12 +4,13 @@
 // KitHooks, VisionHooks), registered while it exists.
 
 #include <QDir>
+#include <QList>
 #include <QRgb>
 #include <QVector>
 #include <QWidget>
 
 #include "core/mainhooks.h"
-#include "vision/visionhooks.h"
+#include "monitor/visionanswers.h"
 #include "widgets/kithooks.h"
 
 class CammerWidget;
@@ -19,7 +20,7 @@ class QLabel;
 class QSettings;
 class QTimer;
 
-class MoJuWizard : public QWidget, public MainHooks, public KitHooks, public VisionHooks
+class MoJuWizard : public QWidget, public MainHooks, public KitHooks, public VisionAnswers
 {
     Q_OBJECT
 public:
@@ -43,12 +44,46 @@ public:
     // frame is aligned and analysed.
     int curDetect = 0;
     int runState = 1;   // 1 detecting, 3 stopped
-    int alarmState = 0; // 0 normal, 2 NG alarm shown, 3 region editing
+    int alarmState = 0; // 0 normal, 1 OK shown, 2 NG alarm shown, 3 region editing
+
+    // The moulding cycle's state; GUI thread only.
+    bool latchedInput[8] = {};  // trigger seen (and debounced), not yet consumed
+    int input2Count = 0;        // edges of input 2 counted toward ignoreInput2Times
+    float delayRemain[8] = {};  // remaining trigger delay per detection, seconds
+    int pendingCameras[8] = {}; // bit c: the detection is still due on camera c
+    int imageState[8][8] = {};  // per camera and detection: failure-image state (0 to 10)
+    int reCheckLeft[8] = {};    // re-checks left per detection
+    int reChecking = 0;         // an NG waits for a re-check
+    int virtualInput = -1;      // input treated as triggered on the next trigger pass
+    int repeatInput = -1;       // multi-detection: input replayed for the next detection
+    int manualDetect = 8;       // detection of a manual snapshot; gDNum means none
+    int forcedDetect = -1;      // detection started without its trigger, -1 none
+    int doorTriggered = 0;      // 1 while the safety door runs the last detection
+    int sequencePos = 0;        // multi-detection: position in the sequence
+    int leftSide = 1;           // modes 1 and 2: 1 left pair, 0 right pair
+    int cycleKind = 0;          // 0 normal, 1 first after re-sampling, 2 manual snapshot
+    int cyclePhase = 3;         // 1 a trigger delay counts, 2 evaluated, 3 shown
+    int cycleTime = 0;          // 0.1 s between the last two cycle starts
+    int lastCycleStamp = 0;     // 0.1 s wall clock of the last cycle start
+    bool cycleCameraNG[8] = {}; // camera had an NG in a counted step of this cycle
+    bool extraOutput[4] = {};   // marks for outputs 4 to 7
+    bool camerasOk = true;      // all cameras answered at the last check
+    bool inputTimeoutShown = false;
+    int shownDetect = 0; // detection whose OK is shown
+    bool lastResultNG = false;
+    int pendingSeqOutput = 0; // multi-detection: an output waits to be cut again
+    int pendingSeqOutputNo = -1;
+    int cTrigImage = 0;              // cameras that delivered a frame since the last image trigger
+    int lastDelay = 0;               // 0.1 s delay of the detection started last
+    bool detectReleased[8][8] = {};  // per camera and detection: released from the alarm
+    bool templateMissing[8][8] = {}; // per camera and detection: next frame becomes template 0
+    qint64 runCount = 0;             // ticks run
+    bool mEndTick = false;           // the trigger pass ends the tick now
 
     // 1 while the backlight is off, 0 while it is on; kept by LCDOnOff.
     int isScreenOff = 0;
-    // Consecutive NG results toward the product alarm, and the latched alarm.
-    int productNGCount = 0;
+    // OK results of the mold detection toward the production quota, and the latched alarm.
+    int productOKCount = 0;
     int productAlarm = 0;
 
     // Layout and zoom of the camera views.
@@ -90,6 +125,7 @@ public:
     QTimer* seqOutTimer = nullptr;
     QTimer* clearNGTimer = nullptr;
     QTimer* ejectorReleaseTimer = nullptr;
+    QTimer* reserveOutputTimer = nullptr; // output 3 pulse of the self-clearing alarm
     QTimer* dateCheckTimer = nullptr;
     QTimer* ledTimer = nullptr;
     // Switches the backlight off when it runs out (TimerLCD); restarting it
@@ -121,6 +157,14 @@ public:
     void stopWatchdog() override;
     void repaintMain() override { update(); }
 
+    bool safeDoorTrigger() const override { return doorTriggered != 0; }
+    int ngState(int camera, int step) const override;
+    void setNgState(int camera, int step, int state) override;
+    qint64 failCycleCount(int camera) const override;
+    qint64 allCycleCount(int camera) const override;
+    bool resultShowing() const override;
+    bool delayCounting(int step, float* remain) const override;
+
     // Pans the zoomed camera image by the finger's movement (only while
     // zoomed in) and keeps the zoom slider from returning to 1.0.
     void updateMScale(int x, int y);
@@ -134,11 +178,40 @@ public:
     // Resets the outputs to their rest state for detection and marks
     // detection as running.
     void StartDetect();
+    // Leaves detection after an NG alarm (outputs untouched).
+    void SetStopDetect();
+    // Operator stop: cycle record emptied, outputs reset, detection left.
+    void StopDetect();
+    // Every camera's results of the detections of a cycle back to OK.
+    void ResetRun();
+    // Runs one detection on one camera.
+    void RunAlgorithm(int camera, int detect);
+    // Evaluates curDetect over all cameras; isClearNG marks an evaluation
+    // that clears an alarm (not counted).
+    void CheckNG(bool isClearNG);
+    void ReCheck();
+    // Return from re-sampling.
+    void BackTrain();
+    // Camera views all working.
+    bool CameraCheck() const;
+
+    // Production counters: "count.ini" read at start, written after every
+    // counted cycle and after resets (flushed to disk at once).
+    void CountRead();
+    void CountWrite();
+    void AddStatistics();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+signals:
+    // One counted evaluation for the hourly statistics.
+    void sendRecord(int detect, int hour, QList<bool> cameraOK, bool isLast);
+
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    int answerAlarmState() const override { return alarmState; }
+    int answerRunState() const override { return runState; }
+    int answerCyclePhase() const override { return cyclePhase; }
 
 public slots:
     // The moulding-cycle tick; the IO thread's sigIOChange runs it at once
@@ -157,7 +230,42 @@ public slots:
     // isDiskLostAlarm is on).
     void SlotDiskState(bool present);
 
+    // The cycle's timer slots.
+    void TimerUp(int index);
+    void TimerShow();
+    void CheckInput(int pos);
+    void InCheck();
+    void SlotClearNGAlarm();
+    void OutTimerNotAllowClose();
+    void OutTimerNotAllowThimble();
+    void OutTimerOutNG();
+    void OutTimerSysFunc4Output();
+    void OutTimerReserveOutput();
+    void OutTimerEjectorRelease();
+
 private:
+    // The cycle's pieces (mojucycle.cpp).
+    void connectCycleTimers();
+    void endTick();
+    bool isDetectionEnabled(int d) const;
+    void runningBranch(bool delayBusy);
+    void alarmBranch();
+    void safeDoorPath();
+    void consumeInput(int i);
+    void startCycle(int i);
+    void rearmDetection1();
+    void startDetections(int i);
+    void startDetection(int j);
+    void sequenceInput(int i);
+    void raiseAlarm(int det, const bool* cameraOk);
+    void releaseAlarm(int det);
+    void markImages(int det, bool ng, const bool* cameraOk);
+    void replaySequence(bool moveVirtual);
+    void countStep(int det, bool ng, const bool* cameraOk);
+    void setReserveOutput(int on);
+    void flush();
+    void setOut(int n, int v);
+
     void openRecordLog();
     void closeRecordLog();
     void readRecordDate();
@@ -169,3 +277,10 @@ private:
 };
 
 extern MoJuWizard* gpWin; // the main window
+// Region editing was entered from the main window after re-sampling; while
+// set the decision does nothing.
+extern int gFromTrain;
+// Re-training requests carried out by the next TimerShow: every enabled
+// detection, or detection 1 only.
+extern bool gisReTrain;
+extern bool gisReShape;

@@ -195,7 +195,7 @@ void TestMessageBoxes::productAlarmConfirmResetsAlarm()
     for (int n : {0, 1, 2})
         io.IOSetOut(n, 1);
     io.IOFlashOut();
-    s.win.productNGCount = 7;
+    s.win.productOKCount = 7;
     s.win.productAlarm = 1;
     ProductAlarmWarnBox box(&s.win);
     QCOMPARE(box.text(), QStringLiteral("生产已达设定次数，请确认后复位"));
@@ -203,7 +203,7 @@ void TestMessageBoxes::productAlarmConfirmResetsAlarm()
     QTest::mouseClick(box.button(), Qt::LeftButton);
     QCOMPARE(box.result(), int(QDialog::Accepted));
     QVERIFY(!box.isVisible());
-    QCOMPARE(s.win.productNGCount, 0);
+    QCOMPARE(s.win.productOKCount, 0);
     QCOMPARE(s.win.productAlarm, 0);
     QCOMPARE(gDataOut & 0x7, 0x2); // close permit and alarm off, output 1 untouched
     gpControlIO = nullptr;

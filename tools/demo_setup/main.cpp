@@ -4,6 +4,9 @@
 // and one simulated camera, each serving the opened mold empty twice and
 // then with a part left in it, ten seconds per picture; the configuration
 // goes to foldercam/cameras.json unless the installation already has one.
+// It also teaches the mold check of both cameras (a white-area region per
+// cavity: a part left in the mold fails it) and lets an NG alarm clear
+// itself after 3 s, so the demo runs OK and NG cycles on its own.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,9 +14,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTextStream>
+#include <memory>
 
+#include "core/wizardpara.h"
 #include "moldpicture.h"
+#include "vision/cammersingleton.h"
 
 namespace {
 
@@ -36,6 +44,59 @@ QJsonObject camera(const QString& serial, const QString& folder)
                        {QStringLiteral("images"), folder},
                        {QStringLiteral("fps"), 10},
                        {QStringLiteral("secondsPerImage"), 10}};
+}
+
+// Cavities of the pictures' layouts, inside their walls, in image pixels
+// of the 1280 x 1024 frames.
+QVector<QRect> cavityRegions(int layout)
+{
+    if (layout == 1)
+        return {QRect(305, 345, 255, 255), QRect(715, 345, 255, 255)};
+    return {QRect(420, 320, 440, 310)};
+}
+
+// The mold check (detection 1) of camera `index`: one white-area region per
+// cavity, stored in screen coordinates of a 1920 x 1080 panel.
+bool teachCamera(QSqlQuery& query, int index, int layout)
+{
+    auto model = std::make_unique<CammerSingleton>(nullptr, index);
+    std::fill(std::begin(model->roiCount), std::end(model->roiCount), 0);
+    const double sx = 1920.0 / 1280.0, sy = 1080.0 / 1024.0;
+    for (const QRect& r : cavityRegions(layout)) {
+        const int n = model->roiCount[1]++;
+        model->roiType[1][n] = CammerSingleton::KindRect;
+        model->funcType[1][n] = 5; // white area: fails above param2 pixels at or above param1
+        model->param1[1][n] = 195;
+        model->param2[1][n] = 500;
+        model->rects[1][n].rect = QRect(QPoint(qRound(r.left() * sx), qRound(r.top() * sy)),
+                                        QPoint(qRound(r.right() * sx), qRound(r.bottom() * sy)));
+    }
+    query.prepare(QStringLiteral("insert or ignore into cameraparam(name, value) values(?, '')"));
+    query.addBindValue(QStringLiteral("camera%1").arg(index));
+    return query.exec() && model->SaveDatatoDB(query);
+}
+
+bool teachDemo(const QDir& install)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("demo_setup"));
+        db.setDatabaseName(install.filePath(QStringLiteral("PARAM.db")));
+        if (db.open()) {
+            QSqlQuery query(db);
+            WizardPara para;
+            ok = para.LoadDatafromDB(query);
+            para.trigInDelay[1] = 5;
+            para.isNGAlarmPulse1 = 1;
+            para.pulse3 = 30;
+            para.numPicNG = 20;
+            para.numPicOK = 20;
+            ok = ok && para.SaveDatatoDB(query) && teachCamera(query, 0, 0) && teachCamera(query, 1, 1);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("demo_setup"));
+    return ok;
 }
 
 } // namespace
@@ -73,6 +134,10 @@ int main(int argc, char** argv)
             QTextStream(stderr) << "mm_demo_setup: cannot write " << config << "\n";
             return 1;
         }
+    }
+    if (!teachDemo(install)) {
+        QTextStream(stderr) << "mm_demo_setup: cannot teach the demo's regions into PARAM.db\n";
+        return 1;
     }
     return 0;
 }

@@ -1,7 +1,12 @@
 // mm_detectbench: times the detection engine on generated frames, and
 // what the region models cost.
 //
-//   mm_detectbench [--threads N] [--runs N] [--breakdown] [--help]
+//   mm_detectbench [--threads N] [--runs N] [--breakdown] [--reaction] [--help]
+//
+// --reaction times the moulding cycle instead: from the IO board simulator
+// raising the mold-open input to the board receiving the permit after an
+// OK, delay 0.1 s, one region per camera, 1 and 8 cameras, 100 cycles each
+// (median and worst).
 //
 // --breakdown also times the grey run per detection type (the regions of
 // the other types turned into angle corrections, which cost nothing).
@@ -36,6 +41,7 @@
 #include "core/wizardpara.h"
 #include "frames.h"
 #include "net/network.h"
+#include "reaction.h"
 #include "vision/cammerrecongnize.h"
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
@@ -416,13 +422,14 @@ void engineFigures(WizardPara& para, int threads, int runs, bool breakdown)
     }
 }
 
-const char* const kUsage = "usage: mm_detectbench [--threads N] [--runs N] [--breakdown] [--help]\n"
+const char* const kUsage = "usage: mm_detectbench [--threads N] [--runs N] [--breakdown] [--reaction] [--help]\n"
                            "\n"
                            "Times the detection engine on generated frames and the region models.\n"
                            "  --threads N   OpenCV threads for the engine figures; without it the figures\n"
                            "                are printed twice, on one core and with OpenCV's default\n"
                            "  --runs N      calls per figure (default 50); the median is printed first\n"
                            "  --breakdown   also time the grey run per detection type\n"
+                           "  --reaction    time the moulding cycle's reaction instead (--runs cycles, default 100)\n"
                            "  --help        print this and exit\n";
 
 } // namespace
@@ -446,6 +453,19 @@ int main(int argc, char** argv)
             threads = std::max(1, args[i + 1].toInt());
         else if (args[i] == QLatin1String("--runs"))
             runs = std::max(1, args[i + 1].toInt());
+    }
+    if (args.contains(QStringLiteral("--reaction"))) {
+        const int cycles = args.contains(QStringLiteral("--runs")) ? runs : 100;
+        std::printf("mm_detectbench: cycle reaction, input rise to permit frame, delay 0.1 s, %d cycles\n", cycles);
+        for (int cameras : {1, 8}) {
+            ReactionFigures f;
+            if (!reactionBench(cameras, cycles, &f)) {
+                std::fprintf(stderr, "reaction with %d camera(s) failed\n", cameras);
+                return 1;
+            }
+            std::printf("  %d camera(s): median %.1f ms, worst %.1f ms\n", cameras, f.median, f.worst);
+        }
+        return 0;
     }
     const int defaultThreads = cv::getNumThreads();
     qSetMessagePattern(QStringLiteral("%{if-warning}%{message}%{endif}%{if-critical}%{message}%{endif}"));

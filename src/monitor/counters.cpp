@@ -1,0 +1,56 @@
+#include "monitor/counters.h"
+
+#include <QSettings>
+#include <QVariantList>
+
+std::atomic<int> gAllNum[8];
+std::atomic<int> gFailNum[8];
+std::atomic<int> gAllCycleNum[8];
+std::atomic<int> gFailCycleNum[8];
+std::atomic<int> gSyncNGNum{0};
+std::atomic<int> gSyncNGCycleNum{0};
+
+namespace {
+
+QVariantList listOf(const std::atomic<int> (&values)[8])
+{
+    QVariantList out;
+    for (const auto& v : values)
+        out << v.load();
+    return out;
+}
+
+void fillFrom(std::atomic<int> (&values)[8], const QVariantList& list)
+{
+    for (int i = 0; i < 8; ++i) {
+        int v = i < list.size() ? list.at(i).toInt() : 0;
+        if (v < 0 || v > 100000000)
+            v = 0;
+        values[i].store(v);
+    }
+}
+
+} // namespace
+
+bool writeCounters(QSettings& settings)
+{
+    settings.setValue(QStringLiteral("list_allnum"), listOf(gAllNum));
+    settings.setValue(QStringLiteral("list_failnum"), listOf(gFailNum));
+    settings.setValue(QStringLiteral("gSyncNGNum"), gSyncNGNum.load());
+    settings.setValue(QStringLiteral("list_allcyclenum"), listOf(gAllCycleNum));
+    settings.setValue(QStringLiteral("list_failcyclenum"), listOf(gFailCycleNum));
+    settings.setValue(QStringLiteral("gSyncNGcycleNum"), gSyncNGCycleNum.load());
+    // Planned power-offs never return to the event loop: write now.
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+void readCounters(QSettings& settings)
+{
+    fillFrom(gAllNum, settings.value(QStringLiteral("list_allnum")).toList());
+    fillFrom(gFailNum, settings.value(QStringLiteral("list_failnum")).toList());
+    fillFrom(gAllCycleNum, settings.value(QStringLiteral("list_allcyclenum")).toList());
+    fillFrom(gFailCycleNum, settings.value(QStringLiteral("list_failcyclenum")).toList());
+    gSyncNGNum.store(settings.value(QStringLiteral("gSyncNGNum"), 0).toInt());
+    gSyncNGCycleNum.store(settings.value(QStringLiteral("gSyncNGcycleNum"), 0).toInt());
+}

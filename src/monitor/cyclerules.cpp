@@ -1,0 +1,85 @@
+#include "monitor/cyclerules.h"
+
+#include "core/main.h"
+#include "core/wizardpara.h"
+
+namespace CycleRules {
+
+bool opensCycle(const WizardPara& p, int input)
+{
+    switch (p.sysFun) {
+    case 0:
+        return input == 0 || (input == 2 && p.isSignalSeparation == 1);
+    case 1:
+        return input == 0;
+    case 2:
+        return (input == 0 && p.isLeftR != 1) || (input == 3 && p.isLeftR != 0);
+    default:
+        return false;
+    }
+}
+
+bool startsOn(const WizardPara& p, int j, int input)
+{
+    if (j < 0 || j > 7)
+        return false;
+    const int trig = p.detectTrigin[j];
+    if (trig == input)
+        return true;
+    if (trig != 255)
+        return false;
+    if (p.sysFun == 1)
+        return input == 2 || input == 3;
+    if (p.sysFun == 2)
+        return input == 0 || input == 3;
+    return false;
+}
+
+int startDelay(const WizardPara& p, int j, int lastDelay)
+{
+    if (j < 0 || j > 7)
+        return 0;
+    int delay = p.trigInDelay[j];
+    if (p.sysFun == 0 && j > 0 && !p.isHalfAuto && p.isUse0)
+        delay += lastDelay;
+    return delay;
+}
+
+int nextDetect(const WizardPara& p, int cur, int dnum)
+{
+    if (dnum <= 0)
+        return 0;
+    int next = (cur + 1) % dnum;
+    if (p.sysFun == 3) {
+        for (int k = 0; k < dnum; ++k) {
+            const int d = (next + k) % dnum;
+            if (p.detectEnable[d])
+                return d;
+        }
+        return next;
+    }
+    if (next % 2 == 0 && !p.isUse0)
+        next = (next + 1) % dnum;
+    if (p.sysFun == 1 || p.sysFun == 2) {
+        if (p.isLeftR == 0)
+            next %= 2;
+        else if (p.isLeftR == 1)
+            next = next % 2 + 2;
+    }
+    return next;
+}
+
+int sequenceOutput(int j, int dnum)
+{
+    return j == dnum - 1 ? OutputNo[7] - 1 : OutputNo[qBound(0, j, 7)] - 1;
+}
+
+int nextTriggeredDetect(const WizardPara& p, int pos, int dnum)
+{
+    for (int j = pos + 1; j < dnum && j < 8; ++j)
+        if (p.detectTrigin[j] >= 0)
+            return j;
+    return -1;
+}
+
+} // namespace CycleRules

@@ -1,0 +1,1287 @@
+// The moulding cycle of the main window: the tick that reads the trigger
+// inputs, the delayed detection run, the OK/NG decision with the outputs it
+// drives, re-checks, the pulse timers, the production counters and the
+// failure-image states. Everything here runs on the GUI thread.
+#include <QDateTime>
+#include <QDebug>
+#include <QImage>
+#include <QJsonObject>
+#include <QMutexLocker>
+#include <QSettings>
+#include <QThread>
+#include <QTimer>
+#include <cstring>
+
+#include "core/failimages.h"
+#include "core/main.h"
+#include "core/wizardpara.h"
+#include "monitor/controlport.h"
+#include "monitor/counters.h"
+#include "monitor/cyclerules.h"
+#include "monitor/mojuwizard.h"
+#include "monitor/panelcontrol.h"
+#include "net/network.h"
+#include "net/viewwatch.h"
+#include "platform/clock.h"
+#include "vision/cameramanager.h"
+#include "vision/cammerrecongnize.h"
+#include "vision/cammersingleton.h"
+#include "vision/cammerwidget.h"
+#include "widgets/warnbox.h"
+
+int gFromTrain = 0;
+bool gisReTrain = false;
+bool gisReShape = false;
+
+namespace {
+
+const WizardPara& para()
+{
+    static const WizardPara fallback;
+    return gpWPara ? *gpWPara : fallback;
+}
+
+bool pairMode(const WizardPara& p)
+{
+    return p.sysFun == 1 || p.sysFun == 2;
+}
+
+int lastDetect(const WizardPara& p)
+{
+    return p.sysFun == 3 ? qMax(gDNum - 1, 0) : 1;
+}
+
+ViewWatch2XELTO* peer()
+{
+    return ZORB_NETMN::getInstance()->viewWatch;
+}
+
+// Wall clock in tenths of a second (seconds x 10 + microseconds / 100000).
+int tenthsNow()
+{
+    const qint64 ms = Clock::nowMs();
+    return int((ms / 1000) * 10 + (ms % 1000) / 100);
+}
+
+} // namespace
+
+void MoJuWizard::setOut(int n, int v)
+{
+    if (gpControlIO)
+        gpControlIO->IOSetOut(n, v);
+}
+
+void MoJuWizard::flush()
+{
+    if (gpControlIO)
+        gpControlIO->IOFlashOut();
+}
+
+// Output 3 as the self-clearing alarm drives it; while another output is
+// mirrored onto that bit, the mirrored level wins.
+void MoJuWizard::setReserveOutput(int on)
+{
+    const WizardPara& p = para();
+    if (p.isUseBackOut >= 1 && p.isUseBackOut <= 9 && p.isUseBackOut != 4 && gpControlIO) {
+        const int n = p.isUseBackOut - 1;
+        const int level = gpControlIO->IOState(1, n) ^ (p.trigOut[n] ? 1 : 0);
+        gpControlIO->IOSetOut(n, level);
+        return;
+    }
+    setOut(3, on);
+}
+
+bool MoJuWizard::isDetectionEnabled(int d) const
+{
+    return d >= 0 && d < 8 && para().detectEnable[d] != 0;
+}
+
+void MoJuWizard::connectCycleTimers()
+{
+    for (int i = 0; i < 8; ++i) {
+        QTimer* t = debounceTimer[i];
+        disconnect(t, &QTimer::timeout, nullptr, nullptr);
+        connect(t, &QTimer::timeout, this, [this, i] {
+            debounceTimer[i]->stop();
+            CheckInput(i);
+        });
+        connect(delayTimer[i], &QTimer::timeout, this, [this, i] { TimerUp(i); });
+    }
+    connect(inputTimeoutTimer, &QTimer::timeout, this, &MoJuWizard::InCheck);
+    connect(showTimer, &QTimer::timeout, this, &MoJuWizard::TimerShow);
+    connect(outNGTimer, &QTimer::timeout, this, &MoJuWizard::OutTimerOutNG);
+    connect(clampPulseTimer, &QTimer::timeout, this, &MoJuWizard::OutTimerNotAllowClose);
+    connect(ejectorPulseTimer, &QTimer::timeout, this, &MoJuWizard::OutTimerNotAllowThimble);
+    connect(seqOutTimer, &QTimer::timeout, this, &MoJuWizard::OutTimerSysFunc4Output);
+    connect(clearNGTimer, &QTimer::timeout, this, &MoJuWizard::SlotClearNGAlarm);
+    connect(ejectorReleaseTimer, &QTimer::timeout, this, &MoJuWizard::OutTimerEjectorRelease);
+    reserveOutputTimer = new QTimer(this);
+    reserveOutputTimer->setSingleShot(true);
+    connect(reserveOutputTimer, &QTimer::timeout, this, &MoJuWizard::OutTimerReserveOutput);
+}
+
+void MoJuWizard::Run()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!gpControlIO)
+        return;
+    const WizardPara& p = para();
+    ++runCount;
+    bool delayBusy = false;
+    for (int d = 0; d < gDNum && d < 8; ++d)
+        if (delayTimer[d]->isActive())
+            delayBusy = true;
+    if (delayBusy)
+        virtualInput = -1;
+
+    for (int i = 0; i < 8; ++i) {
+        if (!gpControlIO->IOInTrigger(i) || delayBusy)
+            continue;
+        if (productAlarm)
+            return;
+        if (p.ignoreInput2Times != 0 && i == 2 && ++input2Count <= p.ignoreInput2Times)
+            continue;
+        if (p.minInTime != 0)
+            debounceTimer[i]->start(Clock::interval(p.minInTime * 100));
+        else
+            latchedInput[i] = true;
+    }
+
+    for (int c = 0; c < numCamera && c < 8; ++c)
+        if (camWidgets[c] && camWidgets[c]->UpdateImage() && p.sysUsage && alarmState != 2)
+            cTrigImage |= 1 << c;
+
+    if (!CameraCheck()) {
+        setOut(0, 1);
+        flush();
+        if (gpWarnBox) {
+            gpWarnBox->setText(gaLanStr[39][gLan]);
+            gpWarnBox->show();
+        }
+        inputTimeoutTimer->stop();
+        runTimer->start(Clock::interval(1000));
+        camerasOk = false;
+        return;
+    }
+    if (!camerasOk) {
+        camerasOk = true;
+        if (p.isCameraDisconnect && gpLostCameraWarnBox)
+            gpLostCameraWarnBox->hide();
+        if (gpWarnBox) {
+            gpWarnBox->setText(gaLanStr[656][gLan]);
+            gpWarnBox->show();
+        }
+        InsertRecord(gaLanStr[656][gLan], QStringLiteral("info"));
+    }
+
+    if (productAlarm) {
+        if (gpProductAlarmWarnBox && gpProductAlarmWarnBox->isHidden())
+            gpProductAlarmWarnBox->show();
+    } else if (alarmState == 2) {
+        alarmBranch();
+        inputTimeoutTimer->stop();
+    } else if (reChecking) {
+        const int k = pairMode(p) ? (curDetect & 1) : curDetect;
+        if (k >= 0 && k < 8 && reCheckLeft[k] > 0) {
+            --reCheckLeft[k];
+            ReCheck();
+        }
+        inputTimeoutTimer->stop();
+    } else if (p.isAllSafeDoor && runState == 1) {
+        safeDoorPath();
+        if (runState == 3)
+            inputTimeoutTimer->stop();
+        else
+            runningBranch(delayBusy);
+    } else if (runState == 3) {
+        if (p.sysFun == 1) {
+            if (latchedInput[2] && p.isLeftR != 1)
+                leftSide = 1;
+            if (latchedInput[3] && p.isLeftR != 0)
+                leftSide = 0;
+        }
+        inputTimeoutTimer->stop();
+    } else {
+        runningBranch(delayBusy);
+    }
+    endTick();
+}
+
+void MoJuWizard::endTick()
+{
+    flush();
+    for (bool& l : latchedInput)
+        l = false;
+    runTimer->start(Clock::interval(100));
+    if (gpControlIO)
+        gpControlIO->updateThreadProtectTiming();
+}
+
+void MoJuWizard::CheckInput(int pos)
+{
+    if (pos >= 0 && pos < 8 && gpControlIO)
+        latchedInput[pos] = gpControlIO->IOState(0, pos) != 0;
+}
+
+bool MoJuWizard::CameraCheck() const
+{
+    for (int c = 0; c < numCamera && c < 8; ++c)
+        if (camWidgets[c] && !camWidgets[c]->isWorking)
+            return false;
+    return true;
+}
+
+void MoJuWizard::safeDoorPath()
+{
+    const WizardPara& p = para();
+    if (!latchedInput[1] && virtualInput != 1)
+        return;
+    latchedInput[1] = false;
+    virtualInput = -1;
+    for (int c = 0; c < 8; ++c) {
+        detectReleased[c][1] = false;
+        imageState[c][1] = 1;
+        if (pairMode(p)) {
+            detectReleased[c][3] = false;
+            imageState[c][3] = 1;
+        }
+    }
+    doorTriggered = 1;
+    if (p.sysFun == 3) {
+        sequencePos = gDNum - 1;
+        setOut(OutputNo[7] - 1, 1);
+        TimerUp(gDNum - 1);
+    } else {
+        TimerUp(1);
+    }
+    doorTriggered = 0;
+}
+
+void MoJuWizard::runningBranch(bool delayBusy)
+{
+    const WizardPara& p = para();
+    if (p.isTimeTrig && !delayBusy)
+        virtualInput = 0;
+
+    if (manualDetect != gDNum) {
+        const int k = manualDetect;
+        manualDetect = gDNum;
+        const bool enabled = isDetectionEnabled(k) || (pairMode(p) && isDetectionEnabled(k + 2));
+        if (k >= 0 && k < 8 && enabled) {
+            cycleKind = 2;
+            const int now = tenthsNow();
+            cycleTime = now - lastCycleStamp;
+            lastCycleStamp = now;
+            if (k == 0)
+                for (bool& e : extraOutput)
+                    e = false;
+            reCheckLeft[0] = reCheckLeft[1] = 0;
+            for (auto& row : imageState)
+                row[k] = 1;
+            if (p.sysFun == 3) {
+                sequencePos = k;
+                setOut(CycleRules::sequenceOutput(k, gDNum), 1);
+            }
+            TimerUp(k);
+            if (alarmState == 2) {
+                if (!p.isNG1OK2 && p.sysFun != 3) {
+                    if (k == 1 && !p.isNG1Pulse)
+                        setOut(0, 1);
+                    if (k == 0 && !p.isNG0NoCut && !p.isNG0Pulse)
+                        setOut(1, 1);
+                }
+                flush();
+                return;
+            }
+        }
+    }
+
+    if (p.sysUsage) {
+        const int all = numCamera >= 8 ? 0xFF : (1 << numCamera) - 1;
+        if (numCamera <= 0 || (cTrigImage & all) == all) {
+            cTrigImage = 0;
+            virtualInput = 0;
+        }
+    }
+    if (delayBusy)
+        return;
+
+    for (int i = 0; i < 8; ++i) {
+        if (!latchedInput[i] && i != repeatInput && i != virtualInput)
+            continue;
+        latchedInput[i] = false;
+        virtualInput = -1;
+        if (p.sysFun == 3)
+            sequenceInput(i);
+        else
+            consumeInput(i);
+        const bool endNow = mEndTick;
+        mEndTick = false;
+        if (endNow)
+            break;
+    }
+}
+
+// Modes 0 to 2: one consumed input.
+void MoJuWizard::consumeInput(int i)
+{
+    const WizardPara& p = para();
+    if (CycleRules::opensCycle(p, i)) {
+        if (p.sysFun == 2)
+            leftSide = i == 0 ? 1 : 0;
+        startCycle(i);
+    }
+    if (pendingCameras[1] == 0)
+        return;
+    bool rearm = false;
+    if (i == 2 && ((p.sysFun == 0 && p.isHalfAuto) || p.sysFun == 2))
+        rearm = true;
+    if (p.sysFun == 1) {
+        if (i == 2 && p.isLeftR != 1) {
+            leftSide = 1;
+            rearm = true;
+        } else if (i == 3 && p.isLeftR != 0) {
+            leftSide = 0;
+            rearm = true;
+        }
+    }
+    if (rearm)
+        rearmDetection1();
+    startDetections(i);
+    repeatInput = -1;
+    update();
+}
+
+void MoJuWizard::rearmDetection1()
+{
+    const WizardPara& p = para();
+    const bool enabled = isDetectionEnabled(1) || (pairMode(p) && isDetectionEnabled(3));
+    pendingCameras[1] = 0;
+    for (int c = 0; c < numCamera && c < 8; ++c) {
+        if (enabled)
+            pendingCameras[1] |= 1 << c;
+        for (bool& r : detectReleased[c])
+            r = false;
+    }
+    if (!p.isNG1OK2 && !p.isNG1CutT && !p.isNG1Pulse && !p.preCut)
+        setOut(0, 1);
+    flush();
+}
+
+void MoJuWizard::startCycle(int i)
+{
+    const WizardPara& p = para();
+    ZORB_NETMN::getInstance()->start_PeriodRecord();
+    for (bool& ng : cycleCameraNG)
+        ng = false;
+    const int now = tenthsNow();
+    cycleTime = now - lastCycleStamp;
+    lastCycleStamp = now;
+    if (inputTimeoutShown) {
+        inputTimeoutShown = false;
+        if (gpWarnBox)
+            gpWarnBox->hide();
+    } else if (p.inTime > 0) {
+        inputTimeoutTimer->start(Clock::interval(p.inTime * 1000));
+    }
+    for (int d = 0; d < gDNum && d < 8; ++d)
+        pendingCameras[d] = 0;
+    reCheckLeft[0] = 0;
+    for (bool& e : extraOutput)
+        e = false;
+    gisSafeDoorOpen = false;
+    reCheckLeft[1] = (p.isNG1OK2 || p.isNG1Pulse) ? 0 : p.reCheckTimes[1];
+    if (p.sysFun == 3)
+        for (int& r : reCheckLeft)
+            r = 0;
+    for (int c = 0; c < numCamera && c < 8; ++c) {
+        for (int d = 0; d < gDNum && d < 8; ++d) {
+            if (isDetectionEnabled(d))
+                pendingCameras[pairMode(p) || p.sysFun == 0 ? (d & 1) : d] |= 1 << c;
+            detectReleased[c][d] = false;
+            imageState[c][d] = 1;
+        }
+    }
+    if (p.sysFun != 3 && !p.isNG1OK2) {
+        const bool separated = p.sysFun == 0 && p.isSignalSeparation == 1;
+        if (p.preCut == 0 && !p.isNG1CutT && !p.isNG1Pulse && !(separated && i != 2))
+            setOut(0, 1);
+        if (pendingCameras[0] != 0) {
+            if (p.isNG0Pulse || p.isNG0CutT) {
+                setOut(1, 0);
+                for (int n = 4; n < 8; ++n)
+                    setOut(n, 0);
+            } else if (!p.isNG0NoCut && !p.isOK0NotStop && !(separated && i != 0)) {
+                setOut(1, 1);
+            }
+        }
+        flush();
+    }
+}
+
+void MoJuWizard::startDetections(int i)
+{
+    const WizardPara& p = para();
+    const int n = pairMode(p) ? 2 : qMin(gDNum, 8);
+    bool started = false;
+    for (int j = 0; j < n; ++j) {
+        const int enabledAt = (pairMode(p) && leftSide == 0) ? j + 2 : j;
+        if (!isDetectionEnabled(enabledAt) || delayTimer[j]->isActive())
+            continue;
+        bool start = false;
+        if (forcedDetect == j) {
+            forcedDetect = -1;
+            lastDelay = 0;
+            start = true;
+        } else if (p.sysFun == 3) {
+            start = j == sequencePos && pendingCameras[j] != 0 && !started;
+        } else {
+            start = CycleRules::startsOn(p, j, i);
+        }
+        if (!start)
+            continue;
+        started = true;
+        const int delay = CycleRules::startDelay(p, j, lastDelay);
+        lastDelay = delay;
+        if (delay > 0) {
+            delayRemain[j] = float(delay) / 10.0f;
+            delayTimer[j]->start(Clock::interval(100));
+            cyclePhase = 1;
+        } else {
+            delayRemain[j] = 0.0f;
+            TimerUp(j);
+            if (runState == 3 || p.sysFun == 3) {
+                mEndTick = true;
+                return;
+            }
+        }
+    }
+}
+
+// Multi-detection: one consumed input, by the sequence rules.
+void MoJuWizard::sequenceInput(int i)
+{
+    const WizardPara& p = para();
+    const int n = qBound(1, gDNum, 8);
+    const int last = n - 1;
+    bool opened = false;
+    if (p.isOrderdetect == 0) {
+        startCycle(i);
+        opened = true;
+    } else if (i == 0 && repeatInput < 0 && pendingCameras[last] == 0) {
+        startCycle(i);
+        opened = true;
+    }
+    if (p.isOrderdetect == 1 && repeatInput < 0 && !opened) {
+        const int next = CycleRules::nextTriggeredDetect(p, sequencePos, n);
+        if (next > 0 && next < n && p.detectTrigin[next] != i) {
+            mEndTick = true;
+            return;
+        }
+    }
+    if (pendingCameras[last] == 0 || i > gDNum)
+        return;
+    int k = -1;
+    if (p.isOrderdetect == 0) {
+        for (int j = repeatInput >= 0 ? sequencePos + 1 : 0; j < 8; ++j) {
+            if (p.detectTrigin[j] == i) {
+                k = j;
+                break;
+            }
+        }
+        if (k < 0)
+            return;
+    } else {
+        for (int j = sequencePos + 1; j < n; ++j) {
+            if (p.detectOutNo[j] != -1) {
+                k = j;
+                break;
+            }
+        }
+        if (k < 0)
+            k = 0;
+    }
+    const int outK = p.detectOutNo[k];
+    const int cutMode = outK >= 0 && outK < 8 ? p.CutOutputMode[outK] : 2;
+    bool cut = true;
+    if (p.isOrderdetect == 1 && outK == p.detectOutNo[qBound(0, sequencePos, 7)] && !(i == 0 && k == last))
+        cut = false;
+    if (cut) {
+        for (int j = k; j <= last; ++j) {
+            if ((cutMode == 0 || cutMode == 4) && p.detectOutNo[j] != -1)
+                setOut(CycleRules::sequenceOutput(j, n), 1);
+            if ((cutMode == 1 || cutMode == 3) && p.detectOutNo[j] == outK)
+                setOut(CycleRules::sequenceOutput(j, n), 1);
+        }
+        flush();
+    }
+    sequencePos = k;
+    startDetections(i);
+    repeatInput = -1;
+    update();
+}
+
+void MoJuWizard::alarmBranch()
+{
+    const WizardPara& p = para();
+    if (latchedInput[1]) {
+        latchedInput[1] = false;
+        if (p.isSafeAlarmDetect1 && curDetect == 0) {
+            // The product NG of this mould is released by not detecting it
+            // once the region editor exists; detection 1 then starts.
+            virtualInput = 2;
+        } else {
+            for (auto& row : detectReleased)
+                for (bool& r : row)
+                    r = false;
+            if (p.sysFun == 2 && gpControlIO) {
+                const bool i0 = gpControlIO->IOState(0, 0), i3 = gpControlIO->IOState(0, 3);
+                if (i0 && !i3)
+                    leftSide = 1;
+                else if (i3 && !i0)
+                    leftSide = 0;
+            }
+            // The re-check itself is the region editor's re-check button.
+        }
+    } else if (p.sysFun == 0 && p.isInputRecheck) {
+        if ((latchedInput[0] && curDetect == 0) || (latchedInput[2] && curDetect == 1))
+            for (auto& row : detectReleased)
+                row[qBound(0, curDetect, 7)] = false;
+    }
+    if (latchedInput[2] && curDetect == 0)
+        virtualInput = 2;
+}
+
+void MoJuWizard::InCheck()
+{
+    setOut(0, 1);
+    flush();
+    inputTimeoutTimer->stop();
+    InsertRecord(gaLanStr[335][gLan], QStringLiteral("info"));
+    if (gpWarnBox) {
+        gpWarnBox->setText(gaLanStr[335][gLan]);
+        gpWarnBox->show();
+    }
+    inputTimeoutShown = true;
+}
+
+void MoJuWizard::TimerUp(int index)
+{
+    if (index < 0 || index > 7)
+        return;
+    const WizardPara& p = para();
+    const int last = lastDetect(p);
+    const float r = delayRemain[index];
+    if (index == last && p.preCut >= 1 && p.preCut <= 99 && r * 10.0f <= float(p.preCut) + 0.01f && !p.isNG1OK2) {
+        setOut(0, 1);
+        flush();
+    }
+    if (r > 0.11f) {
+        delayRemain[index] = r - 0.1f;
+        for (int c = 0; c < numCamera && c < 8; ++c)
+            if (CammerWidget* v = camWidgets[c])
+                v->update(QRect(int(520 * v->winScaleX), int(5 * v->winScaleY), 130, 36));
+        return;
+    }
+    delayTimer[index]->stop();
+    bool allOk = true;
+    for (int c = 0; c < numCamera && c < 8; ++c) {
+        RunAlgorithm(c, index);
+        if (camWidgets[c] && !camWidgets[c]->isOK)
+            allOk = false;
+    }
+    CheckNG(false);
+    cyclePhase = 2;
+    if (alarmState != 2 && index == last && allOk && !reChecking && p.isUpdateTemp) {
+        gisReShape = true;
+        for (int c = 0; c < numCamera && c < 8; ++c)
+            if (camWidgets[c])
+                camWidgets[c]->SaveReTrainImage(1);
+    }
+}
+
+void MoJuWizard::RunAlgorithm(int camera, int detect)
+{
+    if (camera < 0 || camera > 7 || !camWidgets[camera] || detect < 0 || detect > 7)
+        return;
+    CammerWidget& cw = *camWidgets[camera];
+    const WizardPara& p = para();
+    if (pairMode(p) && cycleKind != 2) {
+        if (detect > 1)
+            detect -= 2;
+        if (leftSide == 0)
+            detect += 2;
+    }
+    const int det = pairMode(p) ? (detect & 1) : detect;
+    curDetect = detect;
+    pendingCameras[det] &= ~(1 << camera);
+
+    if (isSaveMode && cw.rawFrame && cw.imageW > 0) {
+        const QString name = QStringLiteral("./originalimage/cammer%1%2/template%3.bmp")
+                                 .arg(camera + 1)
+                                 .arg(detect + 1)
+                                 .arg(Clock::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")));
+        if (gisColor) {
+            QImage(cw.rawFrame, cw.imageW, cw.imageH, cw.imageW * 4, QImage::Format_RGB32).save(name);
+        } else {
+            QImage img(cw.rawFrame, cw.imageW, cw.imageH, cw.imageW, QImage::Format_Indexed8);
+            img.setColorTable(colorTable);
+            img.save(name);
+        }
+    }
+
+    if (templateMissing[camera][detect]) {
+        if (isDetectionEnabled(detect)) {
+            cw.SaveReTrainImage(detect);
+            peer()->syncTempList(
+                QJsonObject{{QStringLiteral("camera"), cw.cameraIndex}, {QStringLiteral("detect"), detect}});
+        }
+        templateMissing[camera][detect] = false;
+        cw.isOK = true;
+        detectReleased[camera][detect] = true;
+        bool anyMissing = false;
+        for (int c = 0; c < numCamera && c < 8; ++c)
+            for (int d = 0; d < gDNum && d < 8; ++d) {
+                if (!isDetectionEnabled(d))
+                    continue;
+                if (p.sysFun == 2 && ((leftSide == 1 && d >= 2) || (leftSide == 0 && d < 2)))
+                    continue;
+                anyMissing = anyMissing || templateMissing[c][d];
+            }
+        if (!anyMissing) {
+            StartDetect();
+            if (!p.isNG1OK2) {
+                setOut(0, 1);
+                flush();
+            }
+            // Region editing opens here once the region editor exists.
+        } else if (gSource == -1 || gSource == 1) {
+            cw.update();
+        }
+        return;
+    }
+
+    if (cw.recong) {
+        cw.recong->ShapeMatch();
+        cw.recong->Run(detect);
+    }
+    const bool ok = cw.isOK;
+    const bool live = gSource == -1 || gSource == 1;
+    const bool alarmKind = (det == 0 && !p.isNG0Pulse) || (det == 1 && !p.isNG1Pulse);
+    const bool simulated = CameraManager::_instance && CameraManager::_instance->isSimulate;
+    if (cw.dispFrame && cw.detectFrame && cw.rawFrame && cw.frameLen > 0) {
+        const bool keepAnalysed = simulated || (!ok && live && p.isAlarmStopUpdate && !p.isNG1OK2 && alarmKind);
+        std::memcpy(cw.dispFrame, keepAnalysed ? cw.detectFrame : cw.rawFrame, size_t(cw.frameLen));
+    }
+
+    if (!ok && !p.isNG1OK2) {
+        const int left0 = reCheckLeft[0];
+        if (p.sysFun == 3) {
+            if (det == 0 && p.isNG0Pulse) {
+                for (int r = 0; r < 100; ++r)
+                    if (!cw.roiOK[0][r] && cw.liveModel)
+                        extraOutput[qBound(0, cw.liveModel->roiOut[r], 3)] = true;
+            } else {
+                setOut(2, 1);
+            }
+        } else if (det == 0 && p.isNG0Pulse) {
+            for (int r = 0; r < 100; ++r)
+                if (!cw.roiOK[0][r] && cw.liveModel)
+                    extraOutput[qBound(0, cw.liveModel->roiOut[r], 3)] = true;
+        } else if (det == 0 && (p.isNG0NoCut || p.isOK0NotStop)) {
+            if (left0 <= 0)
+                setOut(2, 1);
+        } else if (det == 0) {
+            setOut(1, 1);
+            if (cycleKind != 2 && !p.preCut && !p.isNG1CutT && !p.isSignalSeparation && !p.isNG1Pulse)
+                setOut(0, 1);
+            if (left0 <= 0)
+                setOut(2, 1);
+        } else if (det == 1 && p.isNG1Pulse) {
+            // pulsed by the decision
+        } else if (reCheckLeft[qBound(0, det, 7)] == 0) {
+            setOut(0, 1);
+            setOut(2, 1);
+        }
+    }
+
+    if (!ok && imageState[camera][detect] == 1 && reCheckLeft[qBound(0, det, 7)] <= 0 && cw.recentFrames[detect][0]) {
+        const int slot = cw.recentCount[detect] % 10;
+        if (cw.recentFrames[detect][slot] && cw.detectFrame)
+            std::memcpy(cw.recentFrames[detect][slot], cw.detectFrame, size_t(cw.frameLen));
+        cw.recentTimes[detect][slot] = Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh.mm.ss"));
+        ++cw.recentCount[detect];
+    }
+    flush();
+    if (live)
+        cw.update();
+}
+
+void MoJuWizard::CheckNG(bool isClearNG)
+{
+    if (gFromTrain)
+        return;
+    const WizardPara& p = para();
+    const int mode = p.sysFun;
+    const int det = qBound(0, pairMode(p) ? (curDetect & 1) : curDetect, 7);
+    bool camOk[8];
+    bool ng = false;
+    for (int c = 0; c < 8; ++c) {
+        camOk[c] = true;
+        if (c < numCamera && camWidgets[c]) {
+            camOk[c] = camWidgets[c]->isOK;
+            if (!camOk[c]) {
+                ng = true;
+                if (camWidgets[c]->alarmTimer)
+                    camWidgets[c]->alarmTimer->start(Clock::interval(1000));
+            }
+        }
+    }
+    lastResultNG = ng;
+    if (det == 1 && p.ignoreInput2Times != 0 && !ng)
+        input2Count = 0;
+    const bool pulseKind =
+        p.isNG1OK2 || (mode != 3 && ((det == 0 && (p.isNG0Pulse || p.isOK0NotStop)) || (det == 1 && p.isNG1Pulse)));
+
+    // Outputs by result.
+    if (!ng)
+        reChecking = 0;
+    if (p.isNG1OK2) {
+        setOut(0, ng ? 1 : 0);
+        setOut(1, ng ? 0 : 1);
+        setOut(2, ng ? 1 : 0);
+        if (p.pulse1 > 0)
+            clampPulseTimer->start(Clock::interval(p.pulse1 * 100));
+    } else if (mode == 3) {
+        const int out = CycleRules::sequenceOutput(sequencePos, gDNum);
+        const int outNo = p.detectOutNo[qBound(0, sequencePos, 7)];
+        const int cutMode = outNo >= 0 && outNo < 8 ? p.CutOutputMode[outNo] : 2;
+        if (!ng) {
+            setOut(out, 0);
+            if ((cutMode == 3 || cutMode == 4) && p.pulse1 != 0) {
+                pendingSeqOutput = 1;
+                pendingSeqOutputNo = out;
+                seqOutTimer->start(Clock::interval(p.pulse1 * 100));
+            }
+            replaySequence(true);
+        } else if (cutMode == 5) {
+            setOut(out, 1);
+        }
+    } else if (!ng) {
+        if (det == 0) {
+            if (p.isOK0NotStop) {
+                setOut(1, 1);
+                ejectorReleaseTimer->start(Clock::interval(p.pulse0 * 100));
+            } else if (!p.isNG0NoCut && !p.isNG0Pulse) {
+                setOut(1, 0);
+            }
+        } else if (det == 1 && !gisReTrain && !p.isNG1Pulse) {
+            setOut(0, 0);
+        }
+    } else if (det == 0 && p.isOK0NotStop) {
+        ejectorReleaseTimer->start(Clock::interval(p.pulse0 * 100));
+    }
+    flush();
+
+    if (ng && !pulseKind) {
+        if (alarmState != 2) {
+            if (reCheckLeft[det] == 0)
+                raiseAlarm(det, camOk);
+            else if (mode != 3)
+                reChecking = 1;
+        }
+    }
+    if (!ng && alarmState == 2)
+        releaseAlarm(det);
+
+    if (alarmState != 2 && alarmState != 3 && !settingsPageShowing() && (!ng || pulseKind)) {
+        alarmState = 1;
+        showTimer->start(Clock::interval(2000));
+        shownDetect = curDetect;
+        update();
+        const bool ngShown = ng && p.isNG1OK2;
+        LEDOnOff(6, ngShown ? 0 : 1);
+        LEDOnOff(7, ngShown ? 1 : 0);
+    }
+
+    if (!ng && det == 1 && isDetectionEnabled(0) && p.isCloseCut && !p.isNG0NoCut && !p.isNG0Pulse) {
+        setOut(1, 1);
+        flush();
+    }
+
+    if (!isClearNG && cycleKind == 0 && (reCheckLeft[det] == 0 || !ng))
+        countStep(det, ng, camOk);
+
+    // Pulses and the production quota.
+    if (!ng && det == 0 && p.isThimblePulse && p.pulse0 > 0)
+        ejectorPulseTimer->start(Clock::interval(p.pulse0 * 100));
+    if (!ng && det == 1 && p.isClosePulse && p.pulse1 > 0)
+        clampPulseTimer->start(Clock::interval(p.pulse1 * 100));
+    if (!ng && det == 1 && p.productAlarmCount != 0) {
+        if (cycleKind == 1) {
+            productOKCount = 0;
+        } else if (cycleKind == 0 && ++productOKCount >= p.productAlarmCount) {
+            setOut(0, 1);
+            setOut(2, 1);
+            flush();
+            productAlarm = 1;
+        }
+    }
+    if (ng && det == 0 && p.isNG0Pulse) {
+        for (int k = 0; k < 4; ++k)
+            if (extraOutput[k])
+                setOut(4 + k, 1);
+        if (!p.isNG0NoCut)
+            setOut(1, 1);
+        flush();
+        if (p.pulse0 > 0)
+            outNGTimer->start(Clock::interval(p.pulse0 * 100));
+        if (mode == 3)
+            replaySequence(false);
+    }
+    if (ng && det == 1 && p.isNG1Pulse && mode != 3) {
+        setOut(0, 1);
+        setOut(2, 1);
+        flush();
+        if (p.pulse1 > 0)
+            clampPulseTimer->start(Clock::interval(p.pulse1 * 100));
+    }
+
+    markImages(det, ng, camOk);
+
+    if (cycleKind == 1 || (cycleKind == 2 && !ng))
+        cycleKind = 0;
+    peer()->sndAlarmFinishTiming();
+}
+
+// Multi-detection: the input that runs the next detection again.
+void MoJuWizard::replaySequence(bool moveVirtual)
+{
+    const WizardPara& p = para();
+    const int next = CycleRules::nextTriggeredDetect(p, sequencePos, qBound(1, gDNum, 8));
+    const int trig = p.detectTrigin[qBound(0, sequencePos, 7)];
+    if (next >= 0 && p.detectTrigin[next] == trig) {
+        repeatInput = trig;
+        virtualInput = -1;
+    } else if (moveVirtual && virtualInput >= 0) {
+        repeatInput = virtualInput;
+        virtualInput = -1;
+    } else {
+        repeatInput = -1;
+    }
+}
+
+void MoJuWizard::raiseAlarm(int det, const bool* cameraOk)
+{
+    const WizardPara& p = para();
+    peer()->sndAlarmStartTiming(curDetect);
+    if (doorTriggered && p.sysFun != 3) {
+        setOut(0, 1);
+        flush();
+    }
+    if (isScreenOff) {
+        LCDOnOff(1);
+        if (p.pydNum > 0)
+            screenOffTimer->start(Clock::interval(p.pydNum * 1000));
+    }
+    SetStopDetect();
+    alarmState = 2;
+    curCamera = numCamera;
+    ChangeCammer();
+    // The help page, the settings panel and the button bar are hidden and
+    // the region editor prepared here once they exist.
+    reChecking = 0;
+    LEDOnOff(6, 0);
+    LEDOnOff(7, 1);
+    if (p.isNGAlarmPulse1 && det == 1) {
+        setReserveOutput(1);
+        flush();
+        clearNGTimer->start(Clock::interval(p.pulse3 * 100));
+        reserveOutputTimer->start(Clock::interval(p.pulse3 * 100));
+    }
+    QString text;
+    for (int c = 0; c < numCamera && c < 8; ++c)
+        if (!cameraOk[c])
+            text += gaLanStr[151][gLan].arg(c + 1);
+    text.chop(1);
+    InsertRecord(text + gaLanStr[152][gLan], QStringLiteral("run"));
+}
+
+void MoJuWizard::releaseAlarm(int det)
+{
+    const WizardPara& p = para();
+    if (det == 0 && p.isNG0Pulse)
+        return;
+    peer()->alarmPhase = 2;
+    // The region editor is left here once it exists.
+    if (p.sysFun == 3) {
+        setOut(2, 0);
+    } else if (det == 0) {
+        setOut(1, 0);
+        setOut(2, 0);
+    } else {
+        setOut(0, 0);
+        setOut(2, 0);
+    }
+    flush();
+    alarmState = 0;
+    ResetRun();
+    runState = 1;
+    if (det == 0 && p.sysFun == 0 && !p.isHalfAuto) {
+        virtualInput = 1;
+        forcedDetect = 1;
+    }
+}
+
+void MoJuWizard::countStep(int det, bool ng, const bool* cameraOk)
+{
+    const WizardPara& p = para();
+    if (p.isUseStatistics)
+        AddStatistics();
+    for (int c = 0; c < numCamera && c < 8; ++c) {
+        if (!cameraOk[c]) {
+            cycleCameraNG[c] = true;
+            gFailNum[c].fetch_add(1);
+        }
+        gAllNum[c].fetch_add(1);
+    }
+    if (ng)
+        gSyncNGNum.fetch_add(1);
+    if (det != lastDetect(p))
+        return;
+    bool anyNG = false;
+    for (int c = 0; c < numCamera && c < 8; ++c) {
+        if (cycleCameraNG[c]) {
+            gFailCycleNum[c].fetch_add(1);
+            anyNG = true;
+        }
+        gAllCycleNum[c].fetch_add(1);
+    }
+    if (anyNG)
+        gSyncNGCycleNum.fetch_add(1);
+    ZORB_NETMN::getInstance()->finish_PeriodRecord();
+    CountWrite();
+}
+
+// Failure-image requests and alarm-clear marks of the evaluation just made.
+void MoJuWizard::markImages(int det, bool ng, const bool* cameraOk)
+{
+    const WizardPara& p = para();
+    const int d = qBound(0, curDetect, 7);
+    const bool recheckLeft = reCheckLeft[det] > 0;
+    const bool keepsRunning = p.isNG1OK2 || (det == 0 && p.isNG0Pulse) || (det == 1 && p.isNG1Pulse);
+    for (int c = 0; c < numCamera && c < 8; ++c) {
+        CammerWidget* cw = camWidgets[c];
+        if (!cw)
+            continue;
+        int& s = imageState[c][d];
+        if (s == 1 && cameraOk[c]) {
+            if (p.numPicOK > 0 && !p.isNotSaveOK) {
+                s = 2;
+                cw->SaveFailImage(d, 1);
+            } else if (det == 0 || p.numPicOK == 0) {
+                s = 0;
+            }
+        } else if (s == 1) {
+            if (p.numPicNG == 0) {
+                s = 0;
+            } else if (p.numPicNG > 0 && !recheckLeft) {
+                s = keepsRunning ? 9 : 3;
+                cw->SaveFailImage(d, 0);
+            }
+        } else if (s >= 4 && s <= 6) {
+            peer()->addClearMethod(c, s);
+            cw->UpdateFailImage(d, 0);
+        } else if (s == 7) {
+            if (!cameraOk[c]) {
+                s = 3;
+            } else {
+                cw->UpdateFailImage(d, 0);
+                cw->SaveFailImage(d, 1);
+                cw->UpdateFailImage(d, 1);
+            }
+        }
+    }
+    if (ng && !p.isNG1OK2 && !p.isNG0Pulse && !p.isNG1Pulse)
+        return;
+    for (int c = 0; c < numCamera && c < 8; ++c) {
+        for (int dd = 0; dd < gDNum && dd < 8; ++dd) {
+            int& s = imageState[c][dd];
+            if (s != 2 && s != 9 && s != 10)
+                continue;
+            QMutexLocker lock(pMutexSaveFail);
+            if (s == 2 || s == 10)
+                gisSaveFail[c][dd][1] = true;
+            if (s == 9 || s == 10)
+                gisSaveFail[c][dd][0] = true;
+            s = 0;
+        }
+    }
+}
+
+void MoJuWizard::ReCheck()
+{
+    const WizardPara& p = para();
+    const int k = qBound(0, pairMode(p) ? (curDetect & 1) : curDetect, 7);
+    pendingCameras[k] = 0;
+    if (k == lastDetect(p)) {
+        if (!(p.preCut != 0 && reCheckLeft[k] > 0))
+            setOut(0, 1);
+    } else if (k == 0 && !p.isNG0NoCut && !p.isNG0Pulse) {
+        setOut(1, 1);
+    }
+    flush();
+    const int detect = curDetect;
+    if (isDetectionEnabled(detect)) {
+        for (int c = 0; c < numCamera && c < 8; ++c) {
+            pendingCameras[k] |= 1 << c;
+            RunAlgorithm(c, detect);
+        }
+    }
+    CheckNG(false);
+}
+
+void MoJuWizard::TimerShow()
+{
+    const WizardPara& p = para();
+    showTimer->stop();
+    if (alarmState == 2) {
+        cyclePhase = 3;
+    } else {
+        LEDOnOff(6, 1);
+        LEDOnOff(7, 1);
+        if (!reChecking && shownDetect == curDetect)
+            curDetect = CycleRules::nextDetect(p, curDetect, gDNum);
+        cyclePhase = 3;
+        if (alarmState == 1) {
+            alarmState = 0;
+            update();
+        }
+    }
+    if (gisReTrain || gisReShape) {
+        const bool all = gisReTrain;
+        gisReTrain = false;
+        gisReShape = false;
+        for (int c = 0; c < numCamera && c < 8; ++c) {
+            CammerWidget* cw = camWidgets[c];
+            if (!cw || !cw->recong)
+                continue;
+            for (int d = 0; d < gDNum && d < 8; ++d) {
+                if (!isDetectionEnabled(d) || (!all && d != 1))
+                    continue;
+                cw->recong->CreateShape(d);
+                cw->recong->VarTrain(d);
+            }
+        }
+    }
+}
+
+void MoJuWizard::SlotClearNGAlarm()
+{
+    clearNGTimer->stop();
+    // The region editor's edits are saved here once it exists.
+    gSource = -1;
+    ResetRun();
+    const int d = qBound(0, curDetect, 7);
+    for (auto& row : imageState)
+        if (row[d] == 3)
+            row[d] = 4;
+    CheckNG(true);
+    InsertRecord(gaLanStr[103][gLan], QStringLiteral("run"));
+}
+
+void MoJuWizard::BackTrain()
+{
+    const WizardPara& p = para();
+    if (!p.isNG1OK2) {
+        setOut(0, 0);
+        if (p.isCloseCut && isDetectionEnabled(0) && !p.isNG0NoCut && !p.isNG0Pulse && p.sysFun == 0)
+            setOut(1, 1);
+    }
+    flush();
+    runState = 1;
+    CheckNG(true);
+    gisReTrain = true;
+}
+
+void MoJuWizard::OutTimerNotAllowClose()
+{
+    const WizardPara& p = para();
+    clampPulseTimer->stop();
+    if (p.isNG1OK2) {
+        setOut(0, 0);
+        setOut(1, 0);
+        setOut(2, 0);
+    } else if (p.isNG1Pulse) {
+        setOut(0, 0);
+        setOut(2, 0);
+    } else if (runState == 1) {
+        setOut(0, 1);
+    }
+    flush();
+}
+
+void MoJuWizard::OutTimerNotAllowThimble()
+{
+    const WizardPara& p = para();
+    ejectorPulseTimer->stop();
+    if (p.isNG1OK2) {
+        setOut(0, 0);
+        setOut(1, 0);
+    } else if (runState == 1) {
+        setOut(1, 1);
+    }
+    flush();
+}
+
+void MoJuWizard::OutTimerOutNG()
+{
+    outNGTimer->stop();
+    if (!para().isNG0NoCut)
+        setOut(1, 0);
+    for (int n = 4; n < 8; ++n)
+        setOut(n, 0);
+    flush();
+}
+
+void MoJuWizard::OutTimerEjectorRelease()
+{
+    setOut(1, 0);
+    setOut(2, 0);
+    flush();
+}
+
+void MoJuWizard::OutTimerSysFunc4Output()
+{
+    seqOutTimer->stop();
+    if (para().sysFun == 3 && pendingSeqOutput && pendingSeqOutputNo >= 0) {
+        setOut(pendingSeqOutputNo, 1);
+        flush();
+    }
+    pendingSeqOutput = 0;
+    pendingSeqOutputNo = -1;
+}
+
+void MoJuWizard::OutTimerReserveOutput()
+{
+    reserveOutputTimer->stop();
+    setReserveOutput(0);
+    flush();
+}
+
+void MoJuWizard::ResetRun()
+{
+    const int steps = qBound(0, gDNum, 8);
+    for (int c = 0; c < numCamera && c < 8; ++c) {
+        CammerWidget* cw = camWidgets[c];
+        if (!cw)
+            continue;
+        cw->isOK = true;
+        for (int d = 0; d < steps; ++d)
+            for (int r = 0; r < 100; ++r) {
+                cw->roiOK[d][r] = true;
+                cw->roiValue[d][r] = 0;
+            }
+    }
+    for (int d = 0; d < steps; ++d)
+        delayRemain[d] = 0.0f;
+}
+
+void MoJuWizard::SetStopDetect()
+{
+    const WizardPara& p = para();
+    if (p.sysFun != 3) {
+        const int k = pairMode(p) ? (curDetect & 1) : curDetect;
+        pendingCameras[k != 0 ? 1 : 0] = 0;
+    }
+    for (int d = 0; d < 8; ++d) {
+        if (delayTimer[d] && delayTimer[d]->isActive()) {
+            delayTimer[d]->stop();
+            delayRemain[d] = 0.0f;
+        }
+    }
+    runState = 3;
+}
+
+void MoJuWizard::StopDetect()
+{
+    const WizardPara& p = para();
+    ZORB_NETMN::getInstance()->clear_PeriodRecord();
+    if (gpControlIO) {
+        gpControlIO->IOResetAllOut();
+        if (p.isCloseAllow == 1)
+            gpControlIO->IOSetOut(0, 1);
+        gpControlIO->IOFlashOut();
+    }
+    for (auto& row : templateMissing)
+        for (bool& m : row)
+            m = false;
+    for (int i = 0; i < 8; ++i) {
+        latchedInput[i] = false;
+        if (debounceTimer[i])
+            debounceTimer[i]->stop();
+    }
+    if (p.sysFun == 3) {
+        for (int& pc : pendingCameras)
+            pc = 0;
+        curDetect = sequencePos = gDNum - 1;
+    }
+    SetStopDetect();
+}
+
+void MoJuWizard::CountRead()
+{
+    if (countSettings)
+        readCounters(*countSettings);
+}
+
+void MoJuWizard::CountWrite()
+{
+    if (countSettings && !writeCounters(*countSettings))
+        qWarning() << "production counters could not be written to" << countSettings->fileName();
+}
+
+void MoJuWizard::AddStatistics()
+{
+    QList<bool> ok;
+    for (int c = 0; c < numCamera && c < 8; ++c)
+        ok << (camWidgets[c] ? camWidgets[c]->isOK : true);
+    emit sendRecord(curDetect, Clock::currentDateTime().time().hour(), ok, curDetect == gDNum - 1);
+}
+
+int MoJuWizard::ngState(int camera, int step) const
+{
+    if (camera < 0 || camera > 7 || step < 0 || step > 7)
+        return 0;
+    return imageState[camera][step];
+}
+
+void MoJuWizard::setNgState(int camera, int step, int state)
+{
+    if (camera >= 0 && camera < 8 && step >= 0 && step < 8)
+        imageState[camera][step] = state;
+}
+
+qint64 MoJuWizard::failCycleCount(int camera) const
+{
+    return camera >= 0 && camera < 8 ? gFailCycleNum[camera].load() : 0;
+}
+
+qint64 MoJuWizard::allCycleCount(int camera) const
+{
+    return camera >= 0 && camera < 8 ? gAllCycleNum[camera].load() : 0;
+}
+
+bool MoJuWizard::resultShowing() const
+{
+    return showTimer && showTimer->isActive();
+}
+
+bool MoJuWizard::delayCounting(int step, float* remain) const
+{
+    if (step < 0 || step > 7 || !delayTimer[step] || !delayTimer[step]->isActive())
+        return false;
+    if (remain)
+        *remain = delayRemain[step];
+    return true;
+}

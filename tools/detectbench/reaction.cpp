@@ -1,0 +1,220 @@
+// The reaction time of the moulding cycle: from the IO board simulator
+// raising the mold-open input to the board receiving the frame that gives
+// the clamp permission back after an OK, with a detection delay of 0.1 s
+// and one region per camera. The whole main window runs in this process
+// on a temporary installation with folder cameras; the simulator is
+// mm_iosim beside this program, driven over its control socket from a
+// thread of its own while the GUI thread runs the cycle.
+#include "reaction.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QMutex>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "core/installlayout.h"
+#include "core/main.h"
+#include "core/maininit.h"
+#include "core/wizardpara.h"
+#include "monitor/controlport.h"
+#include "monitor/mojuwizard.h"
+#include "platform/commandrunner.h"
+#include "platform/syspaths.h"
+#include "vision/cameramanager.h"
+#include "vision/cammerrecongnize.h"
+#include "vision/cammersingleton.h"
+#include "vision/cammerwidget.h"
+
+namespace {
+
+const QSize kFrame(1280, 1024);
+
+// One blocking line exchange with the simulator's control socket.
+QString ask(QLocalSocket& s, const QByteArray& line)
+{
+    s.write(line + '\n');
+    s.flush();
+    while (!s.canReadLine())
+        if (!s.waitForReadyRead(5000))
+            return QString();
+    return QString::fromUtf8(s.readLine()).trimmed();
+}
+
+int boardOut(QLocalSocket& s)
+{
+    const QString stats = ask(s, "stats");
+    const int at = stats.indexOf(QLatin1String("out="));
+    return at < 0 ? -1 : stats.mid(at + 4).section(QLatin1Char(' '), 0, 0).toInt();
+}
+
+// Milliseconds from "set 0" to the board seeing the clamp bit fall again,
+// per cycle; empty when the simulator stops answering.
+std::vector<double> driveCycles(const QString& socketName, int cycles, std::atomic<bool>& failed)
+{
+    std::vector<double> out;
+    QLocalSocket s;
+    s.connectToServer(socketName);
+    if (!s.waitForConnected(5000)) {
+        failed = true;
+        return out;
+    }
+    QElapsedTimer t;
+    for (int i = 0; i < cycles; ++i) {
+        ask(s, "clear 0");
+        QThread::msleep(60);
+        t.start();
+        ask(s, "set 0");
+        bool cut = false;
+        for (;;) {
+            const int word = boardOut(s);
+            if (word < 0 || t.elapsed() > 10000) {
+                failed = true;
+                return out;
+            }
+            if (word & 1)
+                cut = true;
+            else if (cut)
+                break;
+        }
+        out.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    ask(s, "clear 0");
+    return out;
+}
+
+} // namespace
+
+bool reactionBench(int cameras, int cycles, ReactionFigures* figures)
+{
+    QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/mm-reaction-XXXXXX"));
+    LayoutOptions opt;
+    opt.buildDir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral(".."));
+    opt.withProgram = false;
+    opt.withPlugins = true;
+    QString error;
+    if (!tmp.isValid() || !InstallLayout::create(tmp.path(), opt, &error)) {
+        std::fprintf(stderr, "reaction: no installation: %s\n", qPrintable(error));
+        return false;
+    }
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(tmp.path());
+    const QString sysroot = tmp.path() + QStringLiteral("/sysroot");
+    SysPaths::setRoot(sysroot);
+    CommandRunner::instance().reset();
+    QDir().mkpath(sysroot + QStringLiteral("/dev"));
+
+    // Cameras: one grey picture each, 30 frames per second.
+    QJsonArray list;
+    for (int c = 0; c < cameras; ++c) {
+        const QString folder = QStringLiteral("pictures/c%1").arg(c);
+        QDir().mkpath(folder);
+        QImage img(kFrame, QImage::Format_RGB32);
+        img.fill(QColor(90, 90, 90));
+        img.save(folder + QStringLiteral("/00.png"));
+        list.append(QJsonObject{{QStringLiteral("serial"), QStringLiteral("RB%1").arg(c)},
+                                {QStringLiteral("images"), folder},
+                                {QStringLiteral("fps"), 30}});
+    }
+    QDir().mkpath(QStringLiteral("foldercam"));
+    QFile config(QStringLiteral("foldercam/cameras.json"));
+    config.open(QIODevice::WriteOnly);
+    config.write(QJsonDocument(QJsonObject{{QStringLiteral("real"), QJsonObject{{QStringLiteral("cameras"), list}}},
+                                           {QStringLiteral("simulated"), QJsonObject{}}})
+                     .toJson());
+    config.close();
+
+    const QString socketName = tmp.path() + QStringLiteral("/iosim.sock");
+    QProcess sim;
+    sim.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/mm_iosim"));
+    sim.setArguments(
+        {QStringLiteral("--link"), sysroot + QStringLiteral("/dev/ttyS0"), QStringLiteral("--control"), socketName});
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start();
+    bool ok = sim.waitForStarted(5000) && sim.waitForReadyRead(5000) && sim.readLine().startsWith("ready ");
+
+    static QMutex ioMutex, failMutex;
+    pMutexIO = &ioMutex;
+    pMutexSaveFail = &failMutex;
+    main_init();
+    WizardPara para;
+    para.CheckParamRange();
+    para.trigInDelay[1] = 1;
+    gpWPara = gpWParaBak = &para;
+    gisCOM = 0;
+    CameraManager::setApplicationDir(tmp.path());
+    auto manager = std::make_unique<CameraManager>();
+    manager->init();
+    std::unique_ptr<MoJuWizard> win;
+    if (!ok)
+        std::fprintf(stderr, "reaction: the IO board simulator did not start\n");
+    if (ok) {
+        win = std::make_unique<MoJuWizard>();
+        ok = numCamera == cameras;
+        if (!ok)
+            std::fprintf(stderr, "reaction: %d of %d cameras opened\n", numCamera, cameras);
+    }
+    if (ok) {
+        // One white-area region per camera over the middle of the frame.
+        for (int c = 0; c < numCamera; ++c) {
+            CammerWidget& v = *win->camWidgets[c];
+            CammerSingleton& m = *v.liveModel;
+            m.roiCount[1] = 1;
+            m.roiType[1][0] = CammerSingleton::KindRect;
+            m.funcType[1][0] = 5;
+            m.param1[1][0] = 200;
+            m.param2[1][0] = 100;
+            ClustomRect& rect = m.rects[1][0];
+            rect.rect.setCoords(440, 312, 839, 711);
+            rect.setShowA(1.0f, 1.0f);
+            rect.setImageRect();
+            v.roiMask[1][0] = rect.UpdateMask();
+            v.recong->VarTrain(1);
+        }
+        gpControlIO->InitIOThread();
+        std::atomic<bool> failed{false};
+        std::vector<double> times;
+        QThread* driver = QThread::create([&] { times = driveCycles(socketName, cycles, failed); });
+        QEventLoop loop;
+        QObject::connect(driver, &QThread::finished, &loop, &QEventLoop::quit);
+        driver->start();
+        loop.exec();
+        driver->wait();
+        delete driver;
+        ok = !failed && int(times.size()) == cycles;
+        if (!ok)
+            std::fprintf(stderr, "reaction: the simulator stopped after %d cycles\n", int(times.size()));
+        if (ok) {
+            std::sort(times.begin(), times.end());
+            figures->median = times[times.size() / 2];
+            figures->worst = times.back();
+        }
+    }
+
+    delete gpControlIO; // the IO thread stops before the simulator goes
+    win.reset();
+    sim.write("quit\n");
+    if (!sim.waitForFinished(3000))
+        sim.kill();
+    gpWPara = gpWParaBak = nullptr;
+    manager.reset();
+    if (QSqlDatabase::contains(QStringLiteral("dbRecord")))
+        QSqlDatabase::removeDatabase(QStringLiteral("dbRecord"));
+    QDir::setCurrent(previous);
+    return ok;
+}
