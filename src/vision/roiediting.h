@@ -49,8 +49,8 @@ enum class Kind
 struct PanelInput
 {
     Kind kind = Kind::Other;
-    int top = 0;    // top of the region's bounding box
-    int bottom = 0; // bottom of it (exclusive)
+    int top = 0;             // top of the region's bounding box
+    int bottom = 0;          // bottom of it (exclusive)
     std::vector<int> nodeYs; // y of every node of a polygon
     int ringRadius = 0;
     int ringCenterY = 0;

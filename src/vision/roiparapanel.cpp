@@ -180,7 +180,7 @@ void CammerWidget::placePanel()
         s->setGeometry(QRect(QPoint(400, y0), QPoint(right, y0 + 44)));
     }
     const std::array<roiedit::Span, 10> row = roiedit::buttonRow(gLan);
-    QWidget* const rowWidgets[] = {funcLabel,    funcButton,  paraSwitchButton, outCombo, nextRoiButton,
+    QWidget* const rowWidgets[] = {funcLabel,    funcButton,  paraSwitchButton, outCombo,   nextRoiButton,
                                    objectButton, add10Button, add1Button,       sub1Button, sub10Button};
     for (size_t i = 0; i < row.size(); ++i)
         rowWidgets[i]->setGeometry(QRect(QPoint(row[i].x1, y0 + 50), QPoint(row[i].x2, y0 + 94)));
@@ -192,9 +192,9 @@ void CammerWidget::ShowHideROIPara()
         return;
     isPreview = false;
     const int d = editStep();
-    QWidget* const rowWidgets[] = {sensSlider,   areaSlider,    minWHSlider, reserveSlider, funcLabel,
-                                   funcButton,   paraSwitchButton, objectButton, add10Button, add1Button,
-                                   sub1Button,   sub10Button,   nextRoiButton, syncButton,  outCombo};
+    QWidget* const rowWidgets[] = {sensSlider, areaSlider,       minWHSlider,   reserveSlider, funcLabel,
+                                   funcButton, paraSwitchButton, objectButton,  add10Button,   add1Button,
+                                   sub1Button, sub10Button,      nextRoiButton, syncButton,    outCombo};
     QWidget* const moveButtons[] = {moveUpButton, moveDownButton, moveLeftButton, moveRightButton, moveAllButton};
     if (curRoi < 0 || curRoi >= CammerSingleton::kRegions || curRoi >= editModel->roiCount[d]) {
         for (QWidget* w : rowWidgets)
@@ -221,15 +221,15 @@ void CammerWidget::ShowHideROIPara()
         minWHSlider->setVisible(!(t == 2 || t == 3 || t == 4 || t == 5 || t == 6 || t == 10 || (t == 0 && !showAll)));
         reserveSlider->setVisible(t == 9);
         const WizardPara* p = gpWPara;
-        if (p && (p->isUseThreshold || p->isUseIngore || p->isUseFindShape || p->isUseBlackArea ||
-                  p->isUseWhiteArea || p->isUseWhiteNumber || p->isUseBlackNumber || p->isUseSURF)) {
+        if (p && (p->isUseThreshold || p->isUseIngore || p->isUseFindShape || p->isUseBlackArea || p->isUseWhiteArea ||
+                  p->isUseWhiteNumber || p->isUseBlackNumber || p->isUseSURF)) {
             funcLabel->show();
             funcButton->show();
         }
-        for (QWidget* w : {static_cast<QWidget*>(objectButton), static_cast<QWidget*>(add10Button),
-                           static_cast<QWidget*>(add1Button), static_cast<QWidget*>(sub1Button),
-                           static_cast<QWidget*>(sub10Button), static_cast<QWidget*>(nextRoiButton),
-                           static_cast<QWidget*>(syncButton)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(objectButton), static_cast<QWidget*>(add10Button),
+              static_cast<QWidget*>(add1Button), static_cast<QWidget*>(sub1Button), static_cast<QWidget*>(sub10Button),
+              static_cast<QWidget*>(nextRoiButton), static_cast<QWidget*>(syncButton)})
             w->show();
         // The output choice belongs to regions of step 0 with pulse outputs only.
         if (d == 0 && p && p->isNG0Pulse) {

@@ -556,8 +556,8 @@ void CammerWidget::createDrawnRegion(int mode)
     const int n = m.roiCount[d];
     if (mode == 1 && gpWPara && gpWPara->isRectToPolygon) {
         const QRect& r = drawRect.rect;
-        const QPoint corners[4] = {QPoint(r.left(), r.top()), QPoint(r.right(), r.top()),
-                                   QPoint(r.right(), r.bottom()), QPoint(r.left(), r.bottom())};
+        const QPoint corners[4] = {QPoint(r.left(), r.top()), QPoint(r.right(), r.top()), QPoint(r.right(), r.bottom()),
+                                   QPoint(r.left(), r.bottom())};
         const auto fresh = std::make_unique<RePolygon>(4, corners);
         m.polygons[d][n].copyFrom(*fresh);
         m.polygons[d][n].SetHand(false);
@@ -667,9 +667,9 @@ void CammerWidget::mousePressEvent(QMouseEvent* event)
         return;
     }
 
-    if (GetSelectedRect() && (m.roiType[d][curRoi] == CammerSingleton::KindRect ||
-                              m.roiType[d][curRoi] == CammerSingleton::KindCircle ||
-                              m.roiType[d][curRoi] == CammerSingleton::KindPolygon)) {
+    if (GetSelectedRect() &&
+        (m.roiType[d][curRoi] == CammerSingleton::KindRect || m.roiType[d][curRoi] == CammerSingleton::KindCircle ||
+         m.roiType[d][curRoi] == CammerSingleton::KindPolygon)) {
         const int kind = m.roiType[d][curRoi];
         if (PtInRegion(p)) {
             bool onHandle = false;
@@ -737,18 +737,18 @@ void CammerWidget::mouseMoveEvent(QMouseEvent* event)
     const bool selected = GetSelectedRect();
     const int kind = selected ? m.roiType[d][curRoi] : 0;
     // A step smaller than 3 image pixels in both directions is ignored.
-    const bool belowThreshold = std::abs(p.x() - lastPoint.x()) / screenScaleX < 3.0f &&
-                                std::abs(p.y() - lastPoint.y()) / screenScaleY < 3.0f;
+    const bool belowThreshold =
+        std::abs(p.x() - lastPoint.x()) / screenScaleX < 3.0f && std::abs(p.y() - lastPoint.y()) / screenScaleY < 3.0f;
 
     if (!isDragging && !isShapeActive) {
         int hh = -1;
         if (selected && kind == CammerSingleton::KindRect && m.rects[d][curRoi].PtInCtrl(p, &hh)) {
-            static const Qt::CursorShape kCursor[] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor,
+            static const Qt::CursorShape kCursor[] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor,   Qt::SizeBDiagCursor,
                                                       Qt::SizeHorCursor,   Qt::SizeFDiagCursor, Qt::SizeVerCursor,
                                                       Qt::SizeBDiagCursor, Qt::SizeHorCursor};
             setCursor(kCursor[hh & 7]);
         } else if (selected && kind == CammerSingleton::KindCircle && m.circles[d][curRoi].PtInCtrl(p, &hh)) {
-            static const Qt::CursorShape kCursor[] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor,
+            static const Qt::CursorShape kCursor[] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor,   Qt::SizeBDiagCursor,
                                                       Qt::SizeHorCursor,   Qt::SizeFDiagCursor, Qt::SizeVerCursor,
                                                       Qt::SizeBDiagCursor, Qt::SizeHorCursor};
             setCursor(kCursor[hh & 7]);

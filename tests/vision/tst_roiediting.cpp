@@ -18,8 +18,7 @@ using namespace RoiTest;
 namespace {
 
 // Runs `call`, accepting every box it shows; gives the boxes' texts in order.
-template<typename F>
-QStringList acceptEveryBox(F call)
+template <typename F> QStringList acceptEveryBox(F call)
 {
     QStringList texts;
     QTimer timer;
@@ -440,9 +439,9 @@ void TestRoiEditing::moveButtons()
     QCOMPARE(m.rects[0][2].rect.left(), 1201);
     m.polygons[0][1].nodes[1] = QPoint(1916, 300);
     f.view->SlotMoveR();
-    QCOMPARE(m.rects[0][0].rect.left(), 5);                          // before the polygon: moved
+    QCOMPARE(m.rects[0][0].rect.left(), 5);                        // before the polygon: moved
     QCOMPARE(QPoint(m.polygons[0][1].nodes[0]), QPoint(601, 300)); // refused
-    QCOMPARE(m.rects[0][2].rect.left(), 1201);                       // after it: not moved
+    QCOMPARE(m.rects[0][2].rect.left(), 1201);                     // after it: not moved
     f.view->SlotMoveAll();
     QCOMPARE(f.view->moveMode, 0);
     f.view->DeselectROI();

@@ -90,8 +90,7 @@ void TestRoiParaPanel::visibilityPerType()
     // Moving every region hides the parameter rows.
     f.view->SlotMoveAll();
     f.view->SlotMoveAll();
-    QVERIFY(f.view->sensSlider->isHidden() && f.view->objectButton->isHidden() &&
-            f.view->paraSwitchButton->isHidden());
+    QVERIFY(f.view->sensSlider->isHidden() && f.view->objectButton->isHidden() && f.view->paraSwitchButton->isHidden());
     QVERIFY(!f.view->moveToggle->isHidden());
 }
 
@@ -107,8 +106,8 @@ void TestRoiParaPanel::noSelection()
     f.view->DeselectROI();
     f.view->ShowHideROIPara();
     for (QWidget* w : std::initializer_list<QWidget*>{f.view->sensSlider, f.view->funcButton, f.view->moveToggle,
-                                                      f.view->moveUpButton, f.view->moveAllButton,
-                                                      f.view->outCombo, f.view->nextRoiButton})
+                                                      f.view->moveUpButton, f.view->moveAllButton, f.view->outCombo,
+                                                      f.view->nextRoiButton})
         QVERIFY(w->isHidden());
     QVERIFY(!f.view->moveToggle->isChecked());
     QCOMPARE(f.view->moveMode, 0);
@@ -176,8 +175,7 @@ void TestRoiParaPanel::buttonRowPerLanguage()
     gLan = lan;
     f.addRect(0, 300, 700, 599, 899, 1);
     select(0);
-    const QWidget* widgets[] = {f.view->paraSwitchButton, f.view->outCombo, f.view->nextRoiButton,
-                                f.view->sub10Button};
+    const QWidget* widgets[] = {f.view->paraSwitchButton, f.view->outCombo, f.view->nextRoiButton, f.view->sub10Button};
     QList<int> got;
     for (const QWidget* w : widgets)
         got << w->geometry().left() << w->geometry().right();
@@ -264,10 +262,9 @@ void TestRoiParaPanel::changeFunc()
     QFETCH(QList<int>, enabled);
     QFETCH(int, from);
     QFETCH(int, to);
-    int* flags[] = {&f.para->isUseTempMatch,   &f.para->isUseThreshold,   &f.para->isUseIngore,
-                    &f.para->isUseFindShape,   &f.para->isUseBlackArea,   &f.para->isUseWhiteArea,
-                    &f.para->isUseSURF,        &f.para->isUseWhiteNumber, &f.para->isUseBlackNumber,
-                    &f.para->isUseColorSpot};
+    int* flags[] = {&f.para->isUseTempMatch,   &f.para->isUseThreshold, &f.para->isUseIngore, &f.para->isUseFindShape,
+                    &f.para->isUseBlackArea,   &f.para->isUseWhiteArea, &f.para->isUseSURF,   &f.para->isUseWhiteNumber,
+                    &f.para->isUseBlackNumber, &f.para->isUseColorSpot};
     for (int t : enabled)
         *flags[t] = 1;
     f.para->defectSensitivity = 40;
