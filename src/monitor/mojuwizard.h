@@ -164,6 +164,28 @@ public:
     qint64 allCycleCount(int camera) const override;
     bool resultShowing() const override;
     bool delayCounting(int step, float* remain) const override;
+    // What the camera views' touches ask of the window: the camera shown
+    // alone, the pan of the zoomed picture and the pointer under the finger.
+    void chooseCamera(int camera) override
+    {
+        curCamera = camera;
+        ChangeCammer();
+    }
+    void setPanAnchor(int x, int y) override
+    {
+        mLastX = x;
+        mLastY = y;
+    }
+    void panZoomed(int x, int y) override { updateMScale(x, y); }
+    void trackPointer(int imageX, int imageY, bool inside, unsigned int pixel) override
+    {
+        mImageX = imageX;
+        mImageY = imageY;
+        if (inside)
+            mPixelValue = pixel;
+    }
+    unsigned int touchedPixel() const override { return mPixelValue; }
+    unsigned int mPixelValue = 0; // pixel under the finger in the view shown alone
 
     // Pans the zoomed camera image by the finger's movement (only while
     // zoomed in) and keeps the zoom slider from returning to 1.0.

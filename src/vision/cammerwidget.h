@@ -41,6 +41,9 @@ class WizardPara;
 extern int gisColor;   // colour cameras in use (4 bytes per pixel)
 extern int gisGrayHue; // colour frames: non-zero analyses the grey plane, 0 the hue plane
 extern int gTempNum;   // template slots per detection step
+// Side of the draw-hint mark the editing view paints while a slider moves; the
+// main window's draw-hint timer sets it back to 0.
+extern int gDrawHint;
 
 class CammerWidget : public QWidget
 {
@@ -139,19 +142,21 @@ public:
     QTimer* alarmTimer = nullptr; // alarm blink of the NG display
     QTimer* fpsTimer = nullptr;   // 1000 ms frame-rate poll
 
-    // Touch editing state.
-    int hitHandle = -1;
+    // Touch editing state (viewediting.cpp).
+    int hitHandle = -1;  // handle or node of the selected shape under the last press
     int touchAction = 0; // 0 nothing, 1 add nodes, 2 move region, 3 drag handle, 5 draw rectangle or ring
+    // A rectangle or ring is being dragged out, moved or reshaped.
     bool isDragging = false;
-    ClustomRect drawRect;
-    Circle drawCircle;
-    QPoint lastPoint;
-    QPoint pressPoint;
-    QPoint hitPoint;
+    ClustomRect drawRect;         // rectangle being dragged out
+    Circle drawCircle;            // ring being dragged out
+    QPoint lastPoint;             // edit point of the previous step of a drag
+    QPoint pressPoint;            // edit point where the current touch began
+    QPoint hitPoint;              // point of the last successful region hit test
     QPoint drawPoints[8096] = {}; // nodes being drawn, screen coordinates
     int drawPointCount = 0;
+    // A polygon is being drawn, moved or reshaped.
     bool isShapeActive = false;
-    bool isPressed = false;
+    bool isPressed = false; // an editing touch is down
     bool isMaxPara = false;
     bool isStepRun[8] = {};
     QPoint labelPos;
@@ -223,38 +228,83 @@ public slots:
     void SaveReTrainImage(int detect);
     void SaveFailImage(int detect, int isOk);
     void UpdateFailImage(int detect, int index);
-    // The region parameter panel and region editing (still to come).
-    void SavePolygon() {}
-    void SlotCopyArea(QPoint) {}
-    void CopyPara() {}
+    // Completes the polygon or free-hand stroke being drawn as a new region
+    // of the edited step (at least 3 nodes; at most 8095 are kept).
+    void SavePolygon();
+    // After confirmation, copies the selected region (or the one selected
+    // before, or the last one) to a new region centred on screen point p2.
+    void SlotCopyArea(QPoint p2);
+    // Copies the regions of steps that share one parameter set in the live
+    // model (working modes 0, 1 and 2).
+    void CopyPara();
     void TimerShowAlarm();
     void TimerFPS();
-    void SlotSensitivity(int) {}
-    void SlotArea(int) {}
-    void SlotMinWH(int) {}
-    void SlotReserve(int) {}
-    void SlotOutN(int) {}
-    void SlotChangeFunc() {}
-    void SlotChangeParaShow() {}
-    void SlotChangeObject() {}
-    void SlotAdd10() {}
-    void SlotAdd1() {}
-    void SlotSub1() {}
-    void SlotSub10() {}
-    void SlotSize(int) {}
-    void SlotNextROI() {}
-    void SlotSyncParam() {}
-    void SlotMove(int, int) {}
-    void SlotMoveT() {}
-    void SlotMoveB() {}
-    void SlotMoveL() {}
-    void SlotMoveR() {}
-    void SlotMoveAll() {}
-    void ShowHideROIPara() {}
+    // The panel's sliders write the shown value (or bound) into the
+    // selected region of the edited model and preview it.
+    void SlotSensitivity(int value);
+    void SlotArea(int value);
+    void SlotMinWH(int value);
+    void SlotReserve(int value);
+    void SlotOutN(int index);
+    // Next enabled detection type for the selected region, with its initial parameters.
+    void SlotChangeFunc();
+    // Switches the packed sliders between the lower and the upper bounds.
+    void SlotChangeParaShow();
+    // Cycles the part of the selected shape that the adjust buttons change.
+    void SlotChangeObject();
+    void SlotAdd10() { SlotSize(0); }
+    void SlotAdd1() { SlotSize(1); }
+    void SlotSub1() { SlotSize(2); }
+    void SlotSub10() { SlotSize(3); }
+    // Changes the selected shape by one pixel or step (direction 0..3).
+    void SlotSize(int direction);
+    // Selects the next region under the last hit point.
+    void SlotNextROI();
+    void SlotSyncParam();
+    // Moves the selected region, or every region of the step in moveMode 2.
+    void SlotMove(int dx, int dy);
+    void SlotMoveT() { SlotMove(0, -1); }
+    void SlotMoveB() { SlotMove(0, 1); }
+    void SlotMoveL() { SlotMove(-1, 0); }
+    void SlotMoveR() { SlotMove(1, 0); }
+    void SlotMoveAll();
+    // Refreshes the whole parameter panel for the current selection.
+    void ShowHideROIPara();
     void SlotLoss();
     void SlotCheckDoubleClicked(QPoint point);
 
+public:
+    // Initial parameters of a new region of a detection type (callers set
+    // the four to 0 first); false for an unknown type.
+    static bool GetFuncInitParam(int funcType, int& p1, int& p2, int& p3, int& p4);
+
+    // Region selection and editing, all on the edited model in the step the
+    // region editor shows. Points are screen coordinates.
+    void setCurRoi(int r);
+    // Ends the selection and the drawing state (the tool and the drawn
+    // nodes stay while drawing continuously).
+    void DeselectROI();
+    bool PtInRegion(QPoint p);
+    // Finds the region under p, the selected one first, and selects it.
+    bool PtInRect(QPoint p);
+    bool PtInRectMove(QPoint p);
+    // Makes the first region whose shape is marked selected the current one.
+    bool GetSelectedRect();
+    // Deletes region r: clears the ignore-alarm pixels under it, saves the
+    // ignore mask and moves the later regions down.
+    void DeleteROI(int r);
+    // Mask hand-over: live masks to the edited ones, and back on a save.
+    void BackMask();
+    void RestorMask();
+    // Image point and pixel value under view point (x, y), for the main window.
+    void MUpdateXYV(int x, int y);
+    QPoint getPointsCenter() const;
+
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -273,6 +323,24 @@ private:
     void paintLive(QPainter& p);
     // Region outline and label of one region in the live drawing.
     void paintRegion(QPainter& p, const CammerSingleton& m, int step, int r, bool editing, QString& keptLabel);
+    // Step being edited (0..7).
+    static int editStep();
+    // Marks the shape of region r of the edited step selected or not.
+    void markSelected(int r, bool on);
+    // Region r's shape contains p or has a handle there.
+    bool hitRegion(int r, QPoint p);
+    // Show factors, image geometry and edit mask of region r after a change.
+    void finishEditedShape(int r);
+    // Marker position of region r: its top-left corner or first node, 26 px up.
+    QPoint markerOf(int r) const;
+    // Completes a dragged-out rectangle or ring as region n of the step.
+    void createDrawnRegion(int drawMode);
+    // Type and parameters of new region n: chosen for the first, copied after.
+    void initNewRegion(int n);
+    void placePanel();
+    void resetSliders();
+    // Edit point of a view point: the zoom undone.
+    QPoint editPoint(QPoint pos) const;
 
     // Owned storage behind the borrowed pointers above.
     std::vector<std::unique_ptr<unsigned char[]>> mBlocks;

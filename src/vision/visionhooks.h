@@ -105,6 +105,44 @@ public:
     virtual void repeatDrawTool(DrawTool tool) { (void)tool; }
     // The saved picture the region editor browses (sources 3 and 4).
     virtual RecordPicture recordPicture() const { return RecordPicture(); }
+
+    // Touch editing in the camera views and the region parameter panel.
+    //
+    // A view was touched: the button bar's hide timer starts again and, with
+    // no alarm shown, the bar comes back (or checks itself when shown).
+    virtual void viewTouched() {}
+    // A tiled view was touched: its camera becomes the one shown alone.
+    virtual void chooseCamera(int camera) { (void)camera; }
+    // Pan anchor of the zoomed picture, in view pixels.
+    virtual void setPanAnchor(int x, int y)
+    {
+        (void)x;
+        (void)y;
+    }
+    // A drag with the left button pans the zoomed picture to (x, y).
+    virtual void panZoomed(int x, int y)
+    {
+        (void)x;
+        (void)y;
+    }
+    // Pointer tracking of the view shown alone: the image point under the
+    // finger, and its pixel value when the point lies inside the image.
+    virtual void trackPointer(int imageX, int imageY, bool inside, unsigned int pixel)
+    {
+        (void)imageX;
+        (void)imageY;
+        (void)inside;
+        (void)pixel;
+    }
+    // Ends (0) or changes the region editor's drawing tool.
+    virtual void setDrawMode(int mode) { (void)mode; }
+    // The region editor's copy-area mode: the next press copies a region there.
+    virtual bool copyAreaMode() const { return false; }
+    virtual void setCopyAreaMode(bool on) { (void)on; }
+    // A node polygon has begun while drawing continuously.
+    virtual void polygonStarted() {}
+    // Starts the draw-hint timer; when it runs out gDrawHint goes back to 0.
+    virtual void startDrawHint(int ms) { (void)ms; }
 };
 
 extern VisionHooks* gpVisionHooks;
