@@ -15,7 +15,8 @@ const char* kCreate = "CREATE TABLE account_infos (name TEXT PRIMARY KEY, accoun
 QList<QStringList> accountRows(const QString& file)
 {
     TestDb db(file);
-    return db.rows(QStringLiteral("SELECT name, accounttype, password, lastlogintime FROM account_infos ORDER BY rowid"));
+    return db.rows(
+        QStringLiteral("SELECT name, accounttype, password, lastlogintime FROM account_infos ORDER BY rowid"));
 }
 
 QStringList names(const AccountManager& m)
@@ -94,10 +95,10 @@ void TestAccountDb::firstStartCreatesDatabase()
     QCOMPARE(stringToJson(params[0][1]),
              (QJsonObject{{"exposeTime", 45}, {"adjustPlus", 20}, {"sharp", 60}, {"contrast", 5}, {"gamma", 110}}));
     QCOMPARE(stringToJson(params[1][1]), (QJsonObject{{"isPswNoCheckCur", false},
-                                                       {"isPswAddTemp", true},
-                                                       {"isPswStartStop", true},
-                                                       {"isUseFace", true},
-                                                       {"isUsePWD", true}}));
+                                                      {"isPswAddTemp", true},
+                                                      {"isPswStartStop", true},
+                                                      {"isUseFace", true},
+                                                      {"isUsePWD", true}}));
     QCOMPARE(stringToJson(params[2][1]), (QJsonObject{{"autoLogoutTime", 60}}));
     for (const QStringList& r : params) {
         QVERIFY(r[1].endsWith("}\n"));
@@ -181,15 +182,14 @@ void TestAccountDb::unreadableDatabaseLeftUntouched()
             TestDb db(dbFile());
             db.exec(kCreate);
             db.exec("CREATE TABLE account_params (name TEXT PRIMARY KEY, value TEXT, reserve TEXT)");
-            db.exec("INSERT INTO account_infos VALUES ('admin', '2', '" + PasswordHash::hash("2468") +
-                    "', '', '{}')");
+            db.exec("INSERT INTO account_infos VALUES ('admin', '2', '" + PasswordHash::hash("2468") + "', '', '{}')");
         }
         lock = std::make_unique<TestDb>(dbFile(), "lock");
         lock->exec("BEGIN EXCLUSIVE");
         lock->exec("INSERT INTO account_params VALUES ('x', '', '')"); // takes the write lock at once
     } else {
-        QVERIFY(TestInstall::writeFile(dbFile(), QByteArray("this is no database file, but the owner's data\n")
-                                                     .repeated(200)));
+        QVERIFY(TestInstall::writeFile(dbFile(),
+                                       QByteArray("this is no database file, but the owner's data\n").repeated(200)));
     }
     QFile file(dbFile());
     QVERIFY(file.open(QIODevice::ReadOnly));

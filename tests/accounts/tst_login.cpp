@@ -51,9 +51,9 @@ void TestLogin::gate_data()
 {
     QTest::addColumn<OperateAction>("action");
     QTest::addColumn<bool>("accountLogin");
-    QTest::addColumn<QString>("loggedIn");   // account logged in before, empty for nobody
+    QTest::addColumn<QString>("loggedIn"); // account logged in before, empty for nobody
     QTest::addColumn<QJsonObject>("options");
-    QTest::addColumn<bool>("dialog");        // a login dialog shows (and is cancelled)
+    QTest::addColumn<bool>("dialog"); // a login dialog shows (and is cancelled)
     QTest::addColumn<bool>("answer");
     const QJsonObject defaults;
     QTest::newRow("no action") << OperateAction::NoAction << true << "" << defaults << false << true;
@@ -64,14 +64,14 @@ void TestLogin::gate_data()
         << OperateAction::NotDetectCur << true << "" << defaults << false << true;
     QTest::newRow("stop detect, option off")
         << OperateAction::StopDetect << true << "" << QJsonObject{{"isPswStartStop", false}} << false << true;
-    QTest::newRow("operator holds system param") << OperateAction::SystemParam << true << "operator" << defaults
-                                                 << false << true;
+    QTest::newRow("operator holds system param")
+        << OperateAction::SystemParam << true << "operator" << defaults << false << true;
     QTest::newRow("operator lacks input and output")
         << OperateAction::InputAndOutput << true << "operator" << defaults << true << false;
-    QTest::newRow("plain login while logged in") << OperateAction::PlainLogin << true << "fac" << defaults << true
-                                                 << false;
-    QTest::newRow("password-only, right held") << OperateAction::InternalParam << false << "fac" << defaults << false
-                                               << true;
+    QTest::newRow("plain login while logged in")
+        << OperateAction::PlainLogin << true << "fac" << defaults << true << false;
+    QTest::newRow("password-only, right held")
+        << OperateAction::InternalParam << false << "fac" << defaults << false << true;
     QTest::newRow("face only, no face camera")
         << OperateAction::Retrain << true << "" << QJsonObject{{"isUsePWD", false}} << true << false;
 }
@@ -144,8 +144,7 @@ void TestLogin::passwordOnlyLogin_data()
     QTest::newRow("manufacturer action takes fac only")
         << OperateAction::InternalParam << "" << QStringList{"6281", "870295", "73690542"} << "fac";
     QTest::newRow("other action takes root") << OperateAction::InputAndOutput << "" << QStringList{"6281"} << "root";
-    QTest::newRow("other action takes fac") << OperateAction::AdvanceParam << "" << QStringList{"73690542"}
-                                            << "fac";
+    QTest::newRow("other action takes fac") << OperateAction::AdvanceParam << "" << QStringList{"73690542"} << "fac";
     QTest::newRow("other action refuses admin") << OperateAction::AdvanceParam << "" << QStringList{"870295"} << "";
     QTest::newRow("admin password login takes admin")
         << OperateAction::AdminPasswordLogin << "" << QStringList{"870295"} << "admin";

@@ -132,11 +132,10 @@ void TestRights::malformedTrees_data()
     QTest::newRow("value not a boolean") << QJsonArray{group("g", QJsonArray{leaf("retrain", 1)})} << QJsonArray()
                                          << false;
     QTest::newRow("group node itself") << QJsonArray{group("retrain", QJsonArray())} << QJsonArray() << false;
-    QTest::newRow("special scanned last") << yes << QJsonArray{group("s", QJsonArray{leaf("retrain", false)})}
-                                          << false;
-    QTest::newRow("last group decides")
-        << QJsonArray{group("a", QJsonArray{leaf("retrain", false)}), group("b", QJsonArray{leaf("retrain", true)})}
-        << QJsonArray() << true;
+    QTest::newRow("special scanned last") << yes << QJsonArray{group("s", QJsonArray{leaf("retrain", false)})} << false;
+    QTest::newRow("last group decides") << QJsonArray{group("a", QJsonArray{leaf("retrain", false)}),
+                                                      group("b", QJsonArray{leaf("retrain", true)})}
+                                        << QJsonArray() << true;
 }
 
 void TestRights::malformedTrees()
