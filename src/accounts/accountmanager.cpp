@@ -1,15 +1,55 @@
 #include "accounts/accountmanager.h"
 
+#include <QApplication>
 #include <QDebug>
+#include <QWidget>
+#include <cmath>
+#include <limits>
 
+#include "accounts/loginprompt.h"
+#include "accounts/passwordhash.h"
+#include "core/paramdefaults.h"
 #include "platform/clock.h"
 #include "vision/camerainterface.h"
 #include "vision/cameramanager.h"
+#include "widgets/warnbox.h"
 
 AccountManager* AccountManager::_instance = nullptr;
 
+namespace {
+
+const QString kRoot = QStringLiteral("root");
+const QString kFac = QStringLiteral("fac");
+const QString kAdmin = QStringLiteral("admin");
+
+// Takes key of json into member when it holds a whole number.
+void takeInt(const QJsonObject& json, const char* key, int& member)
+{
+    const QJsonValue v = json.value(QLatin1String(key));
+    if (!v.isDouble())
+        return;
+    const double d = v.toDouble();
+    if (d == std::floor(d) && d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max())
+        member = static_cast<int>(d);
+}
+
+void takeBool(const QJsonObject& json, const char* key, bool& member)
+{
+    const QJsonValue v = json.value(QLatin1String(key));
+    if (v.isBool())
+        member = v.toBool();
+}
+
+QString noRightText(const QString& name)
+{
+    return QCoreApplication::translate("AccountManager", "该账号(%1)没有此操作的权限，\n请选择其他账号").arg(name);
+}
+
+} // namespace
+
 AccountManager::AccountManager(QObject* parent) : QObject(parent)
 {
+    qRegisterMetaType<AccountInfo>("AccountInfo");
     autoLogoutTimer = new QTimer(this);
     if (!_instance)
         _instance = this;
@@ -30,7 +70,11 @@ AccountManager* AccountManager::getInstance()
 
 void AccountManager::init()
 {
-    if (faceLoginOn)
+    initDB();
+    loadAccountInfoFromDB();
+    laodParamFromDB();
+    checkAccountInfo();
+    if (isUseFace)
         CameraManager::getInstance()->findFaceCamera();
     autoLogoutTimer->setSingleShot(true);
     connect(autoLogoutTimer, &QTimer::timeout, this, &AccountManager::logout, Qt::UniqueConnection);
@@ -38,18 +82,564 @@ void AccountManager::init()
             &AccountManager::slotFindCamera, Qt::UniqueConnection);
 }
 
-void AccountManager::autoLogoutTimerStart()
+void AccountManager::initDB()
 {
-    if (autoLogoutSeconds > 0)
-        autoLogoutTimer->start(Clock::interval(autoLogoutSeconds * 1000));
+    if (!store.open(QStringLiteral("AccountManager.db"))) {
+        accountsReadOnly = true;
+        paramsReadOnly = true;
+        return;
+    }
+    QSqlDatabase& db = store.database();
+    switch (tableState(db, AccountStore::paramTable())) {
+    case TableState::Exists:
+        qDebug() << "param table exists, no need to create a new one.";
+        break;
+    case TableState::Missing:
+        createAccountParamTable(db);
+        saveParamToDB();
+        break;
+    case TableState::Failed:
+        paramsReadOnly = true;
+        break;
+    }
+    // A file that failed the first question is not asked again (a busy file
+    // would make each question wait).
+    const TableState accounts = paramsReadOnly ? TableState::Failed : tableState(db, AccountStore::accountTable());
+    switch (accounts) {
+    case TableState::Exists:
+        qDebug() << "account info table exists, no need to create a new one.";
+        break;
+    case TableState::Missing:
+        qDebug() << "Database file does not exist, creating a new one.";
+        createAccountInfoTable(db);
+        resetAccountInfo();
+        saveAccountInfoToDB();
+        break;
+    case TableState::Failed:
+        accountsReadOnly = true;
+        break;
+    }
+}
+
+void AccountManager::loadAccountInfoFromDB()
+{
+    if (accountsReadOnly || !store.readAccounts(accountInfos)) {
+        // Whatever the table holds stays as it is: the built-ins serve this
+        // run from memory.
+        accountsReadOnly = true;
+        resetAccountInfo();
+        return;
+    }
+    migrateClearPasswords();
+}
+
+void AccountManager::migrateClearPasswords()
+{
+    QVector<AccountInfo> migrated;
+    for (AccountInfo& account : accountInfos) {
+        if (PasswordHash::isHash(account.password))
+            continue;
+        const QString hashed = PasswordHash::hash(account.password);
+        if (hashed.isEmpty())
+            continue;
+        account.password = hashed;
+        migrated.append(account);
+    }
+    if (!migrated.isEmpty())
+        insertOrUpdateMultipleRecords(migrated);
+}
+
+void AccountManager::saveAccountInfoToDB()
+{
+    insertOrUpdateMultipleRecords(accountInfos);
+}
+
+void AccountManager::insertOrUpdateMultipleRecords(const QVector<AccountInfo>& accounts)
+{
+    if (accountsReadOnly) {
+        qDebug() << "account table unread, not written";
+        return;
+    }
+    store.upsertAccounts(accounts);
+}
+
+bool AccountManager::deleteAccountInfoDB(const QString& name)
+{
+    if (accountsReadOnly) {
+        qDebug() << "account table unread, not written";
+        return false;
+    }
+    return store.deleteAccount(name);
+}
+
+void AccountManager::saveParamToDB()
+{
+    if (paramsReadOnly) {
+        qDebug() << "param table unread, not written";
+        return;
+    }
+    store.saveParams({{QStringLiteral("valueParams"), jsonToString(getValueParamsToJson())},
+                      {QStringLiteral("featrueParams"), jsonToString(getFeatureParamsToJson())},
+                      {QStringLiteral("cameraParams"), jsonToString(getCameraParamsToJson())}});
+}
+
+void AccountManager::laodParamFromDB()
+{
+    QList<QPair<QString, QString>> rows;
+    if (paramsReadOnly || !store.readParams(rows)) {
+        paramsReadOnly = true;
+        return;
+    }
+    for (const auto& row : rows) {
+        const QJsonObject json = stringToJson(row.second);
+        if (row.first == QLatin1String("valueParams"))
+            setValueParamsFromJson(json, false);
+        else if (row.first == QLatin1String("featrueParams"))
+            setFeatureParamsFromJson(json, false);
+        else if (row.first == QLatin1String("cameraParams"))
+            setCameraParamsFromJson(json, false);
+    }
+}
+
+AccountInfo AccountManager::builtInAccount(const QString& name, AccountType type, const QString& alias) const
+{
+    AccountInfo account;
+    account.name = name;
+    account.alias = alias;
+    account.accounttype = static_cast<int>(type);
+    const QString password = ParamDefaults::builtInAccountPassword(name);
+    if (password.isEmpty()) {
+        qWarning() << "no password for the built-in account" << name << "in" << ParamDefaults::fileName()
+                   << "; it cannot log in";
+        account.password = PasswordHash::lockedHash();
+    } else {
+        account.password = PasswordHash::hash(password);
+    }
+    account.resetAllPermission();
+    return account;
+}
+
+void AccountManager::resetAccountInfo()
+{
+    accountInfos.clear();
+    accountInfos.append(builtInAccount(QStringLiteral("operator"), AccountType::Operator,
+                                       QCoreApplication::translate("QObject", "操作员")));
+    accountInfos.append(builtInAccount(kAdmin, AccountType::Admin, QCoreApplication::translate("QObject", "管理员")));
+    accountInfos.append(builtInAccount(kRoot, AccountType::JuniorAdmin, kRoot));
+    accountInfos.append(builtInAccount(kFac, AccountType::Manufacturer, kFac));
+}
+
+void AccountManager::checkAccountInfo()
+{
+    if (accountInfos.isEmpty()) {
+        resetAccountInfo();
+        saveAccountInfoToDB();
+    }
+    if (!isAccountInfoExistForName(kRoot))
+        accountInfos.append(builtInAccount(kRoot, AccountType::JuniorAdmin, kRoot));
+    if (!isAccountInfoExistForName(kFac))
+        accountInfos.append(builtInAccount(kFac, AccountType::Manufacturer, kFac));
+}
+
+bool AccountManager::isAccountInfoExistForName(const QString& name) const
+{
+    for (const AccountInfo& a : accountInfos) {
+        if (a.name == name)
+            return true;
+    }
+    return false;
+}
+
+AccountInfo AccountManager::getAccountInfoFromName(const QString& name) const
+{
+    for (const AccountInfo& a : accountInfos) {
+        if (a.name == name)
+            return a;
+    }
+    return AccountInfo();
+}
+
+QJsonArray AccountManager::getAccuntPermission(const QString& name) const
+{
+    for (const AccountInfo& a : accountInfos) {
+        if (a.name == name)
+            return a.permissions;
+    }
+    return QJsonArray();
+}
+
+QList<QString> AccountManager::getAccountNames(AccountType type) const
+{
+    QList<QString> names;
+    for (const AccountInfo& a : accountInfos) {
+        if (a.accounttype >= static_cast<int>(type) && a.name != curAccountInfo.name)
+            names.append(a.name);
+    }
+    return names;
+}
+
+bool AccountManager::addAccountInfo(const AccountInfo& account)
+{
+    if (isAccountInfoExistForName(account.name))
+        return false;
+    if (!isPlainAccountName(account.name)) {
+        qDebug() << "account name refused:" << account.name;
+        return false;
+    }
+    AccountInfo stored = account;
+    stored.password = PasswordHash::hash(account.password);
+    if (stored.password.isEmpty())
+        return false;
+    accountInfos.append(stored);
+    insertOrUpdateMultipleRecords({stored});
+    return true;
+}
+
+void AccountManager::deleteAccountInfo(const QString& name)
+{
+    for (int i = 0; i < accountInfos.size(); ++i) {
+        if (accountInfos.at(i).name == name) {
+            accountInfos.remove(i);
+            deleteAccountInfoDB(name);
+            return;
+        }
+    }
+}
+
+void AccountManager::modifyAccountInfoPassword(const QString& name, const QString& password)
+{
+    if (!isAccountInfoExistForName(name))
+        return;
+    const QString hashed = PasswordHash::hash(password);
+    if (hashed.isEmpty())
+        return;
+    for (AccountInfo& a : accountInfos) {
+        if (a.name != name)
+            continue;
+        a.password = hashed;
+        if (curAccountInfo.name == name)
+            curAccountInfo.password = hashed;
+        insertOrUpdateMultipleRecords({a});
+    }
+}
+
+void AccountManager::modifyAccountInfoAlias(const QString& name, const QString& alias)
+{
+    for (AccountInfo& a : accountInfos) {
+        if (a.name != name)
+            continue;
+        a.alias = alias;
+        if (curAccountInfo.name == name)
+            curAccountInfo.alias = alias;
+        insertOrUpdateMultipleRecords({a});
+    }
+}
+
+void AccountManager::modifyAccountInfoLoginTime(const QString& name, const QString& time)
+{
+    for (AccountInfo& a : accountInfos) {
+        if (a.name != name)
+            continue;
+        a.lastlogintime = time;
+        insertOrUpdateMultipleRecords({a});
+    }
+}
+
+void AccountManager::modifyAccountInfoFaceData(const QString& name, const QVector<double>& faceData)
+{
+    for (AccountInfo& a : accountInfos) {
+        if (a.name != name)
+            continue;
+        a.faceData = faceData;
+        if (curAccountInfo.name == name)
+            curAccountInfo.faceData = faceData;
+        insertOrUpdateMultipleRecords({a});
+    }
+}
+
+void AccountManager::setAccuntPermission(const QString& name, const QJsonArray& permissions)
+{
+    for (AccountInfo& a : accountInfos) {
+        if (a.name != name)
+            continue;
+        a.permissions = permissions;
+        insertOrUpdateMultipleRecords({a});
+    }
+}
+
+bool AccountManager::checkPassword(const QString& name, const QString& password) const
+{
+    if (name.isEmpty())
+        return false;
+    bool match = false;
+    for (const AccountInfo& a : accountInfos) {
+        if (a.name == name)
+            match = PasswordHash::verify(a.password, password);
+    }
+    return match;
+}
+
+QJsonObject AccountManager::getValueParamsToJson() const
+{
+    return QJsonObject{{QStringLiteral("autoLogoutTime"), autoLogoutTime}};
+}
+
+QJsonObject AccountManager::getFeatureParamsToJson() const
+{
+    return QJsonObject{{QStringLiteral("isPswNoCheckCur"), isPswNoCheckCur},
+                       {QStringLiteral("isPswAddTemp"), isPswAddTemp},
+                       {QStringLiteral("isPswStartStop"), isPswStartStop},
+                       {QStringLiteral("isUseFace"), isUseFace},
+                       {QStringLiteral("isUsePWD"), isUsePWD}};
+}
+
+QJsonObject AccountManager::getCameraParamsToJson() const
+{
+    return QJsonObject{{QStringLiteral("exposeTime"), exposeTime},
+                       {QStringLiteral("adjustPlus"), adjustPlus},
+                       {QStringLiteral("sharp"), sharp},
+                       {QStringLiteral("contrast"), contrast},
+                       {QStringLiteral("gamma"), gamma}};
+}
+
+void AccountManager::setValueParamsFromJson(const QJsonObject& json, bool save)
+{
+    takeInt(json, "autoLogoutTime", autoLogoutTime);
+    if (save)
+        saveParamToDB();
+}
+
+void AccountManager::setFeatureParamsFromJson(const QJsonObject& json, bool save)
+{
+    takeBool(json, "isPswNoCheckCur", isPswNoCheckCur);
+    takeBool(json, "isPswAddTemp", isPswAddTemp);
+    takeBool(json, "isPswStartStop", isPswStartStop);
+    takeBool(json, "isUseFace", isUseFace);
+    takeBool(json, "isUsePWD", isUsePWD);
+    if (!isUseFace && !isUsePWD)
+        isUseFace = true;
+    if (save)
+        saveParamToDB();
+}
+
+void AccountManager::setCameraParamsFromJson(const QJsonObject& json, bool save)
+{
+    takeInt(json, "exposeTime", exposeTime);
+    takeInt(json, "adjustPlus", adjustPlus);
+    takeInt(json, "sharp", sharp);
+    takeInt(json, "contrast", contrast);
+    takeInt(json, "gamma", gamma);
+    if (save)
+        saveParamToDB();
+}
+
+void AccountManager::setLoginPrompt(std::unique_ptr<LoginPrompt> prompt)
+{
+    mPrompt = std::move(prompt);
+}
+
+LoginPrompt* AccountManager::loginPrompt()
+{
+    if (!mPrompt)
+        mPrompt = std::make_unique<PasswordLoginPrompt>();
+    return mPrompt.get();
+}
+
+QWidget* AccountManager::boxParent()
+{
+    return QApplication::activeModalWidget();
+}
+
+QString AccountManager::nowText() const
+{
+    return Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+bool AccountManager::allows(const AccountInfo& account, OperateAction action)
+{
+    return action == OperateAction::PlainLogin ||
+           getAccountPermissionByObjectName(account, getPermissionNameByEnum(action));
+}
+
+bool AccountManager::verifyAction(OperateAction action) const
+{
+    switch (action) {
+    case OperateAction::AddTemplate:
+        return isPswAddTemp;
+    case OperateAction::NotDetectCur:
+        return isPswNoCheckCur;
+    case OperateAction::StopDetect:
+        return isPswStartStop;
+    default:
+        return true;
+    }
+}
+
+bool AccountManager::login(OperateAction action, bool accountLogin)
+{
+    if (action == OperateAction::NoAction || !verifyAction(action))
+        return true;
+    if (action != OperateAction::PlainLogin &&
+        getAccountPermissionByObjectName(curAccountInfo, getPermissionNameByEnum(action)))
+        return true;
+    isLoggingIn = true;
+    bool answer = false;
+    if (!accountLogin) {
+        answer = loginByStaticPassword(action);
+    } else if (!isUseFace) {
+        answer = loginByPassword(action);
+    } else if (isUsePWD) {
+        switch (loginPrompt()->chooseLoginMethod()) {
+        case 1:
+            answer = loginByPassword(action);
+            break;
+        case 4: {
+            bool usePassword = false;
+            answer = loginByFaceRecognize(action, usePassword);
+            if (usePassword)
+                answer = loginByPassword(action);
+            break;
+        }
+        default:
+            answer = false;
+            break;
+        }
+    } else {
+        const AccountInfo admin = getAccountInfoFromName(kAdmin);
+        if (!isFaceCameraWork()) {
+            answer = loginByPassword(action);
+        } else if (admin.faceData.isEmpty()) {
+            ChooseBox box(nullptr, 750, 370);
+            box.setText(QCoreApplication::translate("AccountManager",
+                                                    "管理员未进行人脸注册，\n请管理员先通过密码登录进行注册"));
+            box.exec();
+            answer = action == OperateAction::PlainLogin && loginByStaticPassword(OperateAction::AdminPasswordLogin);
+        } else {
+            bool usePassword = false;
+            answer = loginByFaceRecognize(action, usePassword);
+            if (usePassword)
+                answer = loginByStaticPassword(action == OperateAction::PlainLogin ? OperateAction::AdminPasswordLogin
+                                                                                   : action);
+        }
+    }
+    isLoggingIn = false;
+    return answer;
+}
+
+bool AccountManager::loginByStaticPassword(OperateAction action)
+{
+    QStringList tries;
+    if (action == OperateAction::AdminPasswordLogin)
+        tries = QStringList{kAdmin, kFac};
+    else if ((static_cast<int>(action) & 0xff) == 8)
+        tries = QStringList{kFac};
+    else
+        tries = QStringList{kRoot, kFac};
+    return loginPrompt()->askPassword([this, tries](const QString& password) {
+        for (const QString& name : tries) {
+            if ((name == kRoot || name == kFac) && curAccountInfo.name == name)
+                return PasswordCheck::Stay;
+            AccountInfo typed;
+            typed.name = name;
+            typed.password = password;
+            if (verifyInfo(typed)) {
+                curAccountInfo = getAccountInfoFromName(name);
+                emit SigLogIn(curAccountInfo);
+                return PasswordCheck::Accept;
+            }
+        }
+        return PasswordCheck::Wrong;
+    });
+}
+
+bool AccountManager::loginByPassword(OperateAction action)
+{
+    return loginPrompt()->askAccountPassword(getAccountNames(AccountType::Operator),
+                                             [this, action](const QString& name, const QString& password) {
+                                                 if (name == curAccountInfo.name)
+                                                     return PasswordCheck::Stay;
+                                                 AccountInfo typed;
+                                                 typed.name = name;
+                                                 typed.password = password;
+                                                 if (!verifyInfo(typed))
+                                                     return name.isEmpty() ? PasswordCheck::Stay : PasswordCheck::Wrong;
+                                                 const AccountInfo record = getAccountInfoFromName(name);
+                                                 if (!allows(record, action)) {
+                                                     WarnBox box(boxParent());
+                                                     box.setText(noRightText(name));
+                                                     box.exec();
+                                                     return PasswordCheck::Stay;
+                                                 }
+                                                 setCurAccountInfo(record);
+                                                 return PasswordCheck::Accept;
+                                             });
+}
+
+bool AccountManager::loginByFaceRecognize(OperateAction action, bool& usePassword)
+{
+    usePassword = false;
+    return loginPrompt()->faceLogin(action, usePassword);
+}
+
+bool AccountManager::verifyInfo(const AccountInfo& typed)
+{
+    if (typed.name.isEmpty())
+        return false;
+    if (!checkPassword(typed.name, typed.password)) {
+        emit sigWrongPassWord();
+        return false;
+    }
+    modifyAccountInfoLoginTime(typed.name, nowText());
+    return true;
+}
+
+bool AccountManager::verifyFaceData(const QVector<double>& descriptor, AccountInfo& record)
+{
+    if (descriptor.isEmpty())
+        return false;
+    record = AccountInfo();
+    double best = std::numeric_limits<double>::infinity();
+    for (const AccountInfo& a : accountInfos) {
+        if (a.faceData.isEmpty() || a.faceData.size() != descriptor.size())
+            continue;
+        double sum = 0;
+        for (int i = 0; i < descriptor.size(); ++i) {
+            const double d = a.faceData.at(i) - descriptor.at(i);
+            sum += d * d;
+        }
+        const double distance = std::sqrt(sum);
+        if (distance <= 0.25 && distance <= best) {
+            best = distance;
+            record = a;
+        }
+    }
+    if (record.accounttype != 0)
+        modifyAccountInfoLoginTime(record.name, nowText());
+    return record.accounttype != 0;
+}
+
+void AccountManager::setCurAccountInfo(const AccountInfo& record)
+{
+    const AccountInfo previous = curAccountInfo;
+    emit SigLogOut(previous);
+    curAccountInfo = record;
+    emit SigLogIn(curAccountInfo);
 }
 
 void AccountManager::logout()
 {
-    const bool was = loggedIn;
-    loggedIn = false;
-    if (was)
-        emit SigLogOut();
+    setCurAccountInfo(AccountInfo());
+}
+
+void AccountManager::autoLogoutTimerStart()
+{
+    if (autoLogoutTime > 0)
+        autoLogoutTimer->start(Clock::interval(autoLogoutTime * 1000));
+}
+
+bool AccountManager::isFaceCameraWork() const
+{
+    return faceCamera && faceCamera->IsWorking();
 }
 
 void AccountManager::slotFindCamera(CameraInterface* camera)

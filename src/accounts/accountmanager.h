@@ -1,13 +1,24 @@
 #pragma once
-// The account manager. So far only what the start-up, the application
-// object and the camera manager need of it: the singleton, the automatic
-// logout timer and the face camera handed over by the camera manager. The
-// account database, roles and login dialogs come with the accounts work.
+// The account manager: the account list and its database, the logged-in
+// account, the login gate every guarded action asks, logout and the
+// automatic logout, the login options and the face-camera settings. One
+// instance for the process, on the GUI thread. Passwords pass its interface
+// in clear and are kept only as hashes (accounts/passwordhash.h).
 
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
 #include <QObject>
+#include <QString>
 #include <QTimer>
+#include <QVector>
+#include <memory>
+
+#include "accounts/accountinfo.h"
+#include "accounts/accountstore.h"
 
 class CameraInterface;
+class LoginPrompt;
 
 class AccountManager : public QObject
 {
@@ -18,19 +29,112 @@ public:
     static AccountManager* getInstance();
     static AccountManager* _instance;
 
-    // Start-up: logout timer single-shot and connected to logout, face
-    // camera search started when face login is on, the camera manager's
-    // find signal connected.
+    // Start-up: database, accounts, settings, built-ins, face-camera search
+    // when face login is on, the logout timer and the camera hand-over.
     void init();
+
+    // Database. A failed read of a table leaves that table alone for the
+    // rest of the run: the manager works on what it has in memory and
+    // writes nothing of that table (see accountsReadOnly, paramsReadOnly).
+    void initDB();
+    void loadAccountInfoFromDB();
+    void saveAccountInfoToDB();
+    void insertOrUpdateMultipleRecords(const QVector<AccountInfo>& accounts);
+    bool deleteAccountInfoDB(const QString& name);
+    void saveParamToDB();
+    void laodParamFromDB();
+    // The four built-in accounts, their passwords from the installation's
+    // defaults file, hashed. Writes nothing.
+    void resetAccountInfo();
+    // After the loads: built-ins written when no usable account is left;
+    // "root" and "fac" re-created in memory when missing.
+    void checkAccountInfo();
+
+    // Account list. Passwords are given in clear.
+    bool isAccountInfoExistForName(const QString& name) const;
+    AccountInfo getAccountInfoFromName(const QString& name) const;
+    QJsonArray getAccuntPermission(const QString& name) const;
+    QList<QString> getAccountNames(AccountType type) const;
+    // Refused (false) for a name that is listed already or is no plain file
+    // name (isPlainAccountName); account.password is the password in clear.
+    bool addAccountInfo(const AccountInfo& account);
+    void deleteAccountInfo(const QString& name);
+    void modifyAccountInfoPassword(const QString& name, const QString& password);
+    void modifyAccountInfoAlias(const QString& name, const QString& alias);
+    void modifyAccountInfoLoginTime(const QString& name, const QString& time);
+    void modifyAccountInfoFaceData(const QString& name, const QVector<double>& faceData);
+    void setAccuntPermission(const QString& name, const QJsonArray& permissions);
+    // Whether password is the password of the account name, without stamping
+    // a login or reporting a wrong password.
+    bool checkPassword(const QString& name, const QString& password) const;
+
+    // Settings.
+    QJsonObject getValueParamsToJson() const;
+    QJsonObject getFeatureParamsToJson() const;
+    QJsonObject getCameraParamsToJson() const;
+    void setValueParamsFromJson(const QJsonObject& json, bool save);
+    void setFeatureParamsFromJson(const QJsonObject& json, bool save);
+    void setCameraParamsFromJson(const QJsonObject& json, bool save);
+
+    // Rights (accounts/accountinfo.h).
+    static QString getPermissionNameByEnum(OperateAction action) { return ::getPermissionNameByEnum(action); }
+    static bool getAccountPermissionByObjectName(const AccountInfo& account, const QString& name)
+    {
+        return ::getAccountPermissionByObjectName(account, name);
+    }
+    static QString accounttypeStringFromEnum(AccountType type) { return ::accounttypeStringFromEnum(int(type)); }
+    static AccountType accounttypeStringToEnum(const QString& text) { return ::accounttypeStringToEnum(text); }
+    // The role of the logged-in account for the operation log.
+    QString curAccountTypeToName() const { return accountTypeLogName(curAccountInfo.accounttype); }
+
+    // Login. login answers whether the caller may perform action, asking for
+    // a login when the action needs one and the logged-in account lacks the
+    // right: accountLogin true for the account login (face and/or account
+    // with password, by the options), false for the password-only login
+    // against the built-in accounts.
+    bool login(OperateAction action, bool accountLogin);
+    bool verifyAction(OperateAction action) const;
+    bool loginByStaticPassword(OperateAction action);
+    bool loginByPassword(OperateAction action);
+    bool loginByFaceRecognize(OperateAction action, bool& usePassword);
+    // typed.name and typed.password (in clear) against the list; stamps the
+    // login time on a match, emits sigWrongPassWord otherwise (not for an
+    // empty name).
+    bool verifyInfo(const AccountInfo& typed);
+    // The nearest account within 0.25 of descriptor into record; stamps its
+    // login time. Descriptors of another length than the given one are skipped.
+    bool verifyFaceData(const QVector<double>& descriptor, AccountInfo& record);
+    void setCurAccountInfo(const AccountInfo& record);
+    bool isLogin() const { return curAccountInfo.accounttype != 0; }
+    bool isLogining() const { return isLoggingIn; }
     // Restarts the single-shot logout timer when the logout time is above 0.
     void autoLogoutTimerStart();
-    bool isLogin() const { return loggedIn; }
+    bool isFaceCameraWork() const;
 
-    int autoLogoutSeconds = 60; // automatic-logout time
-    bool faceLoginOn = true;
-    bool passwordLoginOn = true;
-    QTimer* autoLogoutTimer = nullptr;
+    // The dialogs the login flows run; the manager owns the prompt.
+    void setLoginPrompt(std::unique_ptr<LoginPrompt> prompt);
+    LoginPrompt* loginPrompt();
+
+    AccountStore store;
+    QTimer* autoLogoutTimer = nullptr; // child of the manager
+    QVector<AccountInfo> accountInfos;
+    AccountInfo curAccountInfo;
+    int autoLogoutTime = 60; // seconds without a touch before the logout
+    bool isPswNoCheckCur = false;
+    bool isPswAddTemp = true;
+    bool isPswStartStop = true;
+    bool isUseFace = true;
+    bool isUsePWD = true;
     CameraInterface* faceCamera = nullptr; // lent by the camera manager, which owns it
+    int exposeTime = 45;
+    int adjustPlus = 20;
+    int sharp = 60;
+    int contrast = 5;
+    int gamma = 110;
+    bool isLoggingIn = false;
+    // Set when a read of the table failed: nothing of it is written this run.
+    bool accountsReadOnly = false;
+    bool paramsReadOnly = false;
 
 public slots:
     void logout();
@@ -39,8 +143,19 @@ public slots:
     void slotCameraLoss();
 
 signals:
-    void SigLogOut();
+    void sigWrongPassWord();
+    void SigLogIn(AccountInfo account);
+    void SigLogOut(AccountInfo account);
 
 private:
-    bool loggedIn = false;
+    AccountInfo builtInAccount(const QString& name, AccountType type, const QString& alias) const;
+    // Entries whose password is not yet a hash get one and are saved.
+    void migrateClearPasswords();
+    // Whether the right of action is held by account (for PlainLogin: always).
+    static bool allows(const AccountInfo& account, OperateAction action);
+    QString nowText() const;
+    // The parent for boxes shown over a running login dialog.
+    static QWidget* boxParent();
+
+    std::unique_ptr<LoginPrompt> mPrompt;
 };

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStringList>
 
 namespace ParamDefaults {
 
@@ -20,6 +21,19 @@ QString lockPassword(const QString& installDir)
     QSettings ini(file, QSettings::IniFormat);
     const QString value = ini.value(QStringLiteral("param/lockPassword")).toString();
     return value.isEmpty() ? QString::fromLatin1(kBuiltIn) : value;
+}
+
+QString builtInAccountPassword(const QString& account, const QString& installDir)
+{
+    static const QStringList kBuiltIns = {QStringLiteral("operator"), QStringLiteral("admin"), QStringLiteral("root"),
+                                          QStringLiteral("fac")};
+    if (!kBuiltIns.contains(account))
+        return QString();
+    const QString file = installDir.isEmpty() ? fileName() : QDir(installDir).filePath(fileName());
+    if (!QFileInfo::exists(file))
+        return QString();
+    QSettings ini(file, QSettings::IniFormat);
+    return ini.value(QStringLiteral("accounts/%1Password").arg(account)).toString();
 }
 
 } // namespace ParamDefaults

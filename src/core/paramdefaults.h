@@ -15,4 +15,12 @@ QString fileName();
 // Never log it.
 QString lockPassword(const QString& installDir = QString());
 
+// The password a built-in account ("operator", "admin", "root", "fac") is
+// created with, from the [accounts] section of the defaults file (key
+// "<account>Password"). Empty when the file or the key is missing or the
+// account is not a built-in one: such an account gets no usable password.
+// "fac" is also the manufacturer's password for its password-only dialogs.
+// Never log it.
+QString builtInAccountPassword(const QString& account, const QString& installDir = QString());
+
 } // namespace ParamDefaults
