@@ -3,6 +3,7 @@
 #include "net/nettime.h"
 #include "platform/clock.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -215,8 +216,8 @@ int WebSkt_Server::isCnted()
 
 void WebSkt_Server::onFinish()
 {
-    // The sockets go with the server (they are its children): their entries
-    // go first, so nothing can reach them afterwards.
+    // Every client socket goes with the server; their entries go first, so
+    // nothing can reach them afterwards.
     QList<void*> gone;
     {
         QWriteLocker lock(&clientsLock);
@@ -224,8 +225,11 @@ void WebSkt_Server::onFinish()
         clients.clear();
     }
     for (void* key : gone)
-        disconnect(static_cast<QWebSocket*>(key), nullptr, nullptr, nullptr);
+        delete static_cast<QWebSocket*>(key);
     server.reset();
+    // Sockets of clients that left while the loop ran were handed to
+    // deleteLater; the loop is over, so they go now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     serverPort_.storeRelease(0);
 }
 
