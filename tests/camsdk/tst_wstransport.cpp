@@ -1,0 +1,179 @@
+// The WebSocket server and client of ours talking to each other and to a
+// plain QWebSocket on 127.0.0.1: the envelope, addressed and broadcast
+// sends, invalid frames, refused connections and restarts.
+#include <QSignalSpy>
+#include <QWebSocket>
+#include <QtTest>
+
+#include "camsdk/wstransport.h"
+
+namespace {
+
+CTask_FormData_WebSkt_Json message(const QString& url, const QJsonObject& data, QWebSocket* to = nullptr,
+                                   const QString& agent = QString())
+{
+    CTask_FormData_WebSkt_Json m;
+    m.url = url;
+    m.data = data;
+    m.socket = to;
+    m.user_agent = agent;
+    return m;
+}
+
+// An independent client: a plain QWebSocket on the test thread.
+struct Plain
+{
+    QWebSocket socket;
+    QStringList texts;
+
+    Plain()
+    {
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& t) { texts << t; });
+    }
+
+    bool open(quint16 port)
+    {
+        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
+        QElapsedTimer t;
+        t.start();
+        while (socket.state() != QAbstractSocket::ConnectedState && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return socket.state() == QAbstractSocket::ConnectedState;
+    }
+};
+
+} // namespace
+
+class TestWsTransport : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<WebSkt_Server> server_;
+
+private slots:
+    void init()
+    {
+        server_.reset(new WebSkt_Server);
+        QVERIFY(server_->reAction(QHostAddress::LocalHost, 0));
+        QVERIFY(server_->serverPort() != 0);
+    }
+
+    void cleanup() { server_.reset(); }
+
+    void envelope_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("empty data") << R"({"url":"/u","user_agent":"ua","data":{}})" << true;
+        QTest::newRow("extra member") << R"({"url":"/u","user_agent":"ua","data":{"a":1},"x":2})" << true;
+        QTest::newRow("data array") << R"({"url":"/u","user_agent":"ua","data":[]})" << false;
+        QTest::newRow("data number") << R"({"url":"/u","user_agent":"ua","data":3})" << false;
+        QTest::newRow("no user_agent") << R"({"url":"/u","data":{}})" << false;
+        QTest::newRow("not json") << "hello" << false;
+    }
+
+    void envelope()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        const CTask_FormData_WebSkt_Json r = WebSkt_Core::analyseBuffer_Setup1_Json(text);
+        QCOMPARE(r.isValid, valid);
+        if (valid) {
+            QCOMPARE(r.url, QStringLiteral("/u"));
+            QCOMPARE(r.user_agent, QStringLiteral("ua"));
+        }
+    }
+
+    void ourClientAndServerTalk()
+    {
+        WebSkt_Client client;
+        QVERIFY(client.reAction(QHostAddress::LocalHost, server_->serverPort()));
+        QCOMPARE(client.isCnted(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 1, 5000);
+
+        QSignalSpy atServer(server_.get(), &WebSkt_Core::sig_recv_message);
+        QSignalSpy atClient(&client, &WebSkt_Core::sig_recv_message);
+        client.sendTextMessage(message("/ask", QJsonObject{{"n", 1}}));
+        QTRY_COMPARE_WITH_TIMEOUT(atServer.count(), 1, 5000);
+        const auto got = atServer.at(0).at(0).value<CTask_FormData_WebSkt_Json>();
+        QVERIFY(got.isValid);
+        QVERIFY(got.socket != nullptr);
+        QCOMPARE(got.data.value("n").toInt(), 1);
+        QVERIFY(got.user_agent.startsWith(QLatin1String("sc_webskt#")));
+        QCOMPARE(got.user_agent.size(), QString("sc_webskt#yyyyMMdd_hhmmss_zzz").size());
+
+        // An answer addressed to the sender, with its own user agent.
+        server_->sendTextMessage(message("/answer", QJsonObject{{"n", 2}}, got.socket, QStringLiteral("mine")));
+        QTRY_COMPARE_WITH_TIMEOUT(atClient.count(), 1, 5000);
+        const auto answer = atClient.at(0).at(0).value<CTask_FormData_WebSkt_Json>();
+        QCOMPARE(answer.url, QStringLiteral("/answer"));
+        QCOMPARE(answer.user_agent, QStringLiteral("mine"));
+        QCOMPARE(answer.data.value("n").toInt(), 2);
+
+        // A receiver connected directly may answer from inside its slot.
+        connect(
+            server_.get(), &WebSkt_Core::sig_recv_message, server_.get(),
+            [this](CTask_FormData_WebSkt_Json m) { server_->sendTextMessage(message("/echo", m.data, m.socket)); },
+            Qt::DirectConnection);
+        client.sendTextMessage(message("/ask", QJsonObject{{"n", 3}}));
+        QTRY_COMPARE_WITH_TIMEOUT(atClient.count(), 2, 5000);
+        QCOMPARE(atClient.at(1).at(0).value<CTask_FormData_WebSkt_Json>().data.value("n").toInt(), 3);
+    }
+
+    void independentClients()
+    {
+        Plain one;
+        Plain two;
+        Plain three;
+        QVERIFY(one.open(server_->serverPort()));
+        QVERIFY(two.open(server_->serverPort()));
+        QVERIFY(three.open(server_->serverPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 3, 5000);
+
+        QSignalSpy atServer(server_.get(), &WebSkt_Core::sig_recv_message);
+        two.socket.sendTextMessage(R"({"url":"/a","user_agent":"two","data":[1]})");
+        two.socket.sendTextMessage("not json");
+        two.socket.sendTextMessage(R"({"url":"/b","user_agent":"two","data":{}})");
+        QTRY_COMPARE_WITH_TIMEOUT(atServer.count(), 1, 5000);
+        const auto fromTwo = atServer.at(0).at(0).value<CTask_FormData_WebSkt_Json>();
+        QCOMPARE(fromTwo.url, QStringLiteral("/b"));
+
+        // Addressed: only that client; unaddressed: everyone.
+        server_->sendTextMessage(message("/only", QJsonObject(), fromTwo.socket, QStringLiteral("x")));
+        server_->sendTextMessage(message("/all", QJsonObject(), nullptr, QStringLiteral("x")));
+        QTRY_COMPARE_WITH_TIMEOUT(two.texts.size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(one.texts.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(three.texts.size(), 1, 5000);
+        QCOMPARE(two.texts.at(0), QStringLiteral(R"({"data":{},"url":"/only","user_agent":"x"})"));
+        QVERIFY(one.texts.at(0).contains("/all"));
+
+        one.socket.close();
+        QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 2, 5000);
+
+        // A restart drops the old listener and its client table.
+        QVERIFY(server_->reAction(QHostAddress::LocalHost, 0));
+        QCOMPARE(server_->isCnted(), 0);
+        server_->sendTextMessage(message("/after", QJsonObject()));
+        QTest::qWait(100);
+    }
+
+    void refusedAndStopped()
+    {
+        const quint16 port = server_->serverPort();
+        server_->deinitialize();
+        QVERIFY(!server_->isRunning());
+        WebSkt_Client client;
+        QVERIFY(!client.reAction(QHostAddress::LocalHost, port));
+        QCOMPARE(client.isCnted(), 0);
+        QVERIFY(!client.isRunning());
+
+        // A second server on a port in use fails to listen.
+        QVERIFY(server_->reAction(QHostAddress::LocalHost, 0));
+        WebSkt_Server other;
+        QVERIFY(!other.reAction(QHostAddress::LocalHost, server_->serverPort()));
+        QVERIFY(!other.isRunning());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWsTransport)
+#include "tst_wstransport.moc"
