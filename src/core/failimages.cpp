@@ -3,3 +3,5 @@
 unsigned char* gpFailImage[8][8][2] = {};
 int gFailIndex[8][8] = {};
 bool gisSaveFail[8][8][2] = {};
+int gPicNumNG = 0;
+int gPicNumOK = 0;

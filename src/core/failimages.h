@@ -12,3 +12,9 @@ extern unsigned char* gpFailImage[8][8][2];
 extern int gFailIndex[8][8];
 // Save requests, raised by the cycle and cleared by the saving thread.
 extern bool gisSaveFail[8][8][2];
+
+// Images kept per NG and per OK folder ("numPicNG", "numPicOK"), copied from
+// the parameters when the main window is built; a changed limit applies
+// after the next start. Below 1 nothing of that kind is kept.
+extern int gPicNumNG;
+extern int gPicNumOK;

@@ -3,16 +3,16 @@
 #include <QDate>
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSettings>
 #include <QSlider>
-#include <QTextStream>
+#include <QMutexLocker>
 #include <QTimer>
 
+#include "core/failimages.h"
 #include "core/main.h"
 #include "core/wizardpara.h"
 #include "monitor/cameralayout.h"
@@ -20,6 +20,8 @@
 #include "monitor/copy2movedisk.h"
 #include "monitor/diskmanager.h"
 #include "monitor/panelcontrol.h"
+#include "monitor/recordlog.h"
+#include "monitor/savefailimagethread.h"
 #include "platform/clock.h"
 #include "vision/cameramanager.h"
 #include "vision/cammerwidget.h"
@@ -92,6 +94,8 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     leftSide = (gpWPara && gpWPara->isLeftR == 1) ? 0 : 1;
     manualDetect = gDNum;
     gTempNum = paraOr(&WizardPara::numTemp, gTempNum);
+    gPicNumNG = paraOr(&WizardPara::numPicNG, gPicNumNG);
+    gPicNumOK = paraOr(&WizardPara::numPicOK, gPicNumOK);
     gisCOM = paraOr(&WizardPara::isCom, gisCOM);
     gisGrayHue = paraOr(&WizardPara::isGrayHue, gisGrayHue);
     gisColor = paraOr(&WizardPara::isColor, gisColor);
@@ -142,6 +146,7 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     ChangeCammer();
     makeFolders();
     createTimers();
+    startSavingImages();
 
     recordDir = QDir(QStringLiteral("./RECORD"));
     if (!recordDir.exists())
@@ -187,6 +192,17 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
 
 MoJuWizard::~MoJuWizard()
 {
+    // The worker goes before the buffers it reads.
+    if (gpSaveFialImageThread == saveFailThread.get())
+        gpSaveFialImageThread = nullptr;
+    saveFailThread.reset();
+    {
+        QMutexLocker lock(pMutexSaveFail);
+        for (auto& camera : gpFailImage)
+            for (auto& detection : camera)
+                for (unsigned char*& buffer : detection)
+                    buffer = nullptr;
+    }
     // The keypads die with the window: no replacement for them now.
     if (gpNumPad)
         disconnect(gpNumPad, nullptr, this, nullptr);
@@ -311,19 +327,29 @@ void MoJuWizard::makeFolders()
     }
 }
 
-// The date of the current operation log from "time.txt"; today when the
-// file cannot be read, which is then written with it.
-void MoJuWizard::readRecordDate()
+// The failure-image buffers of every camera (NG and OK image of each of
+// its 8 detections, zero-filled, no request pending) and the worker that
+// saves them.
+void MoJuWizard::startSavingImages()
 {
-    QFile file(QStringLiteral("time.txt"));
-    if (file.open(QIODevice::ReadOnly)) {
-        QTextStream in(&file);
-        in >> recordDate;
-        return;
+    QVector<QSize> sizes;
+    for (int c = 0; c < numCamera && c < 8; ++c) {
+        const CammerWidget* view = camWidgets[c];
+        const QSize size = view ? QSize(view->imageW, view->imageH) : QSize();
+        sizes << size;
+        const size_t bytes = size_t(qMax(0, size.width())) * size_t(qMax(0, size.height())) * 4;
+        for (int d = 0; d < 8; ++d) {
+            for (int k = 0; k < 2; ++k) {
+                failImageBlocks.push_back(std::make_unique<unsigned char[]>(qMax<size_t>(bytes, 1)));
+                QMutexLocker lock(pMutexSaveFail);
+                gpFailImage[c][d][k] = failImageBlocks.back().get();
+                gisSaveFail[c][d][k] = false;
+            }
+        }
     }
-    recordDate = Clock::currentDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(recordDate.toUtf8());
+    saveFailThread = std::make_unique<SaveFialImageThread>(sizes);
+    gpSaveFialImageThread = saveFailThread.get();
+    saveFailThread->start();
 }
 
 // One view per listed camera (at most 8); a view whose camera did not open

@@ -8,6 +8,8 @@
 #include <QRgb>
 #include <QVector>
 #include <QWidget>
+#include <memory>
+#include <vector>
 
 #include "core/mainhooks.h"
 #include "monitor/visionanswers.h"
@@ -19,6 +21,8 @@ class FloatSlider;
 class QLabel;
 class QSettings;
 class QTimer;
+class RecordLog;
+class SaveFialImageThread;
 
 class MoJuWizard : public QWidget, public MainHooks, public KitHooks, public VisionAnswers
 {
@@ -100,8 +104,12 @@ public:
     QVector<QRgb> colorTable;
     // Failure-image folders per camera and detection: [0] NG, [1] OK.
     QDir alarmDirs[8][8][2];
-    QDir recordDir;                     // "./RECORD"
-    QString recordDate;                 // date "yyyy-MM-dd" of the current operation log
+    QDir recordDir;                       // "./RECORD"
+    std::unique_ptr<RecordLog> recordLog; // the operation log (connection "dbRecord") and its day
+    // The image-saving worker and the failure-image buffers it reads
+    // (gpFailImage points into them), 2 per camera and detection.
+    std::unique_ptr<SaveFialImageThread> saveFailThread;
+    std::vector<std::unique_ptr<unsigned char[]>> failImageBlocks;
     QSettings* countSettings = nullptr; // production counters, owned by the application object
 
     // Fixed widgets.
@@ -134,9 +142,13 @@ public:
 
     // Appends one row to the operation log (table RECORD of RECORD.db):
     // time "hh.mm.ss", the account's type name, the remark, the type, the
-    // account name. The account fields stay empty until accounts exist.
-    // Nothing is written when RECORD.db cannot be opened.
+    // account name, every value stored as it is; the row (without the
+    // account name) also goes to the peer. Nothing is written or sent when
+    // RECORD.db cannot be opened. GUI thread only.
     void InsertRecord(QString remark, QString type) override;
+    // The gate before the operation log is cleared: with the parameter
+    // lock (isPswUsed) on, the system-parameter right is needed.
+    bool CheckRoot();
     // Before a planned reboot, power-off or exit: releases the parameter
     // database, closes the operation-log connection and waits 500 ms.
     void FLushAll() override;
@@ -264,6 +276,11 @@ public slots:
     void OutTimerSysFunc4Output();
     void OutTimerReserveOutput();
     void OutTimerEjectorRelease();
+    // Deletes every row of the current day's operation log.
+    void ClearRecord();
+    // Daily check (every 60 s): a new date puts the log's day away into
+    // "./RECORD" and starts the new day.
+    void SlotCheckDate();
 
 private:
     // The cycle's pieces (mojucycle.cpp).
@@ -292,6 +309,7 @@ private:
     void closeRecordLog();
     void readRecordDate();
     void makeFolders();
+    void startSavingImages();
     void watchKeypads();
     void buildFixedWidgets();
     void createTimers();

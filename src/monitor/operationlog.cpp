@@ -1,77 +1,100 @@
-// The main window's operation log: MoJuWizard::InsertRecord and FLushAll.
+// The main window's operation log: the entry points that the rest of the
+// system calls (InsertRecord, ClearRecord, FLushAll) and the daily check.
+// The files themselves are RecordLog's.
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
+#include <QJsonObject>
+#include <QThread>
+#include <QTimer>
 
-#include "core/miscfunc.h"
+#include "core/dbrecovery.h"
+#include "core/main.h"
 #include "core/parametermanager.h"
+#include "core/wizardpara.h"
 #include "monitor/mojuwizard.h"
+#include "monitor/recordlog.h"
+#include "net/network.h"
 #include "platform/clock.h"
 #include "stats/resstatisticsparam.h"
+#include "widgets/warnbox.h"
 
 namespace {
 
-const QString kRecordConnection = QStringLiteral("dbRecord");
-const QString kRecordFile = QStringLiteral("RECORD.db");
-
-// The operation-log connection, opened on the existing file only (a
-// missing RECORD.db is not created empty here).
-QSqlDatabase recordDatabase()
+QString today()
 {
-    QSqlDatabase db = QSqlDatabase::contains(kRecordConnection)
-                          ? QSqlDatabase::database(kRecordConnection, false)
-                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kRecordConnection);
-    if (!db.isOpen() && QFileInfo::exists(kRecordFile)) {
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
-        db.setDatabaseName(QStringLiteral("file:") + kRecordFile + QStringLiteral("?mode=rw"));
-        db.open();
-    }
-    return db;
+    return Clock::currentDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 } // namespace
 
-// At construction: the log connection on the existing RECORD.db, its table
-// upgraded with the columns of later versions. A failure to open is not
-// reported here; every write tries again.
+// At construction: a missing RECORD.db is not started afresh behind the
+// user's back: the warning is confirmed, the template is put in place and
+// the machine restarts (construction goes on meanwhile). Then the
+// connection is opened and its table upgraded; a failure to open is not
+// reported here, every write tries again.
 void MoJuWizard::openRecordLog()
 {
-    QSqlDatabase db = recordDatabase();
-    if (!db.isOpen())
-        return;
-    addColumnIfNotExists(db, QStringLiteral("RECORD"), QStringLiteral("recordtype"), QStringLiteral("TEXT"));
-    addColumnIfNotExists(db, QStringLiteral("RECORD"), QStringLiteral("accountName"), QStringLiteral("TEXT"));
+    if (!QFileInfo::exists(RecordLog::kFile)) {
+        const QString text = gaLanStr[135][gLan];
+        DbRecovery::reportDamaged(RecordLog::kFile, text);
+        if (gpWarnBox) {
+            gpWarnBox->setText(text);
+            gpWarnBox->exec();
+        }
+        DbRecovery::restoreFromSpareAndRestart(RecordLog::kTemplate, RecordLog::kFile);
+    }
+    recordLog = std::make_unique<RecordLog>();
+    recordLog->open();
 }
 
-// When the window goes: the log connection is closed and dropped, so a
-// later window opens the log of its own working directory.
-void MoJuWizard::closeRecordLog()
+// The day of the log from "time.txt", then the first daily check, so that
+// a log left from an earlier day is put away before this run's first record.
+void MoJuWizard::readRecordDate()
 {
-    if (!QSqlDatabase::contains(kRecordConnection))
-        return;
-    QSqlDatabase::database(kRecordConnection, false).close();
-    QSqlDatabase::removeDatabase(kRecordConnection);
+    recordLog->loadDate(today());
+    SlotCheckDate();
+    connect(dateCheckTimer, &QTimer::timeout, this, &MoJuWizard::SlotCheckDate);
+}
+
+void MoJuWizard::SlotCheckDate()
+{
+    recordLog->rotate(today());
 }
 
 void MoJuWizard::InsertRecord(QString remark, QString type)
 {
-    QSqlDatabase db = recordDatabase();
-    if (!db.isOpen()) {
-        qWarning("operation log cannot be opened: %s", qPrintable(remark));
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!recordLog || !recordLog->open()) {
+        qWarning("operation log cannot be opened, record lost: %s", qPrintable(remark));
         return;
     }
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("insert into RECORD (recordtime, recordpassword, remarks, recordtype, accountName) "
-                             "values (?, ?, ?, ?, ?)"));
-    q.addBindValue(Clock::currentDateTime().toString(QStringLiteral("hh.mm.ss")));
-    q.addBindValue(QString());
-    q.addBindValue(remark);
-    q.addBindValue(type);
-    q.addBindValue(QString());
-    if (!q.exec())
-        qWarning("operation log: %s", qPrintable(q.lastError().text()));
+    // Nobody can log in yet: every record is written as not logged in, under
+    // the name of the not-logged-in account.
+    const RecordLog::Row row{Clock::currentDateTime().toString(QStringLiteral("hh.mm.ss")), gaLanStr[156][gLan], remark,
+                             type, QStringLiteral("未登录")};
+    QJsonObject peer;
+    peer.insert(QStringLiteral("recordtime"), row.time);
+    peer.insert(QStringLiteral("recordpassword"), row.role);
+    peer.insert(QStringLiteral("remarks"), row.remarks);
+    peer.insert(QStringLiteral("recordtype"), row.type);
+    if (ZORB_NETMN* net = ZORB_NETMN::getInstance(); net->viewWatch)
+        net->viewWatch->sndRecordOperate(peer);
+    recordLog->insert(row);
+}
+
+bool MoJuWizard::CheckRoot()
+{
+    if (!gpWPara || !gpWPara->isPswUsed)
+        return true;
+    // With the parameter lock on, clearing needs the right to change the
+    // system parameters, and there is no login to grant it yet.
+    qWarning("clearing the operation log needs a login with the system-parameter right");
+    return false;
+}
+
+void MoJuWizard::ClearRecord()
+{
+    if (recordLog)
+        recordLog->clear();
 }
 
 void MoJuWizard::FLushAll()
@@ -80,7 +103,14 @@ void MoJuWizard::FLushAll()
 
     if (ParameterManager::instance)
         ParameterManager::instance->releaseDB();
-    if (QSqlDatabase::contains(kRecordConnection))
-        QSqlDatabase::database(kRecordConnection, false).close();
+    if (recordLog)
+        recordLog->close();
     Clock::sleepMs(500);
+}
+
+// When the window goes: the log connection is closed and dropped, so a
+// later window opens the log of its own working directory.
+void MoJuWizard::closeRecordLog()
+{
+    recordLog.reset();
 }

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/devicecontrol.h"
 #include "platform/syspaths.h"
+#include "stats/resstatisticsparam.h"
 
 bool gisRunWTD = false;
 
@@ -65,6 +66,9 @@ void StopWTD()
 
 void Exit(int status)
 {
+    // The production counts of the last minute are stored before the
+    // process ends without returning to the event loop.
+    ResStatisticsParam::flushInstance();
     StopWTD();
     std::fflush(nullptr);
     std::_Exit(status);

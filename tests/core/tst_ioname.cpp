@@ -121,6 +121,7 @@ void TestIOName::specialFeatures()
     gpWin = nullptr;
     QCOMPARE(p.getSpecialFeaturesToJson().value("isSaveMode").toInt(), 0);
 
+    TestInstall inst; // the window needs an installation (its operation log)
     MoJuWizard win;
     gpWin = &win;
     p.isUseStatistics = 1;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "../vision/camtestutil.h"
+#include "core/failimages.h"
 #include "core/main.h"
 #include "core/maininit.h"
 #include "core/wizardpara.h"
@@ -21,6 +22,8 @@
 #include "monitor/cameralayout.h"
 #include "monitor/controlport.h"
 #include "monitor/mojuwizard.h"
+#include "monitor/recordlog.h"
+#include "monitor/savefailimagethread.h"
 #include "monitor/panelcontrol.h"
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
@@ -377,13 +380,18 @@ void TestMoJuWizard::construction()
     if (cameras > 0)
         QCOMPARE(QDir(w.alarmDirs[cameras - 1][7][0].path()).absolutePath(),
                  QDir(mInst->path(QStringLiteral("alarmimage/camera%1/detect8/NG")).arg(cameras)).absolutePath());
+    // Failure-image buffers for the cameras in use, and the worker that saves them.
+    for (int c = 0; c < 8; ++c)
+        for (int d = 0; d < 8; ++d)
+            QCOMPARE(gpFailImage[c][d][0] != nullptr && gpFailImage[c][d][1] != nullptr, c < cameras);
+    QVERIFY(gpSaveFialImageThread && gpSaveFialImageThread->isRunning());
     QVERIFY(QDir(mInst->path(QStringLiteral("RECORD"))).exists());
     QVERIFY(QDir(mInst->path(QStringLiteral("cnt_net/workspace"))).exists());
     QCOMPARE(QFileInfo(w.countSettings->fileName()).fileName(), QStringLiteral("count.ini"));
-    QVERIFY(!w.recordDate.isEmpty());
+    QVERIFY(!w.recordLog->date().isEmpty());
     QFile date(mInst->path(QStringLiteral("time.txt")));
     QVERIFY(date.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(date.readAll()).trimmed(), w.recordDate);
+    QCOMPARE(QString::fromUtf8(date.readAll()).trimmed(), w.recordLog->date());
 
     // The start record names the cameras.
     QCOMPARE(recordRows(), QStringList{QStringLiteral("程序启动，相机数%1|info").arg(cameras)});

@@ -90,7 +90,11 @@ private:
 
 void TestCameraManager::initTestCase()
 {
-    gpWin = new MoJuWizard();
+    {
+        // The window starts on an installation of its own (it needs the operation log there).
+        TestInstall install(false, false);
+        gpWin = new MoJuWizard();
+    }
     gShowW = 1920;
     gShowH = 1080;
 }

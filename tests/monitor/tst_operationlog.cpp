@@ -1,0 +1,366 @@
+// The operation log: rows stored as they are, the daily move into
+// "./RECORD" on the clock seam, and the recovery of a missing RECORD.db,
+// on the log itself and through the main window's entry points.
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QtTest>
+#include <memory>
+#include <unistd.h>
+
+#include "core/main.h"
+#include "core/maininit.h"
+#include "core/wizardpara.h"
+#include "modalanswerer.h"
+#include "monitor/controlport.h"
+#include "monitor/mojuwizard.h"
+#include "monitor/recordlog.h"
+#include "platform/clock.h"
+#include "platform/commandrunner.h"
+#include "testdb.h"
+#include "testinstall.h"
+#include "widgets/numberinput.h"
+
+namespace {
+
+const QString kDay = QStringLiteral("2026-03-14");
+const QString kNextDay = QStringLiteral("2026-03-15");
+
+// Every row of a log file, columns joined by "|".
+QStringList rowsOf(const QString& file)
+{
+    QStringList out;
+    TestDb db(file);
+    for (const QStringList& row :
+         db.rows(QStringLiteral("select recordtime, recordpassword, remarks, recordtype, accountName from RECORD")))
+        out << row.join(QLatin1Char('|'));
+    return out;
+}
+
+QStringList remarksOf(const QString& file)
+{
+    QStringList out;
+    TestDb db(file);
+    for (const QStringList& row : db.rows(QStringLiteral("select remarks from RECORD")))
+        out << row.value(0);
+    return out;
+}
+
+QString fileText(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<none>");
+}
+
+bool writeText(const QString& file, const QByteArray& text)
+{
+    QFile f(file);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
+}
+
+// A log file of the layout before the "recordtype" and "accountName" columns.
+void writeOldLog(const QString& file, const QStringList& remarks)
+{
+    TestDb db(file);
+    db.exec(QStringLiteral("create table RECORD (recordtime TEXT, recordpassword TEXT, remarks TEXT)"));
+    for (const QString& r : remarks) {
+        QSqlQuery q = db.query();
+        q.prepare(QStringLiteral("insert into RECORD values ('01.02.03', 'x', ?)"));
+        q.addBindValue(r);
+        QVERIFY(q.exec());
+    }
+}
+
+RecordLog::Row row(const QString& remarks)
+{
+    return RecordLog::Row{QStringLiteral("10.00.00"), QStringLiteral("r"), remarks, QStringLiteral("info"),
+                          QStringLiteral("a")};
+}
+
+// Steps the clock seam to `date` at 12:00 local time and stops it there.
+void setToday(const QString& date)
+{
+    Clock::reset();
+    Clock::setFrozen(true);
+    const QDateTime target(QDate::fromString(date, QStringLiteral("yyyy-MM-dd")), QTime(12, 0));
+    Clock::advance(target.toMSecsSinceEpoch() - Clock::nowMs());
+}
+
+} // namespace
+
+class TestOperationLog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void valuesAreStoredAsTheyAre_data();
+    void valuesAreStoredAsTheyAre();
+    void dateFile_data();
+    void dateFile();
+    void rotation_data();
+    void rotation();
+    void failedMoveKeepsTheLiveDay_data();
+    void failedMoveKeepsTheLiveDay();
+
+    void windowMovesYesterdayBeforeTheStartRecord();
+    void windowRecordsAfterMidnightCheckGoToTheNewDay();
+    void windowClearsAndFlushes();
+    void missingLogIsRestoredThroughTheRecordedCommands();
+
+private:
+    void buildWindow();
+
+    QMutex mIOMutex;
+    QMutex mFailMutex;
+    std::unique_ptr<TestInstall> mInst;
+    std::unique_ptr<WizardPara> mPara;
+    MoJuWizard* mWin = nullptr;
+};
+
+void TestOperationLog::initTestCase()
+{
+    main_init();
+    pMutexIO = &mIOMutex;
+    pMutexSaveFail = &mFailMutex;
+}
+
+void TestOperationLog::init()
+{
+    gLan = 0;
+    gfLED = 0;
+    mInst = std::make_unique<TestInstall>();
+    QVERIFY2(mInst->isValid(), qPrintable(mInst->error()));
+    mPara = std::make_unique<WizardPara>();
+    mPara->CheckParamRange();
+    gpWPara = mPara.get();
+    gpWParaBak = mPara.get();
+    setToday(kDay);
+}
+
+void TestOperationLog::cleanup()
+{
+    delete mWin;
+    mWin = nullptr;
+    gpWin = nullptr;
+    delete gpControlIO;
+    delete gpNumPad;
+    delete gpNumCharPad;
+    gfLED = 0;
+    gpWPara = nullptr;
+    gpWParaBak = nullptr;
+    mPara.reset();
+    Clock::reset();
+    mInst.reset();
+}
+
+void TestOperationLog::buildWindow()
+{
+    mWin = new MoJuWizard();
+}
+
+void TestOperationLog::valuesAreStoredAsTheyAre_data()
+{
+    QTest::addColumn<QString>("remarks");
+    QTest::addColumn<QString>("account");
+    QTest::newRow("single quotes") << QStringLiteral("camera 'left' saved") << QStringLiteral("O'Brien");
+    QTest::newRow("statement in a value") << QStringLiteral("x'); DELETE FROM RECORD; --") << QStringLiteral("a', 'b");
+    QTest::newRow("double quotes, percent, line end")
+        << QStringLiteral("\"%1\" 100% %2\nnext") << QStringLiteral("\"admin\"");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestOperationLog::valuesAreStoredAsTheyAre()
+{
+    QFETCH(QString, remarks);
+    QFETCH(QString, account);
+    RecordLog log;
+    QVERIFY(log.insert(row(QStringLiteral("before"))));
+    QVERIFY(log.insert(RecordLog::Row{QStringLiteral("10.00.01"), QStringLiteral("操作员"), remarks,
+                                      QStringLiteral("operate"), account}));
+    log.close();
+    QCOMPARE(rowsOf(RecordLog::kFile),
+             (QStringList{QStringLiteral("10.00.00|r|before|info|a"),
+                          QStringLiteral("10.00.01|操作员|%1|operate|%2").arg(remarks, account)}));
+}
+
+void TestOperationLog::dateFile_data()
+{
+    QTest::addColumn<QByteArray>("content"); // "<none>": no file
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<bool>("rewritten");
+    QTest::newRow("a date") << QByteArray("2026-03-13") << QStringLiteral("2026-03-13") << false;
+    QTest::newRow("a date and a line end") << QByteArray("2026-03-13\n") << QStringLiteral("2026-03-13") << false;
+    QTest::newRow("no file") << QByteArray("<none>") << kDay << true;
+    QTest::newRow("empty") << QByteArray("") << kDay << true;
+    QTest::newRow("no such day") << QByteArray("2026-02-30") << kDay << true;
+    QTest::newRow("not a date") << QByteArray("../../etc/x") << kDay << true;
+    QTest::newRow("other form") << QByteArray("14.03.2026") << kDay << true;
+}
+
+// A date that cannot name a day file is never used: the log takes today.
+void TestOperationLog::dateFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, date);
+    QFETCH(bool, rewritten);
+    QFile::remove(RecordLog::kDateFile);
+    if (content != "<none>")
+        QVERIFY(writeText(RecordLog::kDateFile, content));
+    RecordLog log;
+    log.loadDate(kDay);
+    QCOMPARE(log.date(), date);
+    QCOMPARE(fileText(RecordLog::kDateFile), rewritten ? kDay : QString::fromUtf8(content));
+    // Nothing to rotate on the day it names.
+    QVERIFY(!log.rotate(date));
+    QVERIFY(QDir(RecordLog::kDayDir).isEmpty());
+}
+
+void TestOperationLog::rotation_data()
+{
+    QTest::addColumn<QStringList>("earlier"); // rows of an older-layout day file already there; empty: none
+    QTest::addColumn<QStringList>("kept");    // rows of RECORD/<day>.db afterwards
+    QTest::newRow("moved") << QStringList() << QStringList{QStringLiteral("a"), QStringLiteral("b's")};
+    QTest::newRow("added to the day file there (clock set back)")
+        << QStringList{QStringLiteral("earlier")}
+        << QStringList{QStringLiteral("earlier"), QStringLiteral("a"), QStringLiteral("b's")};
+}
+
+void TestOperationLog::rotation()
+{
+    QFETCH(QStringList, earlier);
+    QFETCH(QStringList, kept);
+    const QString dayFile = RecordLog::kDayDir + QStringLiteral("/") + kDay + QStringLiteral(".db");
+    QDir().mkpath(RecordLog::kDayDir);
+    if (!earlier.isEmpty())
+        writeOldLog(dayFile, earlier);
+    QVERIFY(writeText(RecordLog::kDateFile, kDay.toUtf8()));
+
+    RecordLog log;
+    log.loadDate(kDay);
+    QVERIFY(log.insert(row(QStringLiteral("a"))));
+    QVERIFY(log.insert(row(QStringLiteral("b's"))));
+    QVERIFY(log.rotate(kNextDay));
+    QCOMPARE(remarksOf(dayFile), kept);
+    QCOMPARE(rowsOf(dayFile).constLast(), QStringLiteral("10.00.00|r|b's|info|a"));
+    QCOMPARE(log.date(), kNextDay);
+    QCOMPARE(fileText(RecordLog::kDateFile), kNextDay);
+    // The new day starts from the template and takes the next record.
+    QCOMPARE(remarksOf(RecordLog::kFile), QStringList());
+    QVERIFY(log.insert(row(QStringLiteral("c"))));
+    log.close();
+    QCOMPARE(remarksOf(RecordLog::kFile), QStringList{QStringLiteral("c")});
+    QCOMPARE(remarksOf(dayFile), kept);
+    QVERIFY(QFileInfo::exists(RecordLog::kTemplate));
+    QCOMPARE(remarksOf(RecordLog::kTemplate), QStringList());
+}
+
+void TestOperationLog::failedMoveKeepsTheLiveDay_data()
+{
+    QTest::addColumn<bool>("dayFileInTheWay");
+    QTest::newRow("no day folder") << false;
+    QTest::newRow("day file unreadable") << true;
+}
+
+// When the day cannot be put away, the template never replaces it: the rows
+// and the date stay, and the next check tries again.
+void TestOperationLog::failedMoveKeepsTheLiveDay()
+{
+    QFETCH(bool, dayFileInTheWay);
+    const QString dayFile = RecordLog::kDayDir + QStringLiteral("/") + kDay + QStringLiteral(".db");
+    if (dayFileInTheWay) {
+        QDir().mkpath(dayFile); // a folder where the day file would be
+    } else {
+        QDir(RecordLog::kDayDir).removeRecursively();
+        QVERIFY(writeText(RecordLog::kDayDir, "not a folder"));
+    }
+    QVERIFY(writeText(RecordLog::kDateFile, kDay.toUtf8()));
+    RecordLog log;
+    log.loadDate(kDay);
+    QVERIFY(log.insert(row(QStringLiteral("a"))));
+    QVERIFY(!log.rotate(kNextDay));
+    QCOMPARE(log.date(), kDay);
+    QCOMPARE(fileText(RecordLog::kDateFile), kDay);
+    QVERIFY(log.insert(row(QStringLiteral("b"))));
+    log.close();
+    QCOMPARE(remarksOf(RecordLog::kFile), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+
+    // Once the way is free, the day goes out whole.
+    if (dayFileInTheWay)
+        QVERIFY(QDir(dayFile).removeRecursively());
+    else
+        QVERIFY(QFile::remove(RecordLog::kDayDir));
+    QVERIFY(log.rotate(kNextDay));
+    QCOMPARE(remarksOf(dayFile), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+void TestOperationLog::windowMovesYesterdayBeforeTheStartRecord()
+{
+    QVERIFY(QFile::remove(RecordLog::kFile));
+    writeOldLog(RecordLog::kFile, {QStringLiteral("yesterday's")});
+    QVERIFY(writeText(RecordLog::kDateFile, kDay.toUtf8()));
+    setToday(kNextDay);
+    buildWindow();
+    const QString dayFile = RecordLog::kDayDir + QStringLiteral("/") + kDay + QStringLiteral(".db");
+    QCOMPARE(remarksOf(dayFile), QStringList{QStringLiteral("yesterday's")});
+    QCOMPARE(fileText(RecordLog::kDateFile), kNextDay);
+    QCOMPARE(mWin->recordLog->date(), kNextDay);
+    mWin->FLushAll();
+    QCOMPARE(rowsOf(RecordLog::kFile), QStringList{QStringLiteral("12.00.00|未登录|程序启动，相机数0|info|未登录")});
+}
+
+// A record written after midnight but before the minute's check still goes
+// into the old day; the check moves it away and the next record starts the
+// new day, in a file whose connection reopens by itself.
+void TestOperationLog::windowRecordsAfterMidnightCheckGoToTheNewDay()
+{
+    QVERIFY(writeText(RecordLog::kDateFile, kDay.toUtf8()));
+    buildWindow();
+    Clock::advance(12 * 3600 * 1000); // 00:00:00 of the next day
+    mWin->InsertRecord(QStringLiteral("late"), QStringLiteral("run"));
+    mWin->SlotCheckDate();
+    mWin->InsertRecord(QStringLiteral("early"), QStringLiteral("operate"));
+    mWin->FLushAll();
+    const QString dayFile = RecordLog::kDayDir + QStringLiteral("/") + kDay + QStringLiteral(".db");
+    QCOMPARE(rowsOf(dayFile), (QStringList{QStringLiteral("12.00.00|未登录|程序启动，相机数0|info|未登录"),
+                                           QStringLiteral("00.00.00|未登录|late|run|未登录")}));
+    QCOMPARE(remarksOf(RecordLog::kFile), QStringList{QStringLiteral("early")});
+    QCOMPARE(fileText(RecordLog::kDateFile), kNextDay);
+    QCOMPARE(mWin->dateCheckTimer->interval(), 60000);
+}
+
+void TestOperationLog::windowClearsAndFlushes()
+{
+    buildWindow();
+    mWin->InsertRecord(QStringLiteral("x"), QStringLiteral("set"));
+    QVERIFY(mWin->CheckRoot());
+    mWin->ClearRecord();
+    mPara->isPswUsed = 1;
+    QTest::ignoreMessage(QtWarningMsg, "clearing the operation log needs a login with the system-parameter right");
+    QVERIFY(!mWin->CheckRoot());
+    mWin->FLushAll();
+    QVERIFY(!mWin->recordLog->isOpen());
+    QCOMPARE(remarksOf(RecordLog::kFile), QStringList());
+    mWin->InsertRecord(QStringLiteral("after"), QStringLiteral("operate"));
+    QVERIFY(mWin->recordLog->isOpen());
+    mWin->FLushAll();
+    QCOMPARE(remarksOf(RecordLog::kFile), QStringList{QStringLiteral("after")});
+}
+
+void TestOperationLog::missingLogIsRestoredThroughTheRecordedCommands()
+{
+    QVERIFY(QFile::remove(RecordLog::kFile));
+    QString seen;
+    ModalAnswerer::answerNext(true, 5000, &seen);
+    buildWindow();
+    QCOMPARE(seen, gaLanStr[135][0]);
+    QCOMPARE(CommandRunner::instance().recorded(), (QStringList{QStringLiteral("sync"), QStringLiteral("reboot")}));
+    // The template is in place, and the window goes on with it until the restart.
+    mWin->FLushAll();
+    QCOMPARE(remarksOf(RecordLog::kFile), QStringList{QStringLiteral("程序启动，相机数0")});
+}
+
+QTEST_MAIN(TestOperationLog)
+#include "tst_operationlog.moc"

@@ -1,0 +1,297 @@
+// The image-saving worker: which flagged images it writes where, under
+// which names, how it keeps its folders to their limits, and that only
+// files actually written are handed on.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QtTest>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/failimages.h"
+#include "core/main.h"
+#include "monitor/savefailimagethread.h"
+#include "platform/clock.h"
+#include "testinstall.h"
+
+namespace {
+
+const QSize kSize(16, 12);
+
+struct Published
+{
+    int camera;
+    int detection;
+    bool result;
+    QString path;
+    QRgb pixel;
+};
+
+} // namespace
+
+class TestSaveFailImage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void flaggedImages_data();
+    void flaggedImages();
+    void onlyCamerasAndDetectionsInUse();
+    void pruning_data();
+    void pruning();
+    void limitBelowOneKeepsNothingAndDeletesNothing();
+    void failedWriteIsNeitherQueuedNorReported();
+    void workerTakesFlagsOnItsOwnThread();
+
+private:
+    // Fills buffer [c][d][k] with one colour and raises its flag.
+    void request(int c, int d, int k, QRgb colour);
+    QString folder(int c, int d, bool ng) const;
+    QStringList files(int c, int d, bool ng) const;
+    // A worker whose published images are kept in mPublished.
+    std::unique_ptr<SaveFialImageThread> worker();
+
+    QMutex mFailMutex;
+    std::unique_ptr<TestInstall> mInst;
+    std::vector<std::unique_ptr<unsigned char[]>> mBlocks;
+    QVector<Published> mPublished;
+    QString mStamp; // the frozen clock's second, as in the file names
+};
+
+void TestSaveFailImage::initTestCase()
+{
+    pMutexSaveFail = &mFailMutex;
+}
+
+void TestSaveFailImage::init()
+{
+    mInst = std::make_unique<TestInstall>(false, false);
+    QVERIFY2(mInst->isValid(), qPrintable(mInst->error()));
+    numCamera = 2;
+    gDNum = 2;
+    gPicNumNG = 5;
+    gPicNumOK = 5;
+    std::memset(gisSaveFail, 0, sizeof gisSaveFail);
+    std::memset(gFailIndex, 0, sizeof gFailIndex);
+    for (int c = 0; c < 8; ++c)
+        for (int d = 0; d < 8; ++d)
+            for (int k = 0; k < 2; ++k) {
+                mBlocks.push_back(std::make_unique<unsigned char[]>(size_t(kSize.width() * kSize.height() * 4)));
+                gpFailImage[c][d][k] = mBlocks.back().get();
+            }
+    for (int c = 0; c < 8; ++c)
+        for (int d = 0; d < 8; ++d)
+            for (bool ng : {true, false})
+                QVERIFY(QDir().mkpath(folder(c, d, ng)));
+    Clock::setScale(0); // the pauses between files shrink to 1 ms
+    Clock::setFrozen(true);
+    mStamp = Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh.mm.ss"));
+    mPublished.clear();
+}
+
+void TestSaveFailImage::cleanup()
+{
+    std::memset(gpFailImage, 0, sizeof gpFailImage);
+    mBlocks.clear();
+    numCamera = 0;
+    gDNum = 0;
+    Clock::reset();
+    mInst.reset();
+}
+
+void TestSaveFailImage::request(int c, int d, int k, QRgb colour)
+{
+    QImage image(kSize, QImage::Format_RGB32);
+    image.fill(colour);
+    QMutexLocker lock(pMutexSaveFail);
+    std::memcpy(gpFailImage[c][d][k], image.constBits(), size_t(image.sizeInBytes()));
+    gisSaveFail[c][d][k] = true;
+}
+
+QString TestSaveFailImage::folder(int c, int d, bool ng) const
+{
+    return mInst->path(QStringLiteral("alarmimage/camera%1/detect%2/%3").arg(c + 1).arg(d + 1).arg(ng ? "NG" : "OK"));
+}
+
+QStringList TestSaveFailImage::files(int c, int d, bool ng) const
+{
+    return QDir(folder(c, d, ng)).entryList(QDir::Files, QDir::Name);
+}
+
+std::unique_ptr<SaveFialImageThread> TestSaveFailImage::worker()
+{
+    auto w = std::make_unique<SaveFialImageThread>(QVector<QSize>(8, kSize));
+    w->publish = [this](const SavedFailImage& saved) {
+        QCOMPARE(saved.path, saved.folder + QLatin1Char('/') + saved.name + QStringLiteral(".jpg"));
+        mPublished.append(Published{saved.camera, saved.detection, saved.result, saved.path, saved.image.pixel(0, 0)});
+    };
+    return w;
+}
+
+void TestSaveFailImage::flaggedImages_data()
+{
+    QTest::addColumn<bool>("ng");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("failIndex");
+    QTest::addColumn<QStringList>("ngFiles"); // "%s" stands for the second of the clock
+    QTest::addColumn<QStringList>("okFiles");
+    QTest::addColumn<QList<bool>>("results"); // of the published images, in order
+    QTest::addColumn<int>("failIndexAfter");
+
+    QTest::newRow("NG with its failing region")
+        << true << false << 3 << QStringList{"3_%s.jpg"} << QStringList() << QList<bool>{false} << 0;
+    QTest::newRow("NG without a region number")
+        << true << false << 0 << QStringList{"%s.jpg"} << QStringList() << QList<bool>{false} << 0;
+    QTest::newRow("OK alone: OK folder") << false << true << 0 << QStringList() << QStringList{"%s.jpg"}
+                                         << QList<bool>{true} << 0;
+    QTest::newRow("NG and OK of one cycle in the same second: both in the NG folder, distinct")
+        << true << true << 2 << QStringList{"2_%s.jpg", "2_%s_2.jpg"} << QStringList() << QList<bool>{false, true} << 0;
+}
+
+void TestSaveFailImage::flaggedImages()
+{
+    QFETCH(bool, ng);
+    QFETCH(bool, ok);
+    QFETCH(int, failIndex);
+    QFETCH(QStringList, ngFiles);
+    QFETCH(QStringList, okFiles);
+    QFETCH(QList<bool>, results);
+    QFETCH(int, failIndexAfter);
+    if (ng)
+        request(1, 1, 0, qRgb(255, 0, 0));
+    if (ok)
+        request(1, 1, 1, qRgb(0, 0, 255));
+    gFailIndex[1][1] = failIndex;
+    auto w = worker();
+    w->runPass();
+
+    ngFiles.replaceInStrings(QStringLiteral("%s"), mStamp);
+    okFiles.replaceInStrings(QStringLiteral("%s"), mStamp);
+    QCOMPARE(files(1, 1, true), ngFiles);
+    QCOMPARE(files(1, 1, false), okFiles);
+    QCOMPARE(gFailIndex[1][1], ng ? failIndexAfter : failIndex);
+    QVERIFY(!gisSaveFail[1][1][0] && !gisSaveFail[1][1][1]);
+
+    QCOMPARE(mPublished.size(), results.size());
+    for (int i = 0; i < mPublished.size(); ++i) {
+        const Published& p = mPublished.at(i);
+        QCOMPARE(p.camera, 1);
+        QCOMPARE(p.detection, 1);
+        QCOMPARE(p.result, results.at(i));
+        QVERIFY(QFileInfo(p.path).isAbsolute());
+        QVERIFY(!p.path.contains(QLatin1String("//")) && !p.path.contains(QLatin1String("/./")));
+        // What was handed on is the image of its own buffer, as written.
+        const bool okImage = results.at(i);
+        QCOMPARE(p.pixel, okImage ? qRgb(0, 0, 255) : qRgb(255, 0, 0));
+        const QImage written(p.path);
+        QCOMPARE(written.size(), kSize);
+        QVERIFY(okImage ? qBlue(written.pixel(8, 6)) > 200 : qRed(written.pixel(8, 6)) > 200);
+    }
+}
+
+void TestSaveFailImage::onlyCamerasAndDetectionsInUse()
+{
+    request(0, 2, 0, qRgb(255, 0, 0)); // detection 3 of 2
+    request(2, 0, 1, qRgb(255, 0, 0)); // camera 3 of 2
+    request(1, 0, 0, qRgb(255, 0, 0));
+    auto w = worker();
+    w->runPass();
+    QCOMPARE(mPublished.size(), 1);
+    QCOMPARE(files(1, 0, true).size(), 1);
+    QVERIFY(gisSaveFail[0][2][0]);
+    QVERIFY(gisSaveFail[2][0][1]);
+    QVERIFY(files(0, 2, true).isEmpty());
+    QVERIFY(files(2, 0, false).isEmpty());
+}
+
+void TestSaveFailImage::pruning_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("existing");
+    QTest::addColumn<int>("keptOld"); // newest old files that remain
+    QTest::newRow("one below the limit: nothing deleted") << 4 << 3 << 3;
+    QTest::newRow("at the limit") << 4 << 4 << 3;
+    QTest::newRow("five above the limit") << 4 << 9 << 3;
+    QTest::newRow("limit 1: every old image goes") << 1 << 3 << 0;
+}
+
+void TestSaveFailImage::pruning()
+{
+    QFETCH(int, limit);
+    QFETCH(int, existing);
+    QFETCH(int, keptOld);
+    gPicNumOK = limit;
+    const QString dir = folder(0, 0, false);
+    const QDateTime base = QDateTime::currentDateTime().addDays(-1);
+    QStringList newestFirst;
+    for (int i = 0; i < existing; ++i) {
+        // Names that sort against their age, so only the times can order them.
+        const QString name = QStringLiteral("old-%1.jpg").arg(i);
+        QFile f(dir + QLatin1Char('/') + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.setFileTime(base.addSecs(-60 * i), QFileDevice::FileModificationTime));
+        newestFirst << name;
+    }
+    QVERIFY(TestInstall::writeFile(dir + QStringLiteral("/notes.txt"), "kept"));
+
+    request(0, 0, 1, qRgb(0, 255, 0));
+    auto w = worker();
+    w->runPass();
+    QStringList expected = newestFirst.mid(0, keptOld);
+    expected << mStamp + QStringLiteral(".jpg") << QStringLiteral("notes.txt");
+    expected.sort();
+    QCOMPARE(files(0, 0, false), expected);
+}
+
+void TestSaveFailImage::limitBelowOneKeepsNothingAndDeletesNothing()
+{
+    gPicNumNG = 0;
+    QVERIFY(TestInstall::writeFile(folder(0, 1, true) + QStringLiteral("/old.jpg"), "x"));
+    request(0, 1, 0, qRgb(255, 0, 0));
+    request(0, 1, 1, qRgb(0, 255, 0)); // goes with the NG image, under its limit
+    auto w = worker();
+    w->runPass();
+    QCOMPARE(files(0, 1, true), QStringList{QStringLiteral("old.jpg")});
+    QVERIFY(files(0, 1, false).isEmpty());
+    QVERIFY(mPublished.isEmpty());
+    QVERIFY(!gisSaveFail[0][1][0] && !gisSaveFail[0][1][1]);
+}
+
+void TestSaveFailImage::failedWriteIsNeitherQueuedNorReported()
+{
+    // The NG folder of camera 1, detection 1 is a file: nothing can be written there.
+    const QString blocked = folder(0, 0, true);
+    QVERIFY(QDir(blocked).removeRecursively());
+    QVERIFY(TestInstall::writeFile(blocked, "in the way"));
+    request(0, 0, 0, qRgb(255, 0, 0));
+    request(0, 1, 0, qRgb(255, 0, 0));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("camera 1, detection 1 not written")));
+    auto w = worker();
+    w->runPass();
+    QCOMPARE(mPublished.size(), 1);
+    QCOMPARE(mPublished.at(0).detection, 1);
+    QVERIFY(!gisSaveFail[0][0][0]);
+}
+
+void TestSaveFailImage::workerTakesFlagsOnItsOwnThread()
+{
+    Clock::setFrozen(false);
+    SaveFialImageThread w(QVector<QSize>(2, kSize)); // hands its files to the USB queue and the network manager
+    w.start();
+    QVERIFY(w.isRunning());
+    request(0, 0, 0, qRgb(255, 0, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(files(0, 0, true).size() == 1, 10000);
+    {
+        QMutexLocker lock(pMutexSaveFail);
+        QVERIFY(!gisSaveFail[0][0][0]);
+    }
+    w.stop();
+    QVERIFY(!w.isRunning());
+}
+
+QTEST_MAIN(TestSaveFailImage)
+#include "tst_savefailimage.moc"
