@@ -1,0 +1,3 @@
+#include "monitor/pagehooks.h"
+
+PageHooks* gpPageHooks = nullptr;
