@@ -119,8 +119,8 @@ void HttpApiServer::addPendingPicture(const QString& uuid, int camera, int detec
     QMutexLocker lock(&pendingPublish.mutex);
     if (pendingPublish.values.isEmpty() || pendingPublish.values.first().uuid != uuid)
         return;
-    pendingPublish.values.first().pictures.insert(
-        QStringLiteral("%1;%2;%3").arg(camera).arg(detect).arg(isOk ? 1 : 0), path);
+    pendingPublish.values.first().pictures.insert(QStringLiteral("%1;%2;%3").arg(camera).arg(detect).arg(isOk ? 1 : 0),
+                                                  path);
 }
 
 void HttpApiServer::slot_delay_publish_detectinfo()

@@ -26,8 +26,8 @@ const char* const kTimeFormat = "yyyy-MM-dd hh:mm:ss";
 constexpr qint64 kMaxDays = 366;
 
 // Rows of one operation-log day file, filtered with bound values.
-void queryRecordDay(const QString& file, const QDate& day, const QString& from, const QString& to,
-                    const QString& type, const QString& oper, QJsonArray& rows)
+void queryRecordDay(const QString& file, const QDate& day, const QString& from, const QString& to, const QString& type,
+                    const QString& oper, QJsonArray& rows)
 {
     const QString connection = QStringLiteral("apiRecord_") + QFileInfo(file).fileName();
     {
@@ -118,7 +118,8 @@ void HttpApiServer::init()
     startReactor(QHostAddress::Any, gListenPort, 4);
     if (subscriberSettings)
         subscriberSettings->deleteLater();
-    subscriberSettings = new QSettings(manager->workspace + QStringLiteral("subscriber.ini"), QSettings::IniFormat, this);
+    subscriberSettings =
+        new QSettings(manager->workspace + QStringLiteral("subscriber.ini"), QSettings::IniFormat, this);
     subscribers = subscriberSettings->value(QStringLiteral("subscriber_groups")).toMap();
     publishTimer.setSingleShot(true);
     publishTimer.setInterval(1000);
@@ -191,9 +192,8 @@ void HttpApiServer::httpapi__get_production_count_bytime(const CTask_FormData& r
     const QJsonValue start = request.json.value(QStringLiteral("starttime"));
     const QJsonValue finish = request.json.value(QStringLiteral("finishtime"));
     const QString format = QString::fromLatin1(kTimeFormat);
-    if (!start.isString() || !finish.isString()
-        || !QDateTime::fromString(start.toString(), format).isValid()
-        || !QDateTime::fromString(finish.toString(), format).isValid()) {
+    if (!start.isString() || !finish.isString() || !QDateTime::fromString(start.toString(), format).isValid() ||
+        !QDateTime::fromString(finish.toString(), format).isValid()) {
         answerError(request, QStringLiteral("参数错误"));
         return;
     }
@@ -260,8 +260,8 @@ void HttpApiServer::httpapi__get_detected_picture(const CTask_FormData& request)
                              .arg(detect + 1)
                              .arg(ok ? QStringLiteral("OK") : QStringLiteral("NG"), name);
     const QFileInfo info(path);
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String(".")
-        || name.contains(QLatin1String("..")) || !info.isFile()) {
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name == QLatin1String(".") || name.contains(QLatin1String("..")) || !info.isFile()) {
         answerError(request, QStringLiteral("未查询到图片"));
         return;
     }

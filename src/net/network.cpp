@@ -125,9 +125,12 @@ void ZORB_NETMN::add_PeriodRecord_Picture(int camera, int detect, bool isOk, QSt
         sAPI_LastDetect_Info& held = lastDetectInfo.values.first();
         held.pictures.insert(QStringLiteral("%1;%2;%3").arg(camera).arg(detect).arg(isOk ? 1 : 0), path);
         copy = held;
+        // Under the record's lock, so the picture reaches the copy awaiting
+        // publication whether the finish came just before or just after.
+        if (device_workapifunc.loadRelaxed() != 0)
+            httpApi->addPendingPicture(copy.uuid, camera, detect, isOk, path);
     }
     if (device_workapifunc.loadRelaxed() != 0) {
-        httpApi->addPendingPicture(copy.uuid, camera, detect, isOk, path);
         CTask_FormData push;
         push.method = QStringLiteral("POST");
         push.url = QStringLiteral("/v18/http/post_detected_picture");
@@ -176,9 +179,9 @@ void ZORB_NETMN::finish_PeriodRecord()
         d.insert(QStringLiteral("uuid"), held.uuid);
         held.detail = d;
         copy = held;
+        if (device_workapifunc.loadRelaxed() != 0)
+            httpApi->finish_PeriodRecord(copy);
     }
-    if (device_workapifunc.loadRelaxed() != 0)
-        httpApi->finish_PeriodRecord(copy);
     // An NG cycle is followed by its alarm: the peer link measures it and
     // takes it off the next reported cycle time.
     if (allOk)

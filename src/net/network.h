@@ -4,8 +4,9 @@
 // and the peer link, and keeps the record of the current moulding cycle
 // with the region results the detection engine writes into roiCache.
 //
-// Locks: roiCacheMutex (the region cache) and the record's own mutex
-// (lastDetectInfo); when both are held, roiCacheMutex comes first.
+// Locks: roiCacheMutex (the region cache), the record's own mutex
+// (lastDetectInfo) and the API's copy awaiting publication; when more than
+// one is held they are taken in this order.
 
 #include <QAtomicInt>
 #include <QJsonArray>

@@ -82,8 +82,8 @@ public:
                     const QString uuid = uaRe.match(QString::fromLatin1(msg.head)).captured(1);
                     const QByteArray body = R"({"code":0,"msg":"OK","result":{"recv_time":3,"analysis_time":4}})";
                     s->write("HTTP/1.1 200 OK\r\nUser-Agent: " + uuid.toLatin1() +
-                             "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
-                             "\r\n\r\n" + body);
+                             "\r\nContent-Type: application/json\r\nContent-Length: " +
+                             QByteArray::number(body.size()) + "\r\n\r\n" + body);
                 });
             }
         });
@@ -169,11 +169,10 @@ void tst_HttpApi::configure(bool api)
 Answer tst_HttpApi::call(const QString& route, const QByteArray& body)
 {
     QProcess curl;
-    curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-i"), QStringLiteral("--max-time"),
-                                         QStringLiteral("10"), QStringLiteral("-H"),
-                                         QStringLiteral("Content-Type: application/json"), QStringLiteral("--data-binary"),
-                                         QString::fromUtf8(body),
-                                         QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(route)});
+    curl.start(QStringLiteral("curl"),
+               {QStringLiteral("-s"), QStringLiteral("-i"), QStringLiteral("--max-time"), QStringLiteral("10"),
+                QStringLiteral("-H"), QStringLiteral("Content-Type: application/json"), QStringLiteral("--data-binary"),
+                QString::fromUtf8(body), QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(route)});
     Answer a;
     if (!waitFor(curl))
         return a;
@@ -188,9 +187,9 @@ Answer tst_HttpApi::call(const QString& route, const QByteArray& body)
 void tst_HttpApi::refusedWhileOff()
 {
     configure(false);
-    const char* routes[] = {"get_product_infos", "production_count_bytime", "get_last_detectinfo",
-                            "get_detected_picture", "get_records", "set_clear_curcount",
-                            "set_localclock", "subscriber_baseinfo"};
+    const char* routes[] = {
+        "get_product_infos", "production_count_bytime", "get_last_detectinfo", "get_detected_picture",
+        "get_records",       "set_clear_curcount",      "set_localclock",      "subscriber_baseinfo"};
     CommandRunner::instance().clearRecorded();
     for (const char* r : routes) {
         const Answer a = call(QStringLiteral("/v18/http/") + QLatin1String(r),
@@ -200,6 +199,22 @@ void tst_HttpApi::refusedWhileOff()
     }
     QVERIFY(CommandRunner::instance().recorded().isEmpty());
     QCOMPARE(call(QStringLiteral("/v18/http/no_such_route"), "{}").status, 404);
+
+    // Both services off: no record is opened, and the cycle's other steps only empty the cache.
+    net->start_PeriodRecord();
+    QVERIFY(net->lastDetectInfo.isEmpty());
+    for (int step = 0; step < 2; ++step) {
+        {
+            QMutexLocker lock(&net->roiCacheMutex);
+            net->roiCache.insert(QStringLiteral("0;0;0"), param_roi());
+        }
+        if (step == 0)
+            net->finish_PeriodRecord();
+        else
+            net->add_PeriodRecord_Picture(0, 0, true, QStringLiteral("x.jpg"));
+        QMutexLocker lock(&net->roiCacheMutex);
+        QVERIFY(net->roiCache.isEmpty());
+    }
     configure(true);
     QCOMPARE(call(QStringLiteral("/v18/http/no_such_route"), "{}").status, 404);
 }
@@ -294,7 +309,8 @@ void tst_HttpApi::lastCycleRecord()
     };
     {
         QMutexLocker lock(&net->roiCacheMutex);
-        for (const param_roi& r : {roi(1, 1, 10, 1), roi(1, 1, 2, 1), roi(0, 1, 0, 0), roi(1, 0, 0, 1), roi(0, 0, 0, 1)})
+        for (const param_roi& r :
+             {roi(1, 1, 10, 1), roi(1, 1, 2, 1), roi(0, 1, 0, 0), roi(1, 0, 0, 1), roi(0, 0, 0, 1)})
             net->roiCache.insert(QStringLiteral("%1;%2;%3").arg(r.camera).arg(r.detect).arg(r.roi), r);
     }
     net->add_PeriodRecord_Picture(0, 1, false, QStringLiteral("./alarmimage/camera1/detect2/NG/old.jpg"));
@@ -313,7 +329,9 @@ void tst_HttpApi::lastCycleRecord()
     const QJsonArray groups = r.value(QStringLiteral("detail")).toArray();
     QStringList order;
     for (const QJsonValue& g : groups)
-        order << QStringLiteral("%1/%2").arg(g[QStringLiteral("camera_index")].toInt()).arg(g[QStringLiteral("detect_index")].toInt());
+        order << QStringLiteral("%1/%2")
+                     .arg(g[QStringLiteral("camera_index")].toInt())
+                     .arg(g[QStringLiteral("detect_index")].toInt());
     QCOMPARE(order, (QStringList{"0/0", "0/1", "1/0", "1/1"}));
     QCOMPARE(groups[1][QStringLiteral("detect_result")].toBool(true), false);
     const QJsonArray rois = groups[3][QStringLiteral("rois")].toArray();
@@ -321,8 +339,8 @@ void tst_HttpApi::lastCycleRecord()
     QCOMPARE(rois[1][QStringLiteral("roi_index")].toInt(), 10);
     QCOMPARE(rois[0][QStringLiteral("roi_algorithm")].toArray(), (QJsonArray{77, 255, 2, 3, 255, 1, 0}));
     QCOMPARE(r.value(QStringLiteral("pictures")).toArray(),
-             (QJsonArray{QJsonObject{{"camera_index", 0}, {"detect_index", 1}, {"detect_result", false},
-                                     {"picture_name", "new.jpg"}}}));
+             (QJsonArray{QJsonObject{
+                 {"camera_index", 0}, {"detect_index", 1}, {"detect_result", false}, {"picture_name", "new.jpg"}}}));
 
     // No ROI at all: an empty detail that counts as good.
     net->start_PeriodRecord();
@@ -370,8 +388,9 @@ void tst_HttpApi::records()
     auto makeDay = [](const QString& file, const QList<QStringList>& rows) {
         QDir().mkpath(QFileInfo(file).path());
         TestDb db(file);
-        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS RECORD (recordtime TEXT, recordpassword TEXT, remarks TEXT, recordtype "
-                               "TEXT, accountName TEXT)"));
+        db.exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS RECORD (recordtime TEXT, recordpassword TEXT, remarks TEXT, recordtype "
+            "TEXT, accountName TEXT)"));
         for (const QStringList& r : rows) {
             QSqlQuery q = db.query();
             q.prepare(QStringLiteral("INSERT INTO RECORD VALUES (?, ?, ?, ?, 'x')"));
@@ -380,12 +399,12 @@ void tst_HttpApi::records()
             QVERIFY(q.exec());
         }
     };
-    makeDay(QStringLiteral("RECORD/2024-01-01.db"), {{"21.59.59", "operator", "early", "set"},
-                                                    {"22.30.00", "operator", "late", "set"}});
-    makeDay(QStringLiteral("RECORD/2024-01-02.db"), {{"00.00.00", "未登录", "midnight", "operate"},
-                                                    {"23.59.59", "admin", "o'clock", "API"}});
-    makeDay(QStringLiteral("RECORD/2024-01-03.db"), {{"01.00.00", "operator", "edge", "set"},
-                                                    {"01.00.01", "operator", "after", "set"}});
+    makeDay(QStringLiteral("RECORD/2024-01-01.db"),
+            {{"21.59.59", "operator", "early", "set"}, {"22.30.00", "operator", "late", "set"}});
+    makeDay(QStringLiteral("RECORD/2024-01-02.db"),
+            {{"00.00.00", "未登录", "midnight", "operate"}, {"23.59.59", "admin", "o'clock", "API"}});
+    makeDay(QStringLiteral("RECORD/2024-01-03.db"),
+            {{"01.00.00", "operator", "edge", "set"}, {"01.00.01", "operator", "after", "set"}});
     makeDay(QStringLiteral("RECORD.db"), {{"08.00.00", "admin", "today", "API"}});
 
     auto remarks = [this](const QByteArray& body) {
@@ -411,14 +430,15 @@ void tst_HttpApi::records()
     QCOMPARE(remarks(R"({"datetime_start": "2024-01-02 23:00:00", "datetime_end": "2024-01-02 01:00:00"})"),
              QStringList());
     const QString today = Clock::currentDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
-    QCOMPARE(remarks(QStringLiteral(R"({"datetime_start": "%1 00:00:00", "datetime_end": "%1 23:59:59"})")
-                         .arg(today)
-                         .toUtf8()),
-             (QStringList{"today"}));
+    QCOMPARE(
+        remarks(
+            QStringLiteral(R"({"datetime_start": "%1 00:00:00", "datetime_end": "%1 23:59:59"})").arg(today).toUtf8()),
+        (QStringList{"today"}));
 
-    const QByteArray badWindows[] = {R"({"datetime_start": "2024-01-01", "datetime_end": "2024-01-03 01:00:00"})",
-                                     R"({"datetime_end": "2024-01-03 01:00:00"})",
-                                     R"({"datetime_start": "2020-01-01 00:00:00", "datetime_end": "2024-01-03 01:00:00"})"};
+    const QByteArray badWindows[] = {
+        R"({"datetime_start": "2024-01-01", "datetime_end": "2024-01-03 01:00:00"})",
+        R"({"datetime_end": "2024-01-03 01:00:00"})",
+        R"({"datetime_start": "2020-01-01 00:00:00", "datetime_end": "2024-01-03 01:00:00"})"};
     for (const QByteArray& body : badWindows) {
         const Answer a = call(QStringLiteral("/v18/http/get_records"), body);
         QCOMPARE(a.result().value(QStringLiteral("errorstring")).toString(), QStringLiteral("错误的时间格式"));
@@ -443,7 +463,8 @@ void tst_HttpApi::localClock()
     CommandRunner::instance().clearRecorded();
     Answer a = call(QStringLiteral("/v18/http/set_localclock"), R"({"datetime": "2024-02-03 10:00:00"})");
     QCOMPARE(a.result(), (QJsonObject{{"result", "success"}}));
-    QCOMPARE(CommandRunner::instance().recorded(), (QStringList{"date -s \"2024-02-03 10:00:00\"", "hwclock --systohc"}));
+    QCOMPARE(CommandRunner::instance().recorded(),
+             (QStringList{"date -s \"2024-02-03 10:00:00\"", "hwclock --systohc"}));
 
     CommandRunner::instance().clearRecorded();
     for (const QByteArray& body : {QByteArray(R"({"datetime": "2024-02-30 10:00:00"})"),
@@ -476,7 +497,8 @@ void tst_HttpApi::subscriptionsAndPushes()
     const QString uuid = net->lastDetectInfo.getValue().uuid;
     net->finish_PeriodRecord();
     // Saved after the finish on the image-saving thread: joins the published copy.
-    std::unique_ptr<QThread> saver(QThread::create([this, path]() { net->add_PeriodRecord_Picture(0, 0, false, path); }));
+    std::unique_ptr<QThread> saver(
+        QThread::create([this, path]() { net->add_PeriodRecord_Picture(0, 0, false, path); }));
     saver->start();
     QVERIFY(saver->wait(10000));
     // A cycle starting within the second neither replaces nor empties what is published.
@@ -498,8 +520,8 @@ void tst_HttpApi::subscriptionsAndPushes()
     const QJsonObject pushed = QJsonDocument::fromJson(msg.body).object();
     QCOMPARE(pushed.value(QStringLiteral("uuid")).toString(), uuid);
     QCOMPARE(pushed.value(QStringLiteral("pictures")).toArray(),
-             (QJsonArray{QJsonObject{{"camera_index", 0}, {"detect_index", 0}, {"detect_result", false},
-                                     {"picture_name", "shot.jpg"}}}));
+             (QJsonArray{QJsonObject{
+                 {"camera_index", 0}, {"detect_index", 0}, {"detect_result", false}, {"picture_name", "shot.jpg"}}}));
     QCOMPARE(info.messages.size(), 1);
     net->clear_PeriodRecord();
     // Let the push objects see their replies and go.
@@ -519,20 +541,24 @@ void tst_HttpApi::subscriptionTable()
         {"subscriber_ip": "10.0.0.9", "subscriber_port": 9001, "subscriber_topic": "detected_infoX"},
         {"subscriber_ip": "10.0.0.9", "subscriber_port": 9002, "subscriber_topic": "other"},
         {"subscriber_port": 9003, "subscriber_topic": "detected_info"}]})";
-    const QJsonArray listed =
-        call(QStringLiteral("/v18/http/subscriber_baseinfo"), body).result().value(QStringLiteral("subscribe_result")).toArray();
+    const QJsonArray listed = call(QStringLiteral("/v18/http/subscriber_baseinfo"), body)
+                                  .result()
+                                  .value(QStringLiteral("subscribe_result"))
+                                  .toArray();
     QVERIFY(listed.contains(QStringLiteral("10.0.0.9;0;detected_info")));
     QVERIFY(listed.contains(QStringLiteral("10.0.0.9;9001;detected_infoX")));
     QVERIFY(!listed.contains(QStringLiteral("10.0.0.9;9002;other")));
     // Stored in the workspace and read again at the next start.
     QSettings stored(QStringLiteral("cnt_net/workspace/subscriber.ini"), QSettings::IniFormat);
-    QVERIFY(stored.value(QStringLiteral("subscriber_groups")).toMap().contains(QStringLiteral("10.0.0.9;0;detected_info")));
+    QVERIFY(
+        stored.value(QStringLiteral("subscriber_groups")).toMap().contains(QStringLiteral("10.0.0.9;0;detected_info")));
     configure(true);
     QVERIFY(api->subscribers.contains(QStringLiteral("10.0.0.9;9001;detected_infoX")));
 
     // An exact topic only; entries expire an hour after the last registration.
     QCOMPARE(api->getSubscriber_FromTopic(QStringLiteral("detected_info")).size(), 2); // incl. the earlier local one
-    api->subscribers[QStringLiteral("10.0.0.9;0;detected_info")] = Clock::nowMs() - HttpApiServer::kSubscriptionLifeMs - 1;
+    api->subscribers[QStringLiteral("10.0.0.9;0;detected_info")] =
+        Clock::nowMs() - HttpApiServer::kSubscriptionLifeMs - 1;
     const QList<Skt_Session> live = api->getSubscriber_FromTopic(QStringLiteral("detected_info"));
     QCOMPARE(live.size(), 1);
     QVERIFY(!api->subscribers.contains(QStringLiteral("10.0.0.9;0;detected_info")));
