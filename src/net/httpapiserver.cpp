@@ -305,7 +305,8 @@ void HttpApiServer::httpapi__get_records(const CTask_FormData& request)
     QJsonArray rows;
     QDate day = start.date();
     QString from = start.time().toString(QStringLiteral("hh.mm.ss"));
-    while (true) {
+    // A reversed window holds nothing, also across days.
+    while (start <= end) {
         const bool last = day >= end.date();
         const QString to = last ? end.time().toString(QStringLiteral("hh.mm.ss")) : dayEnd;
         QString file;

@@ -426,8 +426,10 @@ void tst_HttpApi::records()
     // Values from the network are data, never SQL.
     QCOMPARE(remarks("{" + window + ", \"operator\": \"x' OR '1'='1\"}"), QStringList());
     QCOMPARE(remarks("{" + window + ", \"recordtype\": \"set' OR 'a'='a\"}"), QStringList());
-    // A reversed window on one day is empty; today reads RECORD.db.
+    // A reversed window is empty; today reads RECORD.db.
     QCOMPARE(remarks(R"({"datetime_start": "2024-01-02 23:00:00", "datetime_end": "2024-01-02 01:00:00"})"),
+             QStringList());
+    QCOMPARE(remarks(R"({"datetime_start": "2024-01-03 00:00:00", "datetime_end": "2024-01-01 23:00:00"})"),
              QStringList());
     const QString today = Clock::currentDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
     QCOMPARE(
