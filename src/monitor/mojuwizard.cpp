@@ -20,6 +20,7 @@
 #include "monitor/copy2movedisk.h"
 #include "monitor/diskmanager.h"
 #include "monitor/panelcontrol.h"
+#include "monitor/statisticswiring.h"
 #include "platform/clock.h"
 #include "vision/cameramanager.h"
 #include "vision/cammerwidget.h"
@@ -149,6 +150,7 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
         recordDir.mkpath(QStringLiteral("."));
     readRecordDate();
     watchDisks();
+    wireStatistics(this, statusLabel);
 
     StartDetect();
 
