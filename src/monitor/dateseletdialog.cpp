@@ -115,8 +115,7 @@ DateSeletDialog::DateSeletDialog(QWidget* parent) : QDialog(parent)
     layout->addLayout(row3);
     layout->addLayout(row4);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    setStyleSheet(
-        QStringLiteral("QRadioButton{font-size:33px;}QPushButton{font-size:33px;}QLabel{font-size:33px;}"));
+    setStyleSheet(QStringLiteral("QRadioButton{font-size:33px;}QPushButton{font-size:33px;}QLabel{font-size:33px;}"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint);
 }
 

@@ -72,9 +72,8 @@ QStringList exportFileList(const QString& dayFolder, const QString& liveFile, QD
     QStringList files;
     if (!from.isValid() || !to.isValid())
         return files;
-    const QStringList names =
-        QDir(dayFolder).entryList({QStringLiteral("*.db")}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    const QStringList names = QDir(dayFolder).entryList({QStringLiteral("*.db")},
+                                                        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : names) {
         const QDate day = QDate::fromString(name.section(QLatin1Char('.'), 0, 0), QStringLiteral("yyyy-MM-dd"));
         if (day.isValid() && day >= from && day <= to)
@@ -88,7 +87,7 @@ QStringList exportFileList(const QString& dayFolder, const QString& liveFile, QD
 QString exportProgressText(int total, int done)
 {
     const int percent = total > 0 ? done * 100 / total : 0;
-    return QObject::tr("生产统计导出中%1%").arg(percent);
+    return ExportResultWorker::tr("生产统计导出中%1%").arg(percent);
 }
 
 bool moveFolder(const QString& from, const QString& to)
@@ -144,8 +143,7 @@ void ExportResultWorker::work(QPair<QString, QString> range, QString mountPoint)
     const QString stamp = now.toString(QStringLiteral("yyyy-MM-dd_hh.mm.ss"));
     const QDate from = QDate::fromString(range.first, QStringLiteral("yyyy-MM-dd"));
     const QDate to = QDate::fromString(range.second, QStringLiteral("yyyy-MM-dd"));
-    const QStringList files =
-        exportFileList(QLatin1String(kDayFolder), QLatin1String(kLiveFile), from, to, now.date());
+    const QStringList files = exportFileList(QLatin1String(kDayFolder), QLatin1String(kLiveFile), from, to, now.date());
     total = files.size();
     done = 0;
     emit exportProgress(total, 0);

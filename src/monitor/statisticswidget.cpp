@@ -75,8 +75,8 @@ QHBoxLayout* shiftRow(const QString& from, ComboBox* start, ComboBox* end)
 QStringList statisticsDayList(const QString& runningDay, const QString& dayFolder)
 {
     QStringList days{runningDay};
-    const QStringList names = QDir(dayFolder).entryList({QStringLiteral("*.db")}, QDir::AllEntries | QDir::NoDotAndDotDot,
-                                                        QDir::Name);
+    const QStringList names =
+        QDir(dayFolder).entryList({QStringLiteral("*.db")}, QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
     for (int i = names.size() - 1; i >= 0; --i)
         days << QString(names.at(i)).remove(QStringLiteral(".db"));
     return days;
@@ -226,8 +226,8 @@ void StatisticsWidget::UpdateRecord(QListWidgetItem* item)
 {
     if (!item)
         return;
-    const QString path = QStringLiteral("%1//%2.db")
-                             .arg(QDir(ResStatisticsDatabase::kDayFolder).absolutePath(), item->text());
+    const QString path =
+        QStringLiteral("%1//%2.db").arg(QDir(ResStatisticsDatabase::kDayFolder).absolutePath(), item->text());
     emit sigUpdateRecord(dayList->row(item), path);
 }
 
