@@ -21,14 +21,22 @@ private slots:
         QTest::addColumn<int>("preset");
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("last");
-        QTest::newRow("1 day") << "2024-03-31" << 1 << "2024-03-31" << "2024-03-31";
-        QTest::newRow("7 days") << "2024-03-31" << 2 << "2024-03-25" << "2024-03-31";
-        QTest::newRow("1 month") << "2024-03-31" << 3 << "2024-03-01" << "2024-03-31";
-        QTest::newRow("1 month from the 30th, leap year") << "2024-03-30" << 3 << "2024-03-01" << "2024-03-30";
-        QTest::newRow("6 months, clipped to 30 September") << "2024-03-31" << 4 << "2023-10-01" << "2024-03-31";
-        QTest::newRow("1 year") << "2024-03-31" << 5 << "2023-04-01" << "2024-03-31";
-        QTest::newRow("1 year from 29 February") << "2024-02-29" << 5 << "2023-03-01" << "2024-02-29";
-        QTest::newRow("7 days over the year end") << "2024-01-03" << 2 << "2023-12-28" << "2024-01-03";
+        QTest::newRow("1 day") << "2024-03-31" << 1 << "2024-03-31"
+                               << "2024-03-31";
+        QTest::newRow("7 days") << "2024-03-31" << 2 << "2024-03-25"
+                                << "2024-03-31";
+        QTest::newRow("1 month") << "2024-03-31" << 3 << "2024-03-01"
+                                 << "2024-03-31";
+        QTest::newRow("1 month from the 30th, leap year") << "2024-03-30" << 3 << "2024-03-01"
+                                                          << "2024-03-30";
+        QTest::newRow("6 months, clipped to 30 September") << "2024-03-31" << 4 << "2023-10-01"
+                                                           << "2024-03-31";
+        QTest::newRow("1 year") << "2024-03-31" << 5 << "2023-04-01"
+                                << "2024-03-31";
+        QTest::newRow("1 year from 29 February") << "2024-02-29" << 5 << "2023-03-01"
+                                                 << "2024-02-29";
+        QTest::newRow("7 days over the year end") << "2024-01-03" << 2 << "2023-12-28"
+                                                  << "2024-01-03";
     }
     void presets()
     {

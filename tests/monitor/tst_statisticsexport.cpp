@@ -101,13 +101,16 @@ private slots:
         QTest::addColumn<QString>("to");
         QTest::addColumn<QStringList>("files");
         QTest::newRow("range with today: the running day last")
-            << "2024-05-02" << "2024-05-04"
-            << QStringList({"R/2024-05-02.old.db", "R/2024-05-03.db", "./ResStatistics.db"});
-        QTest::newRow("both ends included") << "2024-05-01" << "2024-05-02"
-                                            << QStringList({"R/2024-05-01.db", "R/2024-05-02.old.db"});
-        QTest::newRow("one day without a file") << "2024-04-20" << "2024-04-20" << QStringList();
-        QTest::newRow("reversed") << "2024-05-04" << "2024-05-01" << QStringList();
-        QTest::newRow("unparsable range") << "" << "2024-05-04" << QStringList();
+            << "2024-05-02"
+            << "2024-05-04" << QStringList({"R/2024-05-02.old.db", "R/2024-05-03.db", "./ResStatistics.db"});
+        QTest::newRow("both ends included") << "2024-05-01"
+                                            << "2024-05-02" << QStringList({"R/2024-05-01.db", "R/2024-05-02.old.db"});
+        QTest::newRow("one day without a file") << "2024-04-20"
+                                                << "2024-04-20" << QStringList();
+        QTest::newRow("reversed") << "2024-05-04"
+                                  << "2024-05-01" << QStringList();
+        QTest::newRow("unparsable range") << ""
+                                          << "2024-05-04" << QStringList();
     }
     void fileList()
     {
@@ -183,8 +186,8 @@ private slots:
         const QByteArray record = "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > args.txt\nmkdir -p ResStatistics/a "
                                   "ResStatistics/b/inner\necho x > ResStatistics/b/inner/f\n"
                                   "echo Done one\necho 'not Done'\necho done\nprintf 'Done two'\n";
-        QTest::newRow("reports and leaves folders") << record + "exit 0\n" << false << true << 2
-                                                    << QStringList({"a", "b"});
+        QTest::newRow("reports and leaves folders") << record + "exit 0\n"
+                                                    << false << true << 2 << QStringList({"a", "b"});
         QTest::newRow("exit code not 0") << record + "exit 3\n" << false << false << 2 << QStringList({"a", "b"});
         QTest::newRow("crash") << record + "kill -SEGV $$\n" << false << false << 2 << QStringList({"a", "b"});
         QTest::newRow("missing") << QByteArray() << false << false << 0 << QStringList();
@@ -266,8 +269,7 @@ private slots:
         QSignalSpy ended(screen.get(), &StatisticsWidget::sigExportDataFinish);
         QSignalSpy requested(screen.get(), &StatisticsWidget::sigExportData);
         bool timerDuringExport = true;
-        connect(screen.get(), &StatisticsWidget::sigExportData, this,
-                [&] { timerDuringExport = model.timerActive(); });
+        connect(screen.get(), &StatisticsWidget::sigExportData, this, [&] { timerDuringExport = model.timerActive(); });
 
         FakeDisks disks(inst.sysroot());
         disks.install();

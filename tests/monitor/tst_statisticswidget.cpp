@@ -42,8 +42,7 @@ struct Screen
         screen->createWidget({QStringLiteral("All detect"), QStringLiteral("Prod"), QStringLiteral("Mold")});
         QObject::connect(screen.get(), &StatisticsWidget::sigUpdateRecord, &model,
                          &ResStatisticsParam::slotUpdateRecord);
-        QObject::connect(&model, &ResStatisticsParam::sigLoadFinish, screen.get(),
-                         &StatisticsWidget::slotUpdateRecord);
+        QObject::connect(&model, &ResStatisticsParam::sigLoadFinish, screen.get(), &StatisticsWidget::slotUpdateRecord);
         QObject::connect(&model, &ResStatisticsParam::sigRecordAdded, screen.get(), &StatisticsWidget::checkUpdate);
     }
     ~Screen()
@@ -284,15 +283,13 @@ private slots:
         QTest::addColumn<QRect>("firstNgLabel");
         QList<int> ten = QVector<int>(12, 0).toList();
         ten[0] = 10;
-        QTest::newRow("one bar of 10") << 12 << ten << QVector<int>(12, 0).toList() << 116
-                                       << QRect(78, 40, 58, 360) << QRect(136, 400, 58, 0)
-                                       << QRect(136, 380, 58, 20);
+        QTest::newRow("one bar of 10") << 12 << ten << QVector<int>(12, 0).toList() << 116 << QRect(78, 40, 58, 360)
+                                       << QRect(136, 400, 58, 0) << QRect(136, 380, 58, 20);
         QTest::newRow("half height") << 2 << QList<int>({5, 0}) << QList<int>({10, 2}) << 503
                                      << QRect(272, 220, 251, 180) << QRect(523, 40, 251, 360)
                                      << QRect(523, 40, 251, 20);
         QTest::newRow("all zero") << 3 << QList<int>({0, 0, 0}) << QList<int>({0, 0, 0}) << 377
-                                  << QRect(209, 400, 188, 0) << QRect(397, 400, 188, 0)
-                                  << QRect(397, 380, 188, 20);
+                                  << QRect(209, 400, 188, 0) << QRect(397, 400, 188, 0) << QRect(397, 380, 188, 20);
     }
     void histogramGeometry()
     {
@@ -342,7 +339,7 @@ private slots:
         QVERIFY(isGreen(80, 398));
         QVERIFY(isGreen(80, 62));
         QVERIFY(isGreen(133, 200));
-        QVERIFY(!isGreen(80, 38));  // above the bar
+        QVERIFY(!isGreen(80, 38));   // above the bar
         QVERIFY(!isGreen(137, 200)); // right of the tick
         // Second position: tick at 252, red bar 180 px high right of it.
         QVERIFY(isRed(254, 398));
