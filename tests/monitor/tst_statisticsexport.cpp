@@ -283,7 +283,7 @@ private slots:
         {
             DialogAnswers answers({true, true, true, true});
             screen->SlotExportData();
-            QVERIFY(ended.wait(10000) || !ended.isEmpty());
+            QVERIFY(!ended.isEmpty() || ended.wait(10000));
             QTRY_VERIFY(answers.answers.isEmpty());
             QCOMPARE(answers.seen.value(0), gaLanStr[320][1]);
             QCOMPARE(answers.seen.value(1), QStringLiteral("DateSeletDialog"));
@@ -316,6 +316,25 @@ private slots:
             QCOMPARE(answers.seen, QStringList({"DateSeletDialog"}));
         }
         QCOMPARE(requested.count(), 1);
+
+        // While an export runs (the exporter waits for "go") a second press
+        // is refused.
+        QVERIFY(writeExporter("#!/bin/sh\nwhile [ ! -f go ]; do sleep 0.05; done\necho Done\n"));
+        {
+            DialogAnswers answers({true, true, true});
+            screen->SlotExportData();
+            QCOMPARE(answers.seen.size(), 2);
+            QVERIFY(!screen->exportIdle());
+            screen->SlotExportData();
+            QCOMPARE(answers.seen.value(2), gaLanStr[654][1]);
+        }
+        QVERIFY(TestInstall::writeFile(inst.path(QStringLiteral("go")), "1"));
+        {
+            DialogAnswers answers({true});
+            QTRY_VERIFY_WITH_TIMEOUT(screen->exportIdle(), 10000);
+            QCOMPARE(answers.seen, QStringList({gaLanStr[147][1]}));
+        }
+        QCOMPARE(requested.count(), 2);
         screen.reset();
         ResStatisticsParam::instance = nullptr;
     }

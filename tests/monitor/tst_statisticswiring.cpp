@@ -43,8 +43,9 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<QStringList>("names");
         QTest::newRow("standard") << 0 << 2 << QStringList({"All detect", "Prod", "Mold"});
-        QTest::newRow("two-colour") << 1 << 4 << QStringList({"All detect", "Left prod", "Left mold", "Right prod",
-                                                              "Right mold"});
+        QTest::newRow("two-colour") << 1 << 4
+                                    << QStringList(
+                                           {"All detect", "Left prod", "Left mold", "Right prod", "Right mold"});
         QTest::newRow("multi-detection") << 3 << 2 << QStringList({"All detect", "1st", "2nd"});
     }
     void detectNames()
