@@ -22,7 +22,9 @@
 #include "monitor/panelcontrol.h"
 #include "monitor/recordlog.h"
 #include "monitor/savefailimagethread.h"
+#include "monitor/statisticswiring.h"
 #include "platform/clock.h"
+#include "stats/resstatisticsparam.h"
 #include "vision/cameramanager.h"
 #include "vision/cammerwidget.h"
 #include "widgets/indexbutton.h"
@@ -153,6 +155,9 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
         recordDir.mkpath(QStringLiteral("."));
     readRecordDate();
     watchDisks();
+    wireStatistics(this, statusLabel);
+    // Every evaluated step's verdicts go to the production statistics.
+    connect(this, &MoJuWizard::sendRecord, ResStatisticsParam::getInstance(), &ResStatisticsParam::addRecord);
 
     StartDetect();
 

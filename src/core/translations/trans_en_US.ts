@@ -95,4 +95,83 @@ or has a bad contact, please check!</translation>
         <translation>Image storage disk pulled or bad contact</translation>
     </message>
 </context>
+<context>
+    <name>StatisticsWidget</name>
+    <message>
+        <source>早班: 从</source>
+        <translation>Morning: from</translation>
+    </message>
+    <message>
+        <source>晚班: 从</source>
+        <translation>Night: from</translation>
+    </message>
+    <message>
+        <source>到</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>开始生产统计数据导出
+导出进度可在主界面右下角查看</source>
+        <translation>The statistics export has started.
+Its progress shows at the bottom right of the main screen.</translation>
+    </message>
+    <message>
+        <source>生产统计数据导出失败！</source>
+        <translation>The statistics could not be exported!</translation>
+    </message>
+</context>
+<context>
+    <name>DateSeletDialog</name>
+    <message>
+        <source>时间：</source>
+        <translation>Time:</translation>
+    </message>
+    <message>
+        <source>自定义</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <source>1天</source>
+        <translation>1 day</translation>
+    </message>
+    <message>
+        <source>7天</source>
+        <translation>7 days</translation>
+    </message>
+    <message>
+        <source>1个月</source>
+        <translation>1 month</translation>
+    </message>
+    <message>
+        <source>6个月</source>
+        <translation>6 months</translation>
+    </message>
+    <message>
+        <source>1年</source>
+        <translation>1 year</translation>
+    </message>
+    <message>
+        <source>开始时间</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>结束时间</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>ExportResultWorker</name>
+    <message>
+        <source>生产统计导出中%1%</source>
+        <translation>Exporting statistics %1%</translation>
+    </message>
+</context>
 </TS>
