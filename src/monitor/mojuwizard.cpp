@@ -17,6 +17,7 @@
 #include "core/wizardpara.h"
 #include "monitor/cameralayout.h"
 #include "monitor/controlport.h"
+#include "monitor/modbusstate.h"
 #include "monitor/panelcontrol.h"
 #include "platform/clock.h"
 #include "vision/cameramanager.h"
@@ -125,7 +126,8 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     curCamera = numCamera == 1 ? 0 : numCamera;
 
     startupStep(85, gaLanStr[650][gLan]);
-    // The Modbus/TCP server (port 502) is created here once it exists.
+    // The Modbus/TCP server; a child of the window, it starts listening itself.
+    new ModbusServer(std::make_unique<MainWindowModbusState>(this), this, ModbusServer::configuredPort());
     startupStep(90, gaLanStr[650][gLan]);
 
     buildFixedWidgets();
