@@ -24,9 +24,9 @@ public:
     int syncNGCount() const override;
     bool resetCounts() override;
 
-    std::function<QVector<int>()> counts;   // evaluated steps per camera
-    std::function<int()> syncNG;            // steps with an NG on any camera
-    std::function<bool()> resetAndStore;    // counts to 0, counter file written
+    std::function<QVector<int>()> counts; // evaluated steps per camera
+    std::function<int()> syncNG;          // steps with an NG on any camera
+    std::function<bool()> resetAndStore;  // counts to 0, counter file written
 
 private:
     const MoJuWizard* window_;

@@ -19,6 +19,7 @@
 #include "monitor/controlport.h"
 #include "monitor/modbusstate.h"
 #include "monitor/panelcontrol.h"
+#include "monitor/windowpeerhooks.h"
 #include "platform/clock.h"
 #include "vision/cameramanager.h"
 #include "vision/cammerwidget.h"
@@ -128,6 +129,7 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     startupStep(85, gaLanStr[650][gLan]);
     // The Modbus/TCP server; a child of the window, it starts listening itself.
     new ModbusServer(std::make_unique<MainWindowModbusState>(this), this, ModbusServer::configuredPort());
+    new MainWindowPeerHooks(this); // the peer link's view of the window, a child of it
     startupStep(90, gaLanStr[650][gLan]);
 
     buildFixedWidgets();

@@ -11,7 +11,7 @@
 #include <memory>
 
 namespace {
-constexpr int kHeaderBytes = 6;     // transaction, protocol, length
+constexpr int kHeaderBytes = 6;      // transaction, protocol, length
 constexpr int kMaxLengthField = 254; // unit + PDU of at most 253 bytes
 constexpr int kMaxReadCount = 125;
 constexpr int kMaxWriteCount = 123;
@@ -138,9 +138,8 @@ void ModbusServer::acceptPending()
         QTcpSocket* socket = tcpServer_->nextPendingConnection();
         if (!socket)
             return;
-        qDebug().noquote() << QStringLiteral("connect ip: %1, port:%2")
-                                  .arg(socket->peerAddress().toString())
-                                  .arg(socket->peerPort());
+        qDebug().noquote()
+            << QStringLiteral("connect ip: %1, port:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
         connect(socket, &QTcpSocket::readyRead, tcpServer_.get(), [this, socket]() { readFrom(socket); });
         // A connection closed by the client is freed at once.
         connect(socket, &QTcpSocket::disconnected, tcpServer_.get(), [this, socket]() {

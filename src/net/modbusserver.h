@@ -35,9 +35,9 @@ class ModbusState
 {
 public:
     virtual ~ModbusState() = default;
-    virtual int runState() const = 0;   // 3 while detection is stopped
-    virtual int alarmState() const = 0; // 2 while the NG alarm is shown
-    virtual int curDetect() const = 0;  // step the alarm belongs to
+    virtual int runState() const = 0;           // 3 while detection is stopped
+    virtual int alarmState() const = 0;         // 2 while the NG alarm is shown
+    virtual int curDetect() const = 0;          // step the alarm belongs to
     virtual QVector<int> allCounts() const = 0; // evaluated steps per camera
     virtual int syncNGCount() const = 0;        // steps with an NG on any camera
     // Sets every camera's evaluated and failed counts to 0 and stores them;
@@ -56,8 +56,7 @@ public:
 
     // Starts listening on every interface at once (port 0: any free port,
     // see boundPort). Without a listening socket the server stays idle.
-    explicit ModbusServer(std::unique_ptr<ModbusState> state, QObject* parent = nullptr,
-                          quint16 port = kDefaultPort);
+    explicit ModbusServer(std::unique_ptr<ModbusState> state, QObject* parent = nullptr, quint16 port = kDefaultPort);
     ~ModbusServer() override;
 
     // Stops, then listens on another address and port; true when listening.

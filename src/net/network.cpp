@@ -10,6 +10,7 @@ ZORB_NETMN* ZORB_NETMN::__instance = nullptr;
 
 ZORB_NETMN::ZORB_NETMN(QObject* parent) : QObject(parent), viewWatch(new ViewWatch2XELTO(this))
 {
+    viewWatch->setParent(this);
 }
 
 ZORB_NETMN* ZORB_NETMN::getInstance()
@@ -40,6 +41,7 @@ void ZORB_NETMN::initStart()
     }
     qInfo().noquote() << "network services: device" << devicename << "peer link" << device_worknetfunc << "video"
                       << device_workvideo << "api" << device_workapifunc;
+    viewWatch->init();
 }
 
 void ZORB_NETMN::start_PeriodRecord()

@@ -43,8 +43,7 @@ struct FakeState : ModbusState
 
 // Runs a blocking client call on a thread of its own while this (the
 // server's owner) thread keeps its event loop going.
-template <class F>
-auto onClientThread(F f) -> decltype(f())
+template <class F> auto onClientThread(F f) -> decltype(f())
 {
     auto future = std::async(std::launch::async, f);
     while (future.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
@@ -179,8 +178,7 @@ void TestModbusServer::readReplyBytes()
     QTcpSocket s;
     s.connectToHost(QHostAddress::LocalHost, server_->boundPort());
     QVERIFY(s.waitForConnected(5000));
-    QCOMPARE(exchange(s, hex("1234 0000 0006 07 03 0000 0004")),
-             hex("1234 0000 000B 07 03 08 0001 0000 05DC 0005"));
+    QCOMPARE(exchange(s, hex("1234 0000 0006 07 03 0000 0004")), hex("1234 0000 000B 07 03 08 0001 0000 05DC 0005"));
 }
 
 void TestModbusServer::resetByFunction16()
@@ -247,14 +245,14 @@ void TestModbusServer::shortAndUnknownRequests_data()
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QByteArray>("reply");
     QTest::newRow("function 3 without count") << hex("0001 0000 0004 01 03 0000") << hex("0001 0000 0003 01 83 03");
-    QTest::newRow("function 3 with extra bytes") << hex("0001 0000 0008 01 03 0000 0001 0000")
-                                                 << hex("0001 0000 0003 01 83 03");
+    QTest::newRow("function 3 with extra bytes")
+        << hex("0001 0000 0008 01 03 0000 0001 0000") << hex("0001 0000 0003 01 83 03");
     QTest::newRow("function 3 count 0") << hex("0001 0000 0006 01 03 0000 0000") << hex("0001 0000 0003 01 83 03");
     QTest::newRow("function 3 count 126") << hex("0001 0000 0006 01 03 0000 007E") << hex("0001 0000 0003 01 83 03");
-    QTest::newRow("function 16 values missing") << hex("0002 0000 0008 01 10 0004 0002 04 00")
-                                                << hex("0002 0000 0003 01 90 03");
-    QTest::newRow("function 16 byte count wrong") << hex("0002 0000 0009 01 10 0004 0001 04 0001")
-                                                  << hex("0002 0000 0003 01 90 03");
+    QTest::newRow("function 16 values missing")
+        << hex("0002 0000 0008 01 10 0004 0002 04 00") << hex("0002 0000 0003 01 90 03");
+    QTest::newRow("function 16 byte count wrong")
+        << hex("0002 0000 0009 01 10 0004 0001 04 0001") << hex("0002 0000 0003 01 90 03");
     QTest::newRow("function 6") << hex("0003 0000 0006 01 06 0004 0001") << hex("0003 0000 0003 01 86 01");
     QTest::newRow("function 4") << hex("0003 0000 0006 01 04 0000 0001") << hex("0003 0000 0003 01 84 01");
 }
