@@ -3,6 +3,7 @@
 // in their formats, relay start and kill in the command record, and the
 // video share read back from System V shared memory.
 #include <QJsonArray>
+#include <QProcess>
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -38,9 +39,9 @@ class FakeRelay : public HttpManager
 public:
     FakeRelay() : HttpManager(ZORBT_SERVER)
     {
-        const QStringList paths = {"heartbeat",     "offervideomem",     "working_time_record",
-                                   "recordoperate", "synctemplist",      "alarm_starttiming",
-                                   "alarm_finishtiming", "alarmpicture", "detectonceinfo"};
+        const QStringList paths = {"heartbeat",          "offervideomem", "working_time_record",
+                                   "recordoperate",      "synctemplist",  "alarm_starttiming",
+                                   "alarm_finishtiming", "alarmpicture",  "detectonceinfo"};
         for (const QString& p : paths) {
             routes_.insert(QStringLiteral("/inline/bymain/") + p, [this](CTask_FormData r) {
                 got << Received{r.url, r.uuid, r.json};
@@ -127,6 +128,7 @@ private slots:
     void slowRelayGetsAGracePeriod();
     void videoShareWrittenWhileReporting();
     void videoShareWaitIsBounded();
+    void ourRelayReadsTheSharedFrame();
 
 private:
     void startLink(bool video = false);
@@ -185,9 +187,9 @@ void TestViewWatch::reportsReachTheRelayInTheirFormats()
 {
     startLink();
     const QStringList cmds = CommandRunner::instance().recorded();
-    QCOMPARE(cmds, QStringList({"killall -9 pynet_monitor", "killall -9 hls_avmn",
-                                "./cnt_net/pynet_monitor/pynet_monitor " + install_->dir() +
-                                    "/cnt_net/config.json &"}));
+    QCOMPARE(cmds,
+             QStringList({"killall -9 pynet_monitor", "killall -9 hls_avmn",
+                          "./cnt_net/pynet_monitor/pynet_monitor " + install_->dir() + "/cnt_net/config.json &"}));
     QCOMPARE(vw_->isAllowSnd_2_VW(), -3); // alive, no answer yet
 
     // Reports before the answer are dropped.
@@ -203,8 +205,8 @@ void TestViewWatch::reportsReachTheRelayInTheirFormats()
     QCOMPARE(hb.value("isPutVideo"), QJsonValue(false));
     QCOMPARE(hb.value("cameracount"), QJsonValue(2));
 
-    const QJsonObject record{{"recordtime", "10.00.01"}, {"recordpassword", "admin"}, {"remarks", "x"},
-                             {"recordtype", "set"}};
+    const QJsonObject record{
+        {"recordtime", "10.00.01"}, {"recordpassword", "admin"}, {"remarks", "x"}, {"recordtype", "set"}};
     vw_->sndRecordOperate(record);
     vw_->syncTempList(QJsonObject{{"camera", QJsonArray{0, 1}}, {"detect", QJsonArray{2, 3}}});
     vw_->sndAlarmStartTiming(1);
@@ -220,8 +222,8 @@ void TestViewWatch::reportsReachTheRelayInTheirFormats()
     QCOMPARE(relay_->of("recordoperate").size(), 1);
     QCOMPARE(relay_->of("recordoperate").first().json, record);
     QCOMPARE(relay_->of("synctemplist").first().json,
-             QJsonObject({{"cameraId", QJsonArray{0, 1}}, {"detectId", QJsonArray{2, 3}}, {"pagenum", 1},
-                          {"pagesize", 10}}));
+             QJsonObject(
+                 {{"cameraId", QJsonArray{0, 1}}, {"detectId", QJsonArray{2, 3}}, {"pagenum", 1}, {"pagesize", 10}}));
     const QString uuid = QStringLiteral("6f1c2d3e-0000-4a4a-8b8b-123456789abc");
     QCOMPARE(relay_->of("alarm_starttiming").first().json, QJsonObject({{"alarm_detect", 1}, {"uuid", uuid}}));
     QCOMPARE(relay_->of("alarm_finishtiming").first().json,
@@ -230,8 +232,9 @@ void TestViewWatch::reportsReachTheRelayInTheirFormats()
     QCOMPARE(relay_->of("alarmpicture").size(), 1);
     const Received pic = relay_->of("alarmpicture").first();
     QCOMPARE(pic.uuid, QStringLiteral("cycle-1"));
-    QCOMPARE(pic.json, QJsonObject({{"camera", 1}, {"detect", 0}, {"result", 0}, {"alarmpic_path", "/a/ng.jpg"},
-                                    {"uuid", uuid}}));
+    QCOMPARE(
+        pic.json,
+        QJsonObject({{"camera", 1}, {"detect", 0}, {"result", 0}, {"alarmpic_path", "/a/ng.jpg"}, {"uuid", uuid}}));
     QCOMPARE(relay_->of("detectonceinfo").first().uuid, QStringLiteral("cycle-1"));
 
     // A reconnection clears the flags until the next answer.
@@ -249,8 +252,7 @@ void TestViewWatch::heartbeatAnswerFlags_data()
     QTest::newRow("both true") << QByteArray(R"({"result":{"cntserver":true,"register":true}})") << 1 << false;
     QTest::newRow("with needokimg") << QByteArray(R"({"result":{"cntserver":true,"register":true,"needokimg":true}})")
                                     << 1 << true;
-    QTest::newRow("register as number") << QByteArray(R"({"result":{"cntserver":true,"register":1}})") << -4
-                                        << false;
+    QTest::newRow("register as number") << QByteArray(R"({"result":{"cntserver":true,"register":1}})") << -4 << false;
     QTest::newRow("no server") << QByteArray(R"({"result":{"cntserver":false,"register":true}})") << -3 << false;
     QTest::newRow("result not an object") << QByteArray(R"({"result":[true,true]})") << -3 << false;
     QTest::newRow("no result") << QByteArray(R"({"cntserver":true,"register":true})") << -3 << false;
@@ -308,13 +310,14 @@ void TestViewWatch::detectOnceBody_data()
                       R"("roi_id":0}]}],"dtime":8,"result":true})");
     QTest::newRow("text order, one NG")
         << QList<param_roi>{roi(1, 0, 2, 1), roi(0, 1, 1, 1), roi(0, 1, 10, 0), roi(0, 1, 2, 1)} << 30 << 0
-        << QByteArray(R"({"detect_detail":[{"camera":0,"detect":1,"roi_detail":[)"
-                      R"({"algorithm_areaMin":7,"algorithm_result":10,"algorithm_sensitivity":5,"algorithm_type":2,"is_alarm":1,"roi_id":1},)"
-                      R"({"algorithm_areaMin":7,"algorithm_result":100,"algorithm_sensitivity":5,"algorithm_type":2,"is_alarm":0,"roi_id":10},)"
-                      R"({"algorithm_areaMin":7,"algorithm_result":20,"algorithm_sensitivity":5,"algorithm_type":2,"is_alarm":1,"roi_id":2}]},)"
-                      R"({"camera":1,"detect":0,"roi_detail":[)"
-                      R"({"algorithm_areaMin":7,"algorithm_result":20,"algorithm_sensitivity":5,"algorithm_type":2,"is_alarm":1,"roi_id":2}]}],)"
-                      R"("dtime":3,"result":false})");
+        << QByteArray(
+               R"({"detect_detail":[{"camera":0,"detect":1,"roi_detail":[)"
+               R"({"algorithm_areaMin":7,"algorithm_result":10,"algorithm_sensitivity":5,"algorithm_type":2,"is_alarm":1,"roi_id":1},)"
+               R"({"algorithm_areaMin":7,"algorithm_result":100,"algorithm_sensitivity":5,"algorithm_type":2,"is_alarm":0,"roi_id":10},)"
+               R"({"algorithm_areaMin":7,"algorithm_result":20,"algorithm_sensitivity":5,"algorithm_type":2,"is_alarm":1,"roi_id":2}]},)"
+               R"({"camera":1,"detect":0,"roi_detail":[)"
+               R"({"algorithm_areaMin":7,"algorithm_result":20,"algorithm_sensitivity":5,"algorithm_type":2,"is_alarm":1,"roi_id":2}]}],)"
+               R"("dtime":3,"result":false})");
 }
 
 void TestViewWatch::detectOnceBody()
@@ -377,8 +380,13 @@ void TestViewWatch::videoShareWrittenWhileReporting()
     QVERIFY(big.shmid != -1 && big.semid != -1);
     QTRY_COMPARE(relay_->of("offervideomem").size(), 1);
     QCOMPARE(relay_->of("offervideomem").first().json.value("memoryinfo").toArray(),
-             QJsonArray({QJsonObject{{"shmid", big.shmid}, {"semid", big.semid}, {"cameraid", 0},
-                                     {"size", 1920 * 1080 * 3 / 2}, {"width", 1920}, {"height", 1080}, {"fps", 20}}}));
+             QJsonArray({QJsonObject{{"shmid", big.shmid},
+                                     {"semid", big.semid},
+                                     {"cameraid", 0},
+                                     {"size", 1920 * 1080 * 3 / 2},
+                                     {"width", 1920},
+                                     {"height", 1080},
+                                     {"fps", 20}}}));
     shmid_ds ds{};
     QCOMPARE(::shmctl(big.shmid, IPC_STAT, &ds), 0);
     QCOMPARE(int(ds.shm_segsz), 1920 * 1080 * 3 / 2);
@@ -429,6 +437,40 @@ void TestViewWatch::videoShareWaitIsBounded()
     QVERIFY(!VideoShare::write(share, frame.left(10)));
     QCOMPARE(::semctl(share.semid, 0, GETVAL), 1);
     VideoShare::remove(share);
+}
+
+void TestViewWatch::ourRelayReadsTheSharedFrame()
+{
+    QProcess relay;
+    relay.start(TestInstall::buildDir() + QStringLiteral("/bin/mm_peerrelay"),
+                {install_->path("cnt_net/config.json"), QStringLiteral("--port"), QStringLiteral("0")});
+    QVERIFY(relay.waitForStarted(5000));
+    QStringList lines;
+    auto collect = [&]() {
+        while (relay.canReadLine())
+            lines << QString::fromUtf8(relay.readLine()).trimmed();
+        return lines;
+    };
+    QTRY_VERIFY(!collect().filter(QRegularExpression("^listening \\d+$")).isEmpty());
+    vw_->setRelayPort(lines.filter(QRegularExpression("^listening ")).first().section(' ', 1).toUShort());
+
+    window_.screen = QImage(1920, 1080, QImage::Format_RGB32);
+    window_.screen.fill(QColor(20, 160, 240));
+    startLink(true);
+    vw_->sndHeartBeat();
+    QTRY_COMPARE(vw_->isAllowSnd_2_VW(), 1);
+
+    cv::Mat bgra(2, 2, CV_8UC4, cv::Scalar(240, 160, 20, 255));
+    cv::Mat i420;
+    cv::cvtColor(bgra, i420, cv::COLOR_BGRA2YUV_I420); // Y Y Y Y U V
+    const quint64 pixels = 1920 * 1080;
+    const quint64 sum = i420.data[0] * pixels + (i420.data[4] + i420.data[5]) * (pixels / 4);
+    const QString want = QStringLiteral("frame 0 %1 %2").arg(pixels * 3 / 2).arg(sum);
+    QTRY_VERIFY_WITH_TIMEOUT(collect().contains(want), 10000);
+    QVERIFY(!lines.filter(QRegularExpression("^message /inline/bymain/offervideomem ")).isEmpty());
+    vw_->startVideo(false);
+    relay.kill();
+    relay.waitForFinished(5000);
 }
 
 QTEST_GUILESS_MAIN(TestViewWatch)
