@@ -122,6 +122,8 @@ private slots:
     void heartbeatAnswerFlags_data();
     void heartbeatAnswerFlags();
     void finishOnlyForAnAnnouncedAlarm();
+    void finishRecordsTheAlarmDuration();
+    void workingTimeRecords();
     void detectOnceBody_data();
     void detectOnceBody();
     void linkOffKillsTheRelayAndSendsNothing();
@@ -292,6 +294,58 @@ void TestViewWatch::finishOnlyForAnAnnouncedAlarm()
     QTest::qWait(200);
     QCOMPARE(relay_->of("alarm_finishtiming").size(), 0);
     QCOMPARE(relay_->of("recordoperate").size(), 0);
+}
+
+void TestViewWatch::finishRecordsTheAlarmDuration()
+{
+    startLink();
+    vw_->sndHeartBeat();
+    QTRY_COMPARE(vw_->isAllowSnd_2_VW(), 1);
+    Clock::setFrozen(true);
+    CVariant<int> duration;
+    duration.setValue(0);
+    vw_->setAlarmDuration(&duration);
+    vw_->sndAlarmStartTiming(0);
+    Clock::advance(4567);
+    vw_->alarmPhase = 2;
+    vw_->sndAlarmFinishTiming();
+    vw_->setAlarmDuration(nullptr);
+    QCOMPARE(duration.getValue(), 4567);
+    QTRY_COMPARE(relay_->of("alarm_finishtiming").size(), 1);
+}
+
+void TestViewWatch::workingTimeRecords()
+{
+    startLink();
+    Clock::setFrozen(true);
+    // To 30 s past the next full hour.
+    const QDateTime now = Clock::currentDateTime();
+    const QDateTime hour(now.date(), QTime(now.time().hour(), 0));
+    Clock::advance(now.msecsTo(hour.addSecs(3600 + 30)));
+    vw_->lastCycleStart = Clock::nowMs() - 180001; // the last cycle is too old: stopped
+    window_.run = 1;
+    QList<int> sentAt;
+    for (int tick = 0; tick < 14; ++tick) {
+        if (tick == 3)
+            vw_->lastCycleStart = Clock::nowMs(); // a cycle: working from here
+        if (tick == 6)
+            window_.run = 3; // detection stopped: stopped whatever the cycles
+        const int before = relay_->of("working_time_record").size();
+        vw_->update_running_time();
+        QTRY_VERIFY(relay_->of("working_time_record").size() >= before);
+        QTest::qWait(50);
+        if (relay_->of("working_time_record").size() > before)
+            sentAt << tick;
+        Clock::advance(60000);
+    }
+    // The first tick of the hour, then every 12th.
+    QCOMPARE(sentAt, QList<int>({0, 12}));
+    const QJsonObject second = relay_->of("working_time_record").at(1).json;
+    // Ticks 1..12: 1, 2 stopped (old cycle), 3, 4, 5 working, 6..12 stopped.
+    QCOMPARE(second.value("working_time").toInt(), 3);
+    QCOMPARE(second.value("stop_time").toInt(), 9);
+    QCOMPARE(second.value("record_timepart").toString(),
+             hour.addSecs(3600 + 12 * 60 + 30).toString("yyyy-MM-dd hh:mm:ss"));
 }
 
 void TestViewWatch::detectOnceBody_data()

@@ -117,14 +117,17 @@ private:
             const QString path = first.value(1);
             const QString uuid = uuidRe.match(head).captured(1);
             const QJsonObject json = QJsonDocument::fromJson(body).object();
-            say(QStringLiteral("message %1 %2").arg(path, QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact))));
+            say(QStringLiteral("message %1 %2")
+                    .arg(path, QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact))));
             if (path == QLatin1String("/inline/bymain/offervideomem"))
                 takeShares(json.value(QStringLiteral("memoryinfo")).toArray());
             QJsonObject result{{"cntserver", true}, {"register", true}};
             if (needOkImg_)
                 result.insert(QStringLiteral("needokimg"), true);
-            const QJsonObject reply{{"code", 0}, {"msg", "OK"},
-                                    {"result", path == QLatin1String("/inline/bymain/heartbeat") ? result : QJsonObject()}};
+            const QJsonObject reply{
+                {"code", 0},
+                {"msg", "OK"},
+                {"result", path == QLatin1String("/inline/bymain/heartbeat") ? result : QJsonObject()}};
             const QByteArray out = QJsonDocument(reply).toJson(QJsonDocument::Compact);
             s->write("HTTP/1.1 200 OK\r\nUser-Agent: " + uuid.toUtf8() +
                      "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(out.size()) +
