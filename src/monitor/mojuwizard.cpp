@@ -19,10 +19,12 @@
 #include "monitor/controlport.h"
 #include "monitor/copy2movedisk.h"
 #include "monitor/diskmanager.h"
+#include "monitor/modbusstate.h"
 #include "monitor/panelcontrol.h"
 #include "monitor/recordlog.h"
 #include "monitor/savefailimagethread.h"
 #include "monitor/statisticswiring.h"
+#include "monitor/windowpeerhooks.h"
 #include "platform/clock.h"
 #include "stats/resstatisticsparam.h"
 #include "vision/cameramanager.h"
@@ -132,7 +134,9 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     curCamera = numCamera == 1 ? 0 : numCamera;
 
     startupStep(85, gaLanStr[650][gLan]);
-    // The Modbus/TCP server (port 502) is created here once it exists.
+    // The Modbus/TCP server; a child of the window, it starts listening itself.
+    new ModbusServer(std::make_unique<MainWindowModbusState>(this), this, ModbusServer::configuredPort());
+    new MainWindowPeerHooks(this); // the peer link's view of the window, a child of it
     startupStep(90, gaLanStr[650][gLan]);
 
     buildFixedWidgets();

@@ -85,6 +85,7 @@ void ZORB_NETMN::initStart()
     // The peer link starts with its own service; the API listener runs
     // whatever its flag says and refuses requests while it is off.
     httpApi->init();
+    viewWatch->init();
 }
 
 void ZORB_NETMN::setWorkTask(bool worknetfunc, bool workvideo, bool workapifunc)

@@ -94,6 +94,10 @@ private slots:
         model->addRecord(0, 9, {true}, false);
         model->addRecord(1, 9, {true}, true);
         QCOMPARE(page->okLabel(AllDay)->text(), QStringLiteral("2"));
+        // The cycle's hand-off reaches the same counts.
+        emit win->sendRecord(0, 9, {true}, false);
+        emit win->sendRecord(1, 9, {true}, true);
+        QCOMPARE(page->okLabel(AllDay)->text(), QStringLiteral("3"));
         screen->hide();
 
         emit screen->sigExportProgress(4, 1);
