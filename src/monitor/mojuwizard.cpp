@@ -17,6 +17,7 @@
 #include "core/wizardpara.h"
 #include "monitor/cameralayout.h"
 #include "monitor/controlport.h"
+#include "monitor/counters.h"
 #include "monitor/copy2movedisk.h"
 #include "monitor/diskmanager.h"
 #include "monitor/modbusstate.h"
@@ -135,7 +136,23 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
 
     startupStep(85, gaLanStr[650][gLan]);
     // The Modbus/TCP server; a child of the window, it starts listening itself.
-    new ModbusServer(std::make_unique<MainWindowModbusState>(this), this, ModbusServer::configuredPort());
+    auto modbusState = std::make_unique<MainWindowModbusState>(this);
+    modbusState->counts = [] {
+        QVector<int> v;
+        for (int c = 0; c < 8; ++c)
+            v.append(gAllNum[c].load());
+        return v;
+    };
+    modbusState->syncNG = [] { return gSyncNGNum.load(); };
+    modbusState->resetAndStore = [this] {
+        for (int c = 0; c < 8; ++c) {
+            gFailNum[c] = 0;
+            gAllNum[c] = 0;
+        }
+        CountWrite();
+        return true;
+    };
+    new ModbusServer(std::move(modbusState), this, ModbusServer::configuredPort());
     new MainWindowPeerHooks(this); // the peer link's view of the window, a child of it
     startupStep(90, gaLanStr[650][gLan]);
 
