@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QFile>
 #include <QWidget>
 #include <cmath>
 #include <limits>
 
+#include "accounts/accountmanagerdlg.h"
 #include "accounts/loginprompt.h"
 #include "accounts/passwordhash.h"
 #include "core/paramdefaults.h"
@@ -300,7 +302,9 @@ void AccountManager::deleteAccountInfo(const QString& name)
     for (int i = 0; i < accountInfos.size(); ++i) {
         if (accountInfos.at(i).name == name) {
             accountInfos.remove(i);
-            deleteAccountInfoDB(name);
+            // The face picture goes with the stored account.
+            if (deleteAccountInfoDB(name) && !accountFacePicturePath(name).isEmpty())
+                QFile::remove(accountFacePicturePath(name));
             return;
         }
     }
@@ -655,4 +659,11 @@ void AccountManager::slotCameraLoss()
     qInfo() << "face camera disconnect";
     if (faceCamera)
         faceCamera->HandleLost();
+}
+
+void AccountManager::showManagerDlg()
+{
+    AccountManagerDlg dlg(accountInfos);
+    dlg.setFixedSize(1600, 800);
+    dlg.exec();
 }
