@@ -31,7 +31,6 @@ class AccountEditDlgBase : public Dialog
 {
     Q_OBJECT
 public:
-
 protected:
     AccountEditDlgBase(QWidget* parent, int labelWidth);
     Edit* addRow(const QString& label, int flags, bool password, const QString& placeholder, const QString& objectName);

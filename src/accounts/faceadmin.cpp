@@ -41,18 +41,16 @@ void runFaceRegistration(QWidget* parent, const QString& name)
     box.exec();
 }
 
-FaceRegistration storeFaceRegistration(AccountManager& manager, const QString& name,
-                                       const QVector<double>& descriptor, const QVector<QRect>& faces,
-                                       const cv::Mat& frame, QImage* picture)
+FaceRegistration storeFaceRegistration(AccountManager& manager, const QString& name, const QVector<double>& descriptor,
+                                       const QVector<QRect>& faces, const cv::Mat& frame, QImage* picture)
 {
     if (descriptor.isEmpty())
         return FaceRegistration::NoFace;
     const QString path = accountFacePicturePath(name);
     if (path.isEmpty() || frame.empty() || frame.type() != CV_8UC3)
         return FaceRegistration::PictureNotWritten;
-    QImage image =
-        QImage(frame.data, frame.cols, frame.rows, int(frame.step), QImage::Format_BGR888).convertToFormat(
-            QImage::Format_RGB888);
+    QImage image = QImage(frame.data, frame.cols, frame.rows, int(frame.step), QImage::Format_BGR888)
+                       .convertToFormat(QImage::Format_RGB888);
     {
         QPainter painter(&image);
         painter.setPen(QPen(Qt::green, 3));

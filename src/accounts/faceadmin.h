@@ -46,9 +46,8 @@ enum class FaceRegistration
 // a copy of the 8-bit BGR frame, writes it as the account's face picture
 // ("./account/<name>.bmp", the folder created) and only then stores the
 // descriptor. *picture receives the drawn picture when given.
-FaceRegistration storeFaceRegistration(AccountManager& manager, const QString& name,
-                                       const QVector<double>& descriptor, const QVector<QRect>& faces,
-                                       const cv::Mat& frame, QImage* picture = nullptr);
+FaceRegistration storeFaceRegistration(AccountManager& manager, const QString& name, const QVector<double>& descriptor,
+                                       const QVector<QRect>& faces, const cv::Mat& frame, QImage* picture = nullptr);
 // The text the registration dialog shows for a result; empty for Stored.
 QString faceRegistrationMessage(FaceRegistration result);
 // Empties the stored descriptor and deletes the face picture.

@@ -8,8 +8,7 @@
 #include "widgets/indexbutton.h"
 #include "widgets/publictools_widget.h"
 
-PermissionSettingDlg::PermissionSettingDlg(const QString& accountName, const QJsonArray& permissions,
-                                           QWidget* parent)
+PermissionSettingDlg::PermissionSettingDlg(const QString& accountName, const QJsonArray& permissions, QWidget* parent)
     : Dialog(parent)
 {
     auto* title = new QLabel(tr("权限设置--%1").arg(accountName), this);

@@ -18,6 +18,7 @@
 #include "monitor/controlport.h"
 #include "monitor/counters.h"
 #include "monitor/cyclerules.h"
+#include "monitor/indexbutton.h"
 #include "monitor/mojuwizard.h"
 #include "monitor/panelcontrol.h"
 #include "net/network.h"
@@ -27,6 +28,7 @@
 #include "vision/cammerrecongnize.h"
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
+#include "widgets/indexbutton.h"
 #include "widgets/warnbox.h"
 
 int gFromTrain = 0;
@@ -654,7 +656,7 @@ void MoJuWizard::RunAlgorithm(int camera, int detect)
                 setOut(0, 1);
                 flush();
             }
-            // Region editing opens here once the region editor exists.
+            CheckArea(true);
         } else if (gSource == -1 || gSource == 1) {
             cw.update();
         }
@@ -1227,6 +1229,8 @@ void MoJuWizard::StopDetect()
         curDetect = sequencePos = gDNum - 1;
     }
     SetStopDetect();
+    if (indexButton)
+        indexButton->startStopButton->setText(gaLanStr[136][gLan]);
 }
 
 void MoJuWizard::CountRead()

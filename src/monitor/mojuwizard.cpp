@@ -21,6 +21,7 @@
 #include "monitor/copy2movedisk.h"
 #include "monitor/diskmanager.h"
 #include "monitor/modbusstate.h"
+#include "monitor/indexbutton.h"
 #include "monitor/panelcontrol.h"
 #include "monitor/recordlog.h"
 #include "monitor/savefailimagethread.h"
@@ -157,6 +158,7 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     startupStep(90, gaLanStr[650][gLan]);
 
     buildFixedWidgets();
+    buildBars();
     mOffsetX = mOffsetY = 0.0;
     mScale = 1.0;
     mImageX = mImageY = 0;
@@ -282,7 +284,7 @@ void MoJuWizard::buildFixedWidgets()
     helpButton->setIcon(QIcon(QStringLiteral("./images/help.png")));
     helpButton->setIconSize(QSize(70, 70));
     helpButton->setGeometry(5, 300, 70, 70);
-    // The help viewer opens from here once it exists.
+    connect(helpButton, &QPushButton::clicked, this, &MoJuWizard::SlotHelp);
 
     versionLabel = new QLabel(QStringLiteral("Ver:") + QLatin1String(kSoftwareVersion), this);
     versionLabel->setGeometry(gShowW - 240, gShowH - 50, 240, 30);
@@ -539,6 +541,8 @@ void MoJuWizard::StartDetect()
     ResetRun();
     runState = 1;
     input2Count = 0;
+    if (indexButton)
+        indexButton->startStopButton->setText(gaLanStr[127][gLan]);
 }
 
 bool MoJuWizard::eventFilter(QObject* watched, QEvent* event)

@@ -166,13 +166,15 @@ void TestAccountAdmin::editAccount()
 {
     const QString old = ParamDefaults::builtInAccountPassword("admin");
     ModalScript user;
-    user.on("AccountManagerDlg", [](QWidget* w) { rowButton(static_cast<AccountManagerDlg*>(w), "admin", "editBtn")->click(); })
+    user.on("AccountManagerDlg",
+            [](QWidget* w) { rowButton(static_cast<AccountManagerDlg*>(w), "admin", "editBtn")->click(); })
         .on("ModifyAccountDlg",
             [](QWidget* w) {
                 ModalScript::type(w, "aliasEdit", "Boss");
                 ModalScript::press(w, "okBtn"); // password fields empty: kept
             })
-        .on("AccountManagerDlg", [](QWidget* w) { rowButton(static_cast<AccountManagerDlg*>(w), "operator", "editBtn")->click(); })
+        .on("AccountManagerDlg",
+            [](QWidget* w) { rowButton(static_cast<AccountManagerDlg*>(w), "operator", "editBtn")->click(); })
         .on("ModifyAccountDlg", [](QWidget* w) {
             ModalScript::type(w, "passwordEdit", "8080");
             ModalScript::type(w, "confirmEdit", "8080");
@@ -385,7 +387,8 @@ void TestAccountAdmin::cameraSettingsDialog()
     QCOMPARE(changes[0][1].toInt(), 111);
     QJsonObject out;
     dlg.save(out);
-    QCOMPARE(out, (QJsonObject{{"exposeTime", 1000}, {"adjustPlus", 20}, {"sharp", 0}, {"contrast", 5}, {"gamma", 111}}));
+    QCOMPARE(out,
+             (QJsonObject{{"exposeTime", 1000}, {"adjustPlus", 20}, {"sharp", 0}, {"contrast", 5}, {"gamma", 111}}));
 
     // Grey, colour and four-channel frames show; other kinds are skipped.
     QSignalSpy shown(&dlg, &CameraParamDlg::dialogShown);

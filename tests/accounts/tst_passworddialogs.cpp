@@ -67,22 +67,56 @@ void TestPasswordDialogs::newAccountRules_data()
     const QString invalid = "账号名称无效：不能包含“/”、“\\”或控制字符，\n也不能以“.”开头";
     const QString noPassword = "密码不能为空，请输入";
     const QString differ = "两次输入的密码不一致，\n请确认并重新输入";
-    QTest::newRow("all empty: the name first") << "" << "" << "" << empty;
-    QTest::newRow("listed operator") << "operator" << "1" << "1" << exists;
-    QTest::newRow("built-in root") << "root" << "1" << "1" << exists;
-    QTest::newRow("built-in fac") << "fac" << "1" << "1" << exists;
-    QTest::newRow("case differs") << "Operator" << "1" << "1" << "";
-    QTest::newRow("path climbing") << "../x" << "1" << "1" << invalid;
-    QTest::newRow("slash") << "a/b" << "1" << "1" << invalid;
-    QTest::newRow("backslash") << "a\\b" << "1" << "1" << invalid;
-    QTest::newRow("leading dot") << ".hidden" << "1" << "1" << invalid;
-    QTest::newRow("control character") << "a\nb" << "1" << "1" << invalid;
-    QTest::newRow("taken before passwords") << "admin" << "" << "" << exists;
-    QTest::newRow("no password") << "new" << "" << "" << noPassword;
-    QTest::newRow("confirmation empty") << "new" << "12" << "" << differ;
-    QTest::newRow("password empty") << "new" << "" << "12" << differ;
-    QTest::newRow("different") << "new" << "12" << "13" << differ;
-    QTest::newRow("same") << "new" << "12" << "12" << "";
+    QTest::newRow("all empty: the name first") << ""
+                                               << ""
+                                               << "" << empty;
+    QTest::newRow("listed operator") << "operator"
+                                     << "1"
+                                     << "1" << exists;
+    QTest::newRow("built-in root") << "root"
+                                   << "1"
+                                   << "1" << exists;
+    QTest::newRow("built-in fac") << "fac"
+                                  << "1"
+                                  << "1" << exists;
+    QTest::newRow("case differs") << "Operator"
+                                  << "1"
+                                  << "1"
+                                  << "";
+    QTest::newRow("path climbing") << "../x"
+                                   << "1"
+                                   << "1" << invalid;
+    QTest::newRow("slash") << "a/b"
+                           << "1"
+                           << "1" << invalid;
+    QTest::newRow("backslash") << "a\\b"
+                               << "1"
+                               << "1" << invalid;
+    QTest::newRow("leading dot") << ".hidden"
+                                 << "1"
+                                 << "1" << invalid;
+    QTest::newRow("control character") << "a\nb"
+                                       << "1"
+                                       << "1" << invalid;
+    QTest::newRow("taken before passwords") << "admin"
+                                            << ""
+                                            << "" << exists;
+    QTest::newRow("no password") << "new"
+                                 << ""
+                                 << "" << noPassword;
+    QTest::newRow("confirmation empty") << "new"
+                                        << "12"
+                                        << "" << differ;
+    QTest::newRow("password empty") << "new"
+                                    << ""
+                                    << "12" << differ;
+    QTest::newRow("different") << "new"
+                               << "12"
+                               << "13" << differ;
+    QTest::newRow("same") << "new"
+                          << "12"
+                          << "12"
+                          << "";
 }
 
 void TestPasswordDialogs::newAccountRules()
@@ -130,11 +164,26 @@ void TestPasswordDialogs::modifyAccount_data()
     QTest::addColumn<QString>("confirm");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("keeps");
-    QTest::newRow("nothing typed keeps the password") << "Ann" << "" << "" << "" << true;
-    QTest::newRow("empty alias") << "" << "" << "" << "" << true;
-    QTest::newRow("new password") << "Ann" << "99" << "99" << "" << false;
-    QTest::newRow("only one field") << "Ann" << "99" << "" << "两次输入的密码不一致，\n请确认并重新输入" << false;
-    QTest::newRow("different") << "Ann" << "98" << "99" << "两次输入的密码不一致，\n请确认并重新输入" << false;
+    QTest::newRow("nothing typed keeps the password") << "Ann"
+                                                      << ""
+                                                      << ""
+                                                      << "" << true;
+    QTest::newRow("empty alias") << ""
+                                 << ""
+                                 << ""
+                                 << "" << true;
+    QTest::newRow("new password") << "Ann"
+                                  << "99"
+                                  << "99"
+                                  << "" << false;
+    QTest::newRow("only one field") << "Ann"
+                                    << "99"
+                                    << ""
+                                    << "两次输入的密码不一致，\n请确认并重新输入" << false;
+    QTest::newRow("different") << "Ann"
+                               << "98"
+                               << "99"
+                               << "两次输入的密码不一致，\n请确认并重新输入" << false;
 }
 
 void TestPasswordDialogs::modifyAccount()
@@ -170,11 +219,21 @@ void TestPasswordDialogs::modifyPassword_data()
     QTest::addColumn<QString>("message");
     const QString right = "<current>"; // the built-in password, known once installed
     const QString wrong = "原密码错误，请重新输入";
-    QTest::newRow("right") << right << "2468" << "2468" << "";
-    QTest::newRow("current password wrong") << right + "0" << "2468" << "2468" << wrong;
-    QTest::newRow("current password empty") << "" << "2468" << "2468" << wrong;
-    QTest::newRow("new passwords empty") << right << "" << "" << "密码不能为空，请输入";
-    QTest::newRow("new passwords differ") << right << "2468" << "2469" << "两次输入的密码不一致，\n请确认并重新输入";
+    QTest::newRow("right") << right << "2468"
+                           << "2468"
+                           << "";
+    QTest::newRow("current password wrong") << right + "0"
+                                            << "2468"
+                                            << "2468" << wrong;
+    QTest::newRow("current password empty") << ""
+                                            << "2468"
+                                            << "2468" << wrong;
+    QTest::newRow("new passwords empty") << right << ""
+                                         << ""
+                                         << "密码不能为空，请输入";
+    QTest::newRow("new passwords differ") << right << "2468"
+                                          << "2469"
+                                          << "两次输入的密码不一致，\n请确认并重新输入";
 }
 
 void TestPasswordDialogs::modifyPassword()
