@@ -134,6 +134,7 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     startupStep(90, gaLanStr[650][gLan]);
 
     buildFixedWidgets();
+    buildRegionEditor();
     mOffsetX = mOffsetY = 0.0;
     mScale = 1.0;
     mImageX = mImageY = 0;
