@@ -159,6 +159,7 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
 
     buildFixedWidgets();
     buildBars();
+    buildRegionEditor();
     mOffsetX = mOffsetY = 0.0;
     mScale = 1.0;
     mImageX = mImageY = 0;

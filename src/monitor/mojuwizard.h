@@ -19,6 +19,7 @@
 
 class CammerWidget;
 class ColorButton;
+class DrawROIWidget;
 class FloatSlider;
 class IndexButton;
 class IOStatusWidget;
@@ -201,6 +202,22 @@ public:
             mPixelValue = pixel;
     }
     unsigned int touchedPixel() const override { return mPixelValue; }
+
+    // The region and template editor page (child of the window) and the
+    // touch-editing answers the camera views ask of it.
+    DrawROIWidget* drawROIWidget = nullptr;
+    bool isCopyArea = false; // the next press in the edited view copies a region
+    bool isDrawHand = false; // the polygon tool draws a free-hand stroke
+    QTimer* drawHintTimer = nullptr;
+    void buildRegionEditor();
+    bool drawHand() const override { return isDrawHand; }
+    void repeatDrawTool(DrawTool tool) override;
+    RecordPicture recordPicture() const override;
+    void setDrawMode(int mode) override { drawMode = mode; }
+    bool copyAreaMode() const override { return isCopyArea; }
+    void setCopyAreaMode(bool on) override { isCopyArea = on; }
+    void polygonStarted() override;
+    void startDrawHint(int ms) override;
     unsigned int mPixelValue = 0; // pixel under the finger in the view shown alone
 
     // Pans the zoomed camera image by the finger's movement (only while
@@ -250,6 +267,7 @@ protected:
     int answerAlarmState() const override { return alarmState; }
     int answerRunState() const override { return runState; }
     int answerCyclePhase() const override { return cyclePhase; }
+    int answerDrawMode() const override { return drawMode; }
 
 public slots:
     // The moulding-cycle tick; the IO thread's sigIOChange runs it at once

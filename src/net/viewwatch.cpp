@@ -62,7 +62,7 @@ void ViewWatch2XELTO::killRelay()
 void ViewWatch2XELTO::init()
 {
     qInfo() << "ViewWatch2XELTO::init";
-    if (!manager_->device_worknetfunc) {
+    if (!manager_->device_worknetfunc.loadRelaxed()) {
         killRelay();
         startVideo(false);
         destoryVideoShare();
@@ -75,7 +75,7 @@ void ViewWatch2XELTO::init()
     CommandRunner::instance().startDetached(QString::fromLatin1(kRelayProgram), {config});
     relayStartedMs_ = Clock::nowMs();
     startReactor(QHostAddress::LocalHost, relayPort_, 1);
-    if (manager_->device_workvideo) {
+    if (manager_->device_workvideo.loadRelaxed()) {
         createVideoShare(0, 1920, 1080);
         startVideo(true);
         sndVideoMeminfo();
@@ -97,7 +97,7 @@ bool ViewWatch2XELTO::getSoftCnted()
 
 int ViewWatch2XELTO::isAllowSnd_2_VW()
 {
-    if (!manager_->device_worknetfunc || !currentReactor())
+    if (!manager_->device_worknetfunc.loadRelaxed() || !currentReactor())
         return -1;
     if (!getSoftCnted())
         return -2;
@@ -205,7 +205,7 @@ void ViewWatch2XELTO::sndHeartBeat()
     body.insert(QStringLiteral("deviceState"), gpPeerHooks
                                                    ? deviceStateText(gpPeerHooks->alarmState(), gpPeerHooks->runState())
                                                    : deviceStateText(0, 0));
-    body.insert(QStringLiteral("isPutVideo"), manager_->device_workvideo);
+    body.insert(QStringLiteral("isPutVideo"), manager_->device_workvideo.loadRelaxed() != 0);
     body.insert(QStringLiteral("cameracount"), numCamera);
     post(QStringLiteral("/inline/bymain/heartbeat"), body);
 }
