@@ -21,6 +21,7 @@ void makeFiles(const QString& dir, const QStringList& names)
         QFile f(dir + QLatin1Char('/') + names.at(i));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("x");
+        QVERIFY(f.flush()); // a write flushed later would stamp the file with the current time
         QVERIFY(f.setFileTime(base.addSecs(60 * i), QFileDevice::FileModificationTime));
     }
 }
