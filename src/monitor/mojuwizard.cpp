@@ -17,6 +17,7 @@
 #include "core/wizardpara.h"
 #include "monitor/cameralayout.h"
 #include "monitor/controlport.h"
+#include "monitor/pagehooks.h"
 #include "monitor/copy2movedisk.h"
 #include "monitor/diskmanager.h"
 #include "monitor/panelcontrol.h"
@@ -174,6 +175,9 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     gisRunWTD = true;
     if (gpWPara && gpWPara->pydNum > 0)
         screenOffTimer->start(Clock::interval(gpWPara->pydNum * 1000));
+
+    if (gpPageHooks)
+        gpPageHooks->createPages(this);
 
     // The dialogs stay dialogs (QDialog keeps its window flag); the keypads
     // become child widgets of the window.
