@@ -22,6 +22,6 @@ public:
     WizardParaWidget* panel() const { return mPanel; }
 
 private:
-    WizardParaWidget* mPanel = nullptr;         // child of the window
-    CustomIONameWidget* mIONames = nullptr;     // child of the window
+    WizardParaWidget* mPanel = nullptr;     // child of the window
+    CustomIONameWidget* mIONames = nullptr; // child of the window
 };

@@ -121,28 +121,36 @@ void WizardParaWidget::buildSystemPage()
             title = text(multi ? 509 : 162);
         else
             title = text(485 + k - 2);
-        mDelay[k] = addEdit(kSystem, false, [k](WizardPara& p) -> int& { return p.trigInDelay[k]; }, 0, 10000,
-                            title, QRect(30, 105 + k * pitch, 900, 50), sec, 2, 10);
+        mDelay[k] = addEdit(
+            kSystem, false, [k](WizardPara& p) -> int& { return p.trigInDelay[k]; }, 0, 10000, title,
+            QRect(30, 105 + k * pitch, 900, 50), sec, 2, 10);
     }
     const QString reTitle = multi ? text(511).arg(text(476 + std::clamp(mDetectNum, 2, 8))) : text(167);
-    mReCheck = addEdit(kSystem, false, [](WizardPara& p) -> int& { return p.reCheckTimes[1]; }, 0, 10, reTitle,
-                       QRect(30, 275, 900, 50));
-    mFilterSize = addEdit(kSystem, false, [](WizardPara& p) -> int& { return p.defect_minWH; }, 1, 10, text(22),
-                          QRect(30, 395, 900, 50));
-    mArea = addEdit(kSystem, false, [](WizardPara& p) -> int& { return p.defect_areaMin; }, 0, 1000, text(24),
-                    QRect(30, 455, 900, 50));
+    mReCheck = addEdit(
+        kSystem, false, [](WizardPara& p) -> int& { return p.reCheckTimes[1]; }, 0, 10, reTitle,
+        QRect(30, 275, 900, 50));
+    mFilterSize = addEdit(
+        kSystem, false, [](WizardPara& p) -> int& { return p.defect_minWH; }, 1, 10, text(22), QRect(30, 395, 900, 50));
+    mArea = addEdit(
+        kSystem, false, [](WizardPara& p) -> int& { return p.defect_areaMin; }, 0, 1000, text(24),
+        QRect(30, 455, 900, 50));
     if (multi)
         ResetEBoxTrigDelayPos(mDetectNum);
 
     const QString same = (mMode == 1 || mMode == 2) ? tr("右模参数同步左模参数") : text(177);
-    addCheck(kSystem, false, [](WizardPara& p) -> int& { return p.isUse0; }, text(multi ? 510 : 175),
-             QRect(930, 115, 440, 50));
-    addCheck(kSystem, false, [](WizardPara& p) -> int& { return p.isHalfAuto; }, text(174), QRect(930, 175, 440, 50));
-    addCheck(kSystem, false, [](WizardPara& p) -> int& { return p.isFindShape; }, text(176), QRect(930, 235, 440, 50));
-    addCheck(kSystem, false, [](WizardPara& p) -> int& { return p.isSamePara; }, same, QRect(930, 295, 440, 50));
-    addCheck(kSystem, false, [](WizardPara& p) -> int& { return p.isPswUsed; }, text(170), QRect(930, 355, 440, 50));
-    addCheck(kSystem, false, [](WizardPara& p) -> int& { return p.isUpdateTemp; }, text(400),
-             QRect(930, 415, 440, 50));
+    addCheck(
+        kSystem, false, [](WizardPara& p) -> int& { return p.isUse0; }, text(multi ? 510 : 175),
+        QRect(930, 115, 440, 50));
+    addCheck(
+        kSystem, false, [](WizardPara& p) -> int& { return p.isHalfAuto; }, text(174), QRect(930, 175, 440, 50));
+    addCheck(
+        kSystem, false, [](WizardPara& p) -> int& { return p.isFindShape; }, text(176), QRect(930, 235, 440, 50));
+    addCheck(
+        kSystem, false, [](WizardPara& p) -> int& { return p.isSamePara; }, same, QRect(930, 295, 440, 50));
+    addCheck(
+        kSystem, false, [](WizardPara& p) -> int& { return p.isPswUsed; }, text(170), QRect(930, 355, 440, 50));
+    addCheck(
+        kSystem, false, [](WizardPara& p) -> int& { return p.isUpdateTemp; }, text(400), QRect(930, 415, 440, 50));
     connect(addButton(kSystem, text(172), QRect(1640, 110, 150, 55)), &QPushButton::clicked, this,
             &WizardParaWidget::ResetTotal);
 }
@@ -176,11 +184,11 @@ void WizardParaWidget::buildCameraPage()
     connect(mSharp, &EditBox::valueChanged, this, &WizardParaWidget::SetSharp);
     connect(mContrast, &EditBox::valueChanged, this, &WizardParaWidget::SetContrast);
     connect(mGamma, &EditBox::valueChanged, this, &WizardParaWidget::SetGamma);
-    mSpeed = addEdit(kCamera, true, [](WizardPara& p) -> int& { return p.speed; }, 0, 32, text(244),
-                     QRect(30, 420, 900, 50));
+    mSpeed = addEdit(
+        kCamera, true, [](WizardPara& p) -> int& { return p.speed; }, 0, 32, text(244), QRect(30, 420, 900, 50));
 
-    mAutoWDR = addCheck(kCamera, true, [](WizardPara& p) -> int& { return p.isAutoWDR; }, text(388),
-                        QRect(1400, 130, 870, 50));
+    mAutoWDR = addCheck(
+        kCamera, true, [](WizardPara& p) -> int& { return p.isAutoWDR; }, text(388), QRect(1400, 130, 870, 50));
     connect(mAutoWDR, &QCheckBox::stateChanged, this, &WizardParaWidget::SetAutoWDR);
     mVMirror = new CheckBox(this, text(618));
     mVMirror->setGeometry(1400, 190, 870, 60);
@@ -189,16 +197,18 @@ void WizardParaWidget::buildCameraPage()
     connect(mVMirror, &QCheckBox::clicked, this, &WizardParaWidget::SetVMirror);
     connect(mHMirror, &QCheckBox::clicked, this, &WizardParaWidget::SetHMirror);
     mSimpleHidden.push_back(mSpeed);
-    mSimpleHidden.push_back(addCheck(kCamera, true, [](WizardPara& p) -> int& { return p.isColor; }, text(270),
-                                     QRect(1400, 310, 870, 50)));
-    mSimpleHidden.push_back(addCheck(kCamera, true, [](WizardPara& p) -> int& { return p.isGrayHue; }, text(271),
-                                     QRect(1400, 370, 870, 50)));
-    mSimpleHidden.push_back(addCheck(kCamera, true, [](WizardPara& p) -> int& { return p.sysUsage; }, text(519),
-                                     QRect(1400, 430, 870, 50)));
-    mSimpleHidden.push_back(addCheck(kCamera, true, [](WizardPara& p) -> int& { return p.isAlarmStopUpdate; },
-                                     text(621), QRect(1400, 490, 870, 50)));
-    mSimpleHidden.push_back(addCheck(kCamera, true, [](WizardPara& p) -> int& { return p.isTimeTrig; },
-                                     tr("连续采集定时检测"), QRect(1400, 550, 870, 50)));
+    mSimpleHidden.push_back(addCheck(
+        kCamera, true, [](WizardPara& p) -> int& { return p.isColor; }, text(270), QRect(1400, 310, 870, 50)));
+    mSimpleHidden.push_back(addCheck(
+        kCamera, true, [](WizardPara& p) -> int& { return p.isGrayHue; }, text(271), QRect(1400, 370, 870, 50)));
+    mSimpleHidden.push_back(addCheck(
+        kCamera, true, [](WizardPara& p) -> int& { return p.sysUsage; }, text(519), QRect(1400, 430, 870, 50)));
+    mSimpleHidden.push_back(addCheck(
+        kCamera, true, [](WizardPara& p) -> int& { return p.isAlarmStopUpdate; }, text(621),
+        QRect(1400, 490, 870, 50)));
+    mSimpleHidden.push_back(addCheck(
+        kCamera, true, [](WizardPara& p) -> int& { return p.isTimeTrig; }, tr("连续采集定时检测"),
+        QRect(1400, 550, 870, 50)));
 
     struct Kind
     {
@@ -221,8 +231,8 @@ void WizardParaWidget::buildCameraPage()
     };
     int y = 70;
     for (const Kind& k : kinds) {
-        auto* box = addCheck(kCamera, true, k.ref, k.caption ? text(k.caption) : tr("启用颜色斑点"),
-                             QRect(930, y, 870, 50));
+        auto* box =
+            addCheck(kCamera, true, k.ref, k.caption ? text(k.caption) : tr("启用颜色斑点"), QRect(930, y, 870, 50));
         if (k.caption == 200)
             mShowAll = box;
         mSimpleHidden.push_back(box);
@@ -234,43 +244,56 @@ void WizardParaWidget::buildIOPage()
 {
     const QString sec = text(540);
     const QString times = text(660);
-    addEdit(kIO, false, [](WizardPara& p) -> int& { return p.inTime; }, 0, 10000, text(336), QRect(30, 60, 420, 50),
-            sec, 2, 1);
-    addEdit(kIO, false, [](WizardPara& p) -> int& { return p.preCut; }, 0, 100, text(166), QRect(480, 60, 420, 50),
-            sec, 2, 10);
-    addEdit(kIO, false, [](WizardPara& p) -> int& { return p.pulse0; }, 0, 1000, text(168),
-            QRect(30, 120, 420, 50), sec, 2, 10);
-    addEdit(kIO, false, [](WizardPara& p) -> int& { return p.pulse1; }, 0, 1000, text(169),
-            QRect(480, 120, 420, 50), sec, 2, 10);
-    addEdit(kIO, false, [](WizardPara& p) -> int& { return p.pulse3; }, 0, 100, text(667), QRect(30, 180, 420, 50),
-            sec, 2, 10);
-    addEdit(kIO, false, [](WizardPara& p) -> int& { return p.minInTime; }, 0, 100, text(524),
-            QRect(480, 180, 420, 50), sec, 2, 10);
-    addEdit(kIO, true, [](WizardPara& p) -> int& { return p.productAlarmCount; }, 0, 100, text(662),
-            QRect(30, 240, 420, 50), times);
-    addEdit(kIO, true, [](WizardPara& p) -> int& { return p.ignoreInput2Times; }, 0, 100, text(630),
-            QRect(480, 240, 420, 50), times);
+    addEdit(
+        kIO, false, [](WizardPara& p) -> int& { return p.inTime; }, 0, 10000, text(336), QRect(30, 60, 420, 50), sec, 2,
+        1);
+    addEdit(
+        kIO, false, [](WizardPara& p) -> int& { return p.preCut; }, 0, 100, text(166), QRect(480, 60, 420, 50), sec, 2,
+        10);
+    addEdit(
+        kIO, false, [](WizardPara& p) -> int& { return p.pulse0; }, 0, 1000, text(168), QRect(30, 120, 420, 50), sec, 2,
+        10);
+    addEdit(
+        kIO, false, [](WizardPara& p) -> int& { return p.pulse1; }, 0, 1000, text(169), QRect(480, 120, 420, 50), sec,
+        2, 10);
+    addEdit(
+        kIO, false, [](WizardPara& p) -> int& { return p.pulse3; }, 0, 100, text(667), QRect(30, 180, 420, 50), sec, 2,
+        10);
+    addEdit(
+        kIO, false, [](WizardPara& p) -> int& { return p.minInTime; }, 0, 100, text(524), QRect(480, 180, 420, 50), sec,
+        2, 10);
+    addEdit(
+        kIO, true, [](WizardPara& p) -> int& { return p.productAlarmCount; }, 0, 100, text(662),
+        QRect(30, 240, 420, 50), times);
+    addEdit(
+        kIO, true, [](WizardPara& p) -> int& { return p.ignoreInput2Times; }, 0, 100, text(630),
+        QRect(480, 240, 420, 50), times);
 
-    addCombo(kIO, false, [](WizardPara& p) -> int& { return p.isUseBackIn; },
-             {text(455), text(404), text(405), text(406)}, QRect(315, 310, 130, 50));
-    addCombo(kIO, false, [](WizardPara& p) -> int& { return p.isUseBackOut; },
-             {text(455), text(407), text(408), text(409)}, QRect(765, 310, 130, 50));
+    addCombo(
+        kIO, false, [](WizardPara& p) -> int& { return p.isUseBackIn; }, {text(455), text(404), text(405), text(406)},
+        QRect(315, 310, 130, 50));
+    addCombo(
+        kIO, false, [](WizardPara& p) -> int& { return p.isUseBackOut; }, {text(455), text(407), text(408), text(409)},
+        QRect(765, 310, 130, 50));
     for (int i = 0; i < 9; ++i) {
         if (!checkOutputNum(i))
             continue;
-        mTrigOut[i] = addCombo(kIO, true, [i](WizardPara& p) -> int& { return p.trigOut[i]; },
-                               {text(204), text(211)}, QRect(i % 2 ? 765 : 315, 370 + 60 * (i / 2), 130, 50));
+        mTrigOut[i] = addCombo(
+            kIO, true, [i](WizardPara& p) -> int& { return p.trigOut[i]; }, {text(204), text(211)},
+            QRect(i % 2 ? 765 : 315, 370 + 60 * (i / 2), 130, 50));
     }
     QStringList ports;
     for (int n = 1; n <= 8; ++n)
         ports << QStringLiteral("  COM%1").arg(n);
-    addCombo(kIO, true, [](WizardPara& p) -> int& { return p.isCom; }, ports, QRect(1630, 60, 160, 50));
-    mModeCombo = addCombo(kIO, false, [](WizardPara& p) -> int& { return p.sysFunSaved; },
-                          {text(384), text(385), text(386), text(472)}, QRect(1630, 120, 160, 50));
-    mLeftRCombo = addCombo(kIO, false, [](WizardPara& p) -> int& { return p.isLeftR; },
-                           {text(376), text(377), text(383)}, QRect(1630, 180, 160, 50));
-    connect(mModeCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            &WizardParaWidget::SlotChangeSysFun);
+    addCombo(
+        kIO, true, [](WizardPara& p) -> int& { return p.isCom; }, ports, QRect(1630, 60, 160, 50));
+    mModeCombo = addCombo(
+        kIO, false, [](WizardPara& p) -> int& { return p.sysFunSaved; }, {text(384), text(385), text(386), text(472)},
+        QRect(1630, 120, 160, 50));
+    mLeftRCombo = addCombo(
+        kIO, false, [](WizardPara& p) -> int& { return p.isLeftR; }, {text(376), text(377), text(383)},
+        QRect(1630, 180, 160, 50));
+    connect(mModeCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &WizardParaWidget::SlotChangeSysFun);
     mCustomIOButton = new ColorButton(text(473), this, 3);
     mCustomIOButton->setGeometry(1630, 180, 160, 50);
     connect(mCustomIOButton, &QPushButton::clicked, this, &WizardParaWidget::SlotShowIOWidget);
@@ -288,7 +311,8 @@ void WizardParaWidget::buildIOPage()
     };
     const Row rows[] = {
         {629, nullptr, [](WizardPara& p) -> int& { return p.isSafeAlarmDetect1; }, 930, 60},
-        {0, QT_TR_NOOP("成品检测NG时不输出顶针，报警不停机"), [](WizardPara& p) -> int& { return p.isOK0NotStop; }, 930, 120},
+        {0, QT_TR_NOOP("成品检测NG时不输出顶针，报警不停机"), [](WizardPara& p) -> int& { return p.isOK0NotStop; }, 930,
+         120},
         {190, nullptr, [](WizardPara& p) -> int& { return p.isNG0Pulse; }, 930, 180},
         {659, nullptr, [](WizardPara& p) -> int& { return p.isNG1Pulse; }, 930, 240},
         {515, nullptr, [](WizardPara& p) -> int& { return p.isNG0CutT; }, 930, 300},
@@ -334,20 +358,22 @@ void WizardParaWidget::buildAdvancedPage()
     };
     for (const Row& r : rows)
         addEdit(kAdvanced, false, r.ref, r.min, r.max, text(r.caption), QRect(r.x, r.y, 420, 50));
-    auto* screenOff = addEdit(kAdvanced, false, [](WizardPara& p) -> int& { return p.pydNum; }, 30, 9999, text(243),
-                              QRect(30, 515, 420, 50), text(540));
+    auto* screenOff = addEdit(
+        kAdvanced, false, [](WizardPara& p) -> int& { return p.pydNum; }, 30, 9999, text(243), QRect(30, 515, 420, 50),
+        text(540));
     screenOff->setUse0(true);
 
-    mShowFactory = addCheck(kAdvanced, false, [](WizardPara& p) -> int& { return p.isShowFactory; }, text(254),
-                            QRect(930, 120, 870, 50));
+    mShowFactory = addCheck(
+        kAdvanced, false, [](WizardPara& p) -> int& { return p.isShowFactory; }, text(254), QRect(930, 120, 870, 50));
     connect(mShowFactory, &QCheckBox::stateChanged, this, [this] {
         if (isVisible())
             DoChangePage();
     });
-    addCheck(kAdvanced, false, [](WizardPara& p) -> int& { return p.isShowManTrig; }, text(272),
-             QRect(930, 180, 870, 50));
-    addCheck(kAdvanced, false, [](WizardPara& p) -> int& { return p.isNotSaveOK; }, tr("不保存OK图"),
-             QRect(1380, 120, 870, 50));
+    addCheck(
+        kAdvanced, false, [](WizardPara& p) -> int& { return p.isShowManTrig; }, text(272), QRect(930, 180, 870, 50));
+    addCheck(
+        kAdvanced, false, [](WizardPara& p) -> int& { return p.isNotSaveOK; }, tr("不保存OK图"),
+        QRect(1380, 120, 870, 50));
     connect(addButton(kAdvanced, tr("存图设置"), QRect(595, 185, 150, 60)), &QPushButton::clicked, this,
             &WizardParaWidget::SlotSaveImageSetting);
 }
@@ -502,7 +528,10 @@ void WizardParaWidget::SlotShowCustomIONameWidget()
 {
     if (!ioNamePanel)
         return;
+    // The edits stay for the return from the name panel.
+    mKeepEdits = true;
     hide();
+    mKeepEdits = false;
     ioNamePanel->show();
     ioNamePanel->raise();
 }
@@ -723,8 +752,8 @@ void WizardParaWidget::accept()
 {
     readWidgets();
     WizardPara& bak = *gpWParaBak;
-    if (!bak.isUseTempMatch && !bak.isUseThreshold && !bak.isUseBlackArea && !bak.isUseWhiteArea
-        && !bak.isUseWhiteNumber && !bak.isUseBlackNumber && !bak.isUseSURF && !bak.isUseColorSpot) {
+    if (!bak.isUseTempMatch && !bak.isUseThreshold && !bak.isUseBlackArea && !bak.isUseWhiteArea &&
+        !bak.isUseWhiteNumber && !bak.isUseBlackNumber && !bak.isUseSURF && !bak.isUseColorSpot) {
         gpWarnBox->setText(text(232));
         gpWarnBox->exec();
         return;
@@ -750,8 +779,8 @@ void WizardParaWidget::accept()
             applyKept(old);
         }
     }
-    hide();
     isWDROff = false;
+    hide();
     ResStatisticsParam::getInstance()->setTimer(gpWPara->isUseStatistics != 0);
     for (int c = 0; c < numCamera && c < 8; ++c) {
         if (CammerWidget* view = mWindow->camWidgets[c])
@@ -819,8 +848,8 @@ void WizardParaWidget::applyKept(const WizardPara& old)
     if (shapeInputs)
         forEachModel([](CammerRecong* r, int i) { r->CreateShape(i); });
     if (ch.use0 || ch.samePara || ch.leftR) {
-        const bool copy = gpWPara->isSamePara
-                          && ((gpWPara->isUse0 && gpWPara->sysFun == 0) || gpWPara->sysFun == 1 || gpWPara->sysFun == 2);
+        const bool copy = gpWPara->isSamePara &&
+                          ((gpWPara->isUse0 && gpWPara->sysFun == 0) || gpWPara->sysFun == 1 || gpWPara->sysFun == 2);
         for (int c = 0; c < numCamera && c < 8; ++c) {
             CammerWidget* view = mWindow->camWidgets[c];
             if (!view || !view->recong)
@@ -879,6 +908,10 @@ void WizardParaWidget::showEvent(QShowEvent* event)
 
 void WizardParaWidget::hideEvent(QHideEvent* event)
 {
+    // Hidden without a confirmation (an NG result): the live cameras get
+    // the confirmed values back. After accept both sets are equal already.
+    if (!mKeepEdits && mWindow && gpWPara && gpWParaBak)
+        dropLiveCameraEdits();
     if (gpNumPad)
         gpNumPad->HideUpdate();
     if (gpNumCharPad)

@@ -33,8 +33,9 @@ public:
     void ResetReCheck1Text(const QString& text);
     int GetoutSet() const { return cameraIndex; }
 
-    // Called by the window when an NG result hides the panel without a
-    // confirmation: the live cameras get the confirmed values back.
+    // Drops the edits: the working copy and the live cameras get the
+    // confirmed values back. Run by every hiding except the one for the IO
+    // name panel (after accept there is nothing left to send).
     void dropLiveCameraEdits();
 
 public slots:
@@ -141,10 +142,10 @@ private:
     ColorButton* mIONameButton = nullptr;
 
 public:
-    IOWidget* ioWidget = nullptr; // the IO assignment page, a child of the panel
+    IOWidget* ioWidget = nullptr;   // the IO assignment page, a child of the panel
     QWidget* ioNamePanel = nullptr; // set by the page hook once built
 
 private:
-
     std::vector<QWidget*> mSimpleHidden; // hidden in the simple display
+    bool mKeepEdits = false;             // hiding for the IO name panel keeps the edits
 };
