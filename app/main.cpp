@@ -38,6 +38,7 @@
 #include "platform/commandrunner.h"
 #include "platform/syspaths.h"
 #include "platform/termsignals.h"
+#include "settings/settingspages.h"
 #include "stats/countrecords.h"
 #include "stats/resstatisticsdatabase.h"
 #include "vision/camerainterface.h"
@@ -193,6 +194,8 @@ int main(int argc, char** argv)
     // 19.
     gAppDirPath = QCoreApplication::applicationDirPath();
     // 20. Main window (sets numCamera, the screen size and the IO board driver).
+    static SettingsPages settingsPages;
+    gpPageHooks = &settingsPages;
     gpWin = new MoJuWizard();
     // 21.
     startupStep(90, gaLanStr[651][gLan]);

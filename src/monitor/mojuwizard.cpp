@@ -18,6 +18,7 @@
 #include "monitor/cameralayout.h"
 #include "monitor/controlport.h"
 #include "monitor/counters.h"
+#include "monitor/pagehooks.h"
 #include "monitor/copy2movedisk.h"
 #include "monitor/diskmanager.h"
 #include "monitor/modbusstate.h"
@@ -203,6 +204,9 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     gisRunWTD = true;
     if (gpWPara && gpWPara->pydNum > 0)
         screenOffTimer->start(Clock::interval(gpWPara->pydNum * 1000));
+
+    if (gpPageHooks)
+        gpPageHooks->createPages(this);
 
     // The dialogs stay dialogs (QDialog keeps its window flag); the keypads
     // become child widgets of the window.

@@ -174,4 +174,47 @@ Its progress shows at the bottom right of the main screen.</translation>
         <translation>Exporting statistics %1%</translation>
     </message>
 </context>
+<context>
+    <name>WizardParaWidget</name>
+    <message>
+        <source>右模参数同步左模参数</source>
+        <translation>Right mold parameters follow the left mold</translation>
+    </message>
+    <message>
+        <source>白平衡</source>
+        <translation>White balance</translation>
+    </message>
+    <message>
+        <source>连续采集定时检测</source>
+        <translation>Continuous capture, timed detection</translation>
+    </message>
+    <message>
+        <source>启用颜色斑点</source>
+        <translation>Enable color spots</translation>
+    </message>
+    <message>
+        <source>成品检测NG时不输出顶针，报警不停机</source>
+        <translation>No ejector output on a product NG, alarm without stopping</translation>
+    </message>
+    <message>
+        <source>输入信号复位重检</source>
+        <translation>Re-check on input signal reset</translation>
+    </message>
+    <message>
+        <source>禁止警报输出</source>
+        <translation>No alarm output</translation>
+    </message>
+    <message>
+        <source>不保存OK图</source>
+        <translation>Do not save OK images</translation>
+    </message>
+    <message>
+        <source>存图设置</source>
+        <translation>Image saving settings</translation>
+    </message>
+    <message>
+        <source>不保存检测OK图</source>
+        <translation>Do not save detection OK images</translation>
+    </message>
+</context>
 </TS>
