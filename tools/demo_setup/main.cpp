@@ -20,6 +20,7 @@
 #include <QTextStream>
 #include <memory>
 
+#include "core/maininit.h"
 #include "core/wizardpara.h"
 #include "moldpicture.h"
 #include "vision/cammersingleton.h"
@@ -136,6 +137,8 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    // The regions store their detection kind by its text-table name.
+    main_init();
     if (!teachDemo(install)) {
         QTextStream(stderr) << "mm_demo_setup: cannot teach the demo's regions into PARAM.db\n";
         return 1;
