@@ -65,7 +65,7 @@ int boardOut(QLocalSocket& s)
 
 // Milliseconds from "set 0" to the board seeing the clamp bit fall again,
 // per cycle; empty when the simulator stops answering.
-std::vector<double> driveCycles(const QString& socketName, int cycles, std::atomic<bool>& failed)
+std::vector<double> driveCycles(const QString& socketName, int cycles, std::atomic<bool>& failed, const qint64* ticks)
 {
     std::vector<double> out;
     QLocalSocket s;
@@ -76,14 +76,27 @@ std::vector<double> driveCycles(const QString& socketName, int cycles, std::atom
     }
     QElapsedTimer t;
     for (int i = 0; i < cycles; ++i) {
-        ask(s, "clear 0");
-        QThread::msleep(60);
+        // The tick samples the inputs' levels on the GUI thread, so the mold
+        // stays closed long enough for it to see the low level even while it
+        // is busy with the last cycle's pictures (a real mold stays closed for
+        // seconds).
+        const QString cleared = ask(s, "clear 0");
+        const qint64 ticksBefore = *ticks;
+        QThread::msleep(500);
+        const int lowSeen = gDataIn & 1 ? 0 : 1;
+        const qint64 ticksLow = *ticks - ticksBefore;
         t.start();
         ask(s, "set 0");
         bool cut = false;
         for (;;) {
             const int word = boardOut(s);
             if (word < 0 || t.elapsed() > 10000) {
+                std::fprintf(stderr, "reaction: cycle %d: %s (output word 0x%03x, permit cut %s)\n", i + 1,
+                             word < 0 ? "the simulator stopped answering" : "no permit within 10 s", unsigned(word),
+                             cut ? "seen" : "not seen");
+                std::fprintf(stderr,
+                             "reaction: clear answered \"%s\", input low in the IO word %s, %lld ticks while low\n",
+                             qPrintable(cleared), lowSeen ? "yes" : "no", static_cast<long long>(ticksLow));
                 failed = true;
                 return out;
             }
@@ -189,7 +202,7 @@ bool reactionBench(int cameras, int cycles, ReactionFigures* figures)
         gpControlIO->InitIOThread();
         std::atomic<bool> failed{false};
         std::vector<double> times;
-        QThread* driver = QThread::create([&] { times = driveCycles(socketName, cycles, failed); });
+        QThread* driver = QThread::create([&] { times = driveCycles(socketName, cycles, failed, &win->runCount); });
         QEventLoop loop;
         QObject::connect(driver, &QThread::finished, &loop, &QEventLoop::quit);
         driver->start();
@@ -197,8 +210,19 @@ bool reactionBench(int cameras, int cycles, ReactionFigures* figures)
         driver->wait();
         delete driver;
         ok = !failed && int(times.size()) == cycles;
-        if (!ok)
+        if (!ok) {
             std::fprintf(stderr, "reaction: the simulator stopped after %d cycles\n", int(times.size()));
+            std::fprintf(stderr,
+                         "reaction: window state: run %d, alarm %d, re-check %d, detection %d, product alarm %d, "
+                         "cameras %s, ticks %lld\n",
+                         win->runState, win->alarmState, win->reChecking, win->curDetect, win->productAlarm,
+                         win->camerasOk ? "ok" : "lost", static_cast<long long>(win->runCount));
+            QString delays;
+            for (int d = 0; d < 8; ++d)
+                delays += win->delayTimer[d] && win->delayTimer[d]->isActive() ? QLatin1Char('1') : QLatin1Char('0');
+            std::fprintf(stderr, "reaction: input word 0x%03x, delay timers %s\n", unsigned(gDataIn),
+                         qPrintable(delays));
+        }
         if (ok) {
             std::sort(times.begin(), times.end());
             figures->median = times[times.size() / 2];
