@@ -27,7 +27,7 @@ int MainWindowPeerHooks::alarmState() const
 
 int MainWindowPeerHooks::cycleTime() const
 {
-    return cycleTimeSource ? cycleTimeSource() : 0;
+    return window_->cycleTime;
 }
 
 QImage MainWindowPeerHooks::grabScreen()

@@ -43,6 +43,9 @@ ZORB_NETMN::ZORB_NETMN() : HttpManager(ZORBT_CLIENT)
     qRegisterMetaType<sAPI_LastDetect_Info>("ZORB_NETMN::sAPI_LastDetect_Info");
     httpApi = new HttpApiServer(this);
     viewWatch = new ViewWatch2XELTO(this);
+    // The link measures the alarm after an NG cycle into alarmDuration and
+    // takes it off the next reported cycle time.
+    viewWatch->setAlarmDuration(&alarmDuration);
 }
 
 ZORB_NETMN* ZORB_NETMN::getInstance()
@@ -97,8 +100,7 @@ void ZORB_NETMN::setWorkTask(bool worknetfunc, bool workvideo, bool workapifunc)
 
 int ZORB_NETMN::isAllowSnd_2_VW()
 {
-    // The peer link has no connection of its own yet: it cannot send.
-    return -1;
+    return viewWatch->isAllowSnd_2_VW();
 }
 
 void ZORB_NETMN::start_PeriodRecord()
@@ -110,6 +112,9 @@ void ZORB_NETMN::start_PeriodRecord()
     record.starttime = Clock::currentDateTime().toString(QString::fromLatin1(kStampFormat));
     record.uuid = QStringLiteral("V18#") + devicename + QStringLiteral("@") + QString::number(Clock::nowMs(), 16);
     lastDetectInfo.setValue(record);
+    // The link's working-time report counts the machine as working while
+    // cycles keep starting.
+    viewWatch->lastCycleStart = Clock::nowMs();
 }
 
 void ZORB_NETMN::add_PeriodRecord_Picture(int camera, int detect, bool isOk, QString path)
@@ -145,6 +150,8 @@ void ZORB_NETMN::add_PeriodRecord_Picture(int camera, int detect, bool isOk, QSt
         push.files.insert(path, QByteArray());
         httpApi->publish_message(QStringLiteral("detected_picture"), push);
     }
+    if (device_worknetfunc.loadRelaxed() != 0)
+        viewWatch->sndAlarmPicture(camera, detect, isOk, path, copy.uuid);
 }
 
 void ZORB_NETMN::finish_PeriodRecord()
@@ -183,6 +190,11 @@ void ZORB_NETMN::finish_PeriodRecord()
         if (device_workapifunc.loadRelaxed() != 0)
             httpApi->finish_PeriodRecord(copy);
     }
+    // Outside the record's lock: the link takes roiCacheMutex, which comes
+    // first in the lock order. It reads the alarm duration before it is
+    // re-armed below.
+    if (device_worknetfunc.loadRelaxed() != 0)
+        viewWatch->sndDetectOnceInfo(copy.uuid);
     // An NG cycle is followed by its alarm: the peer link measures it and
     // takes it off the next reported cycle time.
     if (allOk)

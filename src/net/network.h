@@ -45,7 +45,7 @@ public:
     void initStart();
     // Sets the three service flags only; the next initStart reads the file again.
     void setWorkTask(bool worknetfunc, bool workvideo, bool workapifunc);
-    // State of the peer link: 1 may send, -1 off or without a connection.
+    // State of the peer link, as ViewWatch2XELTO::isAllowSnd_2_VW gives it.
     int isAllowSnd_2_VW();
 
     // The cycle record. start/finish/clear run on the GUI thread, the

@@ -257,16 +257,21 @@ void ViewWatch2XELTO::syncTempList(QJsonObject obj)
 
 void ViewWatch2XELTO::updataAlarmInfo()
 {
-    alarmUuid.clear();
+    QString uuid;
     QFile f(SysPaths::map(QStringLiteral("/proc/sys/kernel/random/uuid")));
     if (f.open(QIODevice::ReadOnly)) {
         QByteArray raw = f.readAll();
         const int nul = raw.indexOf('\0');
         if (nul >= 0)
             raw.truncate(nul);
-        alarmUuid = QString::fromUtf8(raw).remove(QLatin1Char('\n'));
+        uuid = QString::fromUtf8(raw).remove(QLatin1Char('\n'));
     } else {
-        alarmUuid = QString::number(Clock::nowMs());
+        uuid = QString::number(Clock::nowMs());
+    }
+    {
+        // The image-saving thread reads it for the alarm pictures.
+        QMutexLocker lock(&alarmUuidMutex_);
+        alarmUuid = uuid;
     }
     clearMethod.clear();
     alarmPhase = 1;
@@ -322,7 +327,10 @@ void ViewWatch2XELTO::sndAlarmPicture(int camera, int detect, bool ok, QString p
     body.insert(QStringLiteral("detect"), detect);
     body.insert(QStringLiteral("result"), ok ? 1 : 0);
     body.insert(QStringLiteral("alarmpic_path"), path);
-    body.insert(QStringLiteral("uuid"), alarmUuid);
+    {
+        QMutexLocker lock(&alarmUuidMutex_);
+        body.insert(QStringLiteral("uuid"), alarmUuid);
+    }
     post(QStringLiteral("/inline/bymain/alarmpicture"), body, cycleUuid);
 }
 

@@ -10,7 +10,8 @@
 // Threads: everything runs on the GUI thread except sndAlarmPicture (the
 // image-saving thread) and isAllowSnd_2_VW (also the video copier); both
 // take the reactor under reactorMutex_, which startReactor holds while it
-// replaces the reactor.
+// replaces the reactor. alarmUuid is written on the GUI thread under
+// alarmUuidMutex_, and sndAlarmPicture reads it under that lock.
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -86,6 +87,8 @@ public:
     int workingMinutes = 0;
     int stopMinutes = 0;
     qint64 lastCycleStart = 0;
+    // Written under alarmUuidMutex_ (read by sndAlarmPicture on the
+    // image-saving thread).
     QString alarmUuid;
     qint64 alarmStartTime = 0;
     QString clearMethod;
@@ -111,6 +114,7 @@ private:
 
     ZORB_NETMN* manager_;
     QMutex reactorMutex_;
+    QMutex alarmUuidMutex_;
     quint16 relayPort_ = kRelayPort;
     qint64 relayStartedMs_ = -1;
     CVariant<int>* alarmDuration_ = nullptr;

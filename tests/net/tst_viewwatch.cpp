@@ -15,7 +15,9 @@
 #include <memory>
 
 #include "core/main.h"
+#include "fakerelay.h"
 #include "net/httpmanager.h"
+#include "net/httpapiserver.h"
 #include "net/network.h"
 #include "net/peerhooks.h"
 #include "net/viewwatch.h"
@@ -25,50 +27,7 @@
 
 namespace {
 
-struct Received
-{
-    QString url;
-    QString uuid;
-    QJsonObject json;
-};
-
-// The relay: answers every heartbeat with the given "result" and keeps
-// every message it receives.
-class FakeRelay : public HttpManager
-{
-public:
-    FakeRelay() : HttpManager(ZORBT_SERVER)
-    {
-        const QStringList paths = {"heartbeat",          "offervideomem", "working_time_record",
-                                   "recordoperate",      "synctemplist",  "alarm_starttiming",
-                                   "alarm_finishtiming", "alarmpicture",  "detectonceinfo"};
-        for (const QString& p : paths) {
-            routes_.insert(QStringLiteral("/inline/bymain/") + p, [this](CTask_FormData r) {
-                got << Received{r.url, r.uuid, r.json};
-                if (!r.url.endsWith(QLatin1String("/heartbeat")))
-                    return;
-                CTask_FormData reply;
-                reply.uuid = r.uuid;
-                reply.session_index = r.session_index;
-                reply.json = answer;
-                sendAsync(reply);
-            });
-        }
-    }
-    quint16 port() const { return reactor_ ? reactor_->boundPort() : 0; }
-    QList<Received> of(const QString& path) const
-    {
-        QList<Received> out;
-        for (const Received& r : got) {
-            if (r.url == QStringLiteral("/inline/bymain/") + path)
-                out << r;
-        }
-        return out;
-    }
-
-    QJsonObject answer{{"cntserver", true}, {"register", true}};
-    QList<Received> got;
-};
+using Received = FakeRelay::Received;
 
 struct FakeWindow : PeerHooks
 {
@@ -148,10 +107,11 @@ void TestViewWatch::init()
     QVERIFY(TestInstall::writeFile(install_->sysroot() + "/proc/sys/kernel/random/uuid",
                                    QByteArray("6f1c2d3e-0000-4a4a-8b8b-123456789abc\n")));
     relay_ = std::make_unique<FakeRelay>();
-    QVERIFY(relay_->startReactor(QHostAddress::LocalHost, 0, 1));
+    QVERIFY(relay_->listen());
     window_ = FakeWindow();
     gpPeerHooks = &window_;
     numCamera = 2;
+    HttpApiServer::setListenPort(0); // initStart restarts the API listener too
     vw_ = ZORB_NETMN::getInstance()->viewWatch;
     vw_->setRelayPort(relay_->port());
 }
@@ -164,6 +124,9 @@ void TestViewWatch::cleanup()
     vw_->heartbeatTimer.stop();
     vw_->runningTimer.stop();
     vw_->startReactor(QHostAddress::LocalHost, 1, 1); // drops the connection
+    // A heartbeat answer already queued to the link would set its flags
+    // again in the next test.
+    QCoreApplication::sendPostedEvents();
     vw_->handle_HeartBeat(CTask_FormData());
     vw_->alarmPhase = 0;
     vw_->alarmStartSent = false;
@@ -302,15 +265,15 @@ void TestViewWatch::finishRecordsTheAlarmDuration()
     vw_->sndHeartBeat();
     QTRY_COMPARE(vw_->isAllowSnd_2_VW(), 1);
     Clock::setFrozen(true);
-    CVariant<int> duration;
+    // The manager's duration, armed as after an NG cycle.
+    CVariant<int>& duration = ZORB_NETMN::getInstance()->alarmDuration;
     duration.setValue(0);
-    vw_->setAlarmDuration(&duration);
     vw_->sndAlarmStartTiming(0);
     Clock::advance(4567);
     vw_->alarmPhase = 2;
     vw_->sndAlarmFinishTiming();
-    vw_->setAlarmDuration(nullptr);
     QCOMPARE(duration.getValue(), 4567);
+    duration.clear();
     QTRY_COMPARE(relay_->of("alarm_finishtiming").size(), 1);
 }
 

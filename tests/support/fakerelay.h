@@ -1,0 +1,60 @@
+#pragma once
+// A relay of the peer link for tests: a server of our own messaging core
+// on a free port of 127.0.0.1 that keeps every message posted under
+// "/inline/bymain/" and answers each heartbeat with `answer` as "result".
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "net/httpmanager.h"
+#include "net/taskformdata.h"
+
+class FakeRelay : public HttpManager
+{
+public:
+    struct Received
+    {
+        QString url;
+        QString uuid;
+        QJsonObject json;
+    };
+
+    FakeRelay() : HttpManager(ZORBT_SERVER)
+    {
+        const QStringList paths = {"heartbeat",          "offervideomem", "working_time_record",
+                                   "recordoperate",      "synctemplist",  "alarm_starttiming",
+                                   "alarm_finishtiming", "alarmpicture",  "detectonceinfo"};
+        for (const QString& p : paths) {
+            routes_.insert(QStringLiteral("/inline/bymain/") + p, [this](CTask_FormData r) {
+                got << Received{r.url, r.uuid, r.json};
+                if (!r.url.endsWith(QLatin1String("/heartbeat")))
+                    return;
+                CTask_FormData reply;
+                reply.uuid = r.uuid;
+                reply.session_index = r.session_index;
+                reply.json = answer;
+                sendAsync(reply);
+            });
+        }
+    }
+
+    // Listens on a free port; false when it cannot.
+    bool listen() { return startReactor(QHostAddress::LocalHost, 0, 1); }
+    quint16 port() const { return reactor_ ? reactor_->boundPort() : 0; }
+
+    // Every message received on "/inline/bymain/<path>", in order.
+    QList<Received> of(const QString& path) const
+    {
+        QList<Received> out;
+        for (const Received& r : got) {
+            if (r.url == QStringLiteral("/inline/bymain/") + path)
+                out << r;
+        }
+        return out;
+    }
+
+    QJsonObject answer{{"cntserver", true}, {"register", true}};
+    QList<Received> got;
+};
