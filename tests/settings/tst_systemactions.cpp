@@ -1,11 +1,20 @@
 // The fixed orders of the panel's system buttons, read from one trace of
 // the steps and the commands they run (the command runner records them).
+#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 
+#include "core/main.h"
+#include "core/maininit.h"
+#include "core/wizardpara.h"
+#include "dialogwatch.h"
+#include "modalanswerer.h"
 #include "platform/commandrunner.h"
 #include "settings/systemactions.h"
+#include "settings/wizardparawidget.h"
 #include "testinstall.h"
+#include "widgets/indexbutton.h"
+#include "widgets/warnbox.h"
 
 namespace {
 
@@ -48,17 +57,28 @@ class TestSystemActions : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void orders_data();
     void orders();
     void languageOutOfRangeAsksNothing_data();
     void languageOutOfRangeAsksNothing();
+    void panelVersionButtonWithoutServer();
+    void panelSameLanguageAsksNothing();
 
 private:
     std::unique_ptr<TestInstall> mInst;
     Trace mTrace;
 };
+
+void TestSystemActions::initTestCase()
+{
+    main_init();
+    gLan = 1;
+    gShowW = 1920;
+    gShowH = 1080;
+}
 
 void TestSystemActions::init()
 {
@@ -144,6 +164,54 @@ void TestSystemActions::languageOutOfRangeAsksNothing()
     QFETCH(int, language);
     mTrace.answers = {true};
     QVERIFY(!SystemActions::changeLanguage(mTrace.steps(), language, 1, 4));
+    QVERIFY(mTrace.lines.isEmpty());
+}
+
+void TestSystemActions::panelVersionButtonWithoutServer()
+{
+    // No server address configured: the operator is told, no dialog is
+    // shown, and the button is usable again after the message.
+    TestInstall::writeFile(mInst->path(QStringLiteral("cnt_net/config.json")), "{}");
+    WizardPara para;
+    WizardPara bak;
+    gpWPara = &para;
+    gpWParaBak = &bak;
+    WarnBox warn;
+    gpWarnBox = &warn;
+    auto restore = qScopeGuard([] {
+        gpWarnBox = nullptr;
+        gpWPara = nullptr;
+        gpWParaBak = nullptr;
+    });
+    WizardParaWidget panel(nullptr);
+    ColorButton* version = nullptr;
+    for (ColorButton* b : panel.findChildren<ColorButton*>())
+        if (b->text() == gaLanStr[615][gLan])
+            version = b;
+    QVERIFY(version);
+    QString seen;
+    ModalAnswerer::answerNext(true, 5000, &seen);
+    panel.SlotToVerion();
+    QCOMPARE(seen, QStringLiteral("网络异常无法访问"));
+    QVERIFY(version->isEnabled());
+}
+
+void TestSystemActions::panelSameLanguageAsksNothing()
+{
+    WizardPara para;
+    WizardPara bak;
+    gpWPara = &para;
+    gpWParaBak = &bak;
+    auto restore = qScopeGuard([] {
+        gpWPara = nullptr;
+        gpWParaBak = nullptr;
+    });
+    WizardParaWidget panel(nullptr);
+    DialogWatch watch;
+    panel.SlotChangeLan(gLan);
+    panel.SlotChangeLan(7);
+    QCOMPARE(watch.shown, 0);
+    QCOMPARE(gLan, 1);
     QVERIFY(mTrace.lines.isEmpty());
 }
 
