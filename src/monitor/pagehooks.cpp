@@ -1,3 +1,4 @@
 #include "monitor/pagehooks.h"
 
 PageHooks* gpPageHooks = nullptr;
+int gHelpC = 0;

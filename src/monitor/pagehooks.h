@@ -37,3 +37,7 @@ public:
 };
 
 extern PageHooks* gpPageHooks;
+
+// The help viewer's current page (from 0): the window's help button shows
+// it as it was left, the region editor's help button sets it to 6 first.
+extern int gHelpC;

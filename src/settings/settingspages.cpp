@@ -2,6 +2,9 @@
 
 #include "monitor/mojuwizard.h"
 #include "settings/customionamewidget.h"
+#include "settings/hardwareconfigurationwidget.h"
+#include "settings/helpwidget.h"
+#include "settings/widgetchangecamera.h"
 #include "settings/wizardparawidget.h"
 
 void SettingsPages::createPages(MoJuWizard* window)
@@ -9,6 +12,22 @@ void SettingsPages::createPages(MoJuWizard* window)
     mPanel = new WizardParaWidget(window);
     mIONames = new CustomIONameWidget(window, mPanel);
     mPanel->ioNamePanel = mIONames;
+    mHelp = new HelpWidget(window);
+    mHelp->hide();
+    mCameraOrder = new WidgetChangeCamera(window, mPanel);
+    mCameraOrder->hide();
+    mConfiguration = new HardwareConfigurationWidget(window);
+    mConfiguration->hide();
+}
+
+QWidget* SettingsPages::helpPage() const
+{
+    return mHelp;
+}
+
+QWidget* SettingsPages::cameraOrderPanel() const
+{
+    return mCameraOrder;
 }
 
 QWidget* SettingsPages::ioNamePanel() const

@@ -5,6 +5,9 @@
 #include "monitor/pagehooks.h"
 
 class CustomIONameWidget;
+class HardwareConfigurationWidget;
+class HelpWidget;
+class WidgetChangeCamera;
 class WizardParaWidget;
 
 class SettingsPages : public PageHooks
@@ -13,8 +16,8 @@ public:
     void createPages(MoJuWizard* window) override;
     QWidget* settingsPanel() const override;
     void showSettings() override;
-    QWidget* helpPage() const override { return nullptr; }
-    QWidget* cameraOrderPanel() const override { return nullptr; }
+    QWidget* helpPage() const override;
+    QWidget* cameraOrderPanel() const override;
     QWidget* ioNamePanel() const override;
     int paraGroupCount() const override;
     QString paraGroupName(int index) const override;
@@ -22,6 +25,9 @@ public:
     WizardParaWidget* panel() const { return mPanel; }
 
 private:
-    WizardParaWidget* mPanel = nullptr;     // child of the window
-    CustomIONameWidget* mIONames = nullptr; // child of the window
+    WizardParaWidget* mPanel = nullptr;                    // child of the window
+    CustomIONameWidget* mIONames = nullptr;                // child of the window
+    HelpWidget* mHelp = nullptr;                           // child of the window
+    WidgetChangeCamera* mCameraOrder = nullptr;            // child of the window
+    HardwareConfigurationWidget* mConfiguration = nullptr; // child of the window, never shown
 };

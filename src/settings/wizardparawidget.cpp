@@ -1,5 +1,6 @@
 #include "settings/wizardparawidget.h"
 
+#include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -51,6 +52,7 @@ WizardParaWidget::WizardParaWidget(MoJuWizard* window) : QWidget(window), mWindo
     buildCameraPage();
     buildIOPage();
     buildAdvancedPage();
+    buildSystemButtons();
     buildPageButtons();
     ioWidget = new IOWidget(this);
     hide();
@@ -440,6 +442,7 @@ void WizardParaWidget::WizardParaInit()
         f.box->setCurrentIndex(v >= 0 && v < f.box->count() ? v : 0);
     }
     setCameraBoxes();
+    syncSystemButtons();
     DoChangePage();
 }
 
@@ -508,6 +511,8 @@ void WizardParaWidget::DoChangePage()
     }
     for (ColorButton* b : mPageButtons)
         b->setVisible(!simple);
+    if (mOrderButton)
+        mOrderButton->setVisible(curPage == kCamera && !simple);
     update();
 }
 
@@ -690,8 +695,19 @@ void WizardParaWidget::SlotOnceWB()
 
 void WizardParaWidget::SlotSaveImageSetting()
 {
+    QJsonObject values;
+    values.insert(QStringLiteral("days"), gpWParaBak->saveImageDays);
+    values.insert(QStringLiteral("lostUpanAlarm"), gpWParaBak->isDiskLostAlarm);
+    values.insert(QStringLiteral("useDiskSaveImage"), gpWParaBak->isUseDiskSaveImage);
     SaveImageSettingDailog dialog(this);
-    dialog.exec();
+    dialog.init(values);
+    if (dialog.exec() != 1)
+        return;
+    dialog.save(values);
+    if (values.contains(QStringLiteral("days")) && values.value(QStringLiteral("days")).toInt() != -1)
+        gpWParaBak->saveImageDays = values.value(QStringLiteral("days")).toInt();
+    gpWParaBak->isDiskLostAlarm = values.value(QStringLiteral("lostUpanAlarm")).toInt();
+    gpWParaBak->isUseDiskSaveImage = values.value(QStringLiteral("useDiskSaveImage")).toInt();
 }
 
 // Confirming.

@@ -3,8 +3,10 @@
 // pages editing the working copy gpWParaBak; Confirm (accept) keeps or
 // drops the edits, records them and applies them.
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CheckBox;
@@ -12,8 +14,11 @@ class ColorButton;
 class ComboBox;
 class EditBox;
 class IOWidget;
+class ModifyTimeWidget;
 class MoJuWizard;
+class VersionDownloadDialog;
 class WizardPara;
+struct SystemSteps;
 
 class WizardParaWidget : public QWidget
 {
@@ -64,6 +69,20 @@ public slots:
     void SlotShowIOWidget();
     void SlotShowCustomIONameWidget();
 
+    void SlotTuneCamera();
+    void SlotShutDown();
+    void SlotChangeLan(int index);
+    void SlotExit();
+    void SlotModifyTime();
+    void SlotCalibration();
+    void SlotToVerion();
+    void SlotExportData();
+    void SlotUpdateApp();
+
+signals:
+    void sigExportDataStart();
+    void sigExportDataFinish();
+
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -110,6 +129,12 @@ private:
     void applyKept(const WizardPara& old);
     bool factoryShown() const;
     QString text(int id) const;
+    void buildSystemButtons();
+    void syncSystemButtons();
+    SystemSteps systemSteps();
+    // The first mount point of a mounted USB disk, asking text 320 until one
+    // is mounted; empty when the operator declines.
+    QString findDisk(QStringList* all = nullptr);
 
     MoJuWizard* mWindow;
     int mMode = 0;      // working mode in force when the panel was built
@@ -140,6 +165,12 @@ private:
     ColorButton* mShowModeButton = nullptr;
     ColorButton* mCustomIOButton = nullptr;
     ColorButton* mIONameButton = nullptr;
+    ComboBox* mLanguage = nullptr;
+    ColorButton* mVersionButton = nullptr;
+    ColorButton* mOrderButton = nullptr;
+    std::unique_ptr<ModifyTimeWidget> mTimeWidget;
+    QPointer<VersionDownloadDialog> mVersionDialog;
+    bool mExportRunning = false;
 
 public:
     IOWidget* ioWidget = nullptr;   // the IO assignment page, a child of the panel

@@ -10,6 +10,72 @@
 
 namespace ModalAnswerer {
 
+namespace {
+
+QString textOf(QWidget* w)
+{
+    if (auto* mb = qobject_cast<QMessageBox*>(w))
+        return mb->text();
+    // The kit's boxes paint their text and expose it as a property.
+    if (w->property("text").isValid())
+        return w->property("text").toString();
+    QStringList texts;
+    for (QLabel* l : w->findChildren<QLabel*>())
+        if (!l->text().isEmpty())
+            texts << l->text();
+    return texts.join(QLatin1Char('\n'));
+}
+
+void answer(QWidget* w, bool accept)
+{
+    if (auto* d = qobject_cast<QDialog*>(w)) {
+        if (accept)
+            d->accept();
+        else
+            d->reject();
+    } else {
+        w->close();
+    }
+}
+
+} // namespace
+
+void answerEach(const QList<bool>& answers, QStringList* seenTexts, int timeoutMs)
+{
+    auto* timer = new QTimer(qApp);
+    auto* elapsed = new QElapsedTimer;
+    elapsed->start();
+    auto* left = new QList<bool>(answers);
+    auto* last = new QPointer<QWidget>;
+    auto finish = [=] {
+        timer->stop();
+        timer->deleteLater();
+        delete elapsed;
+        delete left;
+        delete last;
+    };
+    QObject::connect(timer, &QTimer::timeout, qApp, [=]() {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w)
+            *last = nullptr; // a box shown again after it closed is a new one
+        if (!w || w == last->data()) {
+            if (elapsed->elapsed() > timeoutMs)
+                finish();
+            return;
+        }
+        *last = w;
+        if (seenTexts)
+            *seenTexts << textOf(w);
+        answer(w, left->takeFirst());
+        if (left->isEmpty())
+            finish();
+    });
+    if (answers.isEmpty())
+        finish();
+    else
+        timer->start(10);
+}
+
 void answerNext(bool accept, int timeoutMs, QString* seenText)
 {
     auto* timer = new QTimer(qApp);
@@ -28,28 +94,9 @@ void answerNext(bool accept, int timeoutMs, QString* seenText)
         timer->stop();
         timer->deleteLater();
         delete elapsed;
-        if (seenText) {
-            if (auto* mb = qobject_cast<QMessageBox*>(w)) {
-                *seenText = mb->text();
-            } else if (w->property("text").isValid()) {
-                // The kit's boxes paint their text and expose it as a property.
-                *seenText = w->property("text").toString();
-            } else {
-                QStringList texts;
-                for (QLabel* l : w->findChildren<QLabel*>())
-                    if (!l->text().isEmpty())
-                        texts << l->text();
-                *seenText = texts.join(QLatin1Char('\n'));
-            }
-        }
-        if (auto* d = qobject_cast<QDialog*>(w)) {
-            if (accept)
-                d->accept();
-            else
-                d->reject();
-        } else {
-            w->close();
-        }
+        if (seenText)
+            *seenText = textOf(w);
+        answer(w, accept);
     });
     timer->start(10);
 }

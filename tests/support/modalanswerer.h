@@ -2,7 +2,9 @@
 // Answers the next modal dialog or message box so that a test can pass
 // through code that calls exec(). Call before the code that opens it.
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace ModalAnswerer {
 
@@ -11,5 +13,8 @@ namespace ModalAnswerer {
 // the "text" property of the kit's boxes, or the texts of its QLabels
 // joined by newlines).
 void answerNext(bool accept, int timeoutMs = 5000, QString* seenText = nullptr);
+// Answers the next modal widgets one after another, each with the next
+// entry of answers; seenTexts, when given, receives their texts in order.
+void answerEach(const QList<bool>& answers, QStringList* seenTexts = nullptr, int timeoutMs = 10000);
 
 } // namespace ModalAnswerer

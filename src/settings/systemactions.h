@@ -1,0 +1,45 @@
+#pragma once
+// The fixed orders of the settings panel's system buttons: power off or
+// restart, language change, exit, clock and touch calibration. The panel
+// supplies the steps (its questions, the operation record, applying and
+// saving the parameters, the flush); the shell commands go through the
+// command runner. Declined questions change nothing.
+
+#include <QString>
+#include <functional>
+
+struct SystemSteps
+{
+    std::function<bool(int textId)> ask;           // the shared yes/no box; true for yes
+    std::function<void(int textId)> record;        // operation record of type "operate"
+    std::function<void()> applyAndSave;            // the panel's accept(), then gpWPara into PARAM.db
+    std::function<void()> stopWatchdog;            // StopWTD
+    std::function<void()> flushAll;                // MoJuWizard::FLushAll
+    std::function<void(int textId)> tell;          // the shared message box, modal
+    std::function<void()> stopCameras;             // CameraStop, CameraClose of every camera view
+    std::function<void(int status)> exitProcess;   // Exit
+    std::function<void(int language)> setLanguage; // gLan
+    std::function<bool()> editTime;                // the clock dialog; true when confirmed
+    std::function<void()> setClock;                // "date -s", "hwclock --systohc"
+    std::function<void(int ms)> sleep;
+};
+
+namespace SystemActions {
+
+// Asks 291; applies and saves, records 292, flushes; asks 293: yes
+// "reboot", otherwise "init 0".
+void shutDown(const SystemSteps& steps);
+// Ignored when the index equals the current language or lies outside
+// [0, count). Asks 318, records 319 in the old language, sets the new
+// language, applies and saves, flushes, "reboot". True when it restarted.
+bool changeLanguage(const SystemSteps& steps, int language, int current, int count);
+// Asks 294; records 295, applies and saves, tells 296, stops the cameras,
+// exits with status 0 (no flush).
+void exitProgram(const SystemSteps& steps);
+// The clock dialog, then asks 402; sets the clock, applies and saves,
+// records 401, flushes, waits 1 s, "reboot".
+void modifyTime(const SystemSteps& steps);
+// "./tsc" until it ends, the flush of the databases, "reboot"; no question.
+void calibrate(const SystemSteps& steps);
+
+} // namespace SystemActions

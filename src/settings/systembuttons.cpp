@@ -1,0 +1,262 @@
+// The settings panel's system buttons: power off or restart, language,
+// exit, clock, touch calibration, the online update, and the data export
+// and update from a USB disk.
+#include <QDebug>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFutureWatcher>
+#include <QListView>
+#include <QSignalBlocker>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+
+#include "core/main.h"
+#include "core/parametermanager.h"
+#include "core/wizardpara.h"
+#include "monitor/diskmanager.h"
+#include "monitor/mojuwizard.h"
+#include "monitor/pagehooks.h"
+#include "monitor/panelcontrol.h"
+#include "platform/clock.h"
+#include "platform/syspaths.h"
+#include "settings/systemactions.h"
+#include "settings/usbtransfer.h"
+#include "settings/versiondownloaddialog.h"
+#include "settings/wizardparawidget.h"
+#include "vision/cammerwidget.h"
+#include "widgets/editdatetime.h"
+#include "widgets/indexbutton.h"
+#include "widgets/warnbox.h"
+
+namespace {
+
+const int kSystemPage = 0;
+const int kCameraPage = 1;
+const int kAdvancedPage = 4;
+
+bool askYes(const QString& question)
+{
+    gpChooseBox->setText(question);
+    return gpChooseBox->exec() == 1;
+}
+
+int tell(const QString& message)
+{
+    gpWarnBox->setText(message);
+    return gpWarnBox->exec();
+}
+
+} // namespace
+
+void WizardParaWidget::buildSystemButtons()
+{
+    mLanguage = new ComboBox(this);
+    QFont font(QStringLiteral("wqy-microhei"));
+    font.setPixelSize(25);
+    mLanguage->setFont(font);
+    mLanguage->setItemHeight(50);
+    for (int lan = 0; lan < 4; ++lan)
+        mLanguage->addItem(gaLanStr[317][lan]);
+    mLanguage->setGeometry(1640, 175, 150, 55);
+    mLanguage->setCurrentIndex(std::clamp(gLan, 0, 3));
+    mPageWidgets.push_back({mLanguage, kSystemPage});
+    connect(mLanguage, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &WizardParaWidget::SlotChangeLan);
+    connect(addButton(kSystemPage, text(209), QRect(1640, 240, 150, 55)), &QPushButton::clicked, this,
+            &WizardParaWidget::SlotShutDown);
+
+    mOrderButton = addButton(kCameraPage, text(396), QRect(1550, 60, 200, 55));
+    connect(mOrderButton, &QPushButton::clicked, this, &WizardParaWidget::SlotTuneCamera);
+
+    connect(addButton(kAdvancedPage, text(326), QRect(440, 115, 150, 60)), &QPushButton::clicked, this,
+            &WizardParaWidget::SlotExportData);
+    connect(addButton(kAdvancedPage, text(325), QRect(440, 185, 150, 60)), &QPushButton::clicked, this,
+            &WizardParaWidget::SlotUpdateApp);
+    connect(addButton(kAdvancedPage, text(401), QRect(440, 255, 150, 60)), &QPushButton::clicked, this,
+            [this](bool) { SlotModifyTime(); });
+    connect(addButton(kAdvancedPage, text(458), QRect(595, 255, 150, 60)), &QPushButton::clicked, this,
+            [this](bool) { SlotCalibration(); });
+    connect(addButton(kAdvancedPage, text(210), QRect(750, 255, 150, 60)), &QPushButton::clicked, this,
+            &WizardParaWidget::SlotExit);
+    mVersionButton = addButton(kAdvancedPage, text(615), QRect(1630, 240, 150, 50));
+    connect(mVersionButton, &QPushButton::clicked, this, &WizardParaWidget::SlotToVerion);
+    mTimeWidget = std::make_unique<ModifyTimeWidget>();
+}
+
+void WizardParaWidget::syncSystemButtons()
+{
+    if (!mLanguage)
+        return;
+    const QSignalBlocker block(mLanguage);
+    mLanguage->setCurrentIndex(std::clamp(gLan, 0, mLanguage->count() - 1));
+}
+
+SystemSteps WizardParaWidget::systemSteps()
+{
+    SystemSteps s;
+    s.ask = [](int id) { return askYes(gaLanStr[id][gLan]); };
+    s.record = [this](int id) { mWindow->InsertRecord(gaLanStr[id][gLan], QStringLiteral("operate")); };
+    s.applyAndSave = [this] {
+        accept();
+        gpWPara->SaveDatatoDB(ParameterManager::getInstance()->query);
+    };
+    s.stopWatchdog = [] { StopWTD(); };
+    s.flushAll = [this] { mWindow->FLushAll(); };
+    s.tell = [](int id) { tell(gaLanStr[id][gLan]); };
+    s.stopCameras = [this] {
+        for (int c = 0; c < numCamera && c < 8; ++c) {
+            if (CammerWidget* view = mWindow->camWidgets[c]) {
+                view->CameraStop();
+                view->CameraClose();
+            }
+        }
+    };
+    s.exitProcess = [](int status) { Exit(status); };
+    s.setLanguage = [](int language) { gLan = language; };
+    s.editTime = [this] {
+        mTimeWidget->editor()->ShowDateTime();
+        return mTimeWidget->exec() == 1;
+    };
+    s.setClock = [this] { mTimeWidget->editor()->setSysDateTime(); };
+    s.sleep = [](int ms) { Clock::sleepMs(ms); };
+    return s;
+}
+
+void WizardParaWidget::SlotTuneCamera()
+{
+    hide();
+    if (QWidget* panel = gpPageHooks ? gpPageHooks->cameraOrderPanel() : nullptr) {
+        panel->show();
+        panel->raise();
+    }
+}
+
+void WizardParaWidget::SlotShutDown()
+{
+    SystemActions::shutDown(systemSteps());
+}
+
+void WizardParaWidget::SlotChangeLan(int index)
+{
+    const int count = mLanguage ? mLanguage->count() : 0;
+    if (!SystemActions::changeLanguage(systemSteps(), index, gLan, count))
+        syncSystemButtons();
+}
+
+void WizardParaWidget::SlotExit()
+{
+    SystemActions::exitProgram(systemSteps());
+}
+
+void WizardParaWidget::SlotModifyTime()
+{
+    SystemActions::modifyTime(systemSteps());
+}
+
+void WizardParaWidget::SlotCalibration()
+{
+    SystemActions::calibrate(systemSteps());
+}
+
+void WizardParaWidget::SlotToVerion()
+{
+    mVersionButton->setEnabled(false);
+    auto* dialog = new VersionDownloadDialog(mWindow);
+    if (!dialog->reachable()) {
+        delete dialog;
+        if (tell(QStringLiteral("网络异常无法访问")) == 1)
+            mVersionButton->setEnabled(true);
+        return;
+    }
+    mVersionDialog = dialog;
+    if (dialog->exec() == 1) {
+        delete mVersionDialog.data();
+        mVersionButton->setEnabled(true);
+    }
+}
+
+QString WizardParaWidget::findDisk(QStringList* all)
+{
+    DiskManager* disks = DiskManager::getInstance();
+    for (;;) {
+        if (disks->diskCount() != 0) {
+            const QStringList points = disks->getMountPath();
+            if (!points.isEmpty()) {
+                if (all)
+                    *all = points;
+                return points.first();
+            }
+        }
+        if (!askYes(text(320)))
+            return QString();
+    }
+}
+
+void WizardParaWidget::SlotExportData()
+{
+    if (mExportRunning) {
+        tell(tr("正在导出"));
+        return;
+    }
+    if (!askYes(text(324)))
+        return;
+    const QString mount = findDisk();
+    if (mount.isEmpty())
+        return;
+    gpWarnBox->setText(tr("开始数据导出,\n导出进度可在主界面右下角查看"));
+    gpWarnBox->show();
+    mExportRunning = true;
+    const int cameras = numCamera;
+    const int detections = gDNum;
+    QFutureWatcher<bool> watcher;
+    QEventLoop loop;
+    connect(&watcher, &QFutureWatcher<bool>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run(
+        [mount, cameras, detections] { return UsbTransfer::exportData(mount, cameras, detections); }));
+    emit sigExportDataStart();
+    if (!watcher.isFinished())
+        loop.exec();
+    const bool ok = watcher.result();
+    mExportRunning = false;
+    emit sigExportDataFinish();
+    tell(ok ? text(147) : tr("数据导出失败"));
+}
+
+void WizardParaWidget::SlotUpdateApp()
+{
+    QStringList mounts;
+    const QString first = findDisk(&mounts);
+    if (first.isEmpty())
+        return;
+    tell(text(668));
+
+    QFileDialog dialog(this, tr("选择投影数据文件目录"), QStringLiteral("../../ProjectData/"));
+    QList<QUrl> places;
+    for (const QString& m : qAsConst(mounts))
+        places << QUrl::fromLocalFile(SysPaths::map(m));
+    dialog.setSidebarUrls(places);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setViewMode(QFileDialog::List);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.resize(gShowW - 50, gShowH - 100);
+    dialog.setNameFilter(tr("更新包(*.[r,t]ar* *.zip)"));
+    dialog.setDirectory(SysPaths::map(first));
+    QFont font(QStringLiteral("wqy-microhei"));
+    font.setPixelSize(gShowW < 801 ? 20 : 30);
+    dialog.setFont(font);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString path = dialog.selectedFiles().value(0);
+    if (path.size() <= 2)
+        return;
+    if (!askYes(text(323)))
+        return;
+    StopWTD();
+    QString error;
+    const UsbTransfer::UpdateOutcome outcome = UsbTransfer::updateFromDisk(
+        path, [this] { mWindow->FLushAll(); }, &error);
+    if (outcome == UsbTransfer::UpdateOutcome::Failed) {
+        gisRunWTD = true;
+        tell(tr("更新包复制失败"));
+    }
+}

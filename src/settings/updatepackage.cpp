@@ -1,0 +1,222 @@
+#include "settings/updatepackage.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "platform/clock.h"
+#include "platform/commandrunner.h"
+#include "platform/syspaths.h"
+
+namespace UpdatePackage {
+
+const char* const kBaseName = "newupdate";
+const char* const kFactoryResetName = "newupdate.tar.gz";
+
+namespace {
+
+const int kListTimeoutMs = 120000;
+const int kBackupTimeoutMs = 30 * 60 * 1000;
+
+// Beside the installation directory, so that a backup made before the
+// package moves in does not hold it.
+QString stagingPath(const QString& fileName)
+{
+    return SysPaths::map(QStringLiteral("/root")) + QStringLiteral("/.staging-") + fileName;
+}
+
+// Moves the checked staging file into place; the old package files go first.
+StageResult replaceWith(const QString& staged, const QString& fileName, const std::function<void()>& beforeReplace)
+{
+    if (beforeReplace)
+        beforeReplace();
+    removePackageFiles();
+    const QString target = installPath(fileName);
+    QFile::remove(target);
+    if (!QFile::rename(staged, target)) {
+        QFile::remove(staged);
+        return {false, QStringLiteral("cannot move the package into place: ") + target};
+    }
+    return {true, QString()};
+}
+
+StageResult checkStaged(const QString& staged, qint64 expectedSize, const QString& fileName)
+{
+    const qint64 size = QFileInfo(staged).size();
+    if (expectedSize < 0 || size != expectedSize) {
+        QFile::remove(staged);
+        return {false, QStringLiteral("incomplete package: %1 of %2 bytes").arg(size).arg(expectedSize)};
+    }
+    if (!archiveLists(staged, archiveCheckFor(fileName))) {
+        QFile::remove(staged);
+        return {false, QStringLiteral("the package does not list as an archive")};
+    }
+    return {true, QString()};
+}
+
+} // namespace
+
+QString installDir()
+{
+    return SysPaths::map(QStringLiteral("/root/bin-AOI"));
+}
+
+QString installPath(const QString& fileName)
+{
+    return installDir() + QLatin1Char('/') + fileName;
+}
+
+QString onlineFileName(const QString& name)
+{
+    int pos = 100;
+    for (const char* s : {"gz", "tar", "rar"}) {
+        const int at = name.indexOf(QLatin1String(s));
+        if (at >= 0 && at < pos)
+            pos = at;
+    }
+    return QLatin1String(kBaseName) + name.mid(std::max(pos - 1, 0));
+}
+
+QString usbFileName(const QString& fileName)
+{
+    for (const char* s : {".tar.gz", ".tar.xz", ".rar", ".zip"})
+        if (fileName.contains(QLatin1String(s)))
+            return QLatin1String(kBaseName) + QLatin1String(s);
+    return QString();
+}
+
+bool isPackageFile(const QString& entryName)
+{
+    return entryName.section(QLatin1Char('.'), 0, 0) == QLatin1String(kBaseName);
+}
+
+void removePackageFiles()
+{
+    QDir dir(installDir());
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString& entry : entries) {
+        if (!isPackageFile(entry))
+            continue;
+        const QString path = dir.filePath(entry);
+        if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+    }
+}
+
+ArchiveCheck archiveCheckFor(const QString& fileName)
+{
+    if (fileName.endsWith(QLatin1String(".tar")) || fileName.endsWith(QLatin1String(".tar.gz")) ||
+        fileName.endsWith(QLatin1String(".tar.xz")))
+        return ArchiveCheck::Tar;
+    if (fileName.endsWith(QLatin1String(".gz")))
+        return ArchiveCheck::Gzip;
+    if (fileName.endsWith(QLatin1String(".zip")))
+        return ArchiveCheck::Zip;
+    return ArchiveCheck::SizeOnly;
+}
+
+bool archiveLists(const QString& path, ArchiveCheck kind)
+{
+    CommandRunner& runner = CommandRunner::instance();
+    CommandRunner::Result r;
+    switch (kind) {
+    case ArchiveCheck::SizeOnly:
+        return true;
+    case ArchiveCheck::Tar:
+        r = runner.query(QStringLiteral("tar"), {QStringLiteral("-tf"), path}, kListTimeoutMs);
+        break;
+    case ArchiveCheck::Gzip:
+        r = runner.query(QStringLiteral("gzip"), {QStringLiteral("-t"), path}, kListTimeoutMs);
+        break;
+    case ArchiveCheck::Zip:
+        r = runner.query(QStringLiteral("unzip"), {QStringLiteral("-l"), path}, kListTimeoutMs);
+        break;
+    }
+    if (r.exitCode != 0)
+        qWarning().noquote() << "update package does not list:" << path << QString::fromLocal8Bit(r.err).trimmed();
+    return r.exitCode == 0;
+}
+
+StageResult stageData(const QByteArray& data, qint64 expectedSize, const QString& fileName,
+                      const std::function<void()>& beforeReplace)
+{
+    if (!QDir().mkpath(installDir()))
+        return {false, QStringLiteral("path error")};
+    const QString staged = stagingPath(fileName);
+    QFile out(staged);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {false, QStringLiteral("path error")};
+    const bool written = out.write(data) == data.size() && out.flush();
+    out.close();
+    if (!written || out.error() != QFileDevice::NoError) {
+        QFile::remove(staged);
+        return {false, QStringLiteral("cannot write the package: ") + out.errorString()};
+    }
+    StageResult checked = checkStaged(staged, expectedSize, fileName);
+    if (!checked.ok)
+        return checked;
+    return replaceWith(staged, fileName, beforeReplace);
+}
+
+StageResult stageFile(const QString& sourcePath, const QString& fileName)
+{
+    QFile in(sourcePath);
+    if (!in.open(QIODevice::ReadOnly))
+        return {false, QStringLiteral("cannot read ") + sourcePath};
+    const qint64 expected = in.size();
+    if (!QDir().mkpath(installDir()))
+        return {false, QStringLiteral("path error")};
+    const QString staged = stagingPath(fileName);
+    QFile out(staged);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {false, QStringLiteral("path error")};
+    QByteArray block;
+    bool ok = true;
+    while (ok && !in.atEnd()) {
+        block = in.read(1 << 20);
+        ok = !block.isEmpty() && out.write(block) == block.size();
+    }
+    ok = ok && in.error() == QFileDevice::NoError && out.flush();
+    out.close();
+    if (!ok || out.error() != QFileDevice::NoError) {
+        QFile::remove(staged);
+        return {false, QStringLiteral("cannot copy %1: %2").arg(sourcePath, in.errorString())};
+    }
+    StageResult checked = checkStaged(staged, expected, fileName);
+    if (!checked.ok)
+        return checked;
+    return replaceWith(staged, fileName, {});
+}
+
+void deleteBackupFiles()
+{
+    QDir root(SysPaths::map(QStringLiteral("/root")));
+    const QStringList entries = root.entryList(QDir::Files | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        const QStringList parts = entry.split(QLatin1Char('-'));
+        if (entry.contains(QLatin1String(".tar.gz")) && parts.size() >= 3 && parts[0] == QLatin1String("bin") &&
+            parts[1] == QLatin1String("AOI"))
+            QFile::remove(root.filePath(entry));
+    }
+}
+
+QString backUpInstallation()
+{
+    if (!QFileInfo(installDir()).isDir())
+        return QString();
+    const QString root = SysPaths::map(QStringLiteral("/root"));
+    const QString stamp = Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh:mm:ss"));
+    const QString archive = root + QStringLiteral("/bin-AOI-") + stamp + QStringLiteral(".tar.gz");
+    const CommandRunner::Result r = CommandRunner::instance().run(
+        QStringLiteral("tar"), {QStringLiteral("-zcf"), archive, QStringLiteral("-C"), root, QStringLiteral("bin-AOI")},
+        kBackupTimeoutMs);
+    if (r.exitCode != 0)
+        qWarning().noquote() << "installation backup failed:" << QString::fromLocal8Bit(r.err).trimmed();
+    return archive;
+}
+
+} // namespace UpdatePackage

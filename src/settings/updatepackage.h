@@ -1,0 +1,85 @@
+#pragma once
+// The update package file: the one file in the installation directory
+// "/root/bin-AOI" whose name is "newupdate" followed by the package's
+// extension, installed by the start script after the next restart. The
+// online update, the update from a USB disk and the factory reset all write
+// it through the names and the staging here.
+//
+// A package is staged only once it is known to be whole: the bytes received
+// or copied match the size announced by the server or the source file, and,
+// for the kinds the tools of this system can read (.tar, .tar.gz, .tar.xz,
+// .gz, .zip), the archive lists without error. Other kinds (.rar) are
+// checked by size only. Packages carry no signature, so nothing more can be
+// checked. The previous package file is removed only after these checks.
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace UpdatePackage {
+
+// "newupdate", the name every package file starts with.
+extern const char* const kBaseName;
+// The package file the factory reset writes ("newupdate.tar.gz").
+extern const char* const kFactoryResetName;
+
+// The installation directory "/root/bin-AOI", mapped through SysPaths.
+QString installDir();
+// installDir() + "/" + fileName.
+QString installPath(const QString& fileName);
+
+// The stored name of a package downloaded from the update server: "newupdate"
+// followed by `name` from one character before the first occurrence of
+// "gz", "tar" or "rar" (100 when none occurs) to its end.
+QString onlineFileName(const QString& name);
+// The stored name of a package taken from a USB disk, by the first of
+// ".tar.gz", ".tar.xz", ".rar", ".zip" contained in `fileName`; empty when
+// it contains none.
+QString usbFileName(const QString& fileName);
+
+// True for an entry whose name up to its first "." is "newupdate".
+bool isPackageFile(const QString& entryName);
+// Removes every package file of the installation directory.
+void removePackageFiles();
+
+// How a file's contents are checked before it is staged.
+enum class ArchiveCheck
+{
+    SizeOnly, // no tool here reads it (.rar, unknown kinds)
+    Tar,      // "tar -tf": .tar, .tar.gz, .tar.xz
+    Gzip,     // "gzip -t": .gz
+    Zip       // "unzip -l": .zip
+};
+ArchiveCheck archiveCheckFor(const QString& fileName);
+// Runs the listing of `kind` on the file (a read-only command that runs for
+// real through the command runner); true when it succeeds, and for SizeOnly.
+bool archiveLists(const QString& path, ArchiveCheck kind);
+
+// Why staging failed, for the log.
+struct StageResult
+{
+    bool ok = false;
+    QString error;
+};
+
+// Writes `data` as the package file `fileName` after checking it:
+// `expectedSize` (the announced size; -1 when none was announced) must equal
+// the data's size, and the archive must list. `beforeReplace` runs after the
+// checks and before the old package files are removed (the online update
+// makes its installation backup there). On failure nothing of the package
+// files changes.
+StageResult stageData(const QByteArray& data, qint64 expectedSize, const QString& fileName,
+                      const std::function<void()>& beforeReplace = {});
+// Copies the file at `sourcePath` (our own file code, no shell) and stages
+// the copy as `fileName`, checking the copy's size against the source's.
+StageResult stageFile(const QString& sourcePath, const QString& fileName);
+
+// The installation backup: removes every entry of "/root" whose name contains
+// ".tar.gz" and, split at "-", has three or more parts starting "bin",
+// "AOI"; then, when the installation directory exists, archives it into
+// "/root/bin-AOI-<yyyy-MM-dd-hh:mm:ss>.tar.gz" with "tar" through the command
+// runner. Returns the archive's path, empty when nothing was archived.
+void deleteBackupFiles();
+QString backUpInstallation();
+
+} // namespace UpdatePackage

@@ -1,0 +1,49 @@
+#pragma once
+// The settings panel's work with a mounted USB disk, without a screen: the
+// data export (a copy of the installation directory into a time-stamped
+// folder on the disk, then the test-image folders cleared) and the steps of
+// the update from the disk. File names from the disk never reach a shell:
+// files are copied by our own code.
+
+#include <QString>
+#include <functional>
+
+namespace UsbTransfer {
+
+// The export job, run on a pool thread. mountPoint is the system path of
+// the disk's mount point (mapped through SysPaths here). Creates
+// "<mount>/<yyyy-MM-dd_hh.mm.ss>/bin-AOI" as a copy of the installation
+// directory, empties "./originalimage/cammer<c><d>" for camera c from 1 to
+// cameras and detection d from 1 to detections, and syncs. Returns false
+// as soon as a step fails; *folder receives the export folder's name.
+bool exportData(const QString& mountPoint, int cameras, int detections, QString* folder = nullptr);
+
+// Copies the tree at source into target (created), files by our own file
+// code; links to folders are not followed. False when anything failed.
+bool copyTree(const QString& source, const QString& target);
+
+// Stages the package file chosen on the disk (see UpdatePackage); empty
+// error when it was stored. An unknown kind is refused before anything is
+// copied.
+QString stageUsbPackage(const QString& chosenPath);
+
+// Installs the optional system files of the update when both
+// "/root/bin-AOI/user@example.com" and "/root/bin-AOI/passwd" exist:
+// "cp -f" of each into its system place, through the command runner and
+// the path map. Returns whether they were installed.
+bool installSystemFiles();
+
+enum class UpdateOutcome
+{
+    Ignored,  // the name holds no package suffix: nothing copied, no restart
+    Failed,   // the copy or its check failed: reported, no flush, no restart
+    Restarted // stored; flushed, system files installed, "sync", "reboot"
+};
+// The update after the operator's yes: stages the chosen file; only when it
+// is stored runs flushAll (it closes the parameter database for the rest of
+// the run), installs the system files, then "sync" and "reboot". *error
+// receives why a stage failed.
+UpdateOutcome updateFromDisk(const QString& chosenPath, const std::function<void()>& flushAll,
+                             QString* error = nullptr);
+
+} // namespace UsbTransfer

@@ -1,0 +1,219 @@
+// The fixed orders of the panel's system buttons, read from one trace of
+// the steps and the commands they run (the command runner records them).
+#include <QScopeGuard>
+#include <QtTest>
+#include <memory>
+
+#include "core/main.h"
+#include "core/maininit.h"
+#include "core/wizardpara.h"
+#include "dialogwatch.h"
+#include "modalanswerer.h"
+#include "platform/commandrunner.h"
+#include "settings/systemactions.h"
+#include "settings/wizardparawidget.h"
+#include "testinstall.h"
+#include "widgets/indexbutton.h"
+#include "widgets/warnbox.h"
+
+namespace {
+
+// Steps that write into a trace; questions take their answers in order
+// (missing answers are no).
+struct Trace
+{
+    QStringList lines;
+    QList<bool> answers;
+    bool timeConfirmed = true;
+
+    SystemSteps steps()
+    {
+        SystemSteps s;
+        s.ask = [this](int id) {
+            lines << QStringLiteral("ask %1").arg(id);
+            return answers.isEmpty() ? false : answers.takeFirst();
+        };
+        s.record = [this](int id) { lines << QStringLiteral("record %1").arg(id); };
+        s.applyAndSave = [this] { lines << QStringLiteral("apply"); };
+        s.stopWatchdog = [this] { lines << QStringLiteral("stopwtd"); };
+        s.flushAll = [this] { lines << QStringLiteral("flush"); };
+        s.tell = [this](int id) { lines << QStringLiteral("tell %1").arg(id); };
+        s.stopCameras = [this] { lines << QStringLiteral("cameras"); };
+        s.exitProcess = [this](int status) { lines << QStringLiteral("exit %1").arg(status); };
+        s.setLanguage = [this](int language) { lines << QStringLiteral("language %1").arg(language); };
+        s.editTime = [this] {
+            lines << QStringLiteral("edit time");
+            return timeConfirmed;
+        };
+        s.setClock = [this] { lines << QStringLiteral("clock"); };
+        s.sleep = [this](int ms) { lines << QStringLiteral("sleep %1").arg(ms); };
+        return s;
+    }
+};
+
+} // namespace
+
+class TestSystemActions : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void orders_data();
+    void orders();
+    void languageOutOfRangeAsksNothing_data();
+    void languageOutOfRangeAsksNothing();
+    void panelVersionButtonWithoutServer();
+    void panelSameLanguageAsksNothing();
+
+private:
+    std::unique_ptr<TestInstall> mInst;
+    Trace mTrace;
+};
+
+void TestSystemActions::initTestCase()
+{
+    main_init();
+    gLan = 1;
+    gShowW = 1920;
+    gShowH = 1080;
+}
+
+void TestSystemActions::init()
+{
+    mInst = std::make_unique<TestInstall>();
+    QVERIFY2(mInst->isValid(), qPrintable(mInst->error()));
+    mTrace = Trace{};
+    CommandRunner::instance().scriptWith(QStringLiteral(".*"), [this](const QString& line) {
+        mTrace.lines << QStringLiteral("cmd ") + line;
+        return CommandRunner::Result{};
+    });
+}
+
+void TestSystemActions::cleanup()
+{
+    mInst.reset();
+}
+
+void TestSystemActions::orders_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<bool>("timeConfirmed");
+    QTest::addColumn<QStringList>("trace");
+
+    const QStringList none;
+    QTest::newRow("power off declined") << "shutdown" << QList<bool>{false} << true << QStringList{"ask 291"};
+    QTest::newRow("restart") << "shutdown" << QList<bool>{true, true} << true
+                             << QStringList{"ask 291", "apply",   "record 292", "stopwtd",
+                                            "flush",   "ask 293", "cmd reboot"};
+    QTest::newRow("power off") << "shutdown" << QList<bool>{true, false} << true
+                               << QStringList{"ask 291", "apply",   "record 292", "stopwtd",
+                                              "flush",   "ask 293", "cmd init 0"};
+    QTest::newRow("language declined") << "language" << QList<bool>{false} << true << QStringList{"ask 318"};
+    // The record is written before the language changes, so in the old one.
+    QTest::newRow("language") << "language" << QList<bool>{true} << true
+                              << QStringList{"ask 318", "record 319", "language 2", "apply",
+                                             "stopwtd", "flush",      "cmd reboot"};
+    QTest::newRow("exit declined") << "exit" << QList<bool>{false} << true << QStringList{"ask 294"};
+    // Record before apply; no flush on this path.
+    QTest::newRow("exit") << "exit" << QList<bool>{true} << true
+                          << QStringList{"ask 294", "record 295", "apply", "tell 296", "cameras", "exit 0"};
+    QTest::newRow("clock dialog cancelled") << "time" << QList<bool>{} << false << QStringList{"edit time"};
+    QTest::newRow("clock declined") << "time" << QList<bool>{false} << true << QStringList{"edit time", "ask 402"};
+    QTest::newRow("clock") << "time" << QList<bool>{true} << true
+                           << QStringList{"edit time", "ask 402", "clock",      "apply",     "record 401",
+                                          "stopwtd",   "flush",   "sleep 1000", "cmd reboot"};
+    QTest::newRow("calibration") << "calibrate" << QList<bool>{} << true
+                                 << QStringList{"cmd ./tsc", "flush", "cmd reboot"};
+}
+
+void TestSystemActions::orders()
+{
+    QFETCH(QString, action);
+    QFETCH(QList<bool>, answers);
+    QFETCH(bool, timeConfirmed);
+    QFETCH(QStringList, trace);
+    mTrace.answers = answers;
+    mTrace.timeConfirmed = timeConfirmed;
+    const SystemSteps steps = mTrace.steps();
+    if (action == QLatin1String("shutdown"))
+        SystemActions::shutDown(steps);
+    else if (action == QLatin1String("language"))
+        SystemActions::changeLanguage(steps, 2, 1, 4);
+    else if (action == QLatin1String("exit"))
+        SystemActions::exitProgram(steps);
+    else if (action == QLatin1String("time"))
+        SystemActions::modifyTime(steps);
+    else
+        SystemActions::calibrate(steps);
+    QCOMPARE(mTrace.lines, trace);
+}
+
+void TestSystemActions::languageOutOfRangeAsksNothing_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("the current one") << 1;
+    QTest::newRow("negative") << -1;
+    QTest::newRow("beyond the list") << 4;
+}
+
+void TestSystemActions::languageOutOfRangeAsksNothing()
+{
+    QFETCH(int, language);
+    mTrace.answers = {true};
+    QVERIFY(!SystemActions::changeLanguage(mTrace.steps(), language, 1, 4));
+    QVERIFY(mTrace.lines.isEmpty());
+}
+
+void TestSystemActions::panelVersionButtonWithoutServer()
+{
+    // No server address configured: the operator is told, no dialog is
+    // shown, and the button is usable again after the message.
+    TestInstall::writeFile(mInst->path(QStringLiteral("cnt_net/config.json")), "{}");
+    WizardPara para;
+    WizardPara bak;
+    gpWPara = &para;
+    gpWParaBak = &bak;
+    WarnBox warn;
+    gpWarnBox = &warn;
+    auto restore = qScopeGuard([] {
+        gpWarnBox = nullptr;
+        gpWPara = nullptr;
+        gpWParaBak = nullptr;
+    });
+    WizardParaWidget panel(nullptr);
+    ColorButton* version = nullptr;
+    for (ColorButton* b : panel.findChildren<ColorButton*>())
+        if (b->text() == gaLanStr[615][gLan])
+            version = b;
+    QVERIFY(version);
+    QString seen;
+    ModalAnswerer::answerNext(true, 5000, &seen);
+    panel.SlotToVerion();
+    QCOMPARE(seen, QStringLiteral("网络异常无法访问"));
+    QVERIFY(version->isEnabled());
+}
+
+void TestSystemActions::panelSameLanguageAsksNothing()
+{
+    WizardPara para;
+    WizardPara bak;
+    gpWPara = &para;
+    gpWParaBak = &bak;
+    auto restore = qScopeGuard([] {
+        gpWPara = nullptr;
+        gpWParaBak = nullptr;
+    });
+    WizardParaWidget panel(nullptr);
+    DialogWatch watch;
+    panel.SlotChangeLan(gLan);
+    panel.SlotChangeLan(7);
+    QCOMPARE(watch.shown, 0);
+    QCOMPARE(gLan, 1);
+    QVERIFY(mTrace.lines.isEmpty());
+}
+
+QTEST_MAIN(TestSystemActions)
+#include "tst_systemactions.moc"

@@ -1,0 +1,172 @@
+// The data export to and the update from a USB disk mounted on the mapped
+// "/mnt": what lands on the disk and in the installation, and the commands
+// the update runs.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+#include <memory>
+
+#include "platform/commandrunner.h"
+#include "platform/syspaths.h"
+#include "settings/updatepackage.h"
+#include "settings/usbtransfer.h"
+#include "testinstall.h"
+
+class TestUsbTransfer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void exportCopiesAndClears();
+    void exportReportsAFailedStep();
+    void update_data();
+    void update();
+    void systemFilesOnlyAsAPair();
+
+private:
+    QString disk(const QString& relative) const { return SysPaths::map(QStringLiteral("/mnt/")) + relative; }
+    QByteArray makeArchive(const QString& name);
+
+    std::unique_ptr<TestInstall> mInst;
+};
+
+void TestUsbTransfer::init()
+{
+    mInst = std::make_unique<TestInstall>();
+    QVERIFY2(mInst->isValid(), qPrintable(mInst->error()));
+    QVERIFY(QDir().mkpath(disk(QString())));
+}
+
+void TestUsbTransfer::cleanup()
+{
+    mInst.reset();
+}
+
+QByteArray TestUsbTransfer::makeArchive(const QString& name)
+{
+    TestInstall::writeFile(mInst->path(QStringLiteral("pkgsrc/app/readme.txt")), QByteArray(3000, 'y'));
+    QProcess tar;
+    tar.start(QStringLiteral("tar"), {QStringLiteral("-czf"), disk(name), QStringLiteral("-C"),
+                                      mInst->path(QStringLiteral("pkgsrc")), QStringLiteral("app")});
+    tar.waitForFinished();
+    QFile f(disk(name));
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void TestUsbTransfer::exportCopiesAndClears()
+{
+    QVERIFY(TestInstall::writeFile(UpdatePackage::installPath(QStringLiteral("sub/data.db")), "rows"));
+    QVERIFY(TestInstall::writeFile(mInst->path(QStringLiteral("originalimage/cammer11/a.png")), "a"));
+    QVERIFY(TestInstall::writeFile(mInst->path(QStringLiteral("originalimage/cammer22/sub/b.png")), "b"));
+    QVERIFY(TestInstall::writeFile(mInst->path(QStringLiteral("originalimage/cammer31/c.png")), "c"));
+    QVERIFY(TestInstall::writeFile(mInst->path(QStringLiteral("originalimage/cammer13/d.png")), "d"));
+
+    QString folder;
+    QVERIFY(UsbTransfer::exportData(QStringLiteral("/mnt"), 2, 2, &folder));
+    QVERIFY(
+        QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d_\\d\\d\\.\\d\\d\\.\\d\\d$")).match(folder).hasMatch());
+    QFile copied(disk(folder + QStringLiteral("/bin-AOI/sub/data.db")));
+    QVERIFY(copied.open(QIODevice::ReadOnly));
+    QCOMPARE(copied.readAll(), QByteArray("rows"));
+    // Cameras 1-2 by detections 1-2 are emptied, the folders stay; others are left alone.
+    QVERIFY(QDir(mInst->path(QStringLiteral("originalimage/cammer11"))).isEmpty());
+    QVERIFY(QDir(mInst->path(QStringLiteral("originalimage/cammer11"))).exists());
+    QVERIFY(QDir(mInst->path(QStringLiteral("originalimage/cammer22"))).isEmpty());
+    QVERIFY(QFile::exists(mInst->path(QStringLiteral("originalimage/cammer31/c.png"))));
+    QVERIFY(QFile::exists(mInst->path(QStringLiteral("originalimage/cammer13/d.png"))));
+    QCOMPARE(CommandRunner::instance().recorded(), QStringList{QStringLiteral("sync")});
+}
+
+void TestUsbTransfer::exportReportsAFailedStep()
+{
+    QVERIFY(TestInstall::writeFile(UpdatePackage::installPath(QStringLiteral("app.bin")), "program"));
+    // The mount point is a file: the export folder cannot be made.
+    QVERIFY(TestInstall::writeFile(SysPaths::map(QStringLiteral("/mnt1")), "not a folder"));
+    QVERIFY(!UsbTransfer::exportData(QStringLiteral("/mnt1"), 1, 1));
+
+    // "sync" failing fails the export as well.
+    CommandRunner::instance().script(QStringLiteral("^sync$"), 1);
+    QVERIFY(!UsbTransfer::exportData(QStringLiteral("/mnt"), 1, 1));
+}
+
+void TestUsbTransfer::update_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("damage"); // "", "cut" (half of the archive), "missing"
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("shell characters in the name")
+        << "pkg v2 $(reboot) `x`;.tar.gz"
+        << "" << int(UsbTransfer::UpdateOutcome::Restarted) << "newupdate.tar.gz";
+    QTest::newRow("rar by size") << "pkg.rar"
+                                 << "" << int(UsbTransfer::UpdateOutcome::Restarted) << "newupdate.rar";
+    QTest::newRow("broken archive") << "pkg.tar.gz"
+                                    << "cut" << int(UsbTransfer::UpdateOutcome::Failed) << "";
+    QTest::newRow("file gone") << "pkg.tar.gz"
+                               << "missing" << int(UsbTransfer::UpdateOutcome::Failed) << "";
+    QTest::newRow("tar alone is no package") << "pkg.tar"
+                                             << "" << int(UsbTransfer::UpdateOutcome::Ignored) << "";
+}
+
+void TestUsbTransfer::update()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, damage);
+    QFETCH(int, outcome);
+    QFETCH(QString, stored);
+    QVERIFY(TestInstall::writeFile(UpdatePackage::installPath(QStringLiteral("newupdate.zip")), "old package"));
+    const QByteArray package = makeArchive(name);
+    QVERIFY(!package.isEmpty());
+    if (damage == QLatin1String("cut"))
+        QVERIFY(TestInstall::writeFile(disk(name), package.left(package.size() / 2)));
+    else if (damage == QLatin1String("missing"))
+        QVERIFY(QFile::remove(disk(name)));
+
+    QStringList trace;
+    CommandRunner::instance().scriptWith(QStringLiteral("^(sync|reboot|cp .*)$"), [&](const QString& line) {
+        trace << line;
+        return CommandRunner::Result{};
+    });
+    QString error;
+    const auto result = UsbTransfer::updateFromDisk(
+        disk(name), [&] { trace << QStringLiteral("flush"); }, &error);
+    QCOMPARE(int(result), outcome);
+    if (outcome == int(UsbTransfer::UpdateOutcome::Restarted)) {
+        QCOMPARE(trace, (QStringList{"flush", "sync", "reboot"}));
+        QFile f(UpdatePackage::installPath(stored));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), package);
+        QVERIFY(!QFile::exists(UpdatePackage::installPath(QStringLiteral("newupdate.zip"))));
+    } else {
+        // Nothing flushed, nothing restarted, the old package kept.
+        QVERIFY(trace.isEmpty());
+        QVERIFY(QFile::exists(UpdatePackage::installPath(QStringLiteral("newupdate.zip"))));
+        QCOMPARE(QDir(UpdatePackage::installDir()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("newupdate.zip")});
+        QCOMPARE(error.isEmpty(), outcome == int(UsbTransfer::UpdateOutcome::Ignored));
+    }
+}
+
+void TestUsbTransfer::systemFilesOnlyAsAPair()
+{
+    QVERIFY(
+        TestInstall::writeFile(UpdatePackage::installPath(QStringLiteral("passwd")), "root:x:0:0::/root:/bin/sh\n"));
+    QVERIFY(!UsbTransfer::installSystemFiles());
+    QVERIFY(CommandRunner::instance().recorded().isEmpty());
+
+    QVERIFY(TestInstall::writeFile(UpdatePackage::installPath(QStringLiteral("user@example.com")), "[Unit]\n"));
+    QVERIFY(UsbTransfer::installSystemFiles());
+    const QString etc = SysPaths::map(QStringLiteral("/etc"));
+    QVERIFY(etc != QLatin1String("/etc"));
+    QCOMPARE(CommandRunner::instance().recorded(),
+             (QStringList{
+                 QStringLiteral("cp -f %1 %2/systemd/system/getty.target.wants/")
+                     .arg(UpdatePackage::installPath(QStringLiteral("user@example.com")), etc),
+                 QStringLiteral("cp -f %1 %2/passwd").arg(UpdatePackage::installPath(QStringLiteral("passwd")), etc)}));
+}
+
+QTEST_MAIN(TestUsbTransfer)
+#include "tst_usbtransfer.moc"
