@@ -3,6 +3,8 @@
 #include <QTimer>
 
 #include "monitor/drawroiwidget.h"
+#include "monitor/indexbutton.h"
+#include "monitor/iostatuswidget.h"
 #include "monitor/mojuwizard.h"
 #include "platform/clock.h"
 #include "vision/cammerwidget.h"
@@ -10,6 +12,20 @@
 void MoJuWizard::buildRegionEditor()
 {
     drawROIWidget = new DrawROIWidget(this);
+    // The page is a child of the window, so its own flag tells whether it
+    // is open, also while the window itself is not on screen.
+    regionEditor.visible = [this] { return !drawROIWidget->isHidden(); };
+    regionEditor.open = [this](int source) {
+        drawROIWidget->Reset(false);
+        if (source >= 0)
+            drawROIWidget->setSource(source);
+    };
+    regionEditor.deleteAllTemplates = [this] { drawROIWidget->SlotTempDeleteAll(); };
+    if (ioStatusWidget)
+        connect(drawROIWidget, &DrawROIWidget::ioBarVisible, ioStatusWidget, &QWidget::setVisible);
+    if (indexButton)
+        connect(drawROIWidget, &DrawROIWidget::buttonBarShown, indexButton, &QWidget::show);
+
     drawHintTimer = new QTimer(this);
     drawHintTimer->setSingleShot(true);
     connect(drawHintTimer, &QTimer::timeout, this, [this] {

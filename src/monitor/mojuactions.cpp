@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <cstring>
 
+#include "accounts/accounteditdlgs.h"
 #include "accounts/accountmanager.h"
 #include "core/main.h"
 #include "core/wizardpara.h"
@@ -16,6 +17,7 @@
 #include "monitor/mojuwizard.h"
 #include "monitor/pagehooks.h"
 #include "monitor/panelcontrol.h"
+#include "monitor/statisticswiring.h"
 #include "platform/clock.h"
 #include "vision/cameramanager.h"
 #include "vision/cammerwidget.h"
@@ -41,6 +43,9 @@ void MoJuWizard::buildBars()
         connect(accounts, &AccountManager::SigLogOut, this, &MoJuWizard::SlotLogOut);
         indexButton->resetAccount(accounts->curAccountInfo);
     }
+    indexButton->showStatistics = showStatisticsScreen;
+    indexButton->modifyPassword = [this] { modifyOwnPassword(); };
+    indexButton->manageAccounts = [] { AccountManager::getInstance()->showManagerDlg(); };
     // A change of the published outputs repaints the lamps at once.
     if (gpControlIO)
         connect(gpControlIO, &ControlPort::sigIOChange, ioStatusWidget, QOverload<>::of(&QWidget::update),
@@ -332,6 +337,17 @@ void MoJuWizard::viewTouched()
         indexButton->checkShowHide();
     else if (!settingsShowing())
         indexButton->show();
+}
+
+void MoJuWizard::modifyOwnPassword()
+{
+    AccountManager* accounts = AccountManager::getInstance();
+    // The account of the moment the menu was used, even if an automatic
+    // logout comes while the dialog is open.
+    const QString name = accounts->curAccountInfo.name;
+    ModifyPasswordDlg dlg(name, this);
+    if (dlg.exec() == QDialog::Accepted)
+        accounts->modifyAccountInfoPassword(name, dlg.getNewPassword());
 }
 
 void MoJuWizard::SlotLogIn(AccountInfo account)

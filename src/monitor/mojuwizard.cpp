@@ -225,6 +225,14 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
 
 MoJuWizard::~MoJuWizard()
 {
+    // The settings panel calls back into the window when it hides (its
+    // unconfirmed camera values go back to the views): it is hidden now,
+    // while the window is whole, not by the base class's destructor.
+    if (gpPageHooks) {
+        QWidget* settings = gpPageHooks->settingsPanel();
+        if (settings && settings->parent() == this)
+            settings->hide();
+    }
     // The worker goes before the buffers it reads.
     if (gpSaveFialImageThread == saveFailThread.get())
         gpSaveFialImageThread = nullptr;

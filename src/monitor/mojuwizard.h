@@ -209,6 +209,8 @@ public:
     bool isCopyArea = false; // the next press in the edited view copies a region
     bool isDrawHand = false; // the polygon tool draws a free-hand stroke
     QTimer* drawHintTimer = nullptr;
+    // Builds the page after the two bars, fills regionEditor with it and
+    // lets it show and hide the bars.
     void buildRegionEditor();
     bool drawHand() const override { return isDrawHand; }
     void repeatDrawTool(DrawTool tool) override;
@@ -308,14 +310,18 @@ public:
     // ---- Button-bar actions, camera supervision, account records (mojuactions.cpp)
     IndexButton* indexButton = nullptr;       // right button bar, child of the window
     IOStatusWidget* ioStatusWidget = nullptr; // bottom IO status bar, child of the window
-    // Builds the two bars and connects the account and camera notices.
+    // Builds the two bars, fills the button bar's screen and account hooks
+    // and connects the account and camera notices.
     void buildBars();
+    // The account menu's password change: the dialog for the logged-in
+    // account, the new password stored when it is confirmed.
+    void modifyOwnPassword();
     // The settings panel, region editor, camera-order and IO-name panels are all hidden.
     bool noPanelOpen() const;
     bool settingsShowing() const;
     bool regionEditorShowing() const;
-    // The region editor page, set where it is built; while a call is unset
-    // the editor reads as hidden and nothing opens.
+    // The region editor page, set by buildRegionEditor (tests may replace a
+    // call); while a call is unset the editor reads as hidden and nothing opens.
     struct RegionEditorSeam
     {
         std::function<bool()> visible;

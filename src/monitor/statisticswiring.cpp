@@ -19,6 +19,18 @@ QStringList statisticsDetectNames(int sysFun, int count)
     return names;
 }
 
+namespace {
+
+StatisticsWidget* builtScreen()
+{
+    StatisticsWidget* screen = StatisticsWidget::getInstance();
+    if (!screen->isBuilt())
+        screen->createWidget(statisticsDetectNames(gpWPara ? gpWPara->sysFun : 0, gDNum));
+    return screen;
+}
+
+} // namespace
+
 void wireStatistics(QObject* window, QLabel* status)
 {
     ResStatisticsParam* model = ResStatisticsParam::getInstance();
@@ -27,9 +39,7 @@ void wireStatistics(QObject* window, QLabel* status)
     model->setTimer(gpWPara && gpWPara->isUseStatistics != 0);
     ResStatisticsDatabase::setCameraCountSource([] { return CameraManager::getInstance()->cameras.size(); });
 
-    StatisticsWidget* screen = StatisticsWidget::getInstance();
-    if (!screen->isBuilt())
-        screen->createWidget(statisticsDetectNames(gpWPara ? gpWPara->sysFun : 0, gDNum));
+    StatisticsWidget* screen = builtScreen();
 
     QObject::connect(screen, &StatisticsWidget::sigUpdateRecord, model, &ResStatisticsParam::slotUpdateRecord,
                      Qt::UniqueConnection);
@@ -42,4 +52,11 @@ void wireStatistics(QObject* window, QLabel* status)
     QObject::connect(screen, &StatisticsWidget::sigExportDataFinish, window, [status] { status->setText(QString()); });
     QObject::connect(screen, &StatisticsWidget::sigExportProgress, window,
                      [status](int total, int done) { status->setText(exportProgressText(total, done)); });
+}
+
+void showStatisticsScreen()
+{
+    StatisticsWidget* screen = builtScreen();
+    screen->showFullScreen();
+    screen->raise();
 }

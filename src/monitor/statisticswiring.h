@@ -16,3 +16,7 @@ QStringList statisticsDetectNames(int sysFun, int count);
 // Called once by the main window's constructor; `window` is the context of
 // the connections, `status` shows the export progress.
 void wireStatistics(QObject* window, QLabel* status);
+
+// The statistics button of the button bar: the screen (built on first use)
+// shown full screen and raised.
+void showStatisticsScreen();

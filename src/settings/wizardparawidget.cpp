@@ -13,6 +13,8 @@
 #include "core/wizardpara.h"
 #include "monitor/copy2movedisk.h"
 #include "monitor/counters.h"
+#include "monitor/drawroiwidget.h"
+#include "monitor/indexbutton.h"
 #include "monitor/mojuwizard.h"
 #include "monitor/saveimagesettingdailog.h"
 #include "settings/camerarestore.h"
@@ -774,15 +776,9 @@ void WizardParaWidget::accept()
         gpWarnBox->exec();
         return;
     }
-    auto setSpeedAll = [this] {
-        for (int c = 0; c < numCamera && c < 8; ++c) {
-            if (CammerWidget* view = mWindow->camWidgets[c])
-                view->SetSpeed();
-        }
-    };
     if (sameSettings(*gpWPara, bak)) {
         if (isWDROff)
-            setSpeedAll();
+            mWindow->CameraSetSpeed();
     } else {
         gpChooseBox->setText(text(234));
         if (gpChooseBox->exec() != 1) {
@@ -816,6 +812,8 @@ void WizardParaWidget::applyKept(const WizardPara& old)
     if (bak.sysFun == 3) {
         if (run.detectNumChanged) {
             ResStatisticsParam::getInstance()->checkCameraDetectCount(run.newDNum);
+            if (mWindow->drawROIWidget)
+                mWindow->drawROIWidget->ChangeDetectNum(run.newDNum);
             // Nothing of the old step count may stay pending in the cycle.
             for (int i = 0; i < 8; ++i) {
                 mWindow->pendingCameras[i] = 0;
@@ -840,12 +838,8 @@ void WizardParaWidget::applyKept(const WizardPara& old)
                 view->CameraChangeTrig(gpWPara->sysUsage != 0);
         }
     }
-    if (ch.speed || isWDROff) {
-        for (int c = 0; c < numCamera && c < 8; ++c) {
-            if (CammerWidget* view = mWindow->camWidgets[c])
-                view->SetSpeed();
-        }
-    }
+    if (ch.speed || isWDROff)
+        mWindow->CameraSetSpeed();
 
     // Rebuild the detection models.
     const bool shapeInputs = ch.leftR || ch.cannyT || ch.findShape;
@@ -898,6 +892,9 @@ void WizardParaWidget::applyKept(const WizardPara& old)
         gpWarnBox->setText(text(277));
         gpWarnBox->exec();
     }
+    // The bar hides and shows its snapshot buttons by the new settings.
+    if ((ch.showManTrig || ch.use0) && mWindow->indexButton)
+        mWindow->indexButton->ShowHide(0);
     if (ch.saveImageDays || ch.useDiskSaveImage) {
         Copy2MoveDisk* disk = Copy2MoveDisk::getInstance();
         if (ch.saveImageDays)
@@ -909,6 +906,19 @@ void WizardParaWidget::applyKept(const WizardPara& old)
                 disk->stop();
         }
     }
+}
+
+void WizardParaWidget::SlotClearRecord()
+{
+    if (!mWindow->CheckRoot())
+        return;
+    gpChooseBox->setText(text(297));
+    if (gpChooseBox->exec() != QDialog::Accepted)
+        return;
+    if (!mWindow->CheckRoot())
+        return;
+    mWindow->ClearRecord();
+    mWindow->InsertRecord(text(298), QStringLiteral("operate"));
 }
 
 void WizardParaWidget::mouseReleaseEvent(QMouseEvent* event)

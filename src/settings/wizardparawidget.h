@@ -68,6 +68,9 @@ public slots:
     void SlotSaveImageSetting();
     void SlotShowIOWidget();
     void SlotShowCustomIONameWidget();
+    // Empties today's operation log after the window's gate (asked before
+    // and after the question) and a confirmation, then records the clearing.
+    void SlotClearRecord();
 
     void SlotTuneCamera();
     void SlotShutDown();

@@ -1,11 +1,16 @@
 // The main window's actions: the login gates of the button-bar slots,
 // re-sampling, start and stop, the account records and the supervision of
 // a lost camera.
+#include <QWidgetAction>
 #include <QtTest>
 
 #include "../accounts/accountsfixture.h"
+#include "../accounts/modalscript.h"
+#include "core/paramdefaults.h"
+#include "monitor/drawroiwidget.h"
 #include "monitor/indexbutton.h"
 #include "monitor/iostatuswidget.h"
+#include "monitor/statisticswidget.h"
 #include "vision/cammerwidget.h"
 #include "widgets/indexbutton.h"
 #include "widgets/slider.h"
@@ -18,7 +23,11 @@ class TestMoJuActions : public QObject
 private slots:
     void initTestCase() { WindowFixture::initProgram(); }
     void init();
-    void cleanup() { f.reset(); }
+    void cleanup()
+    {
+        f.reset();
+        gSource = -1;
+    }
 
     void gatedSlotsRefuseWithoutTheRight_data();
     void gatedSlotsRefuseWithoutTheRight();
@@ -30,6 +39,11 @@ private slots:
     void lostCamera_data();
     void lostCamera();
     void cameraTouchBringsTheBarBack();
+    void editorOpensOverTheBars_data();
+    void editorOpensOverTheBars();
+    void statisticsButtonShowsTheScreen();
+    void passwordChangeOfTheLoggedInAccount();
+    void accountManagementOpensTheAdministration();
 
 private:
     std::unique_ptr<WindowFixture> f;
@@ -279,6 +293,103 @@ void TestMoJuActions::cameraTouchBringsTheBarBack()
     f->pages.settings->show();
     w->viewTouched();
     QVERIFY(bar->isHidden());
+}
+
+void TestMoJuActions::editorOpensOverTheBars_data()
+{
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<int>("source");
+    QTest::addColumn<bool>("ioBar"); // the IO bar stays while the page is open
+    QTest::newRow("area settings") << "SlotAdjustArea" << 0 << false;
+    QTest::newRow("alarm pictures") << "SlotShowAlarmImgae" << 4 << true;
+}
+
+// The bar's entries open the real region editor, which hides the bars as
+// its source asks; leaving it brings both bars back.
+void TestMoJuActions::editorOpensOverTheBars()
+{
+    QFETCH(QString, slot);
+    QFETCH(int, source);
+    QFETCH(bool, ioBar);
+    MoJuWizard* w = f->build(1);
+    w->show();
+    w->indexButton->show();
+    DrawROIWidget* editor = w->drawROIWidget;
+    QVERIFY(!w->regionEditorShowing());
+
+    QVERIFY(QMetaObject::invokeMethod(w, slot.toLatin1().constData()));
+    QVERIFY(editor->isVisible());
+    QVERIFY(w->regionEditorShowing());
+    QCOMPARE(w->alarmState, 3);
+    QCOMPARE(gSource, source);
+    QVERIFY(w->indexButton->isHidden());
+    QCOMPARE(w->ioStatusWidget->isVisible(), ioBar);
+    // No other panel opens over the editor.
+    w->SlotSystemPara();
+    QCOMPARE(f->pages.shown, 0);
+
+    editor->SlotReturn();
+    QVERIFY(editor->isHidden());
+    QCOMPARE(w->alarmState, 0);
+    QCOMPARE(gSource, -1);
+    QVERIFY(w->indexButton->isVisible());
+    QVERIFY(w->ioStatusWidget->isVisible());
+}
+
+void TestMoJuActions::statisticsButtonShowsTheScreen()
+{
+    f->para->isUseStatistics = 1;
+    MoJuWizard* w = f->build(1);
+    w->show();
+    w->indexButton->checkShowHide();
+    QVERIFY(w->indexButton->statisticsButton->isVisible());
+    StatisticsWidget* screen = StatisticsWidget::getInstance();
+    screen->hide();
+
+    w->indexButton->statisticsButton->click();
+    QVERIFY(screen->isVisible());
+    QVERIFY(screen->isFullScreen());
+    screen->hide();
+}
+
+// The menu's password change asks the logged-in account's current
+// password and stores the new one for that account.
+void TestMoJuActions::passwordChangeOfTheLoggedInAccount()
+{
+    f->para->isPswUsed = 1;
+    MoJuWizard* w = f->build(0);
+    f->logIn(QStringLiteral("operator"));
+    QAction* entry = w->indexButton->modifyPasswordAction;
+    QVERIFY(entry->isVisible());
+    const QString current = ParamDefaults::builtInAccountPassword(QStringLiteral("operator"));
+    QVERIFY(!current.isEmpty());
+
+    ModalScript user;
+    user.on("ModifyPasswordDlg", [&](QWidget* dlg) {
+        ModalScript::type(dlg, "oldPasswordEdit", current);
+        ModalScript::type(dlg, "passwordEdit", QStringLiteral("2468"));
+        ModalScript::type(dlg, "confirmEdit", QStringLiteral("2468"));
+        ModalScript::press(dlg, "okBtn");
+    });
+    entry->trigger();
+    QVERIFY(user.done());
+    QVERIFY(f->accounts->checkPassword(QStringLiteral("operator"), QStringLiteral("2468")));
+    QVERIFY(!f->accounts->checkPassword(QStringLiteral("operator"), current));
+    QVERIFY(!f->accounts->checkPassword(QStringLiteral("admin"), QStringLiteral("2468")));
+}
+
+void TestMoJuActions::accountManagementOpensTheAdministration()
+{
+    f->para->isPswUsed = 1;
+    MoJuWizard* w = f->build(0);
+    f->logIn(QStringLiteral("admin"));
+    QAction* entry = w->indexButton->accountManageAction;
+    QVERIFY(entry->isVisible());
+
+    ModalScript user;
+    user.on("AccountManagerDlg", [](QWidget* dlg) { QMetaObject::invokeMethod(dlg, "reject"); });
+    entry->trigger();
+    QVERIFY(user.done());
 }
 
 QTEST_MAIN(TestMoJuActions)

@@ -345,6 +345,12 @@ void FolderCamera::SetParams(QJsonObject params)
     mVMirror = params.value(QStringLiteral("VMirror")).toBool(mVMirror);
 }
 
+QJsonObject FolderCamera::settings() const
+{
+    QMutexLocker lock(&mMutex);
+    return mParams;
+}
+
 void FolderCamera::SetExposeTime(int value)
 {
     QMutexLocker lock(&mMutex);

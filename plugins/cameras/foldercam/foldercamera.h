@@ -67,6 +67,11 @@ class FolderCamera : public CameraInterface
     Q_OBJECT
     Q_PLUGIN_METADATA(IID CameraInterface_iid)
     Q_INTERFACES(CameraInterface)
+    // What the program has set so far: SetParams's object with every single
+    // setter's value written over it ("exposetime", "gain", "sharp",
+    // "contrast", "gammma", "WDR", "speed"). Read by tests through
+    // QObject::property, so they need no link to the plug-in.
+    Q_PROPERTY(QJsonObject settings READ settings)
 public:
     // The plug-in's root object (the factory).
     FolderCamera();
@@ -105,6 +110,7 @@ public:
     CameraInterface* CreateCamera(_cameraInfo info) override;
     int CameraKind() override;
     bool IsWorking() override;
+    QJsonObject settings() const;
 
 private:
     friend class FolderCameraWorker;
