@@ -124,8 +124,8 @@ void TestPeerCycle::ngCycleReachesThePeer()
     CommandRunner::instance().clearRecorded();
 
     QVERIFY(CamTest::writeImages(QStringLiteral("pictures/c0"), {QColor(90, 90, 90), QColor(90, 90, 90)}, kFrame));
-    QVERIFY(CamTest::writeConfig(QJsonArray{CamTest::camera(QStringLiteral("C0"), QStringLiteral("pictures/c0"),
-                                                            false, 50)}));
+    QVERIFY(CamTest::writeConfig(
+        QJsonArray{CamTest::camera(QStringLiteral("C0"), QStringLiteral("pictures/c0"), false, 50)}));
     mMgr = std::make_unique<CameraManager>();
     mMgr->init();
     mWin = new MoJuWizard();
