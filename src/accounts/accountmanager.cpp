@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "accounts/facerecognize.h"
 #include "accounts/loginprompt.h"
 #include "accounts/passwordhash.h"
 #include "core/paramdefaults.h"
@@ -74,6 +75,10 @@ void AccountManager::init()
     loadAccountInfoFromDB();
     laodParamFromDB();
     checkAccountInfo();
+    if (!faceRecognize) {
+        faceRecognize = new FaceRecognize(this);
+        faceRecognize->init();
+    }
     if (isUseFace)
         CameraManager::getInstance()->findFaceCamera();
     autoLogoutTimer->setSingleShot(true);
@@ -655,4 +660,60 @@ void AccountManager::slotCameraLoss()
     qInfo() << "face camera disconnect";
     if (faceCamera)
         faceCamera->HandleLost();
+}
+
+void AccountManager::cameraOpen()
+{
+    if (!faceCamera)
+        return;
+    if (!faceCamera->Open()) {
+        qInfo() << "face camera open fail";
+        return;
+    }
+    faceCamera->StartGrab();
+    cameraInitSetting();
+    qInfo() << "face camera open success";
+}
+
+void AccountManager::cameraInitSetting()
+{
+    if (!faceCamera)
+        return;
+    faceCamera->SetColorMode(true);
+    faceCamera->SetExposeTime(exposeTime);
+    faceCamera->SetAdjustPlus(adjustPlus);
+    faceCamera->SetGamma(gamma);
+    faceCamera->SetContrast(contrast);
+    faceCamera->SetSharp(sharp);
+}
+
+void AccountManager::cameraClose()
+{
+    if (!faceCamera)
+        return;
+    if (!faceCamera->IsWorking()) {
+        qInfo() << "The camera is not turned on and does not need to be turned off";
+        return;
+    }
+    faceCamera->StopGrab();
+    faceCamera->Close();
+    qInfo() << "face camera close success";
+}
+
+void AccountManager::slotCameraRestart()
+{
+    if (!faceCamera)
+        return;
+    faceCamera->Reconnect();
+    faceCamera->StopGrab();
+    qInfo() << "face camera reconnect success";
+    WarnBox box(nullptr);
+    box.setText(tr("人脸相机通讯失败，现已重新连接"));
+    box.exec();
+}
+
+void AccountManager::slotfaceRecognize(const cv::Mat& image)
+{
+    if (faceRecognize)
+        faceRecognize->face_recognize(image);
 }
