@@ -50,8 +50,7 @@ bool FaceLoginPrompt::faceLogin(OperateAction action, bool& usePassword)
     int count = 0;
     dlg.isRecognize = true;
 
-    QObject::connect(&dlg, &AccountFaceRecognizeDlg::sigRecognizeImage, &mManager,
-                     &AccountManager::slotfaceRecognize);
+    QObject::connect(&dlg, &AccountFaceRecognizeDlg::sigRecognizeImage, &mManager, &AccountManager::slotfaceRecognize);
     if (mManager.faceRecognize) {
         QObject::connect(mManager.faceRecognize, &FaceRecognize::sigFacePosition, &dlg,
                          &AccountFaceRecognizeDlg::slotFacePosition, Qt::QueuedConnection);

@@ -21,37 +21,30 @@ namespace {
 
 // The descriptor network that the trained model file fits: a ResNet over
 // 150 x 150 RGB chips ending in 128 values.
-template <template <int, template <typename> class, int, typename> class Block, int N,
-          template <typename> class Bn, typename Sub>
+template <template <int, template <typename> class, int, typename> class Block, int N, template <typename> class Bn,
+          typename Sub>
 using residual = dlib::add_prev1<Block<N, Bn, 1, dlib::tag1<Sub>>>;
 
-template <template <int, template <typename> class, int, typename> class Block, int N,
-          template <typename> class Bn, typename Sub>
-using residual_down = dlib::add_prev2<dlib::avg_pool<2, 2, 2, 2, dlib::skip1<dlib::tag2<Block<N, Bn, 2, dlib::tag1<Sub>>>>>>;
+template <template <int, template <typename> class, int, typename> class Block, int N, template <typename> class Bn,
+          typename Sub>
+using residual_down =
+    dlib::add_prev2<dlib::avg_pool<2, 2, 2, 2, dlib::skip1<dlib::tag2<Block<N, Bn, 2, dlib::tag1<Sub>>>>>>;
 
 template <int N, template <typename> class Bn, int Stride, typename Sub>
 using block = Bn<dlib::con<N, 3, 3, 1, 1, dlib::relu<Bn<dlib::con<N, 3, 3, Stride, Stride, Sub>>>>>;
 
-template <int N, typename Sub>
-using ares = dlib::relu<residual<block, N, dlib::affine, Sub>>;
-template <int N, typename Sub>
-using ares_down = dlib::relu<residual_down<block, N, dlib::affine, Sub>>;
+template <int N, typename Sub> using ares = dlib::relu<residual<block, N, dlib::affine, Sub>>;
+template <int N, typename Sub> using ares_down = dlib::relu<residual_down<block, N, dlib::affine, Sub>>;
 
-template <typename Sub>
-using alevel0 = ares_down<256, Sub>;
-template <typename Sub>
-using alevel1 = ares<256, ares<256, ares_down<256, Sub>>>;
-template <typename Sub>
-using alevel2 = ares<128, ares<128, ares_down<128, Sub>>>;
-template <typename Sub>
-using alevel3 = ares<64, ares<64, ares<64, ares_down<64, Sub>>>>;
-template <typename Sub>
-using alevel4 = ares<32, ares<32, ares<32, Sub>>>;
+template <typename Sub> using alevel0 = ares_down<256, Sub>;
+template <typename Sub> using alevel1 = ares<256, ares<256, ares_down<256, Sub>>>;
+template <typename Sub> using alevel2 = ares<128, ares<128, ares_down<128, Sub>>>;
+template <typename Sub> using alevel3 = ares<64, ares<64, ares<64, ares_down<64, Sub>>>>;
+template <typename Sub> using alevel4 = ares<32, ares<32, ares<32, Sub>>>;
 
 using DescriptorNet = dlib::loss_metric<dlib::fc_no_bias<
-    128,
-    dlib::avg_pool_everything<alevel0<alevel1<alevel2<alevel3<alevel4<dlib::max_pool<
-        3, 3, 2, 2, dlib::relu<dlib::affine<dlib::con<32, 7, 7, 2, 2, dlib::input_rgb_image_sized<150>>>>>>>>>>>>>;
+    128, dlib::avg_pool_everything<alevel0<alevel1<alevel2<alevel3<alevel4<dlib::max_pool<
+             3, 3, 2, 2, dlib::relu<dlib::affine<dlib::con<32, 7, 7, 2, 2, dlib::input_rgb_image_sized<150>>>>>>>>>>>>>;
 
 constexpr unsigned long kChipSize = 150;
 constexpr double kChipPadding = 0.25;

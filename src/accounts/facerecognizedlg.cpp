@@ -168,8 +168,8 @@ void AccountFaceRecognizeDlg::slotCaptureCompleted(const cv::Mat& image)
 
     const QImage picture(image_before.data, image_before.cols, image_before.rows, int(image_before.step),
                          QImage::Format_BGR888);
-    showScale = std::min(float(liveImageLabel->width()) / picture.width(),
-                         float(liveImageLabel->height()) / picture.height());
+    showScale =
+        std::min(float(liveImageLabel->width()) / picture.width(), float(liveImageLabel->height()) / picture.height());
     QPixmap pixmap = QPixmap::fromImage(picture);
     {
         QPainter p(&pixmap);
@@ -183,8 +183,7 @@ void AccountFaceRecognizeDlg::slotCaptureCompleted(const cv::Mat& image)
             p.setPen(Qt::green);
             const QFontMetrics fm(font);
             const QString digit = QString::number(countdown);
-            p.drawText((pixmap.width() - fm.horizontalAdvance(digit)) / 2, (fm.xHeight() + pixmap.height()) / 2,
-                       digit);
+            p.drawText((pixmap.width() - fm.horizontalAdvance(digit)) / 2, (fm.xHeight() + pixmap.height()) / 2, digit);
         }
     }
     liveImageLabel->setPixmap(pixmap.scaled(qRound(pixmap.width() * showScale), qRound(pixmap.height() * showScale),

@@ -37,8 +37,7 @@ void registerResult(AccountManager& manager, AccountFaceRecognizeDlg& dlg, const
     }
     dlg.messageLabel->clear();
     if (frame.type() == CV_8UC3) {
-        QImage picture =
-            QImage(frame.data, frame.cols, frame.rows, int(frame.step), QImage::Format_BGR888).copy();
+        QImage picture = QImage(frame.data, frame.cols, frame.rows, int(frame.step), QImage::Format_BGR888).copy();
         {
             QPainter p(&picture);
             p.setPen(QPen(Qt::green, 3));
@@ -89,8 +88,7 @@ void FaceRegistration::run(AccountManager& manager, const QString& name, QWidget
     dlg.setRegizeterMode(true);
     dlg.updateRegister(picturePath(name));
     manager.cameraOpen();
-    QObject::connect(&dlg, &AccountFaceRecognizeDlg::sigRecognizeImage, &manager,
-                     &AccountManager::slotfaceRecognize);
+    QObject::connect(&dlg, &AccountFaceRecognizeDlg::sigRecognizeImage, &manager, &AccountManager::slotfaceRecognize);
     if (manager.faceRecognize) {
         QObject::connect(manager.faceRecognize, &FaceRecognize::sigFacePosition, &dlg,
                          &AccountFaceRecognizeDlg::slotFacePosition, Qt::QueuedConnection);
