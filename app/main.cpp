@@ -31,13 +31,17 @@
 #include "monitor/copy2movedisk.h"
 #include "monitor/diskmanager.h"
 #include "monitor/mapplication.h"
+#include "monitor/counters.h"
 #include "monitor/mojuwizard.h"
+#include "net/apihooks.h"
 #include "net/network.h"
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
 #include "platform/syspaths.h"
 #include "platform/termsignals.h"
+#include "settings/settingspages.h"
 #include "stats/countrecords.h"
+#include "stats/resstatisticsdatabase.h"
 #include "vision/camerainterface.h"
 #include "vision/cameramanager.h"
 #include "widgets/envcheck.h"
@@ -192,6 +196,8 @@ int main(int argc, char** argv)
     // 19.
     gAppDirPath = QCoreApplication::applicationDirPath();
     // 20. Main window (sets numCamera, the screen size and the IO board driver).
+    static SettingsPages settingsPages;
+    gpPageHooks = &settingsPages;
     gpWin = new MoJuWizard();
     // 21.
     startupStep(90, gaLanStr[651][gLan]);
@@ -199,7 +205,34 @@ int main(int argc, char** argv)
     gDeviceID = getlocal_deviceid();
     // 23.
     writeVersionToJson();
-    // 24. Network services.
+    // 24. Network services; the HTTP API reads the statistics and the main window through its hooks.
+    apiHooks().loadCount = [](const QString& start, const QString& finish, QJsonObject& out) {
+        ResStatisticsDatabase::loadCount(start, finish, out, QString());
+    };
+    apiHooks().machineState = []() {
+        ApiMachineState s;
+        s.runState = gpWin->runState;
+        s.alarmState = gpWin->alarmState;
+        s.curDetect = gpWin->curDetect;
+        for (int c = 0; c < 8; ++c) {
+            s.allNum[c] = gAllNum[c].load();
+            s.failNum[c] = gFailNum[c].load();
+            s.allCycleNum[c] = gAllCycleNum[c].load();
+        }
+        s.syncNGCycleNum = gSyncNGCycleNum.load();
+        return s;
+    };
+    apiHooks().clearCounters = []() {
+        for (int c = 0; c < 8; ++c) {
+            gAllNum[c] = 0;
+            gFailNum[c] = 0;
+            gAllCycleNum[c] = 0;
+            gFailCycleNum[c] = 0;
+        }
+        gSyncNGNum = 0;
+        gSyncNGCycleNum = 0;
+        gpWin->CountWrite();
+    };
     ZORB_NETMN::getInstance()->initStart();
     // 25. USB copy queue.
     Copy2MoveDisk::getInstance()->daysToKeep = gpWPara->saveImageDays;

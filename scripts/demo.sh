@@ -49,6 +49,12 @@ mkdir -p "$MM_SYSROOT/dev"
 PIDS+=($!)
 for _ in $(seq 50); do [ -L "$MM_SYSROOT/dev/ttyS$IOSIM_PORT" ] && break; sleep 0.1; done
 
+# Stand-in relay of the peer link on 127.0.0.1:10431 (the monitor only
+# records its own start of the relay here); it keeps the shared screen frame.
+"$BUILD/bin/mm_peerrelay" "$DEMO/cnt_net/config.json" --snapshot "$DEMO/peer-frame.png" \
+  </dev/null >"$DEMO/peerrelay.log" 2>&1 &
+PIDS+=($!)
+
 SCREEN=""
 if [ -z "${DISPLAY:-}" ]; then
   # Xvfb chooses a free display itself and writes its number to fd 3.
@@ -81,6 +87,7 @@ else
 fi
 echo "monitor logs:      $DEMO/cnt_net/workspace/log/ (recorded commands: grep 'command recorded' there)"
 echo "IO board log:      $DEMO/iosim.log"
+echo "peer relay log:    $DEMO/peerrelay.log (shared frame: $DEMO/peer-frame.png)"
 echo "stop the demo:     Ctrl+C, or kill $$"
 
 # A restart of the machine (status 40) starts the monitor again; a

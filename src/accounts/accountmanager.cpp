@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QFile>
 #include <QWidget>
 #include <cmath>
 #include <limits>
 
 #include "accounts/facerecognize.h"
+#include "accounts/accountmanagerdlg.h"
 #include "accounts/loginprompt.h"
 #include "accounts/passwordhash.h"
 #include "core/paramdefaults.h"
@@ -305,7 +307,9 @@ void AccountManager::deleteAccountInfo(const QString& name)
     for (int i = 0; i < accountInfos.size(); ++i) {
         if (accountInfos.at(i).name == name) {
             accountInfos.remove(i);
-            deleteAccountInfoDB(name);
+            // The face picture goes with the stored account.
+            if (deleteAccountInfoDB(name) && !accountFacePicturePath(name).isEmpty())
+                QFile::remove(accountFacePicturePath(name));
             return;
         }
     }
@@ -716,4 +720,11 @@ void AccountManager::slotfaceRecognize(const cv::Mat& image)
 {
     if (faceRecognize)
         faceRecognize->face_recognize(image);
+}
+
+void AccountManager::showManagerDlg()
+{
+    AccountManagerDlg dlg(accountInfos);
+    dlg.setFixedSize(1600, 800);
+    dlg.exec();
 }

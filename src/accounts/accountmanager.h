@@ -71,6 +71,8 @@ public:
     // Whether password is the password of the account name, without stamping
     // a login or reporting a wrong password.
     bool checkPassword(const QString& name, const QString& password) const;
+    // Runs the account administration on a copy of the list.
+    void showManagerDlg();
 
     // Settings.
     QJsonObject getValueParamsToJson() const;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSaveFile>
 #include <cstdio>
 #include <sys/time.h>
 
@@ -44,12 +45,16 @@ void writeVersionToJson()
                 obj = doc.object();
         }
     }
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written to a temporary file and renamed: a power cut leaves the old
+    // file or the new one, never an empty one that would switch every
+    // network service off at the next start.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
         return;
     obj.insert(QStringLiteral("version"), QString::fromLatin1(kSoftwareVersion));
     obj.insert(QStringLiteral("camcount"), numCamera);
     out.write(QJsonDocument(obj).toJson(QJsonDocument::Indented));
+    out.commit();
 }
 
 QString funcNumberToQString(int a, int b)

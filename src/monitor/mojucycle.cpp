@@ -18,6 +18,8 @@
 #include "monitor/controlport.h"
 #include "monitor/counters.h"
 #include "monitor/cyclerules.h"
+#include "monitor/indexbutton.h"
+#include "monitor/drawroiwidget.h"
 #include "monitor/mojuwizard.h"
 #include "monitor/panelcontrol.h"
 #include "net/network.h"
@@ -27,6 +29,7 @@
 #include "vision/cammerrecongnize.h"
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
+#include "widgets/indexbutton.h"
 #include "widgets/warnbox.h"
 
 int gFromTrain = 0;
@@ -527,8 +530,9 @@ void MoJuWizard::alarmBranch()
     if (latchedInput[1]) {
         latchedInput[1] = false;
         if (p.isSafeAlarmDetect1 && curDetect == 0) {
-            // The product NG of this mould is released by not detecting it
-            // once the region editor exists; detection 1 then starts.
+            // The product NG of this mould is released by not detecting it;
+            // detection 1 then starts.
+            drawROIWidget->notCheckcur();
             virtualInput = 2;
         } else {
             for (auto& row : detectReleased)
@@ -541,15 +545,19 @@ void MoJuWizard::alarmBranch()
                 else if (i3 && !i0)
                     leftSide = 0;
             }
-            // The re-check itself is the region editor's re-check button.
+            drawROIWidget->SlotReCheck();
         }
     } else if (p.sysFun == 0 && p.isInputRecheck) {
-        if ((latchedInput[0] && curDetect == 0) || (latchedInput[2] && curDetect == 1))
+        if ((latchedInput[0] && curDetect == 0) || (latchedInput[2] && curDetect == 1)) {
             for (auto& row : detectReleased)
                 row[qBound(0, curDetect, 7)] = false;
+            drawROIWidget->SlotReCheck();
+        }
     }
     if (latchedInput[2] && curDetect == 0)
         virtualInput = 2;
+    if (latchedInput[3] && p.isInput4NocheckCur)
+        drawROIWidget->notCheckcur();
 }
 
 void MoJuWizard::InCheck()
@@ -654,7 +662,7 @@ void MoJuWizard::RunAlgorithm(int camera, int detect)
                 setOut(0, 1);
                 flush();
             }
-            // Region editing opens here once the region editor exists.
+            CheckArea(true);
         } else if (gSource == -1 || gSource == 1) {
             cw.update();
         }
@@ -888,8 +896,9 @@ void MoJuWizard::raiseAlarm(int det, const bool* cameraOk)
     alarmState = 2;
     curCamera = numCamera;
     ChangeCammer();
-    // The help page, the settings panel and the button bar are hidden and
-    // the region editor prepared here once they exist.
+    // The help page, the settings panel and the button bar are hidden here
+    // once they exist.
+    drawROIWidget->Reset(false);
     reChecking = 0;
     LEDOnOff(6, 0);
     LEDOnOff(7, 1);
@@ -913,7 +922,7 @@ void MoJuWizard::releaseAlarm(int det)
     if (det == 0 && p.isNG0Pulse)
         return;
     peer()->alarmPhase = 2;
-    // The region editor is left here once it exists.
+    drawROIWidget->Restart();
     if (p.sysFun == 3) {
         setOut(2, 0);
     } else if (det == 0) {
@@ -1079,7 +1088,7 @@ void MoJuWizard::TimerShow()
 void MoJuWizard::SlotClearNGAlarm()
 {
     clearNGTimer->stop();
-    // The region editor's edits are saved here once it exists.
+    drawROIWidget->SlotSaveData();
     gSource = -1;
     ResetRun();
     const int d = qBound(0, curDetect, 7);
@@ -1227,6 +1236,8 @@ void MoJuWizard::StopDetect()
         curDetect = sequencePos = gDNum - 1;
     }
     SetStopDetect();
+    if (indexButton)
+        indexButton->startStopButton->setText(gaLanStr[136][gLan]);
 }
 
 void MoJuWizard::CountRead()

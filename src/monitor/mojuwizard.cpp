@@ -17,12 +17,19 @@
 #include "core/wizardpara.h"
 #include "monitor/cameralayout.h"
 #include "monitor/controlport.h"
+#include "monitor/counters.h"
+#include "monitor/pagehooks.h"
 #include "monitor/copy2movedisk.h"
 #include "monitor/diskmanager.h"
+#include "monitor/modbusstate.h"
+#include "monitor/indexbutton.h"
 #include "monitor/panelcontrol.h"
 #include "monitor/recordlog.h"
 #include "monitor/savefailimagethread.h"
+#include "monitor/statisticswiring.h"
+#include "monitor/windowpeerhooks.h"
 #include "platform/clock.h"
+#include "stats/resstatisticsparam.h"
 #include "vision/cameramanager.h"
 #include "vision/cammerwidget.h"
 #include "widgets/indexbutton.h"
@@ -130,10 +137,30 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     curCamera = numCamera == 1 ? 0 : numCamera;
 
     startupStep(85, gaLanStr[650][gLan]);
-    // The Modbus/TCP server (port 502) is created here once it exists.
+    // The Modbus/TCP server; a child of the window, it starts listening itself.
+    auto modbusState = std::make_unique<MainWindowModbusState>(this);
+    modbusState->counts = [] {
+        QVector<int> v;
+        for (int c = 0; c < 8; ++c)
+            v.append(gAllNum[c].load());
+        return v;
+    };
+    modbusState->syncNG = [] { return gSyncNGNum.load(); };
+    modbusState->resetAndStore = [this] {
+        for (int c = 0; c < 8; ++c) {
+            gFailNum[c] = 0;
+            gAllNum[c] = 0;
+        }
+        CountWrite();
+        return true;
+    };
+    new ModbusServer(std::move(modbusState), this, ModbusServer::configuredPort());
+    new MainWindowPeerHooks(this); // the peer link's view of the window, a child of it
     startupStep(90, gaLanStr[650][gLan]);
 
     buildFixedWidgets();
+    buildBars();
+    buildRegionEditor();
     mOffsetX = mOffsetY = 0.0;
     mScale = 1.0;
     mImageX = mImageY = 0;
@@ -153,6 +180,9 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
         recordDir.mkpath(QStringLiteral("."));
     readRecordDate();
     watchDisks();
+    wireStatistics(this, statusLabel);
+    // Every evaluated step's verdicts go to the production statistics.
+    connect(this, &MoJuWizard::sendRecord, ResStatisticsParam::getInstance(), &ResStatisticsParam::addRecord);
 
     StartDetect();
 
@@ -174,6 +204,9 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     gisRunWTD = true;
     if (gpWPara && gpWPara->pydNum > 0)
         screenOffTimer->start(Clock::interval(gpWPara->pydNum * 1000));
+
+    if (gpPageHooks)
+        gpPageHooks->createPages(this);
 
     // The dialogs stay dialogs (QDialog keeps its window flag); the keypads
     // become child widgets of the window.
@@ -256,7 +289,7 @@ void MoJuWizard::buildFixedWidgets()
     helpButton->setIcon(QIcon(QStringLiteral("./images/help.png")));
     helpButton->setIconSize(QSize(70, 70));
     helpButton->setGeometry(5, 300, 70, 70);
-    // The help viewer opens from here once it exists.
+    connect(helpButton, &QPushButton::clicked, this, &MoJuWizard::SlotHelp);
 
     versionLabel = new QLabel(QStringLiteral("Ver:") + QLatin1String(kSoftwareVersion), this);
     versionLabel->setGeometry(gShowW - 240, gShowH - 50, 240, 30);
@@ -513,6 +546,8 @@ void MoJuWizard::StartDetect()
     ResetRun();
     runState = 1;
     input2Count = 0;
+    if (indexButton)
+        indexButton->startStopButton->setText(gaLanStr[127][gLan]);
 }
 
 bool MoJuWizard::eventFilter(QObject* watched, QEvent* event)

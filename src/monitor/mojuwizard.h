@@ -8,16 +8,21 @@
 #include <QRgb>
 #include <QVector>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "accounts/accountinfo.h"
 #include "core/mainhooks.h"
 #include "monitor/visionanswers.h"
 #include "widgets/kithooks.h"
 
 class CammerWidget;
 class ColorButton;
+class DrawROIWidget;
 class FloatSlider;
+class IndexButton;
+class IOStatusWidget;
 class QLabel;
 class QSettings;
 class QTimer;
@@ -197,6 +202,22 @@ public:
             mPixelValue = pixel;
     }
     unsigned int touchedPixel() const override { return mPixelValue; }
+
+    // The region and template editor page (child of the window) and the
+    // touch-editing answers the camera views ask of it.
+    DrawROIWidget* drawROIWidget = nullptr;
+    bool isCopyArea = false; // the next press in the edited view copies a region
+    bool isDrawHand = false; // the polygon tool draws a free-hand stroke
+    QTimer* drawHintTimer = nullptr;
+    void buildRegionEditor();
+    bool drawHand() const override { return isDrawHand; }
+    void repeatDrawTool(DrawTool tool) override;
+    RecordPicture recordPicture() const override;
+    void setDrawMode(int mode) override { drawMode = mode; }
+    bool copyAreaMode() const override { return isCopyArea; }
+    void setCopyAreaMode(bool on) override { isCopyArea = on; }
+    void polygonStarted() override;
+    void startDrawHint(int ms) override;
     unsigned int mPixelValue = 0; // pixel under the finger in the view shown alone
 
     // Pans the zoomed camera image by the finger's movement (only while
@@ -246,6 +267,7 @@ protected:
     int answerAlarmState() const override { return alarmState; }
     int answerRunState() const override { return runState; }
     int answerCyclePhase() const override { return cyclePhase; }
+    int answerDrawMode() const override { return drawMode; }
 
 public slots:
     // The moulding-cycle tick; the IO thread's sigIOChange runs it at once
@@ -281,6 +303,67 @@ public slots:
     // Daily check (every 60 s): a new date puts the log's day away into
     // "./RECORD" and starts the new day.
     void SlotCheckDate();
+
+public:
+    // ---- Button-bar actions, camera supervision, account records (mojuactions.cpp)
+    IndexButton* indexButton = nullptr;       // right button bar, child of the window
+    IOStatusWidget* ioStatusWidget = nullptr; // bottom IO status bar, child of the window
+    // Builds the two bars and connects the account and camera notices.
+    void buildBars();
+    // The settings panel, region editor, camera-order and IO-name panels are all hidden.
+    bool noPanelOpen() const;
+    bool settingsShowing() const;
+    bool regionEditorShowing() const;
+    // The region editor page, set where it is built; while a call is unset
+    // the editor reads as hidden and nothing opens.
+    struct RegionEditorSeam
+    {
+        std::function<bool()> visible;
+        // Reset(false), then, for a source of 0 or more, that image source.
+        std::function<void(int source)> open;
+        // Every added template deleted (template 0 stays), the peer told.
+        std::function<void()> deleteAllTemplates;
+    } regionEditor;
+    // The login gate of a guarded action: its own right with isPswUsed on,
+    // else NoAction; always the account login.
+    bool allowed(OperateAction action) const;
+    // Opens region editing once re-sampling has taken every template.
+    void CheckArea(bool unused);
+    // A camera stopped answering: clamp cut while detecting, warning box.
+    void LostCamera();
+    // Asks every lost camera to reconnect once.
+    void CameraRestart();
+    // Passes the speed parameter to every camera.
+    void CameraSetSpeed();
+    void lostCamera(int camera) override;
+    void viewTouched() override;
+    bool settingsPageShowing() const override { return settingsShowing(); }
+public slots:
+    void SlotReturn();
+    void SlotSystemPara();
+    void SlotAdjustArea();
+    void SlotReTrain();
+    void SlotHelp();
+    void SlotShowAlarmImgae();
+    void SlotStartStop();
+    void SlotManualTrig(int index);
+    void SlotManualTrig0() { SlotManualTrig(0); }
+    void SlotManualTrig1() { SlotManualTrig(1); }
+    void SlotMuliManualTrig();
+    void TimerCheckInput0() { TimerCheckInputN(0); }
+    void TimerCheckInput1() { TimerCheckInputN(1); }
+    void TimerCheckInput2() { TimerCheckInputN(2); }
+    void TimerCheckInput3() { TimerCheckInputN(3); }
+    void TimerCheckInput4() { TimerCheckInputN(4); }
+    void TimerCheckInput5() { TimerCheckInputN(5); }
+    void TimerCheckInput6() { TimerCheckInputN(6); }
+    void TimerCheckInput7() { TimerCheckInputN(7); }
+    void SlotLogIn(AccountInfo account);
+    void SlotLogOut(AccountInfo account);
+
+private:
+    void TimerCheckInputN(int pos);
+    // ---- end of the actions block
 
 private:
     // The cycle's pieces (mojucycle.cpp).

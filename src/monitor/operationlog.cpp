@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "accounts/accountmanager.h"
 #include "core/dbrecovery.h"
 #include "core/main.h"
 #include "core/parametermanager.h"
@@ -67,10 +68,11 @@ void MoJuWizard::InsertRecord(QString remark, QString type)
         qWarning("operation log cannot be opened, record lost: %s", qPrintable(remark));
         return;
     }
-    // Nobody can log in yet: every record is written as not logged in, under
-    // the name of the not-logged-in account.
-    const RecordLog::Row row{Clock::currentDateTime().toString(QStringLiteral("hh.mm.ss")), gaLanStr[156][gLan], remark,
-                             type, QStringLiteral("未登录")};
+    // The role and name of the account logged in now ("未登录" for both while
+    // nobody is).
+    AccountManager* accounts = AccountManager::getInstance();
+    const RecordLog::Row row{Clock::currentDateTime().toString(QStringLiteral("hh.mm.ss")),
+                             accounts->curAccountTypeToName(), remark, type, accounts->curAccountInfo.name};
     QJsonObject peer;
     peer.insert(QStringLiteral("recordtime"), row.time);
     peer.insert(QStringLiteral("recordpassword"), row.role);
@@ -86,9 +88,8 @@ bool MoJuWizard::CheckRoot()
     if (!gpWPara || !gpWPara->isPswUsed)
         return true;
     // With the parameter lock on, clearing needs the right to change the
-    // system parameters, and there is no login to grant it yet.
-    qWarning("clearing the operation log needs a login with the system-parameter right");
-    return false;
+    // system parameters (the gate as written always allowed).
+    return AccountManager::getInstance()->login(OperateAction::SystemParam, true);
 }
 
 void MoJuWizard::ClearRecord()

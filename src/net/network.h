@@ -1,57 +1,92 @@
 #pragma once
-// The network-services manager: one object for the whole run.
+// The network-services manager: one object for the whole run. It reads the
+// services' configuration ("cnt_net/config.json"), (re)starts the HTTP API
+// and the peer link, and keeps the record of the current moulding cycle
+// with the region results the detection engine writes into roiCache.
 //
-// So far it reads the services' configuration and holds the region results
-// of the current detection cycle, which the detection engine fills. The
-// HTTP API, the cycle record and the peer link come with the rest of the
-// network manager.
+// Locks: roiCacheMutex (the region cache), the record's own mutex
+// (lastDetectInfo) and the API's copy awaiting publication; when more than
+// one is held they are taken in this order.
 
+#include <QAtomicInt>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMap>
 #include <QMutex>
-#include <QObject>
 #include <QString>
+#include <QVariant>
 
+#include "net/httpmanager.h"
 #include "net/param_roi.h"
+#include "net/taskformdata.h"
 #include "net/viewwatch.h"
 
-class ZORB_NETMN : public QObject
+class HttpApiServer;
+
+class ZORB_NETMN : public HttpManager
 {
     Q_OBJECT
 public:
+    // What the network services report about one machine cycle.
+    struct sAPI_LastDetect_Info
+    {
+        QString uuid;       // "V18#" + devicename + "@" + start time in ms, lower-case hex
+        QString starttime;  // "yyyy-MM-dd hh:mm:ss.zzz"
+        QJsonObject detail; // empty until the cycle is finished
+        // "<camera>;<detection>;<1 OK | 0 NG>" -> saved picture path
+        QMap<QString, QString> pictures;
+    };
+
     // The single manager, created on first use; it lives until the process ends.
     static ZORB_NETMN* getInstance();
 
-    // Reads "cnt_net/config.json" ("devicename", "device_worknetfunc",
-    // "device_workvideo", "device_workapifunc", "workspace", the last
-    // created when missing) and empties the result cache; does nothing when
-    // the file cannot be opened.
+    // Reads "cnt_net/config.json" and (re)starts the peer link and the HTTP
+    // API; does nothing when the file cannot be opened.
     void initStart();
+    // Sets the three service flags only; the next initStart reads the file again.
+    void setWorkTask(bool worknetfunc, bool workvideo, bool workapifunc);
+    // State of the peer link: 1 may send, -1 off or without a connection.
+    int isAllowSnd_2_VW();
 
-    QString devicename;
-    bool device_worknetfunc = false;
-    bool device_workvideo = false;
-    bool device_workapifunc = false;
-    QString workspace;
-
-    // Region results of the current cycle, keyed "<camera>;<step>;<region>".
-    // Written on the GUI thread only; readers on other threads take
-    // roiCacheMutex.
-    QMap<QString, param_roi> roiCache;
-    QMutex roiCacheMutex;
-
-    // The record of one detection cycle. Until the HTTP API and the peer
-    // link exist these only keep the region cache in step: opening and
-    // clearing a record empty it, pictures are not published anywhere.
+    // The cycle record. start/finish/clear run on the GUI thread, the
+    // picture report on the image-saving thread.
     void start_PeriodRecord();
     void finish_PeriodRecord();
     void clear_PeriodRecord();
-    // camera and detection from 0; result true for an OK image; path of the saved JPEG.
-    void add_PeriodRecord_Picture(int camera, int detection, bool result, QString path);
+    // camera and detection from 0; isOk true for a picture of an OK result.
+    void add_PeriodRecord_Picture(int camera, int detect, bool isOk, QString path);
 
-    // The peer link; lives as long as the manager.
+    // The "detail" array of a cycle from a copy of the region cache.
+    static QJsonArray Parse_CacheDetectedRoiInfos_2_QJsonArray(QMap<QString, param_roi> cache);
+    // One key of "cnt_net/config.json"; invalid when the file or key is missing.
+    static QVariant getConfigValue(const QString& key);
+
+    HttpApiServer* httpApi = nullptr;
     ViewWatch2XELTO* viewWatch = nullptr;
 
+    QMutex roiCacheMutex;
+    CVariant<sAPI_LastDetect_Info> lastDetectInfo;
+    // Region results of the current cycle, keyed "<camera>;<step>;<region>";
+    // every access holds roiCacheMutex.
+    QMap<QString, param_roi> roiCache;
+    // Empty, or the milliseconds of the alarm after a cycle: 0 while armed
+    // (the cycle was NG), then the measured length.
+    CVariant<int> alarmDuration;
+
+    QString devicename;
+    // Written on the GUI thread only, read on other threads too.
+    QAtomicInt device_worknetfunc{0};
+    QAtomicInt device_workvideo{0};
+    QAtomicInt device_workapifunc{0};
+    QString workspace;
+
 private:
-    explicit ZORB_NETMN(QObject* parent = nullptr);
+    ZORB_NETMN();
+    // Empties the region cache and then the record (lock order).
+    void clearCacheAndRecord();
+    bool anyServiceOn() const;
+
     static ZORB_NETMN* __instance;
 };
+
+Q_DECLARE_METATYPE(ZORB_NETMN::sAPI_LastDetect_Info)

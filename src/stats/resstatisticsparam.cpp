@@ -480,12 +480,17 @@ void ResStatisticsParam::addRecord(int detect, int hour, QList<bool> cameraOK, b
 void ResStatisticsParam::slotUpdateRecord(int row, QString path)
 {
     if (row == 0) {
-        mShownCounts = mCounts;
-        calcCount(mShownCounts);
+        showLiveDay();
         emit sigLoadFinish(true);
         return;
     }
     emit sigUpdateRecord(path);
+}
+
+void ResStatisticsParam::showLiveDay()
+{
+    mShownCounts = mCounts;
+    calcCount(mShownCounts);
 }
 
 void ResStatisticsParam::slotRecvRecord(QJsonObject json, bool ok)

@@ -63,6 +63,9 @@ public:
     int getCount(ShiftType shift, bool isOK, int camera, int detect) const;
     QList<int> getRes(ShiftType shift, bool isOK, int camera, int detect) const;
     void setCurGroup();
+    // The shown counts become a copy of the live ones (with their shift
+    // totals), without telling anyone.
+    void showLiveDay();
 
     void laodConfig();
     void laodConfigFromJson(QJsonObject json);

@@ -20,6 +20,7 @@
 #include "monitor/controlport.h"
 #include "monitor/counters.h"
 #include "monitor/mojuwizard.h"
+#include "monitor/savefailimagethread.h"
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
 #include "platform/devicecontrol.h"
@@ -178,6 +179,9 @@ void TestCycleFlow::buildWindow()
 {
     mPara->CheckParamRange();
     mWin = new MoJuWizard();
+    // These tests read the cycle's image requests; the window's image-saving
+    // worker (tested on its own) would take them as they come.
+    mWin->saveFailThread->stop();
     QCOMPARE(numCamera, mMgr ? mMgr->cameras.size() : 0);
     // The failure-image buffers the views render into, lent for the test.
     for (int c = 0; c < numCamera; ++c)

@@ -338,7 +338,9 @@ void TestOperationLog::windowClearsAndFlushes()
     QVERIFY(mWin->CheckRoot());
     mWin->ClearRecord();
     mPara->isPswUsed = 1;
-    QTest::ignoreMessage(QtWarningMsg, "clearing the operation log needs a login with the system-parameter right");
+    // With the parameter lock on, the login for the system-parameter right
+    // is asked; cancelled, the clearing is refused.
+    ModalAnswerer::answerNext(false);
     QVERIFY(!mWin->CheckRoot());
     mWin->FLushAll();
     QVERIFY(!mWin->recordLog->isOpen());

@@ -25,6 +25,7 @@ TestInstall::TestInstall(bool withProgram, bool withPlugins)
     QDir::setCurrent(mTmp.path());
     SysPaths::setRoot(sysroot());
     qputenv("MM_SYSROOT", sysroot().toLocal8Bit());
+    qputenv("MM_MODBUS_PORT", "0"); // never the machine's port 502
     CommandRunner::instance().reset();
     Clock::reset();
     mValid = true;

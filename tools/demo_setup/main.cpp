@@ -9,6 +9,7 @@
 // itself after 3 s, so the demo runs OK and NG cycles on its own.
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -137,6 +138,21 @@ int main(int argc, char** argv)
     }
     if (!teachDemo(install)) {
         QTextStream(stderr) << "mm_demo_setup: cannot teach the demo's regions into PARAM.db\n";
+        return 1;
+    }
+    // The demo switches the HTTP API on, so it can be tried with curl on port 10100.
+    const QString netConfig = install.filePath(QStringLiteral("cnt_net/config.json"));
+    QJsonObject net;
+    {
+        QFile in(netConfig);
+        if (in.open(QIODevice::ReadOnly))
+            net = QJsonDocument::fromJson(in.readAll()).object();
+    }
+    net.insert(QStringLiteral("device_workapifunc"), true);
+    QSaveFile out(netConfig);
+    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(net).toJson(QJsonDocument::Indented)) < 0 ||
+        !out.commit()) {
+        QTextStream(stderr) << "mm_demo_setup: cannot write " << netConfig << "\n";
         return 1;
     }
     return 0;

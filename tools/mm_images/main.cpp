@@ -298,5 +298,50 @@ int main(int argc, char** argv)
         p.drawEllipse(QPointF(c.x(), c.y() + 18), 4.5, 4.5);
     });
 
+    // Logo of the right button bar (a smaller mould mark); the bar falls back
+    // to the BMP when the PNG is missing.
+    for (const QString& name : {QStringLiteral("logo2.png"), QStringLiteral("logo2.bmp")}) {
+        draw(
+            name, 150, 60,
+            [](QPainter& p, const QRectF& r) {
+                p.fillRect(r, QColor(12, 30, 60));
+                p.setPen(QPen(QColor(0, 200, 255), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                p.drawRect(QRectF(12, 12, 30, 36));
+                p.drawRect(QRectF(108, 12, 30, 36));
+                p.drawEllipse(QPointF(75, 30), 16, 10);
+            },
+            QImage::Format_RGB32);
+    }
+    // Region editor's show/hide toggle: an eye, open and crossed out.
+    auto toggleEye = [](QPainter& p, const QRectF& r, bool crossed) {
+        p.setPen(QPen(QColor(230, 230, 230), 4, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath lids;
+        lids.moveTo(r.left() + 8, r.center().y());
+        lids.quadTo(r.center().x(), r.top() + 8, r.right() - 8, r.center().y());
+        lids.quadTo(r.center().x(), r.bottom() - 8, r.left() + 8, r.center().y());
+        p.drawPath(lids);
+        p.drawEllipse(r.center(), 7, 7);
+        if (crossed)
+            p.drawLine(r.topLeft() + QPointF(12, 12), r.bottomRight() - QPointF(12, 12));
+    };
+    draw(QStringLiteral("ShowHide.png"), 64, 64, [&](QPainter& p, const QRectF& r) { toggleEye(p, r, false); });
+    draw(QStringLiteral("ShowHideChecked.png"), 64, 64, [&](QPainter& p, const QRectF& r) { toggleEye(p, r, true); });
+    // IO status bar icons: a logged-in person and a USB disk.
+    draw(QStringLiteral("login.png"), 40, 40, [](QPainter& p, const QRectF& r) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(40, 200, 90));
+        p.drawEllipse(QPointF(r.center().x(), 13), 8, 8);
+        p.drawRoundedRect(QRectF(8, 23, 24, 15), 7, 7);
+    });
+    draw(QStringLiteral("disk.png"), 40, 40, [](QPainter& p, const QRectF& r) {
+        p.setPen(QPen(QColor(20, 20, 20), 1.5));
+        p.setBrush(QColor(200, 200, 210));
+        p.drawRoundedRect(QRectF(10, 14, 20, 24), 3, 3);
+        p.setBrush(QColor(150, 150, 160));
+        p.drawRect(QRectF(14, 4, 12, 10));
+        Q_UNUSED(r)
+    });
+
     return gOk ? 0 : 1;
 }

@@ -95,4 +95,126 @@ or has a bad contact, please check!</translation>
         <translation>Image storage disk pulled or bad contact</translation>
     </message>
 </context>
+<context>
+    <name>StatisticsWidget</name>
+    <message>
+        <source>早班: 从</source>
+        <translation>Morning: from</translation>
+    </message>
+    <message>
+        <source>晚班: 从</source>
+        <translation>Night: from</translation>
+    </message>
+    <message>
+        <source>到</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>开始生产统计数据导出
+导出进度可在主界面右下角查看</source>
+        <translation>The statistics export has started.
+Its progress shows at the bottom right of the main screen.</translation>
+    </message>
+    <message>
+        <source>生产统计数据导出失败！</source>
+        <translation>The statistics could not be exported!</translation>
+    </message>
+</context>
+<context>
+    <name>DateSeletDialog</name>
+    <message>
+        <source>时间：</source>
+        <translation>Time:</translation>
+    </message>
+    <message>
+        <source>自定义</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <source>1天</source>
+        <translation>1 day</translation>
+    </message>
+    <message>
+        <source>7天</source>
+        <translation>7 days</translation>
+    </message>
+    <message>
+        <source>1个月</source>
+        <translation>1 month</translation>
+    </message>
+    <message>
+        <source>6个月</source>
+        <translation>6 months</translation>
+    </message>
+    <message>
+        <source>1年</source>
+        <translation>1 year</translation>
+    </message>
+    <message>
+        <source>开始时间</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>结束时间</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>ExportResultWorker</name>
+    <message>
+        <source>生产统计导出中%1%</source>
+        <translation>Exporting statistics %1%</translation>
+    </message>
+</context>
+<context>
+    <name>WizardParaWidget</name>
+    <message>
+        <source>右模参数同步左模参数</source>
+        <translation>Right mold parameters follow the left mold</translation>
+    </message>
+    <message>
+        <source>白平衡</source>
+        <translation>White balance</translation>
+    </message>
+    <message>
+        <source>连续采集定时检测</source>
+        <translation>Continuous capture, timed detection</translation>
+    </message>
+    <message>
+        <source>启用颜色斑点</source>
+        <translation>Enable color spots</translation>
+    </message>
+    <message>
+        <source>成品检测NG时不输出顶针，报警不停机</source>
+        <translation>No ejector output on a product NG, alarm without stopping</translation>
+    </message>
+    <message>
+        <source>输入信号复位重检</source>
+        <translation>Re-check on input signal reset</translation>
+    </message>
+    <message>
+        <source>禁止警报输出</source>
+        <translation>No alarm output</translation>
+    </message>
+    <message>
+        <source>不保存OK图</source>
+        <translation>Do not save OK images</translation>
+    </message>
+    <message>
+        <source>存图设置</source>
+        <translation>Image saving settings</translation>
+    </message>
+    <message>
+        <source>不保存检测OK图</source>
+        <translation>Do not save detection OK images</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,131 @@
+#pragma once
+// The region and template editor: a 240 px column at a screen edge over the
+// camera views. It paints no picture; it sets what the views show (gSource,
+// the main window's edited camera, step and drawing tool) and owns the
+// buttons that start tools, switch sources, delete regions and templates,
+// save the edits and clear an NG alarm. A child of the main window, built
+// once and hidden until Reset. GUI thread only.
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+class ColorButton;
+class ComboBox;
+class MoJuWizard;
+class QVBoxLayout;
+
+class DrawROIWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DrawROIWidget(MoJuWizard* parent);
+
+    // Prepares and shows the page; the caller sets alarmState (3 editing,
+    // 2 NG alarm) first.
+    void Reset(bool toggleOp);
+    // Leaves the page after an alarm was cleared or editing ended.
+    void Restart();
+    // Selects item `source` of the source combo (runs SlotChangeSource).
+    void setSource(int source);
+    // Refills the step combo with n steps named "1st" .. (machine mode 3).
+    void ChangeDetectNum(int n);
+    // Releases the current mould without a question (cycle tick).
+    void notCheckcur();
+    // Stores one camera's shown picture as a template of `step`.
+    void AddTemp(int camera, int step);
+    void LoadPic();
+    void GetTempTIme(int camera, int step, int slot);
+    // The polygon button's text while a polygon is drawn continuously.
+    void startDrawPloygn();
+    void setCheckable();
+
+    bool pageAtLeft = false;
+    bool refreshEdited = false;
+    bool pendingRetrain[8] = {};
+    int opFlag = 0;
+    int recordCamera = 0;
+    int recordDetect = 0;
+    int recordCount = 0;
+    int recordIndex = 0;
+    int recordIsOK = 1;
+    QImage recordPicture;
+    QString recordText;
+
+    ColorButton* showHideButton = nullptr;
+    ComboBox* sourceCombo = nullptr;
+    ComboBox* cameraCombo = nullptr;
+    ComboBox* detectCombo = nullptr;
+    ColorButton* returnButton = nullptr;
+    ColorButton* opButton = nullptr;
+    ColorButton* noCheckButton = nullptr;
+    ColorButton* addTempButton = nullptr;
+    ColorButton* autoChangeButton = nullptr;
+    ColorButton* rectButton = nullptr;
+    ColorButton* circleButton = nullptr;
+    ColorButton* polygonButton = nullptr;
+    ColorButton* handButton = nullptr;
+    ColorButton* copyButton = nullptr;
+    ColorButton* deleteButton = nullptr;
+    ColorButton* deleteAllButton = nullptr;
+    ColorButton* lastButton = nullptr;
+    ColorButton* nextButton = nullptr;
+    ColorButton* tempDeleteButton = nullptr;
+    ColorButton* showPointButton = nullptr;
+    ColorButton* ignorePointButton = nullptr;
+    ColorButton* deletePointButton = nullptr;
+    ColorButton* reCheckButton = nullptr;
+
+signals:
+    // The bottom IO status bar is to be shown or hidden; the right button
+    // bar is to come back (Restart).
+    void ioBarVisible(bool visible);
+    void buttonBarShown();
+
+public slots:
+    void SlotChangePage();
+    void SlotShowHide();
+    void SlotChangeSource(int source);
+    void SlotChangeCamera(int index);
+    void SlotChangeDetect(int step);
+    void SlotReturn();
+    void SlotChangeOp();
+    void SlotAutoChange();
+    void SlotDrawRect();
+    void SlotDrawCircle();
+    void SlotDrawPloygn();
+    void SlotDrawHand();
+    void SlotCopyArea();
+    void SlotDeleteROI();
+    void SlotDeleteAllROI();
+    void SlotAddTemp();
+    void SlotTempLast();
+    void SlotTempNext();
+    void SlotTempDeleteCur();
+    void SlotTempDeleteAll();
+    void SlotShowHideAlarmPoint();
+    void SlotIgnoreAlarmPoint();
+    void SlotDeleteIgnorePoint();
+    void SlotSaveData();
+    void SlotReCheck();
+    void SlotNoCheckCur();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    MoJuWizard* win() const { return mWin; }
+    bool singleCamera() const;
+    // Starts a drawing tool on the edited camera: copy mode off, selection
+    // ended, the tool's mode.
+    void startTool(int mode);
+    void showTemplate();
+    void stepBrowse(int dir);
+    bool ask(const QString& text);
+    void warn(const QString& text);
+    // The camera and step of the ignore-point actions, -1 after text 107.
+    int ignoreCamera();
+
+    MoJuWizard* mWin = nullptr;
+};

@@ -1,0 +1,347 @@
+// The main window's actions: the slots behind the right button bar with
+// their login gates, re-sampling, the camera supervision (lost camera,
+// reconnection, speed), the account records and the two bars themselves.
+
+#include <QApplication>
+#include <QDebug>
+#include <QTimer>
+#include <cstring>
+
+#include "accounts/accountmanager.h"
+#include "core/main.h"
+#include "core/wizardpara.h"
+#include "monitor/controlport.h"
+#include "monitor/indexbutton.h"
+#include "monitor/iostatuswidget.h"
+#include "monitor/mojuwizard.h"
+#include "monitor/pagehooks.h"
+#include "monitor/panelcontrol.h"
+#include "platform/clock.h"
+#include "vision/cameramanager.h"
+#include "vision/cammerwidget.h"
+#include "widgets/indexbutton.h"
+#include "widgets/slider.h"
+#include "widgets/warnbox.h"
+
+namespace {
+
+bool visible(const QWidget* w)
+{
+    return w && w->isVisible();
+}
+
+} // namespace
+
+void MoJuWizard::buildBars()
+{
+    indexButton = new IndexButton(this);
+    ioStatusWidget = new IOStatusWidget(this);
+    if (AccountManager* accounts = AccountManager::_instance) {
+        connect(accounts, &AccountManager::SigLogIn, this, &MoJuWizard::SlotLogIn);
+        connect(accounts, &AccountManager::SigLogOut, this, &MoJuWizard::SlotLogOut);
+        indexButton->resetAccount(accounts->curAccountInfo);
+    }
+    // A change of the published outputs repaints the lamps at once.
+    if (gpControlIO)
+        connect(gpControlIO, &ControlPort::sigIOChange, ioStatusWidget, QOverload<>::of(&QWidget::update),
+                Qt::QueuedConnection);
+}
+
+bool MoJuWizard::settingsShowing() const
+{
+    return gpPageHooks && visible(gpPageHooks->settingsPanel());
+}
+
+bool MoJuWizard::regionEditorShowing() const
+{
+    return regionEditor.visible && regionEditor.visible();
+}
+
+bool MoJuWizard::noPanelOpen() const
+{
+    if (settingsShowing() || regionEditorShowing())
+        return false;
+    return !gpPageHooks || (!visible(gpPageHooks->cameraOrderPanel()) && !visible(gpPageHooks->ioNamePanel()));
+}
+
+bool MoJuWizard::allowed(OperateAction action) const
+{
+    const OperateAction asked = gpWPara && gpWPara->isPswUsed ? action : OperateAction::NoAction;
+    if (asked == OperateAction::NoAction)
+        return true;
+    AccountManager* accounts = AccountManager::_instance;
+    // Without the account manager nobody can show a right.
+    return accounts && accounts->login(asked, true);
+}
+
+void MoJuWizard::SlotReturn()
+{
+    if (settingsShowing() || regionEditorShowing())
+        return;
+    if (numCamera > 1) {
+        curCamera = numCamera;
+        ChangeCammer();
+    } else if (numCamera == 1) {
+        curCamera = 0;
+        mOffsetX = mOffsetY = 0.0;
+        mScale = 1.0;
+    }
+}
+
+void MoJuWizard::SlotSystemPara()
+{
+    if (!noPanelOpen())
+        return;
+    if (!allowed(OperateAction::SystemParam) || alarmState == 2)
+        return;
+    if (gpWPara && gpWParaBak && gpWParaBak != gpWPara)
+        *gpWParaBak = *gpWPara;
+    if (indexButton)
+        indexButton->SlotShowHideTimeout();
+    if (gpPageHooks)
+        gpPageHooks->showSettings();
+    showhideMscale(false);
+}
+
+void MoJuWizard::SlotAdjustArea()
+{
+    if (!noPanelOpen() || alarmState == 2)
+        return;
+    if (!allowed(OperateAction::AdjustArea))
+        return;
+    alarmState = 3;
+    if (indexButton)
+        indexButton->hide();
+    if (ioStatusWidget)
+        ioStatusWidget->hide();
+    if (regionEditor.open)
+        regionEditor.open(-1);
+}
+
+void MoJuWizard::CheckArea(bool unused)
+{
+    (void)unused;
+    if (gpPageHooks && visible(gpPageHooks->settingsPanel()))
+        gpPageHooks->settingsPanel()->hide();
+    if (!allowed(OperateAction::AdjustArea)) {
+        runState = 1;
+        return;
+    }
+    alarmState = 3;
+    if (indexButton)
+        indexButton->hide();
+    if (regionEditor.open)
+        regionEditor.open(-1);
+    gFromTrain = 1;
+}
+
+void MoJuWizard::SlotReTrain()
+{
+    if (!noPanelOpen())
+        return;
+    if (!allowed(OperateAction::Retrain))
+        return;
+    if (!gpChooseBox)
+        return;
+    gpChooseBox->setText(gaLanStr[137][gLan]);
+    if (gpChooseBox->exec() != QDialog::Accepted)
+        return;
+    if (settingsShowing() || regionEditorShowing() || alarmState == 2)
+        return;
+
+    alarmState = 0;
+    if (runState == 3) {
+        StartDetect();
+        LEDOnOff(4, 1);
+    }
+    if (regionEditor.deleteAllTemplates)
+        regionEditor.deleteAllTemplates();
+
+    const bool one = gpWPara && gpWPara->isSeparateSampling && curCamera != numCamera;
+    for (int c = 0; c < numCamera && c < 8; ++c) {
+        if (one && c != curCamera)
+            continue;
+        CammerWidget* view = camWidgets[c];
+        if (!view)
+            continue;
+        view->isOK = true;
+        for (int d = 0; d < gDNum && d < 8; ++d) {
+            if (isDetectionEnabled(d))
+                templateMissing[c][d] = true;
+            if (view->ignoreMask[d]) {
+                std::memset(view->ignoreMask[d], 0, size_t(view->pixelCount));
+                view->SaveIgnorePoint(d);
+            }
+            for (bool& ok : view->roiOK[d])
+                ok = true;
+        }
+    }
+    const QString who = one ? gaLanStr[586][gLan].arg(curCamera + 1) : gaLanStr[585][gLan];
+    InsertRecord(who + gaLanStr[139][gLan], QStringLiteral("operate"));
+    cycleKind = 1;
+    if (CameraManager* cameras = CameraManager::_instance) {
+        cameras->resetCameraSN();
+        cameras->saveCameraSN();
+    }
+    update();
+}
+
+void MoJuWizard::SlotHelp()
+{
+    if (gpPageHooks && gpPageHooks->helpPage())
+        gpPageHooks->helpPage()->show();
+}
+
+void MoJuWizard::SlotShowAlarmImgae()
+{
+    if (!noPanelOpen() || alarmState == 2)
+        return;
+    alarmState = 3;
+    if (indexButton)
+        indexButton->hide();
+    if (ioStatusWidget)
+        ioStatusWidget->hide();
+    if (regionEditor.open)
+        regionEditor.open(4);
+}
+
+void MoJuWizard::SlotStartStop()
+{
+    if (settingsShowing() || regionEditorShowing())
+        return;
+    if (runState == 3) {
+        StartDetect();
+        InsertRecord(gaLanStr[142][gLan], QStringLiteral("operate"));
+        LEDOnOff(4, 1);
+    } else {
+        if (!allowed(OperateAction::StopDetect) || !gpChooseBox)
+            return;
+        gpChooseBox->setText(gaLanStr[140][gLan]);
+        if (gpChooseBox->exec() != QDialog::Accepted || settingsShowing() || regionEditorShowing())
+            return;
+        StopDetect();
+        InsertRecord(gaLanStr[141][gLan], QStringLiteral("operate"));
+        LEDOnOff(4, 0);
+    }
+    update();
+}
+
+void MoJuWizard::SlotManualTrig(int index)
+{
+    if (settingsShowing() || regionEditorShowing() || index < 0 || index >= 8)
+        return;
+    auto refuse = [](const QString& text) {
+        if (gpWarnBox) {
+            gpWarnBox->setText(text);
+            gpWarnBox->exec();
+        }
+    };
+    if (!isDetectionEnabled(index)) {
+        refuse(tr("提示：该次检测没有启用！"));
+        return;
+    }
+    if (gpWPara && (gpWPara->sysFun == 1 || gpWPara->sysFun == 2) && gpControlIO) {
+        const bool in0 = gpControlIO->IOState(0, 0) != 0;
+        const bool in3 = gpControlIO->IOState(0, 3) != 0;
+        if (in0 && !in3 && index >= 2) {
+            refuse(tr("提示：当前为%1状态,无法抓拍%2！").arg(tr("左模"), tr("右模")));
+            return;
+        }
+        if (!in0 && in3 && index < 2) {
+            refuse(tr("提示：当前为%1状态,无法抓拍%2！").arg(tr("右模"), tr("左模")));
+            return;
+        }
+    }
+    manualDetect = index;
+    for (int c = 0; c < numCamera && c < 8; ++c) {
+        for (bool& released : detectReleased[c])
+            released = false;
+        if (camWidgets[c])
+            camWidgets[c]->ManualUpdateImage();
+    }
+}
+
+void MoJuWizard::SlotMuliManualTrig()
+{
+    if (indexButton)
+        SlotManualTrig(indexButton->CurChooseTrig());
+}
+
+void MoJuWizard::TimerCheckInputN(int pos)
+{
+    if (debounceTimer[pos])
+        debounceTimer[pos]->stop();
+    CheckInput(pos);
+}
+
+void MoJuWizard::LostCamera()
+{
+    qInfo() << "lsotCamera";
+    if (runState != 3 && gpControlIO) {
+        gpControlIO->IOSetOut(0, 1);
+        gpControlIO->IOFlashOut();
+    }
+    if (gpWPara && gpWPara->isCameraDisconnect && gpLostCameraWarnBox) {
+        gpLostCameraWarnBox->show();
+    } else if (gpWarnBox) {
+        gpWarnBox->setText(gaLanStr[39][gLan]);
+        gpWarnBox->show();
+    }
+    update();
+    QCoreApplication::processEvents();
+}
+
+void MoJuWizard::lostCamera(int camera)
+{
+    (void)camera;
+    LostCamera();
+}
+
+void MoJuWizard::CameraRestart()
+{
+    bool all = true;
+    for (int c = 0; c < numCamera && c < 8; ++c) {
+        CammerWidget* view = camWidgets[c];
+        if (!view || view->isWorking)
+            continue;
+        view->isWorking = view->camera && view->camera->Reconnect();
+        all = all && view->isWorking;
+    }
+    if (all) {
+        if (gpWarnBox)
+            gpWarnBox->hide();
+        ledTimer->start(Clock::interval(1000));
+    }
+}
+
+void MoJuWizard::CameraSetSpeed()
+{
+    for (int c = 0; c < numCamera && c < 8; ++c)
+        if (camWidgets[c])
+            camWidgets[c]->SetSpeed();
+}
+
+void MoJuWizard::viewTouched()
+{
+    if (!indexButton)
+        return;
+    indexButton->showHideTimer->start(Clock::interval(120000));
+    if (alarmState == 2 || alarmState == 3)
+        return;
+    if (indexButton->isVisible())
+        indexButton->checkShowHide();
+    else if (!settingsShowing())
+        indexButton->show();
+}
+
+void MoJuWizard::SlotLogIn(AccountInfo account)
+{
+    if (account.accounttype != 0)
+        InsertRecord(account.name + tr("成功登录"), QStringLiteral("info"));
+}
+
+void MoJuWizard::SlotLogOut(AccountInfo account)
+{
+    if (account.accounttype != 0)
+        InsertRecord(account.name + tr("成功登出"), QStringLiteral("info"));
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Starts the production statistics for the main window: the model (group,
+// detections, day check, camera count of the count query), the statistics
+// screen with its detection names, and the connections between them and the
+// window's status label.
+
+#include <QStringList>
+
+class QLabel;
+class QObject;
+
+// The titles of the statistics pages: "all detections", then `count`
+// detection names of machine mode sysFun.
+QStringList statisticsDetectNames(int sysFun, int count);
+
+// Called once by the main window's constructor; `window` is the context of
+// the connections, `status` shows the export progress.
+void wireStatistics(QObject* window, QLabel* status);

@@ -1,0 +1,100 @@
+#pragma once
+// The Modbus TCP server: five holding registers with the monitor's state
+// and production counts, read with function 3, and a control register
+// (4) whose write of 1 with function 16 resets the counts.
+//
+//   register  function 3                                   function 16
+//   0         1 while detecting, 0 while stopped           ignored
+//   1         0; NG alarm shown: 1 on step 0, 2 otherwise  ignored
+//   2         largest per-camera count, low 16 bits        ignored
+//   3         steps with an NG on any camera, low 16 bits  ignored
+//   4         0                                            1 resets the counts
+//   5 and up  0                                            not served
+//
+// The network work runs on a thread of its own; every read of the state and
+// the reset run on the owner's (GUI) thread through ModbusState, while the
+// server thread waits for them.
+
+#include <QAtomicInt>
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+class QTcpServer;
+class QTcpSocket;
+class QThread;
+
+// What the server reads and changes of the monitor; called on the thread
+// that owns the server only.
+class ModbusState
+{
+public:
+    virtual ~ModbusState() = default;
+    virtual int runState() const = 0;           // 3 while detection is stopped
+    virtual int alarmState() const = 0;         // 2 while the NG alarm is shown
+    virtual int curDetect() const = 0;          // step the alarm belongs to
+    virtual QVector<int> allCounts() const = 0; // evaluated steps per camera
+    virtual int syncNGCount() const = 0;        // steps with an NG on any camera
+    // Sets every camera's evaluated and failed counts to 0 and stores them;
+    // false when that could not be done.
+    virtual bool resetCounts() = 0;
+};
+
+class ModbusServer : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr quint16 kDefaultPort = 502;
+    // 502, or the port in MM_MODBUS_PORT (tests and the demo: 0 for any
+    // free port).
+    static quint16 configuredPort();
+
+    // Starts listening on every interface at once (port 0: any free port,
+    // see boundPort). Without a listening socket the server stays idle.
+    explicit ModbusServer(std::unique_ptr<ModbusState> state, QObject* parent = nullptr, quint16 port = kDefaultPort);
+    ~ModbusServer() override;
+
+    // Stops, then listens on another address and port; true when listening.
+    bool reAction(const QHostAddress& address, quint16 port);
+    bool isRunning() const;
+    quint16 boundPort() const { return quint16(boundPort_.loadAcquire()); }
+
+    // Registers 0 to 3 from the state (owner's thread).
+    static QVector<quint16> registersOf(const ModbusState& state);
+
+    // The answer to one whole request frame (header length field included);
+    // empty for no answer. readRegisters gives registers 0 to 3, reset does
+    // the counter reset and says whether it happened.
+    static QByteArray analysis(const QByteArray& frame, const std::function<QVector<quint16>()>& readRegisters,
+                               const std::function<bool()>& reset);
+
+signals:
+    void readyToClose();
+
+private:
+    bool initialize();
+    void deinitialize();
+    bool onStart(const QHostAddress& address, quint16 port);
+    void onFinish();
+    void acceptPending();
+    void readFrom(QTcpSocket* socket);
+    // Runs fn on the owner's thread and waits for it; false when the server
+    // stopped meanwhile.
+    bool runOnOwner(const std::function<void()>& fn);
+
+    std::unique_ptr<ModbusState> state_;
+    QHostAddress listenAddress_;
+    quint16 listenPort_ = kDefaultPort;
+    std::unique_ptr<QThread> thread_;
+    // Server thread only:
+    std::unique_ptr<QTcpServer> tcpServer_;
+    QHash<QTcpSocket*, QByteArray> pending_;
+    QAtomicInt boundPort_{0};
+    QAtomicInt running_{0};
+    QAtomicInt stopping_{0};
+};

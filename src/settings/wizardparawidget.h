@@ -1,0 +1,151 @@
+#pragma once
+// The settings panel of the main window: system, camera, IO and advanced
+// pages editing the working copy gpWParaBak; Confirm (accept) keeps or
+// drops the edits, records them and applies them.
+
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class CheckBox;
+class ColorButton;
+class ComboBox;
+class EditBox;
+class IOWidget;
+class MoJuWizard;
+class WizardPara;
+
+class WizardParaWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit WizardParaWidget(MoJuWizard* window);
+    ~WizardParaWidget() override;
+
+    int curPage = 0;
+    int cameraIndex = 0;
+    int isSimpleShow = 0;
+    bool isWDROff = false;
+
+    void WizardParaInit();
+    bool checkOutputNum(int i) const;
+    void ResetEBoxTrigDelayPos(int n);
+    void ResetReCheck1Text(const QString& text);
+    int GetoutSet() const { return cameraIndex; }
+
+    // Drops the edits: the working copy and the live cameras get the
+    // confirmed values back. Run by every hiding except the one for the IO
+    // name panel (after accept there is nothing left to send).
+    void dropLiveCameraEdits();
+
+public slots:
+    void DoChangePage();
+    void SlotToCommon();
+    void SlotToCamera();
+    void SlotToIO();
+    void SlotToAdvance();
+    void SlotChangeSysFun(int index);
+    void ResetTotal();
+    void accept();
+
+    void SetExposeTime(int v);
+    void SetAdjust(int v);
+    void SetSharp(int v);
+    void SetContrast(int v);
+    void SetGamma(int v);
+    void SetAutoWDR(int state);
+    void SetHMirror();
+    void SetVMirror();
+    void SlotRestoreDefaultSettings();
+    void SlotChangeShowMode();
+    void SlotChangeCamera();
+    void SlotOnceWB();
+    void SlotSaveImageSetting();
+    void SlotShowIOWidget();
+    void SlotShowCustomIONameWidget();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    using Ref = std::function<int&(WizardPara&)>;
+    struct EditField
+    {
+        EditBox* box;
+        Ref ref;
+        int page;
+        bool factory;
+    };
+    struct CheckField
+    {
+        CheckBox* box;
+        Ref ref;
+        int page;
+        bool factory;
+    };
+    struct ComboField
+    {
+        ComboBox* box;
+        Ref ref;
+        int page;
+        bool factory;
+    };
+
+    EditBox* addEdit(int page, bool factory, Ref ref, int min, int max, const QString& title, QRect geometry,
+                     const QString& unit = QString(), int type = 0, int scale = 1);
+    CheckBox* addCheck(int page, bool factory, Ref ref, const QString& text, QRect geometry);
+    ComboBox* addCombo(int page, bool factory, Ref ref, const QStringList& items, QRect geometry);
+    ColorButton* addButton(int page, const QString& text, QRect geometry, int style = 3);
+    void buildSystemPage();
+    void buildCameraPage();
+    void buildIOPage();
+    void buildAdvancedPage();
+    void buildPageButtons();
+    void setCameraBoxes();
+    void restoreLiveCameras(const WizardPara& edited);
+    void readWidgets();
+    void applyKept(const WizardPara& old);
+    bool factoryShown() const;
+    QString text(int id) const;
+
+    MoJuWizard* mWindow;
+    int mMode = 0;      // working mode in force when the panel was built
+    int mDetectNum = 2; // detections in mode 3 when the panel was built
+    std::vector<EditField> mEdits;
+    std::vector<CheckField> mChecks;
+    std::vector<ComboField> mCombos;
+    std::vector<std::pair<QWidget*, int>> mPageWidgets; // other widgets and their page
+    std::vector<ColorButton*> mPageButtons;
+    EditBox* mDelay[8] = {};
+    EditBox* mReCheck = nullptr;
+    EditBox* mFilterSize = nullptr;
+    EditBox* mArea = nullptr;
+    EditBox* mExpose = nullptr;
+    EditBox* mGain = nullptr;
+    EditBox* mSharp = nullptr;
+    EditBox* mContrast = nullptr;
+    EditBox* mGamma = nullptr;
+    EditBox* mSpeed = nullptr;
+    CheckBox* mAutoWDR = nullptr;
+    CheckBox* mHMirror = nullptr;
+    CheckBox* mVMirror = nullptr;
+    CheckBox* mShowAll = nullptr;
+    CheckBox* mShowFactory = nullptr;
+    ComboBox* mTrigOut[9] = {};
+    ComboBox* mModeCombo = nullptr;
+    ComboBox* mLeftRCombo = nullptr;
+    ColorButton* mShowModeButton = nullptr;
+    ColorButton* mCustomIOButton = nullptr;
+    ColorButton* mIONameButton = nullptr;
+
+public:
+    IOWidget* ioWidget = nullptr;   // the IO assignment page, a child of the panel
+    QWidget* ioNamePanel = nullptr; // set by the page hook once built
+
+private:
+    std::vector<QWidget*> mSimpleHidden; // hidden in the simple display
+    bool mKeepEdits = false;             // hiding for the IO name panel keeps the edits
+};

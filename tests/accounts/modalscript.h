@@ -1,0 +1,83 @@
+#pragma once
+// Plays a user through nested modal dialogs: each step waits for the
+// active modal widget to be of a class, then acts on it from the event
+// loop (so that a dialog the action opens runs while this script still
+// answers). Message and question boxes that come up between steps can be
+// answered by steps of their own; their texts are kept in boxTexts.
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+class ModalScript : public QObject
+{
+public:
+    using Action = std::function<void(QWidget*)>;
+
+    ModalScript()
+    {
+        connect(&mTimer, &QTimer::timeout, this, &ModalScript::tick);
+        mTimer.start(5);
+    }
+
+    // When a modal widget of class className is active, run action on it.
+    ModalScript& on(const char* className, Action action)
+    {
+        mSteps.append({QLatin1String(className), std::move(action)});
+        return *this;
+    }
+    // Answer a WarnBox or ChooseBox, keeping its text.
+    ModalScript& answer(const char* className, bool yes)
+    {
+        return on(className, [this, yes](QWidget* w) {
+            boxTexts << w->property("text").toString();
+            QMetaObject::invokeMethod(w, yes ? "accept" : "reject");
+        });
+    }
+    bool done() const { return mSteps.isEmpty(); }
+
+    QStringList boxTexts;
+
+    // Helpers for actions.
+    static void type(QWidget* w, const char* field, const QString& text)
+    {
+        w->findChild<QLineEdit*>(QLatin1String(field))->setText(text);
+    }
+    static void press(QWidget* w, const char* button) { w->findChild<QPushButton*>(QLatin1String(button))->click(); }
+
+private:
+    struct Step
+    {
+        QString className;
+        Action action;
+    };
+
+    void tick()
+    {
+        QWidget* w = QApplication::activeModalWidget();
+        // A script that no longer matches would hang the test: after about
+        // half a minute every modal widget is rejected.
+        if (w && ++mTicks > 6000) {
+            QMetaObject::invokeMethod(w, "reject");
+            return;
+        }
+        if (!w || mBusy || mSteps.isEmpty() || !w->isVisible())
+            return;
+        if (!w->inherits(mSteps.first().className.toLatin1().constData()))
+            return;
+        Step step = mSteps.takeFirst();
+        mBusy = true;
+        QTimer::singleShot(0, w, [this, w, step] {
+            mBusy = false;
+            step.action(w);
+        });
+    }
+
+    QList<Step> mSteps;
+    QTimer mTimer;
+    bool mBusy = false;
+    int mTicks = 0;
+};

@@ -1,0 +1,440 @@
+// The account administration through its dialogs, as a user plays it: the
+// table, adding an account, editing alias and password, editing rights,
+// deleting (with the face picture), the logout time and the login options
+// (stored and applied), the face camera's settings dialog, and the storing
+// rules of a face registration.
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QtTest>
+#include <opencv2/core.hpp>
+
+#include "accounts/accountmanagerdlg.h"
+#include "accounts/accountparamdlgs.h"
+#include "accounts/cameraparamdlg.h"
+#include "accounts/faceadmin.h"
+#include "accounts/permissionsettingdlg.h"
+#include "accountsfixture.h"
+#include "core/paramdefaults.h"
+#include "modalscript.h"
+#include "platform/clock.h"
+#include "widgets/edit.h"
+#include "widgets/indexbutton.h"
+
+class TestAccountAdmin : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void table();
+    void addAccount();
+    void editAccount();
+    void editRights_data();
+    void editRights();
+    void deleteAccount();
+    void logoutTime_data();
+    void logoutTime();
+    void logoutTimeApplied();
+    void loginOptions();
+    void withoutFaceCamera();
+    void cameraSettingsDialog();
+    void faceRegistrationStore();
+
+private:
+    // The button objectName in the row of account name, null when none.
+    static QPushButton* rowButton(AccountManagerDlg* dlg, const QString& name, const char* button);
+    static QStringList column(QTableWidget* table, int col);
+    // Runs the administration over the manager's list with the script;
+    // exitBtn is pressed when the script is done.
+    void runAdmin(ModalScript& user);
+    // The manager as a fresh start reads it from the database.
+    AccountManager* restart();
+
+    std::unique_ptr<AccountsFixture> f;
+    AccountManager* m = nullptr;
+    QStringList tableAtExit;
+};
+
+void TestAccountAdmin::init()
+{
+    f = std::make_unique<AccountsFixture>();
+    QVERIFY2(f->inst->isValid(), qPrintable(f->inst->error()));
+    m = f->start();
+}
+
+void TestAccountAdmin::cleanup()
+{
+    m = nullptr;
+    f.reset();
+    Clock::reset();
+}
+
+QPushButton* TestAccountAdmin::rowButton(AccountManagerDlg* dlg, const QString& name, const char* button)
+{
+    QTableWidget* t = dlg->table();
+    for (int row = 0; row < t->rowCount(); ++row)
+        if (t->item(row, 0)->text() == name)
+            return t->cellWidget(row, 4)->findChild<QPushButton*>(QLatin1String(button));
+    return nullptr;
+}
+
+QStringList TestAccountAdmin::column(QTableWidget* table, int col)
+{
+    QStringList out;
+    for (int row = 0; row < table->rowCount(); ++row)
+        out << table->item(row, col)->text();
+    return out;
+}
+
+void TestAccountAdmin::runAdmin(ModalScript& user)
+{
+    tableAtExit.clear();
+    AccountManagerDlg dlg(m->accountInfos);
+    user.on("AccountManagerDlg", [this](QWidget* w) {
+        auto* admin = static_cast<AccountManagerDlg*>(w);
+        for (int row = 0; row < admin->table()->rowCount(); ++row) {
+            QStringList cells;
+            for (int col = 0; col < 4; ++col)
+                cells << admin->table()->item(row, col)->text();
+            tableAtExit << cells.join('|');
+        }
+        ModalScript::press(w, "exitBtn");
+    });
+    dlg.exec();
+    QVERIFY(user.done());
+}
+
+AccountManager* TestAccountAdmin::restart()
+{
+    f->manager.reset();
+    return m = f->start();
+}
+
+void TestAccountAdmin::table()
+{
+    AccountManagerDlg dlg(m->accountInfos);
+    // Only operators and administrators, in descending name order.
+    QCOMPARE(column(dlg.table(), 0), (QStringList{"operator", "admin"}));
+    QCOMPARE(column(dlg.table(), 2), (QStringList{"操作员", "管理员"}));
+    for (const char* b : {"editBtn", "faceBtn", "permissionBtn", "deleteBtn"}) {
+        QVERIFY(!rowButton(&dlg, "operator", b)->isHidden());
+        const bool adminHas = QByteArray(b) == "editBtn" || QByteArray(b) == "faceBtn";
+        QCOMPARE(!rowButton(&dlg, "admin", b)->isHidden(), adminHas);
+    }
+    // Sorted the other way, the buttons still belong to their rows.
+    dlg.table()->sortItems(0, Qt::AscendingOrder);
+    QCOMPARE(column(dlg.table(), 0), (QStringList{"admin", "operator"}));
+    QVERIFY(rowButton(&dlg, "admin", "permissionBtn")->isHidden());
+}
+
+void TestAccountAdmin::addAccount()
+{
+    ModalScript user;
+    user.on("AccountManagerDlg", [](QWidget* w) { ModalScript::press(w, "newAccountBtn"); })
+        .on("NewAccountDlg",
+            [](QWidget* w) {
+                ModalScript::type(w, "accountEdit", "../evil");
+                ModalScript::type(w, "passwordEdit", "4711");
+                ModalScript::type(w, "confirmEdit", "4711");
+                ModalScript::press(w, "okBtn");
+            })
+        .answer("WarnBox", true)
+        .on("NewAccountDlg", [](QWidget* w) {
+            ModalScript::type(w, "accountEdit", "press2");
+            ModalScript::press(w, "okBtn");
+        });
+    runAdmin(user);
+    QCOMPARE(user.boxTexts.size(), 1);
+    QVERIFY(user.boxTexts[0].startsWith("账号名称无效"));
+    // The new row at its sorted place: alias = name, operator, no login yet.
+    QCOMPARE(tableAtExit.size(), 3);
+    QCOMPARE(tableAtExit[0], QString("press2|press2|操作员|"));
+    QVERIFY(!m->isAccountInfoExistForName("../evil"));
+
+    restart();
+    QVERIFY(m->checkPassword("press2", "4711"));
+    const AccountInfo a = m->getAccountInfoFromName("press2");
+    QCOMPARE(a.accounttype, int(AccountType::Operator));
+    QCOMPARE(a.alias, QString("press2"));
+    QVERIFY(getAccountPermissionByObjectName(a, "addTemplate"));
+}
+
+void TestAccountAdmin::editAccount()
+{
+    const QString old = ParamDefaults::builtInAccountPassword("admin");
+    ModalScript user;
+    user.on("AccountManagerDlg",
+            [](QWidget* w) { rowButton(static_cast<AccountManagerDlg*>(w), "admin", "editBtn")->click(); })
+        .on("ModifyAccountDlg",
+            [](QWidget* w) {
+                ModalScript::type(w, "aliasEdit", "Boss");
+                ModalScript::press(w, "okBtn"); // password fields empty: kept
+            })
+        .on("AccountManagerDlg",
+            [](QWidget* w) { rowButton(static_cast<AccountManagerDlg*>(w), "operator", "editBtn")->click(); })
+        .on("ModifyAccountDlg", [](QWidget* w) {
+            ModalScript::type(w, "passwordEdit", "8080");
+            ModalScript::type(w, "confirmEdit", "8080");
+            ModalScript::press(w, "okBtn");
+        });
+    runAdmin(user);
+    QVERIFY(user.boxTexts.isEmpty());
+    QVERIFY(tableAtExit.contains("admin|Boss|管理员|"));
+    restart();
+    QCOMPARE(m->getAccountInfoFromName("admin").alias, QString("Boss"));
+    QVERIFY(m->checkPassword("admin", old));
+    QVERIFY(m->checkPassword("operator", "8080"));
+}
+
+void TestAccountAdmin::editRights_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("confirmed") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void TestAccountAdmin::editRights()
+{
+    QFETCH(bool, confirm);
+    ModalScript user;
+    user.on("AccountManagerDlg",
+            [](QWidget* w) { rowButton(static_cast<AccountManagerDlg*>(w), "operator", "permissionBtn")->click(); })
+        .on("PermissionSettingDlg", [confirm](QWidget* w) {
+            w->findChild<CheckBox*>("addTemplate")->setChecked(false);
+            w->findChild<CheckBox*>("inputAndOuput")->setChecked(true);
+            ModalScript::press(w, confirm ? "okBtn" : "cancelBtn");
+        });
+    runAdmin(user);
+    for (int run = 0; run < 2; ++run) {
+        AccountManager* manager = run == 0 ? m : restart(); // in memory, then as stored
+        const AccountInfo a = manager->getAccountInfoFromName("operator");
+        QCOMPARE(getAccountPermissionByObjectName(a, "addTemplate"), !confirm);
+        QCOMPARE(getAccountPermissionByObjectName(a, "inputAndOuput"), confirm);
+        QVERIFY(getAccountPermissionByObjectName(a, "stopDetect"));
+    }
+}
+
+void TestAccountAdmin::deleteAccount()
+{
+    AccountInfo a;
+    a.reset();
+    a.name = a.alias = "line3";
+    a.password = "1";
+    a.accounttype = int(AccountType::Operator);
+    a.resetAllPermission();
+    QVERIFY(m->addAccountInfo(a));
+    QVERIFY(TestInstall::writeFile(QDir::current().absoluteFilePath(accountFacePicturePath("line3")), "BM"));
+    QVERIFY(TestInstall::writeFile(QDir::current().absoluteFilePath(accountFacePicturePath("line")), "BM"));
+
+    const auto pressDelete = [](QWidget* w) {
+        rowButton(static_cast<AccountManagerDlg*>(w), "line3", "deleteBtn")->click();
+    };
+    ModalScript user;
+    user.on("AccountManagerDlg", pressDelete)
+        .answer("ChooseBox", false)
+        .on("AccountManagerDlg",
+            [this](QWidget* w) {
+                QVERIFY(rowButton(static_cast<AccountManagerDlg*>(w), "line3", "deleteBtn"));
+                QVERIFY(m->isAccountInfoExistForName("line3"));
+                rowButton(static_cast<AccountManagerDlg*>(w), "line3", "deleteBtn")->click();
+            })
+        .answer("ChooseBox", true);
+    runAdmin(user);
+    QCOMPARE(user.boxTexts, (QStringList{"确定要删除该账号吗？", "确定要删除该账号吗？"}));
+    QCOMPARE(tableAtExit.size(), 2);
+    QVERIFY(!QFile::exists(accountFacePicturePath("line3")));
+    QVERIFY(QFile::exists(accountFacePicturePath("line"))); // another account's picture stays
+    QVERIFY(!restart()->isAccountInfoExistForName("line3"));
+}
+
+void TestAccountAdmin::logoutTime_data()
+{
+    QTest::addColumn<QJsonObject>("stored");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("off") << QJsonObject{{"autoLogoutTime", 0}} << 0;
+    QTest::newRow("below the minimum") << QJsonObject{{"autoLogoutTime", 5}} << 10;
+    QTest::newRow("above the maximum") << QJsonObject{{"autoLogoutTime", 5000}} << 1000;
+    QTest::newRow("missing") << QJsonObject{} << 0;
+    QTest::newRow("not a whole number") << QJsonObject{{"autoLogoutTime", 12.5}} << 0;
+    QTest::newRow("in range") << QJsonObject{{"autoLogoutTime", 300}} << 300;
+}
+
+void TestAccountAdmin::logoutTime()
+{
+    QFETCH(QJsonObject, stored);
+    QFETCH(int, shown);
+    ValueParamDlg dlg;
+    dlg.init(stored);
+    QCOMPARE(dlg.autoLogoutTimeBox->value(), shown);
+    QJsonObject out{{"other", 1}};
+    dlg.save(out);
+    QCOMPARE(out.value("autoLogoutTime"), QJsonValue(shown));
+    QCOMPARE(out.value("other"), QJsonValue(1));
+}
+
+void TestAccountAdmin::logoutTimeApplied()
+{
+    const int before = m->autoLogoutTime;
+    // Cancelled: nothing changes.
+    ModalScript cancel;
+    cancel.on("AccountManagerDlg", [](QWidget* w) { ModalScript::press(w, "valueParamBtn"); })
+        .on("ValueParamDlg", [](QWidget* w) {
+            static_cast<ValueParamDlg*>(w)->autoLogoutTimeBox->setValue(20);
+            ModalScript::press(w, "cancelBtn");
+        });
+    runAdmin(cancel);
+    QCOMPARE(m->autoLogoutTime, before);
+
+    ModalScript user;
+    user.on("AccountManagerDlg", [](QWidget* w) { ModalScript::press(w, "valueParamBtn"); })
+        .on("ValueParamDlg", [](QWidget* w) {
+            static_cast<ValueParamDlg*>(w)->autoLogoutTimeBox->SubOne(); // 20 - 1
+            ModalScript::press(w, "okBtn");
+        });
+    m->autoLogoutTime = 20;
+    runAdmin(user);
+    QCOMPARE(m->autoLogoutTime, 19);
+    QCOMPARE(restart()->autoLogoutTime, 19);
+
+    // The stored time is the one the logout timer runs with.
+    m->setCurAccountInfo(m->getAccountInfoFromName("admin"));
+    QSignalSpy out(m, &AccountManager::SigLogOut);
+    Clock::setScale(0.001);
+    m->autoLogoutTimerStart();
+    QCOMPARE(m->autoLogoutTimer->interval(), Clock::interval(19000));
+    QVERIFY(out.wait(5000));
+    QVERIFY(!m->isLogin());
+}
+
+void TestAccountAdmin::loginOptions()
+{
+    ModalScript user;
+    user.on("AccountManagerDlg", [](QWidget* w) { ModalScript::press(w, "featureParamBtn"); })
+        .on("FeatureParamDlg",
+            [](QWidget* w) {
+                auto* d = static_cast<FeatureParamDlg*>(w);
+                d->useFaceBox->setChecked(false);
+                d->usePwdBox->setChecked(false);
+                d->pswStartStopBox->setChecked(false);
+                ModalScript::press(w, "okBtn");
+            })
+        .answer("WarnBox", true)
+        .on("FeatureParamDlg", [](QWidget* w) {
+            auto* d = static_cast<FeatureParamDlg*>(w);
+            QVERIFY(!d->pswStartStopBox->isChecked()); // left as it was
+            d->usePwdBox->setChecked(true);
+            ModalScript::press(w, "okBtn");
+        });
+    runAdmin(user);
+    QCOMPARE(user.boxTexts, QStringList{"参数设置错误，需要人脸\n识别与密码至少选择一种"});
+    for (int run = 0; run < 2; ++run) {
+        AccountManager* manager = run == 0 ? m : restart();
+        QVERIFY(!manager->isUseFace);
+        QVERIFY(manager->isUsePWD);
+        QVERIFY(!manager->isPswStartStop);
+    }
+
+    // A key missing or not a boolean leaves its box unchecked.
+    FeatureParamDlg dlg;
+    dlg.init(QJsonObject{{"isUseFace", true}, {"isUsePWD", 1}});
+    QVERIFY(dlg.useFaceBox->isChecked());
+    QVERIFY(!dlg.usePwdBox->isChecked());
+    QVERIFY(!dlg.pswAddTempBox->isChecked());
+}
+
+void TestAccountAdmin::withoutFaceCamera()
+{
+    QVERIFY(!m->faceCamera);
+    ModalScript user;
+    user.on("AccountManagerDlg", [](QWidget* w) { ModalScript::press(w, "cameraParamBtn"); })
+        .answer("WarnBox", true)
+        .on("AccountManagerDlg",
+            [](QWidget* w) { rowButton(static_cast<AccountManagerDlg*>(w), "operator", "faceBtn")->click(); })
+        .answer("WarnBox", true);
+    runAdmin(user);
+    QCOMPARE(user.boxTexts, (QStringList{"未识别到相机，无法设置", "未识别到相机，请切换登录方式"}));
+    QVERIFY(!QDir("account").exists());
+
+    // Until the face login provides it, registration says it is missing.
+    ModalScript again;
+    again.answer("WarnBox", true);
+    runFaceRegistration(nullptr, "operator");
+    QCOMPARE(again.boxTexts, QStringList{"人脸注册不可用"});
+}
+
+void TestAccountAdmin::cameraSettingsDialog()
+{
+    CameraParamDlg dlg;
+    QSignalSpy changes(&dlg, &CameraParamDlg::valueChange);
+    dlg.init(QJsonObject{});
+    QCOMPARE(changes.count(), 5);
+    QStringList seen;
+    for (const auto& c : changes)
+        seen << c[0].toString() + "=" + QString::number(c[1].toInt());
+    QCOMPARE(seen, (QStringList{"exposeTime=1", "adjustPlus=0", "sharp=0", "contrast=0", "gamma=0"}));
+
+    changes.clear();
+    dlg.init(QJsonObject{{"exposeTime", 1500}, {"adjustPlus", 20}, {"sharp", -3}, {"contrast", 5}, {"gamma", 110}});
+    QCOMPARE(changes[0][1].toInt(), 1000);
+    QCOMPARE(changes[2][1].toInt(), 0);
+    changes.clear();
+    dlg.gammaBox->stepButton(1)->click();
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes[0][0].toString(), QString("gamma"));
+    QCOMPARE(changes[0][1].toInt(), 111);
+    QJsonObject out;
+    dlg.save(out);
+    QCOMPARE(out,
+             (QJsonObject{{"exposeTime", 1000}, {"adjustPlus", 20}, {"sharp", 0}, {"contrast", 5}, {"gamma", 111}}));
+
+    // Grey, colour and four-channel frames show; other kinds are skipped.
+    QSignalSpy shown(&dlg, &CameraParamDlg::dialogShown);
+    dlg.show();
+    QCOMPARE(shown.count(), 1);
+    dlg.slotCaptureCompleted(cv::Mat(480, 640, CV_8UC1, cv::Scalar(77)));
+    QImage grey = dlg.imageLabel->pixmap(Qt::ReturnByValue).toImage();
+    QCOMPARE(grey.size(), QSize(640, 480));
+    QCOMPARE(grey.pixelColor(10, 10), QColor(77, 77, 77));
+    dlg.slotCaptureCompleted(cv::Mat(20, 30, CV_8UC3, cv::Scalar(255, 0, 0))); // blue in BGR
+    QCOMPARE(dlg.imageLabel->pixmap(Qt::ReturnByValue).toImage().pixelColor(1, 1), QColor(0, 0, 255));
+    dlg.slotCaptureCompleted(cv::Mat(20, 30, CV_8UC4, cv::Scalar(0, 255, 0, 0)));
+    QCOMPARE(dlg.imageLabel->pixmap(Qt::ReturnByValue).toImage().pixelColor(1, 1), QColor(0, 255, 0));
+    dlg.slotCaptureCompleted(cv::Mat(20, 30, CV_32FC1, cv::Scalar(1)));
+    QCOMPARE(dlg.imageLabel->pixmap(Qt::ReturnByValue).toImage().size(), QSize(30, 20));
+}
+
+void TestAccountAdmin::faceRegistrationStore()
+{
+    const QVector<double> descriptor(128, 0.25);
+    const cv::Mat frame(120, 160, CV_8UC3, cv::Scalar(10, 20, 30));
+    const QString picture = accountFacePicturePath("operator");
+
+    QCOMPARE(storeFaceRegistration(*m, "operator", {}, {}, frame), FaceRegistration::NoFace);
+    QVERIFY(m->getAccountInfoFromName("operator").faceData.isEmpty());
+
+    // The picture cannot be written ("./account" is a file): no descriptor.
+    QVERIFY(TestInstall::writeFile(QDir::current().absoluteFilePath("account"), "x"));
+    QCOMPARE(storeFaceRegistration(*m, "operator", descriptor, {}, frame), FaceRegistration::PictureNotWritten);
+    QVERIFY(m->getAccountInfoFromName("operator").faceData.isEmpty());
+    QVERIFY(!faceRegistrationMessage(FaceRegistration::PictureNotWritten).isEmpty());
+    QVERIFY(QFile::remove("account"));
+
+    QImage drawn;
+    QCOMPARE(storeFaceRegistration(*m, "operator", descriptor, {QRect(10, 10, 50, 50)}, frame, &drawn),
+             FaceRegistration::Stored);
+    QImage onDisk(picture);
+    QCOMPARE(onDisk.size(), QSize(160, 120));
+    QCOMPARE(onDisk.pixelColor(10, 30), QColor(0, 255, 0)); // the face frame, green
+    QCOMPARE(onDisk.pixelColor(100, 100), QColor(30, 20, 10));
+    QCOMPARE(restart()->getAccountInfoFromName("operator").faceData, descriptor);
+
+    deleteFaceRegistration(*m, "operator");
+    QVERIFY(!QFile::exists(picture));
+    QVERIFY(restart()->getAccountInfoFromName("operator").faceData.isEmpty());
+}
+
+QTEST_MAIN(TestAccountAdmin)
+#include "tst_accountadmin.moc"

@@ -1,0 +1,344 @@
+// The statistics export: the files of a range, our exporter run on them
+// (arguments, progress), its folders moved onto the disk the export pick
+// mounted (under the mapped root), failures reported; and the whole road
+// from the export button through the disk question and the date dialog.
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QtTest>
+#include <memory>
+
+#include "../stats/statsfiles.h"
+#include "core/main.h"
+#include "core/maininit.h"
+#include "fakedisks.h"
+#include "monitor/exportresultworker.h"
+#include "monitor/findau.h"
+#include "monitor/statisticswidget.h"
+#include "platform/commandrunner.h"
+#include "platform/syspaths.h"
+#include "stats/resstatisticsparam.h"
+#include "testinstall.h"
+
+namespace {
+
+const QString kNow = QStringLiteral("2024-05-04 09:15:00");
+const QString kStamp = QStringLiteral("2024-05-04_09.15.00");
+const QByteArray kBlkid = "/dev/sda2: UUID=\"root\" TYPE=\"ext4\"\n/dev/sdb1: UUID=\"1234-ABCD\" TYPE=\"vfat\"\n";
+
+// Answers the modal dialogs that come up one after another, in order, and
+// keeps the text each one showed.
+struct DialogAnswers
+{
+    QStringList seen;
+    QList<bool> answers;
+    QTimer timer;
+
+    explicit DialogAnswers(QList<bool> list) : answers(std::move(list))
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            auto* d = qobject_cast<QDialog*>(w);
+            if (!d || answers.isEmpty())
+                return;
+            if (d->property("text").isValid()) {
+                seen << d->property("text").toString();
+            } else {
+                seen << QString::fromLatin1(d->metaObject()->className());
+            }
+            if (answers.takeFirst())
+                d->accept();
+            else
+                d->reject();
+        });
+        timer.start(10);
+    }
+};
+
+bool writeExporter(const QByteArray& script)
+{
+    const QString path = QLatin1String(kStatisticsExporter);
+    QFile::remove(path);
+    if (!TestInstall::writeFile(QDir::current().absoluteFilePath(path), script))
+        return false;
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QString exportTarget(const TestInstall& inst)
+{
+    return inst.sysroot() + QLatin1String(kExportMountPoint) + QLatin1Char('/') + kStamp;
+}
+
+QStringList folders(const QString& path)
+{
+    return QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+class TestStatisticsExport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        main_init();
+        gLan = 1;
+        gShowW = 1920;
+        gShowH = 1080;
+        qRegisterMetaType<QPair<QString, QString>>("QPair<QString,QString>");
+    }
+    void cleanup()
+    {
+        Clock::reset();
+        CommandRunner::instance().reset();
+    }
+
+    void fileList_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("range with today: the running day last")
+            << "2024-05-02"
+            << "2024-05-04" << QStringList({"R/2024-05-02.old.db", "R/2024-05-03.db", "./ResStatistics.db"});
+        QTest::newRow("both ends included") << "2024-05-01"
+                                            << "2024-05-02" << QStringList({"R/2024-05-01.db", "R/2024-05-02.old.db"});
+        QTest::newRow("one day without a file") << "2024-04-20"
+                                                << "2024-04-20" << QStringList();
+        QTest::newRow("reversed") << "2024-05-04"
+                                  << "2024-05-01" << QStringList();
+        QTest::newRow("unparsable range") << ""
+                                          << "2024-05-04" << QStringList();
+    }
+    void fileList()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QStringList, files);
+        TestInstall inst;
+        for (const char* name : {"2024-05-01.db", "2024-05-03.db", "2024-05-02.old.db", "2024-13-01.db", "notes.db",
+                                 "2024-05-05.db", "2024-05-03.txt"})
+            QVERIFY(TestInstall::writeFile(inst.path(QStringLiteral("R/") + QLatin1String(name)), "x"));
+        const QString format = QStringLiteral("yyyy-MM-dd");
+        QCOMPARE(exportFileList(QStringLiteral("R"), QStringLiteral("./ResStatistics.db"),
+                                QDate::fromString(from, format), QDate::fromString(to, format), QDate(2024, 5, 4)),
+                 files);
+    }
+
+    void progressText()
+    {
+        QCOMPARE(exportProgressText(3, 0), QStringLiteral("生产统计导出中0%"));
+        QCOMPARE(exportProgressText(3, 2), QStringLiteral("生产统计导出中66%"));
+        QCOMPARE(exportProgressText(3, 3), QStringLiteral("生产统计导出中100%"));
+        QCOMPARE(exportProgressText(0, 0), QStringLiteral("生产统计导出中0%"));
+    }
+
+    // Our exporter on two stored days and the running day: one "Done" per
+    // file, a folder per file moved onto the disk with the counts in it.
+    void exportWithOurExporter()
+    {
+        TestInstall inst;
+        QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+        QVERIFY2(QFileInfo(QLatin1String(kStatisticsExporter)).isExecutable(), "exporter not laid in");
+        setNow(kNow);
+        CountGroupList day = oneGroupDay(QStringLiteral("2024-05-03"), QStringLiteral("line, A"), 2, 2);
+        day.groups.first().datas[1].data[0].NG[2] = 4;
+        QVERIFY(writeDayFile(QStringLiteral("ResStatistics/2024-05-03.db"), day));
+        QVERIFY(writeDayFile(QStringLiteral("ResStatistics/2024-04-01.db"),
+                             oneGroupDay(QStringLiteral("2024-04-01"), QStringLiteral("x"), 1, 1)));
+        QVERIFY(writeDayFile(QStringLiteral("ResStatistics.db"),
+                             oneGroupDay(QStringLiteral("2024-05-04"), QStringLiteral("line B"), 1, 2)));
+
+        ExportResultWorker worker;
+        QSignalSpy progress(&worker, &ExportResultWorker::exportProgress);
+        QSignalSpy finished(&worker, &ExportResultWorker::finish);
+        worker.work({QStringLiteral("2024-05-02"), QStringLiteral("2024-05-04")}, QLatin1String(kExportMountPoint));
+
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toBool(), true);
+        QList<QPair<int, int>> steps;
+        for (const QList<QVariant>& s : progress)
+            steps << qMakePair(s.at(0).toInt(), s.at(1).toInt());
+        QCOMPARE(steps, (QList<QPair<int, int>>{{2, 0}, {2, 1}, {2, 2}}));
+        const QString target = exportTarget(inst);
+        QCOMPARE(folders(target), QStringList({"statistics_2024-05-03", "statistics_ResStatistics"}));
+        QCOMPARE(folders(QStringLiteral("ResStatistics")), QStringList());
+        QVERIFY(QFileInfo::exists(QStringLiteral("ResStatistics/2024-05-03.db")));
+        QFile csv(target + QStringLiteral("/statistics_2024-05-03/counts.csv"));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.first(), QStringLiteral("group,date,camera,detect,hour,ok,ng"));
+        QVERIFY(lines.contains(QStringLiteral("\"line, A\",2024-05-03,1,0,10,0,4")));
+        QVERIFY(CommandRunner::instance().recorded().contains(QStringLiteral("sync")));
+    }
+
+    // What the exporter is handed, what it reports and leaves, and how a
+    // failing exporter or move is reported.
+    void exporterRuns_data()
+    {
+        QTest::addColumn<QByteArray>("script"); // empty: no exporter
+        QTest::addColumn<bool>("targetBlocked");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("done");
+        QTest::addColumn<QStringList>("moved");
+        const QByteArray record = "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > args.txt\nmkdir -p ResStatistics/a "
+                                  "ResStatistics/b/inner\necho x > ResStatistics/b/inner/f\n"
+                                  "echo Done one\necho 'not Done'\necho done\nprintf 'Done two'\n";
+        QTest::newRow("reports and leaves folders") << record + "exit 0\n"
+                                                    << false << true << 2 << QStringList({"a", "b"});
+        QTest::newRow("exit code not 0") << record + "exit 3\n" << false << false << 2 << QStringList({"a", "b"});
+        QTest::newRow("crash") << record + "kill -SEGV $$\n" << false << false << 2 << QStringList({"a", "b"});
+        QTest::newRow("missing") << QByteArray() << false << false << 0 << QStringList();
+        QTest::newRow("target cannot be made") << record << true << false << 2 << QStringList();
+    }
+    void exporterRuns()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(bool, targetBlocked);
+        QFETCH(bool, ok);
+        QFETCH(int, done);
+        QFETCH(QStringList, moved);
+        TestInstall inst;
+        setNow(kNow);
+        QVERIFY(writeDayFile(QStringLiteral("ResStatistics/2024-05-01.db"), CountGroupList()));
+        QVERIFY(writeDayFile(QStringLiteral("ResStatistics/2024-05-03.db"), CountGroupList()));
+        if (script.isEmpty())
+            QVERIFY(QFile::remove(QLatin1String(kStatisticsExporter)) ||
+                    !QFileInfo::exists(QLatin1String(kStatisticsExporter)));
+        else
+            QVERIFY(writeExporter(script));
+        if (targetBlocked)
+            QVERIFY(TestInstall::writeFile(inst.sysroot() + QLatin1String(kExportMountPoint), "a file"));
+
+        ExportResultWorker worker;
+        QSignalSpy finished(&worker, &ExportResultWorker::finish);
+        worker.work({QStringLiteral("2024-04-01"), QStringLiteral("2024-05-31")}, QLatin1String(kExportMountPoint));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toBool(), ok);
+        QCOMPARE(worker.totalFiles(), 3);
+        QCOMPARE(worker.doneFiles(), done);
+        if (!script.isEmpty()) {
+            QFile args(QStringLiteral("args.txt"));
+            QVERIFY(args.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(args.readAll()),
+                     QStringLiteral("1\n./ResStatistics/2024-05-01.db,./ResStatistics/2024-05-03.db,"
+                                    "./ResStatistics.db\n"));
+        }
+        QCOMPARE(folders(exportTarget(inst)), moved);
+        if (!moved.isEmpty()) {
+            QCOMPARE(folders(QStringLiteral("ResStatistics")), QStringList());
+            QVERIFY(QFileInfo::exists(exportTarget(inst) + QStringLiteral("/b/inner/f")));
+        }
+        if (targetBlocked)
+            QCOMPARE(folders(QStringLiteral("ResStatistics")), QStringList({"a", "b"}));
+    }
+
+    void emptyRangeHandsAnEmptyArgument()
+    {
+        TestInstall inst;
+        setNow(kNow);
+        QVERIFY(writeExporter("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > args.txt\n"));
+        ExportResultWorker worker;
+        QSignalSpy progress(&worker, &ExportResultWorker::exportProgress);
+        worker.work({QStringLiteral("2024-04-20"), QStringLiteral("2024-04-20")}, QLatin1String(kExportMountPoint));
+        QCOMPARE(progress.count(), 1);
+        QCOMPARE(progress.first(), (QList<QVariant>{0, 0}));
+        QFile args(QStringLiteral("args.txt"));
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(args.readAll(), QByteArray("1|"));
+    }
+
+    // The export button: no disk asks again; with the disk picked, the date
+    // dialog's range goes to the worker, the day check stops meanwhile and
+    // the end is told.
+    void exportButton()
+    {
+        TestInstall inst;
+        QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+        setNow(kNow);
+        numCamera = 1;
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 1);
+        model.setTimer(true);
+        ResStatisticsParam::instance = &model;
+        auto screen = std::make_unique<StatisticsWidget>();
+        screen->createWidget({QStringLiteral("All detect"), QStringLiteral("Prod")});
+        QSignalSpy progress(screen.get(), &StatisticsWidget::sigExportProgress);
+        QSignalSpy ended(screen.get(), &StatisticsWidget::sigExportDataFinish);
+        QSignalSpy requested(screen.get(), &StatisticsWidget::sigExportData);
+        bool timerDuringExport = true;
+        connect(screen.get(), &StatisticsWidget::sigExportData, this, [&] { timerDuringExport = model.timerActive(); });
+
+        FakeDisks disks(inst.sysroot());
+        disks.install();
+        int blkidCalls = 0;
+        CommandRunner::instance().scriptWith(QStringLiteral("^blkid$"), [&](const QString&) {
+            CommandRunner::Result r;
+            r.out = ++blkidCalls == 1 ? QByteArray() : kBlkid;
+            return r;
+        });
+
+        {
+            DialogAnswers answers({true, true, true, true});
+            screen->SlotExportData();
+            QVERIFY(!ended.isEmpty() || ended.wait(10000));
+            QTRY_VERIFY(answers.answers.isEmpty());
+            QCOMPARE(answers.seen.value(0), gaLanStr[320][1]);
+            QCOMPARE(answers.seen.value(1), QStringLiteral("DateSeletDialog"));
+            QCOMPARE(answers.seen.value(3), gaLanStr[147][1]);
+        }
+        QCOMPARE(requested.count(), 1);
+        using Range = QPair<QString, QString>;
+        const Range range = requested.first().at(0).value<Range>();
+        QCOMPARE(range, qMakePair(QStringLiteral("2024-05-04"), QStringLiteral("2024-05-04")));
+        QCOMPARE(requested.first().at(1).toString(), QLatin1String(kExportMountPoint));
+        QCOMPARE(disks.mounts(), QStringList({QStringLiteral("/dev/sdb1 ") + QLatin1String(kExportMountPoint)}));
+        QVERIFY(!timerDuringExport);
+        QVERIFY(!model.timerActive()); // statistics are off in these parameters
+        QVERIFY(screen->exportIdle());
+        QCOMPARE(ended.first().first().toBool(), true);
+        QCOMPARE(progress.last(), (QList<QVariant>{1, 1}));
+        QCOMPARE(folders(exportTarget(inst)), QStringList({"statistics_ResStatistics"}));
+
+        // No disk and no retry: nothing starts.
+        blkidCalls = 0;
+        {
+            DialogAnswers answers({false});
+            screen->SlotExportData();
+            QCOMPARE(answers.seen, QStringList({gaLanStr[320][1]}));
+        }
+        // The date dialog cancelled: nothing starts.
+        {
+            DialogAnswers answers({false});
+            screen->SlotExportData();
+            QCOMPARE(answers.seen, QStringList({"DateSeletDialog"}));
+        }
+        QCOMPARE(requested.count(), 1);
+
+        // While an export runs (the exporter waits for "go") a second press
+        // is refused.
+        QVERIFY(writeExporter("#!/bin/sh\nwhile [ ! -f go ]; do sleep 0.05; done\necho Done\n"));
+        {
+            DialogAnswers answers({true, true, true});
+            screen->SlotExportData();
+            QCOMPARE(answers.seen.size(), 2);
+            QVERIFY(!screen->exportIdle());
+            screen->SlotExportData();
+            QCOMPARE(answers.seen.value(2), gaLanStr[654][1]);
+        }
+        QVERIFY(TestInstall::writeFile(inst.path(QStringLiteral("go")), "1"));
+        {
+            DialogAnswers answers({true});
+            QTRY_VERIFY_WITH_TIMEOUT(screen->exportIdle(), 10000);
+            QCOMPARE(answers.seen, QStringList({gaLanStr[147][1]}));
+        }
+        QCOMPARE(requested.count(), 2);
+        screen.reset();
+        ResStatisticsParam::instance = nullptr;
+    }
+};
+
+QTEST_MAIN(TestStatisticsExport)
+#include "tst_statisticsexport.moc"

@@ -1,0 +1,582 @@
+// The HTTP API and its pushes against a running server on a free port,
+// driven with curl; subscribers are plain sockets of the test's own.
+#include <QBuffer>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <memory>
+
+#include "core/main.h"
+#include "net/apihooks.h"
+#include "net/httpapiserver.h"
+#include "net/network.h"
+#include "platform/clock.h"
+#include "platform/commandrunner.h"
+#include "testdb.h"
+#include "testinstall.h"
+
+namespace {
+
+struct Answer
+{
+    int status = 0;
+    QByteArray head;
+    QByteArray body;
+    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+    QJsonObject result() const { return json().value(QStringLiteral("result")).toObject(); }
+};
+
+// A finished QProcess without blocking the event loop the handlers run on.
+bool waitFor(QProcess& p)
+{
+    QElapsedTimer t;
+    t.start();
+    while (p.state() != QProcess::NotRunning && t.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return p.state() == QProcess::NotRunning;
+}
+
+// A subscriber: takes every message sent to it and answers each with its uuid.
+class Subscriber : public QTcpServer
+{
+public:
+    struct Message
+    {
+        QByteArray head;
+        QByteArray body;
+    };
+    QList<Message> messages;
+
+    Subscriber()
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this]() {
+            while (QTcpSocket* s = nextPendingConnection()) {
+                auto buf = std::make_shared<QByteArray>();
+                connect(s, &QTcpSocket::readyRead, s, [this, s, buf]() {
+                    buf->append(s->readAll());
+                    const int e = buf->indexOf("\r\n\r\n");
+                    if (e < 0)
+                        return;
+                    static const QRegularExpression lenRe(QStringLiteral("Content-Length: *(\\d+)"));
+                    const QRegularExpressionMatch m = lenRe.match(QString::fromLatin1(buf->left(e)));
+                    const int len = m.hasMatch() ? m.captured(1).toInt() : 0;
+                    if (buf->size() < e + 4 + len)
+                        return;
+                    Message msg{buf->left(e), buf->mid(e + 4, len)};
+                    messages.append(msg);
+                    static const QRegularExpression uaRe(QStringLiteral("User-Agent: *([^\\r\\n]*)"));
+                    const QString uuid = uaRe.match(QString::fromLatin1(msg.head)).captured(1);
+                    const QByteArray body = R"({"code":0,"msg":"OK","result":{"recv_time":3,"analysis_time":4}})";
+                    s->write("HTTP/1.1 200 OK\r\nUser-Agent: " + uuid.toLatin1() +
+                             "\r\nContent-Type: application/json\r\nContent-Length: " +
+                             QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                });
+            }
+        });
+    }
+
+    bool waitForMessages(int n)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (messages.size() < n && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return messages.size() >= n;
+    }
+};
+
+QByteArray jpegBytes()
+{
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QByteArray out;
+    QBuffer b(&out);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "JPG");
+    return out;
+}
+
+} // namespace
+
+class tst_HttpApi : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void refusedWhileOff();
+    void productInfos();
+    void countByTime();
+    void lastCycleRecord();
+    void detectedPicture();
+    void records();
+    void clearCounters();
+    void localClock();
+    void subscriptionsAndPushes();
+    void subscriptionTable();
+
+private:
+    void configure(bool api);
+    Answer call(const QString& route, const QByteArray& body);
+
+    std::unique_ptr<TestInstall> install;
+    ZORB_NETMN* net = nullptr;
+    quint16 port = 0;
+};
+
+void tst_HttpApi::initTestCase()
+{
+    install.reset(new TestInstall);
+    QVERIFY2(install->isValid(), qPrintable(install->error()));
+    numCamera = 2;
+    gDNum = 2;
+    gDeviceID = QStringLiteral("SN-0042");
+    HttpApiServer::setListenPort(0);
+    net = ZORB_NETMN::getInstance();
+    configure(true);
+}
+
+void tst_HttpApi::cleanupTestCase()
+{
+    apiHooks() = ApiHooks();
+}
+
+void tst_HttpApi::configure(bool api)
+{
+    QJsonObject o{{QStringLiteral("devicename"), QStringLiteral("press-7")},
+                  {QStringLiteral("device_workapifunc"), api}};
+    QVERIFY(TestInstall::writeFile(install->path(QStringLiteral("cnt_net/config.json")), QJsonDocument(o).toJson()));
+    net->initStart();
+    port = net->httpApi->listenPort();
+    QVERIFY(port != 0);
+}
+
+Answer tst_HttpApi::call(const QString& route, const QByteArray& body)
+{
+    QProcess curl;
+    curl.start(QStringLiteral("curl"),
+               {QStringLiteral("-s"), QStringLiteral("-i"), QStringLiteral("--max-time"), QStringLiteral("10"),
+                QStringLiteral("-H"), QStringLiteral("Content-Type: application/json"), QStringLiteral("--data-binary"),
+                QString::fromUtf8(body), QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(route)});
+    Answer a;
+    if (!waitFor(curl))
+        return a;
+    const QByteArray out = curl.readAllStandardOutput();
+    const int e = out.indexOf("\r\n\r\n");
+    a.head = out.left(e);
+    a.body = e < 0 ? QByteArray() : out.mid(e + 4);
+    a.status = a.head.mid(9, 3).toInt();
+    return a;
+}
+
+void tst_HttpApi::refusedWhileOff()
+{
+    configure(false);
+    const char* routes[] = {
+        "get_product_infos", "production_count_bytime", "get_last_detectinfo", "get_detected_picture",
+        "get_records",       "set_clear_curcount",      "set_localclock",      "subscriber_baseinfo"};
+    CommandRunner::instance().clearRecorded();
+    for (const char* r : routes) {
+        const Answer a = call(QStringLiteral("/v18/http/") + QLatin1String(r),
+                              R"({"datetime": "2024-02-03 10:00:00", "subscriber": []})");
+        QCOMPARE(a.status, 403);
+        QCOMPARE(a.json().value(QStringLiteral("msg")).toString(), QStringLiteral("未启用API服务"));
+    }
+    QVERIFY(CommandRunner::instance().recorded().isEmpty());
+    QCOMPARE(call(QStringLiteral("/v18/http/no_such_route"), "{}").status, 404);
+
+    // Both services off: no record is opened, and the cycle's other steps only empty the cache.
+    net->start_PeriodRecord();
+    QVERIFY(net->lastDetectInfo.isEmpty());
+    for (int step = 0; step < 2; ++step) {
+        {
+            QMutexLocker lock(&net->roiCacheMutex);
+            net->roiCache.insert(QStringLiteral("0;0;0"), param_roi());
+        }
+        if (step == 0)
+            net->finish_PeriodRecord();
+        else
+            net->add_PeriodRecord_Picture(0, 0, true, QStringLiteral("x.jpg"));
+        QMutexLocker lock(&net->roiCacheMutex);
+        QVERIFY(net->roiCache.isEmpty());
+    }
+    configure(true);
+    QCOMPARE(call(QStringLiteral("/v18/http/no_such_route"), "{}").status, 404);
+}
+
+void tst_HttpApi::productInfos()
+{
+    apiHooks().machineState = []() {
+        ApiMachineState s;
+        s.runState = 3;
+        s.alarmState = 2;
+        s.curDetect = 1;
+        s.allNum[0] = 5;
+        s.allNum[1] = 6;
+        s.allNum[2] = 99; // beyond the cameras in use
+        s.failNum[1] = 2;
+        s.allCycleNum[7] = 40; // the largest, also beyond the cameras
+        s.allCycleNum[0] = 7;
+        s.syncNGCycleNum = 3;
+        return s;
+    };
+    const Answer a = call(QStringLiteral("/v18/http/get_product_infos"), "{}");
+    QCOMPARE(a.status, 200);
+    QVERIFY(a.head.contains("Access-Control-Allow-Origin: *"));
+    QVERIFY(a.head.contains("Device-ID: SN-0042"));
+    QCOMPARE(a.json().value(QStringLiteral("code")).toInt(-1), 0);
+    const QJsonObject r = a.result();
+    QCOMPARE(r.value(QStringLiteral("camera_count")).toInt(), 2);
+    QCOMPARE(r.value(QStringLiteral("device_sn")).toString(), QStringLiteral("SN-0042"));
+    QCOMPARE(r.value(QStringLiteral("device_id")).toString(), QStringLiteral("press-7"));
+    QCOMPARE(r.value(QStringLiteral("run_status")).toInt(), 0);
+    QCOMPARE(r.value(QStringLiteral("detect_status")).toInt(), 2);
+    QCOMPARE(r.value(QStringLiteral("detect_all")).toInt(), 40);
+    QCOMPARE(r.value(QStringLiteral("detect_ng")).toInt(), 3);
+    QCOMPARE(r.value(QStringLiteral("detect_all_detail")).toArray(), (QJsonArray{5, 6}));
+    QCOMPARE(r.value(QStringLiteral("detect_ng_detail")).toArray(), (QJsonArray{0, 2}));
+    apiHooks().machineState = nullptr;
+}
+
+void tst_HttpApi::countByTime()
+{
+    QStringList seen;
+    apiHooks().loadCount = [&seen](const QString& start, const QString& finish, QJsonObject& out) {
+        seen << start << finish;
+        out.insert(QStringLiteral("detect_all"), QJsonArray{1, 2});
+    };
+    const Answer a = call(QStringLiteral("/v18/http/production_count_bytime"),
+                          R"({"starttime": "2024-01-01 08:00:00", "finishtime": "2024-01-01 09:59:59"})");
+    QCOMPARE(seen, (QStringList{"2024-01-01 08:00:00", "2024-01-01 09:59:59"}));
+    const QJsonObject r = a.result();
+    QCOMPARE(r.value(QStringLiteral("detect_all")).toArray(), (QJsonArray{1, 2}));
+    QCOMPARE(r.value(QStringLiteral("device_sn")).toString(), QStringLiteral("SN-0042"));
+    QCOMPARE(r.value(QStringLiteral("device_id")).toString(), QStringLiteral("press-7"));
+
+    // Missing, mistyped or unparsable times: an answer, not silence.
+    const QByteArray bad[] = {R"({"starttime": "2024-01-01 08:00:00"})",
+                              R"({"starttime": 5, "finishtime": "2024-01-01 09:59:59"})",
+                              R"({"starttime": "yesterday", "finishtime": "2024-01-01 09:59:59"})"};
+    for (const QByteArray& body : bad) {
+        const Answer b = call(QStringLiteral("/v18/http/production_count_bytime"), body);
+        QCOMPARE(b.status, 200);
+        QCOMPARE(b.result().value(QStringLiteral("errorstring")).toString(), QStringLiteral("参数错误"));
+    }
+    QCOMPARE(seen.size(), 2);
+    apiHooks().loadCount = nullptr;
+}
+
+void tst_HttpApi::lastCycleRecord()
+{
+    net->clear_PeriodRecord();
+    Answer a = call(QStringLiteral("/v18/http/get_last_detectinfo"), "{}");
+    QCOMPARE(a.status, 403);
+    QCOMPARE(a.json().value(QStringLiteral("msg")).toString(), QStringLiteral("获取列表为空，需要先检测后获取信息。"));
+
+    const qint64 before = Clock::nowMs();
+    net->start_PeriodRecord();
+    a = call(QStringLiteral("/v18/http/get_last_detectinfo"), "{}");
+    QCOMPARE(a.status, 200);
+    QCOMPARE(a.result(), (QJsonObject{{"pictures", QJsonArray()}}));
+
+    auto roi = [](int camera, int detect, int index, int ok) {
+        param_roi r;
+        r.camera = camera;
+        r.detect = detect;
+        r.roi = index;
+        r.funcType = 2;
+        r.result = 77;
+        r.param1 = -1;
+        r.param2 = 0x0102;
+        r.param3 = 3;
+        r.isOk = ok;
+        return r;
+    };
+    {
+        QMutexLocker lock(&net->roiCacheMutex);
+        for (const param_roi& r :
+             {roi(1, 1, 10, 1), roi(1, 1, 2, 1), roi(0, 1, 0, 0), roi(1, 0, 0, 1), roi(0, 0, 0, 1)})
+            net->roiCache.insert(QStringLiteral("%1;%2;%3").arg(r.camera).arg(r.detect).arg(r.roi), r);
+    }
+    net->add_PeriodRecord_Picture(0, 1, false, QStringLiteral("./alarmimage/camera1/detect2/NG/old.jpg"));
+    net->add_PeriodRecord_Picture(0, 1, false, QStringLiteral("./alarmimage/camera1/detect2/NG/new.jpg"));
+    net->finish_PeriodRecord();
+    a = call(QStringLiteral("/v18/http/get_last_detectinfo"), "{}");
+    const QJsonObject r = a.result();
+    const QString uuid = r.value(QStringLiteral("uuid")).toString();
+    QVERIFY2(uuid.startsWith(QStringLiteral("V18#press-7@")), qPrintable(uuid));
+    const qint64 ms = uuid.mid(12).toLongLong(nullptr, 16);
+    QVERIFY(ms >= before && ms <= Clock::nowMs());
+    QCOMPARE(r.value(QStringLiteral("detect_result")).toBool(true), false);
+    QCOMPARE(r.value(QStringLiteral("device_sn")).toString(), QStringLiteral("SN-0042"));
+    QVERIFY(!r.value(QStringLiteral("starttime")).toString().isEmpty());
+    QVERIFY(!r.value(QStringLiteral("finishtime")).toString().isEmpty());
+    const QJsonArray groups = r.value(QStringLiteral("detail")).toArray();
+    QStringList order;
+    for (const QJsonValue& g : groups)
+        order << QStringLiteral("%1/%2")
+                     .arg(g[QStringLiteral("camera_index")].toInt())
+                     .arg(g[QStringLiteral("detect_index")].toInt());
+    QCOMPARE(order, (QStringList{"0/0", "0/1", "1/0", "1/1"}));
+    QCOMPARE(groups[1][QStringLiteral("detect_result")].toBool(true), false);
+    const QJsonArray rois = groups[3][QStringLiteral("rois")].toArray();
+    QCOMPARE(rois[0][QStringLiteral("roi_index")].toInt(), 2);
+    QCOMPARE(rois[1][QStringLiteral("roi_index")].toInt(), 10);
+    QCOMPARE(rois[0][QStringLiteral("roi_algorithm")].toArray(), (QJsonArray{77, 255, 2, 3, 255, 1, 0}));
+    QCOMPARE(r.value(QStringLiteral("pictures")).toArray(),
+             (QJsonArray{QJsonObject{
+                 {"camera_index", 0}, {"detect_index", 1}, {"detect_result", false}, {"picture_name", "new.jpg"}}}));
+
+    // No ROI at all: an empty detail that counts as good.
+    net->start_PeriodRecord();
+    net->finish_PeriodRecord();
+    QCOMPARE(net->lastDetectInfo.getValue().detail.value(QStringLiteral("detail")).toArray(), QJsonArray());
+    QCOMPARE(net->lastDetectInfo.getValue().detail.value(QStringLiteral("detect_result")).toBool(false), true);
+    net->clear_PeriodRecord();
+    QVERIFY(net->lastDetectInfo.isEmpty());
+}
+
+void tst_HttpApi::detectedPicture()
+{
+    const QByteArray jpeg = jpegBytes();
+    QVERIFY(TestInstall::writeFile(install->path(QStringLiteral("alarmimage/camera1/detect2/OK/a.jpg")), jpeg));
+    QVERIFY(TestInstall::writeFile(install->path(QStringLiteral("alarmimage/camera1/detect2/secret.jpg")), jpeg));
+    Answer a = call(QStringLiteral("/v18/http/get_detected_picture"),
+                    R"({"camera_index": 0, "detect_index": 1, "detect_result": true, "picture_name": "a.jpg"})");
+    QCOMPARE(a.status, 200);
+    QVERIFY(a.head.contains("Content-Type: image/jpeg"));
+    QCOMPARE(a.body, jpeg);
+
+    const struct
+    {
+        const char* body;
+        const char* error;
+    } cases[] = {
+        {R"({"camera_index": 2, "detect_index": 0, "picture_name": "a.jpg"})", "参数错误"},
+        {R"({"detect_index": 0, "picture_name": "a.jpg"})", "参数错误"},
+        {R"({"camera_index": 0, "detect_index": 2, "picture_name": "a.jpg"})", "参数错误"},
+        {R"({"camera_index": 0, "detect_index": 1, "detect_result": false, "picture_name": "a.jpg"})", "未查询到图片"},
+        {R"({"camera_index": 0, "detect_index": 1, "detect_result": true, "picture_name": "../secret.jpg"})",
+         "未查询到图片"},
+        {R"({"camera_index": 0, "detect_index": 1, "detect_result": true, "picture_name": ".."})", "未查询到图片"},
+        {R"({"camera_index": 0, "detect_index": 1, "detect_result": true})", "未查询到图片"},
+    };
+    for (const auto& c : cases) {
+        a = call(QStringLiteral("/v18/http/get_detected_picture"), c.body);
+        QCOMPARE(a.status, 200);
+        QCOMPARE(a.result().value(QStringLiteral("errorstring")).toString(), QString::fromUtf8(c.error));
+    }
+}
+
+void tst_HttpApi::records()
+{
+    auto makeDay = [](const QString& file, const QList<QStringList>& rows) {
+        QDir().mkpath(QFileInfo(file).path());
+        TestDb db(file);
+        db.exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS RECORD (recordtime TEXT, recordpassword TEXT, remarks TEXT, recordtype "
+            "TEXT, accountName TEXT)"));
+        for (const QStringList& r : rows) {
+            QSqlQuery q = db.query();
+            q.prepare(QStringLiteral("INSERT INTO RECORD VALUES (?, ?, ?, ?, 'x')"));
+            for (const QString& v : r)
+                q.addBindValue(v);
+            QVERIFY(q.exec());
+        }
+    };
+    makeDay(QStringLiteral("RECORD/2024-01-01.db"),
+            {{"21.59.59", "operator", "early", "set"}, {"22.30.00", "operator", "late", "set"}});
+    makeDay(QStringLiteral("RECORD/2024-01-02.db"),
+            {{"00.00.00", "未登录", "midnight", "operate"}, {"23.59.59", "admin", "o'clock", "API"}});
+    makeDay(QStringLiteral("RECORD/2024-01-03.db"),
+            {{"01.00.00", "operator", "edge", "set"}, {"01.00.01", "operator", "after", "set"}});
+    makeDay(QStringLiteral("RECORD.db"), {{"08.00.00", "admin", "today", "API"}});
+
+    auto remarks = [this](const QByteArray& body) {
+        const Answer a = call(QStringLiteral("/v18/http/get_records"), body);
+        QStringList out;
+        for (const QJsonValue& row : a.result().value(QStringLiteral("record")).toArray())
+            out << row.toArray()[2].toString();
+        return out;
+    };
+    const QByteArray window = R"("datetime_start": "2024-01-01 22:00:00", "datetime_end": "2024-01-03 01:00:00")";
+    QCOMPARE(remarks("{" + window + "}"), (QStringList{"late", "midnight", "o'clock", "edge"}));
+    const Answer full = call(QStringLiteral("/v18/http/get_records"), "{" + window + "}");
+    QCOMPARE(full.result().value(QStringLiteral("record")).toArray()[0].toArray(),
+             (QJsonArray{"2024-01-01 22:30:00", "operator", "late", "set"}));
+    QCOMPARE(remarks("{" + window + R"(, "recordtype": "set"})"), (QStringList{"late", "edge"}));
+    QCOMPARE(remarks("{" + window + R"(, "recordtype": "all", "operator": "all"})"),
+             (QStringList{"late", "midnight", "o'clock", "edge"}));
+    QCOMPARE(remarks("{" + window + R"(, "operator": ""})"), (QStringList{"midnight"}));
+    // Values from the network are data, never SQL.
+    QCOMPARE(remarks("{" + window + ", \"operator\": \"x' OR '1'='1\"}"), QStringList());
+    QCOMPARE(remarks("{" + window + ", \"recordtype\": \"set' OR 'a'='a\"}"), QStringList());
+    // A reversed window is empty; today reads RECORD.db.
+    QCOMPARE(remarks(R"({"datetime_start": "2024-01-02 23:00:00", "datetime_end": "2024-01-02 01:00:00"})"),
+             QStringList());
+    QCOMPARE(remarks(R"({"datetime_start": "2024-01-03 00:00:00", "datetime_end": "2024-01-01 23:00:00"})"),
+             QStringList());
+    const QString today = Clock::currentDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+    QCOMPARE(
+        remarks(
+            QStringLiteral(R"({"datetime_start": "%1 00:00:00", "datetime_end": "%1 23:59:59"})").arg(today).toUtf8()),
+        (QStringList{"today"}));
+
+    const QByteArray badWindows[] = {
+        R"({"datetime_start": "2024-01-01", "datetime_end": "2024-01-03 01:00:00"})",
+        R"({"datetime_end": "2024-01-03 01:00:00"})",
+        R"({"datetime_start": "2020-01-01 00:00:00", "datetime_end": "2024-01-03 01:00:00"})"};
+    for (const QByteArray& body : badWindows) {
+        const Answer a = call(QStringLiteral("/v18/http/get_records"), body);
+        QCOMPARE(a.result().value(QStringLiteral("errorstring")).toString(), QStringLiteral("错误的时间格式"));
+    }
+}
+
+void tst_HttpApi::clearCounters()
+{
+    int cleared = 0;
+    apiHooks().clearCounters = [&cleared]() { ++cleared; };
+    const Answer a = call(QStringLiteral("/v18/http/set_clear_curcount"), "{}");
+    QCOMPARE(a.status, 200);
+    QCOMPARE(a.json().value(QStringLiteral("code")).toInt(-1), 0);
+    QCOMPARE(a.json().value(QStringLiteral("msg")).toString(), QStringLiteral("OK"));
+    QCOMPARE(a.result(), QJsonObject());
+    QCOMPARE(cleared, 1);
+    apiHooks().clearCounters = nullptr;
+}
+
+void tst_HttpApi::localClock()
+{
+    CommandRunner::instance().clearRecorded();
+    Answer a = call(QStringLiteral("/v18/http/set_localclock"), R"({"datetime": "2024-02-03 10:00:00"})");
+    QCOMPARE(a.result(), (QJsonObject{{"result", "success"}}));
+    QCOMPARE(CommandRunner::instance().recorded(),
+             (QStringList{"date -s \"2024-02-03 10:00:00\"", "hwclock --systohc"}));
+
+    CommandRunner::instance().clearRecorded();
+    for (const QByteArray& body : {QByteArray(R"({"datetime": "2024-02-30 10:00:00"})"),
+                                   QByteArray(R"({"datetime": "2024-1-5 10:00:00"})"), QByteArray("{}")}) {
+        a = call(QStringLiteral("/v18/http/set_localclock"), body);
+        QCOMPARE(a.result(), (QJsonObject{{"result", "时间格式错误"}}));
+    }
+    QVERIFY(CommandRunner::instance().recorded().isEmpty());
+}
+
+void tst_HttpApi::subscriptionsAndPushes()
+{
+    Subscriber info;
+    Subscriber pictures;
+    const QByteArray body = QStringLiteral(R"({"subscriber": [
+        {"subscriber_ip": "127.0.0.1", "subscriber_port": %1, "subscriber_topic": "detected_info"},
+        {"subscriber_ip": "127.0.0.1", "subscriber_port": %2, "subscriber_topic": "detected_picture"}]})")
+                                .arg(info.serverPort())
+                                .arg(pictures.serverPort())
+                                .toUtf8();
+    const Answer a = call(QStringLiteral("/v18/http/subscriber_baseinfo"), body);
+    const QJsonArray listed = a.result().value(QStringLiteral("subscribe_result")).toArray();
+    QVERIFY(listed.contains(QStringLiteral("127.0.0.1;%1;detected_info").arg(info.serverPort())));
+    QVERIFY(listed.contains(QStringLiteral("127.0.0.1;%1;detected_picture").arg(pictures.serverPort())));
+
+    const QByteArray jpeg = jpegBytes();
+    const QString path = install->path(QStringLiteral("alarmimage/camera1/detect1/NG/shot.jpg"));
+    QVERIFY(TestInstall::writeFile(path, jpeg));
+    net->start_PeriodRecord();
+    const QString uuid = net->lastDetectInfo.getValue().uuid;
+    net->finish_PeriodRecord();
+    // Saved after the finish on the image-saving thread: joins the published copy.
+    std::unique_ptr<QThread> saver(
+        QThread::create([this, path]() { net->add_PeriodRecord_Picture(0, 0, false, path); }));
+    saver->start();
+    QVERIFY(saver->wait(10000));
+    // A cycle starting within the second neither replaces nor empties what is published.
+    net->start_PeriodRecord();
+
+    QVERIFY(pictures.waitForMessages(1));
+    const Subscriber::Message& pic = pictures.messages.first();
+    QVERIFY2(pic.head.startsWith("POST /v18/http/post_detected_picture?camera_index=0&camera_result=false&"
+                                 "detect_index=0&picture_name=shot.jpg HTTP/1.1"),
+             pic.head.constData());
+    QVERIFY(pic.head.contains("Content-Type: image/jpeg"));
+    QVERIFY(pic.head.contains("User-Agent: " + uuid.toUtf8()));
+    QCOMPARE(pic.body, jpeg);
+
+    QVERIFY(info.waitForMessages(1));
+    const Subscriber::Message& msg = info.messages.first();
+    QVERIFY(msg.head.startsWith("POST /v18/http/post_detected_info HTTP/1.1"));
+    QVERIFY(msg.head.contains("Device-ID: SN-0042"));
+    const QJsonObject pushed = QJsonDocument::fromJson(msg.body).object();
+    QCOMPARE(pushed.value(QStringLiteral("uuid")).toString(), uuid);
+    QCOMPARE(pushed.value(QStringLiteral("pictures")).toArray(),
+             (QJsonArray{QJsonObject{
+                 {"camera_index", 0}, {"detect_index", 0}, {"detect_result", false}, {"picture_name", "shot.jpg"}}}));
+    QCOMPARE(info.messages.size(), 1);
+    net->clear_PeriodRecord();
+    // Let the push objects see their replies and go.
+    QTest::qWait(300);
+}
+
+void tst_HttpApi::subscriptionTable()
+{
+    HttpApiServer* api = net->httpApi;
+    QCOMPARE(call(QStringLiteral("/v18/http/subscriber_baseinfo"), R"({"subscriber": 5})")
+                 .result()
+                 .value(QStringLiteral("errorstring"))
+                 .toString(),
+             QStringLiteral("参数错误"));
+    const QByteArray body = R"({"subscriber": [
+        {"subscriber_ip": "10.0.0.9", "subscriber_port": "9000", "subscriber_topic": "detected_info"},
+        {"subscriber_ip": "10.0.0.9", "subscriber_port": 9001, "subscriber_topic": "detected_infoX"},
+        {"subscriber_ip": "10.0.0.9", "subscriber_port": 9002, "subscriber_topic": "other"},
+        {"subscriber_port": 9003, "subscriber_topic": "detected_info"}]})";
+    const QJsonArray listed = call(QStringLiteral("/v18/http/subscriber_baseinfo"), body)
+                                  .result()
+                                  .value(QStringLiteral("subscribe_result"))
+                                  .toArray();
+    QVERIFY(listed.contains(QStringLiteral("10.0.0.9;0;detected_info")));
+    QVERIFY(listed.contains(QStringLiteral("10.0.0.9;9001;detected_infoX")));
+    QVERIFY(!listed.contains(QStringLiteral("10.0.0.9;9002;other")));
+    // Stored in the workspace and read again at the next start.
+    QSettings stored(QStringLiteral("cnt_net/workspace/subscriber.ini"), QSettings::IniFormat);
+    QVERIFY(
+        stored.value(QStringLiteral("subscriber_groups")).toMap().contains(QStringLiteral("10.0.0.9;0;detected_info")));
+    configure(true);
+    QVERIFY(api->subscribers.contains(QStringLiteral("10.0.0.9;9001;detected_infoX")));
+
+    // An exact topic only; entries expire an hour after the last registration.
+    QCOMPARE(api->getSubscriber_FromTopic(QStringLiteral("detected_info")).size(), 2); // incl. the earlier local one
+    api->subscribers[QStringLiteral("10.0.0.9;0;detected_info")] =
+        Clock::nowMs() - HttpApiServer::kSubscriptionLifeMs - 1;
+    const QList<Skt_Session> live = api->getSubscriber_FromTopic(QStringLiteral("detected_info"));
+    QCOMPARE(live.size(), 1);
+    QVERIFY(!api->subscribers.contains(QStringLiteral("10.0.0.9;0;detected_info")));
+
+    // The table is capped; known entries still renew.
+    for (int i = api->subscribers.size(); i < HttpApiServer::kMaxSubscribers; ++i)
+        api->subscribers.insert(QStringLiteral("10.1.0.%1;1;detected_info").arg(i), Clock::nowMs());
+    const QJsonArray full = call(QStringLiteral("/v18/http/subscriber_baseinfo"),
+                                 R"({"subscriber": [{"subscriber_ip": "10.2.0.1", "subscriber_port": 1,
+                                     "subscriber_topic": "detected_info"}]})")
+                                .result()
+                                .value(QStringLiteral("subscribe_result"))
+                                .toArray();
+    QCOMPARE(full.size(), HttpApiServer::kMaxSubscribers);
+    QVERIFY(!full.contains(QStringLiteral("10.2.0.1;1;detected_info")));
+}
+
+QTEST_MAIN(tst_HttpApi)
+#include "tst_httpapi.moc"

@@ -1,0 +1,307 @@
+// The Modbus TCP server on 127.0.0.1 (any free port) against a standard
+// client (libmodbus) and a raw socket for what a standard client never sends.
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <modbus/modbus.h>
+
+#include <cerrno>
+#include <future>
+#include <memory>
+
+#include "net/modbusserver.h"
+#include "testinstall.h"
+
+namespace {
+
+struct FakeState : ModbusState
+{
+    int run = 1;
+    int alarm = 0;
+    int detect = 0;
+    QVector<int> counts = QVector<int>(8, 0);
+    int syncNG = 0;
+    int resets = 0;
+    bool resetWorks = true;
+
+    int runState() const override { return run; }
+    int alarmState() const override { return alarm; }
+    int curDetect() const override { return detect; }
+    QVector<int> allCounts() const override { return counts; }
+    int syncNGCount() const override { return syncNG; }
+    bool resetCounts() override
+    {
+        if (!resetWorks)
+            return false;
+        ++resets;
+        counts.fill(0);
+        return true;
+    }
+};
+
+// Runs a blocking client call on a thread of its own while this (the
+// server's owner) thread keeps its event loop going.
+template <class F> auto onClientThread(F f) -> decltype(f())
+{
+    auto future = std::async(std::launch::async, f);
+    while (future.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return future.get();
+}
+
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+// Sends raw bytes and collects what comes back within waitMs.
+QByteArray exchange(QTcpSocket& s, const QByteArray& request, int waitMs = 1500)
+{
+    s.write(request);
+    s.flush();
+    QByteArray got;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < waitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        got += s.readAll();
+        if (!got.isEmpty() && t.elapsed() > 200)
+            break;
+    }
+    return got;
+}
+
+} // namespace
+
+class TestModbusServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void registersReadByAStandardClient_data();
+    void registersReadByAStandardClient();
+    void readReplyBytes();
+    void resetByFunction16();
+    void writesThatResetNothingComeBack_data();
+    void writesThatResetNothingComeBack();
+    void shortAndUnknownRequests_data();
+    void shortAndUnknownRequests();
+    void splitRequestIsJoinedAndShortOneWaits();
+    void garbageLengthClosesTheConnection();
+    void portInUseLeavesTheServerIdle();
+
+private:
+    std::unique_ptr<TestInstall> install_;
+    FakeState* state_ = nullptr;
+    std::unique_ptr<ModbusServer> server_;
+};
+
+void TestModbusServer::init()
+{
+    install_ = std::make_unique<TestInstall>();
+    auto state = std::make_unique<FakeState>();
+    state_ = state.get();
+    server_ = std::make_unique<ModbusServer>(std::move(state), nullptr, 0);
+    server_->reAction(QHostAddress::LocalHost, 0);
+    QVERIFY(server_->isRunning());
+    QVERIFY(server_->boundPort() != 0);
+}
+
+void TestModbusServer::cleanup()
+{
+    server_.reset();
+    install_.reset();
+}
+
+void TestModbusServer::registersReadByAStandardClient_data()
+{
+    QTest::addColumn<int>("run");
+    QTest::addColumn<int>("alarm");
+    QTest::addColumn<int>("detect");
+    QTest::addColumn<int>("largestCount");
+    QTest::addColumn<int>("syncNG");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QVector<int>>("expected");
+
+    QTest::newRow("detecting, no alarm") << 1 << 0 << 0 << 1500 << 5 << 0 << QVector<int>{1, 0, 1500, 5};
+    QTest::newRow("stopped") << 3 << 0 << 0 << 0 << 0 << 0 << QVector<int>{0, 0, 0, 0};
+    QTest::newRow("NG alarm on step 0") << 1 << 2 << 0 << 7 << 1 << 0 << QVector<int>{1, 1, 7, 1};
+    QTest::newRow("NG alarm on step 1") << 1 << 2 << 1 << 7 << 1 << 0 << QVector<int>{1, 2, 7, 1};
+    QTest::newRow("regions edited is no alarm") << 1 << 3 << 1 << 0 << 0 << 0 << QVector<int>{1, 0, 0, 0};
+    QTest::newRow("low 16 bits") << 1 << 0 << 0 << 70000 << 65537 << 0 << QVector<int>{1, 0, 70000 - 65536, 1};
+    QTest::newRow("from register 2, five") << 1 << 0 << 0 << 12 << 3 << 2 << QVector<int>{12, 3, 0, 0, 0};
+}
+
+void TestModbusServer::registersReadByAStandardClient()
+{
+    QFETCH(int, run);
+    QFETCH(int, alarm);
+    QFETCH(int, detect);
+    QFETCH(int, largestCount);
+    QFETCH(int, syncNG);
+    QFETCH(int, start);
+    QFETCH(QVector<int>, expected);
+    state_->run = run;
+    state_->alarm = alarm;
+    state_->detect = detect;
+    state_->counts = {0, largestCount, 0, largestCount / 2, 0, 0, 0, 0};
+    state_->syncNG = syncNG;
+
+    const quint16 port = server_->boundPort();
+    const QVector<int> got = onClientThread([port, start, n = expected.size()]() {
+        QVector<int> out;
+        modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
+        if (!ctx)
+            return out;
+        if (modbus_connect(ctx) == 0) {
+            uint16_t regs[8] = {};
+            const int read = modbus_read_registers(ctx, start, n, regs);
+            for (int i = 0; i < read; ++i)
+                out << regs[i];
+            modbus_close(ctx);
+        }
+        modbus_free(ctx);
+        return out;
+    });
+    QCOMPARE(got, expected);
+}
+
+void TestModbusServer::readReplyBytes()
+{
+    state_->counts = {1500, 0, 0, 0, 0, 0, 0, 0};
+    state_->syncNG = 5;
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, server_->boundPort());
+    QVERIFY(s.waitForConnected(5000));
+    QCOMPARE(exchange(s, hex("1234 0000 0006 07 03 0000 0004")), hex("1234 0000 000B 07 03 08 0001 0000 05DC 0005"));
+}
+
+void TestModbusServer::resetByFunction16()
+{
+    state_->counts = {4, 9, 0, 0, 0, 0, 0, 0};
+    const quint16 port = server_->boundPort();
+    // Function 16 on register 4 with 1 resets; function 6 on the same
+    // register is refused as an illegal function and resets nothing.
+    const QPair<int, int> results = onClientThread([port]() {
+        QPair<int, int> r(-2, -2);
+        modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
+        if (ctx && modbus_connect(ctx) == 0) {
+            const int single = modbus_write_register(ctx, 4, 1);
+            const int singleErrno = errno;
+            r.first = single == -1 && singleErrno == EMBXILFUN ? 0 : single;
+            const uint16_t one = 1;
+            r.second = modbus_write_registers(ctx, 4, 1, &one);
+            modbus_close(ctx);
+        }
+        if (ctx)
+            modbus_free(ctx);
+        return r;
+    });
+    QCOMPARE(results.first, 0);
+    QCOMPARE(results.second, 1);
+    QCOMPARE(state_->resets, 1);
+    QCOMPARE(state_->counts, QVector<int>(8, 0));
+
+    // The exact reply: the first 12 bytes with length 6; a write that spans
+    // registers 3 to 4 resets too.
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(s.waitForConnected(5000));
+    QCOMPARE(exchange(s, hex("0001 0000 000B 01 10 0003 0002 04 0007 0001")), hex("0001 0000 0006 01 10 0003 0002"));
+    QCOMPARE(state_->resets, 2);
+}
+
+void TestModbusServer::writesThatResetNothingComeBack_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<bool>("resetFails");
+    QTest::newRow("value 2 to register 4") << hex("0001 0000 0009 01 10 0004 0001 02 0002") << false;
+    QTest::newRow("registers 0 to 3 only") << hex("0002 0000 000F 01 10 0000 0004 08 0001 0001 0001 0001") << false;
+    QTest::newRow("from register 5") << hex("0003 0000 0009 01 10 0005 0001 02 0001") << false;
+    QTest::newRow("reset not possible") << hex("0004 0000 0009 01 10 0004 0001 02 0001") << true;
+}
+
+void TestModbusServer::writesThatResetNothingComeBack()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(bool, resetFails);
+    state_->resetWorks = !resetFails;
+    state_->counts = {4, 0, 0, 0, 0, 0, 0, 0};
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, server_->boundPort());
+    QVERIFY(s.waitForConnected(5000));
+    QCOMPARE(exchange(s, request), request);
+    QCOMPARE(state_->resets, 0);
+    QCOMPARE(state_->counts.at(0), 4);
+}
+
+void TestModbusServer::shortAndUnknownRequests_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("function 3 without count") << hex("0001 0000 0004 01 03 0000") << hex("0001 0000 0003 01 83 03");
+    QTest::newRow("function 3 with extra bytes")
+        << hex("0001 0000 0008 01 03 0000 0001 0000") << hex("0001 0000 0003 01 83 03");
+    QTest::newRow("function 3 count 0") << hex("0001 0000 0006 01 03 0000 0000") << hex("0001 0000 0003 01 83 03");
+    QTest::newRow("function 3 count 126") << hex("0001 0000 0006 01 03 0000 007E") << hex("0001 0000 0003 01 83 03");
+    QTest::newRow("function 16 values missing")
+        << hex("0002 0000 0008 01 10 0004 0002 04 00") << hex("0002 0000 0003 01 90 03");
+    QTest::newRow("function 16 byte count wrong")
+        << hex("0002 0000 0009 01 10 0004 0001 04 0001") << hex("0002 0000 0003 01 90 03");
+    QTest::newRow("function 6") << hex("0003 0000 0006 01 06 0004 0001") << hex("0003 0000 0003 01 86 01");
+    QTest::newRow("function 4") << hex("0003 0000 0006 01 04 0000 0001") << hex("0003 0000 0003 01 84 01");
+}
+
+void TestModbusServer::shortAndUnknownRequests()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, server_->boundPort());
+    QVERIFY(s.waitForConnected(5000));
+    QCOMPARE(exchange(s, request), reply);
+    QCOMPARE(state_->resets, 0);
+    QCOMPARE(s.state(), QAbstractSocket::ConnectedState);
+}
+
+void TestModbusServer::splitRequestIsJoinedAndShortOneWaits()
+{
+    state_->counts = {0, 0, 0, 0, 0, 0, 0, 0};
+    state_->syncNG = 9;
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, server_->boundPort());
+    QVERIFY(s.waitForConnected(5000));
+    // Eight bytes of a twelve-byte request: no reply, the connection stays.
+    QCOMPARE(exchange(s, hex("0005 0000 0006 01 03"), 500), QByteArray());
+    QCOMPARE(s.state(), QAbstractSocket::ConnectedState);
+    // The rest arrives together with a second whole request.
+    QCOMPARE(exchange(s, hex("0003 0001") + hex("0006 0000 0006 01 03 0000 0001")),
+             hex("0005 0000 0005 01 03 02 0009") + hex("0006 0000 0005 01 03 02 0001"));
+}
+
+void TestModbusServer::garbageLengthClosesTheConnection()
+{
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, server_->boundPort());
+    QVERIFY(s.waitForConnected(5000));
+    s.write(hex("0001 0000 0000 01 03 0000 0001"));
+    QTRY_COMPARE(s.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(s.readAll(), QByteArray());
+}
+
+void TestModbusServer::portInUseLeavesTheServerIdle()
+{
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+    QVERIFY(!server_->reAction(QHostAddress::LocalHost, holder.serverPort()));
+    QVERIFY(!server_->isRunning());
+    QCOMPARE(server_->boundPort(), quint16(0));
+}
+
+QTEST_GUILESS_MAIN(TestModbusServer)
+#include "tst_modbusserver.moc"

@@ -1,0 +1,115 @@
+// Writes the hourly counts of statistics day files as CSV tables:
+//   export_result_statistics <file>[,<file>...]
+// For each file a folder "ResStatistics/statistics_<file name without
+// .db>" (below the working directory) receives "counts.csv" with the rows
+//   group,date,camera,detect,hour,ok,ng
+// (camera and detect 8 = all; hour = clock hour of the slot), and the line
+// "Done <file>" goes to standard output. A file that cannot be read is
+// named on standard error and skipped. Exit code: 0 when every file was
+// written, 1 when one failed, 2 for a wrong call.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTextStream>
+
+#include "core/main.h"
+#include "stats/countjson.h"
+#include "stats/resstatisticsdatabase.h"
+
+namespace {
+
+QString csvField(QString text)
+{
+    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\n')))
+        return QLatin1Char('"') + text.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    return text;
+}
+
+bool readDay(const QString& path, CountGroupList& day)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    const QString connection = QStringLiteral("export");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            const QJsonObject json =
+                ResStatisticsDatabase::loadCountFromJson(query, path, ResStatisticsDatabase::LiveDay(), false);
+            ok = !json.isEmpty();
+            if (ok)
+                StuCountFromJson(day, json);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return ok;
+}
+
+void writeDetect(QTextStream& out, const QString& prefix, int camera, int detect, const CountDetect& d, int start)
+{
+    for (int slot = 0; slot < 24; ++slot)
+        out << prefix << camera << ',' << detect << ',' << (start + slot) % 24 << ',' << d.OK.value(slot) << ','
+            << d.NG.value(slot) << '\n';
+}
+
+bool exportDay(const QString& path)
+{
+    CountGroupList day;
+    if (!readDay(path, day))
+        return false;
+    const QString folder = QStringLiteral("ResStatistics/statistics_") + removeSuffix(path);
+    if (!QDir().mkpath(folder))
+        return false;
+    QFile file(folder + QStringLiteral("/counts.csv"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QTextStream out(&file);
+    out.setCodec("UTF-8");
+    out << "group,date,camera,detect,hour,ok,ng\n";
+    for (const CountGroup& g : day.groups) {
+        const QString prefix = csvField(g.groupName) + QLatin1Char(',') + csvField(day.date) + QLatin1Char(',');
+        writeDetect(out, prefix, 8, 8, g.total.total, g.morningStart);
+        for (int c = 0; c < g.datas.size(); ++c) {
+            writeDetect(out, prefix, c, 8, g.datas.at(c).total, g.morningStart);
+            for (int d = 0; d < g.datas.at(c).data.size(); ++d)
+                writeDetect(out, prefix, c, d, g.datas.at(c).data.at(d), g.morningStart);
+        }
+    }
+    out.flush();
+    return file.error() == QFile::NoError;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 2) {
+        QTextStream(stderr) << "usage: export_result_statistics <file>[,<file>...]\n";
+        return 2;
+    }
+    // Files of the older layout carry no camera or detection count: all are read.
+    numCamera = 8;
+    gDNum = 8;
+    QTextStream out(stdout);
+    int failed = 0;
+    for (const QString& path : args.at(1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (exportDay(path)) {
+            out << "Done " << path << '\n';
+            out.flush();
+        } else {
+            QTextStream(stderr) << "export_result_statistics: cannot export " << path << '\n';
+            ++failed;
+        }
+    }
+    return failed == 0 ? 0 : 1;
+}
