@@ -180,7 +180,7 @@ int main(int argc, char** argv)
     if (!AccountManager::_instance)
         AccountManager::_instance = new AccountManager();
     AccountManager::getInstance()->init();
-    AccountManager::getInstance()->setLoginPrompt(std::make_unique<FaceLoginPrompt>(*AccountManager::getInstance()));
+    installFaceLogin(*AccountManager::getInstance());
     // 16. Cameras.
     CameraManager::getInstance()->init();
     // 17. Shared locks.

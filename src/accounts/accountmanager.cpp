@@ -609,7 +609,8 @@ bool AccountManager::verifyFaceData(const QVector<double>& descriptor, AccountIn
     record = AccountInfo();
     double best = std::numeric_limits<double>::infinity();
     for (const AccountInfo& a : accountInfos) {
-        if (a.faceData.isEmpty() || a.faceData.size() != descriptor.size())
+        // Only one face's 128 values on both sides are compared.
+        if (a.faceData.size() != FaceRecognize::kDescriptorSize || descriptor.size() != FaceRecognize::kDescriptorSize)
             continue;
         double sum = 0;
         for (int i = 0; i < descriptor.size(); ++i) {

@@ -2,11 +2,14 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QRect>
 
 #include "accounts/accountmanager.h"
+#include "accounts/faceadmin.h"
 #include "accounts/facerecognize.h"
 #include "accounts/facerecognizedlg.h"
+#include "accounts/faceregisterdlg.h"
 #include "accounts/logindialogs.h"
 #include "vision/camerainterface.h"
 #include "widgets/warnbox.h"
@@ -119,4 +122,24 @@ void FaceLoginPrompt::handleResult(AccountFaceRecognizeDlg& dlg, OperateAction a
     WarnBox box(&dlg);
     box.setText(text("该账号(%1)没有此操作的权限，\n请选择其他账号").arg(record.name));
     box.exec();
+}
+
+void installFaceLogin(AccountManager& manager)
+{
+    manager.setLoginPrompt(std::make_unique<FaceLoginPrompt>(manager));
+    // The hooks outlive a manager that tests destroy; then they do nothing.
+    const QPointer<AccountManager> owner(&manager);
+    FaceAdminHooks& hooks = faceAdminHooks();
+    hooks.cameraOpen = [owner] {
+        if (owner)
+            owner->cameraOpen();
+    };
+    hooks.cameraClose = [owner] {
+        if (owner)
+            owner->cameraClose();
+    };
+    hooks.registerFace = [owner](QWidget* parent, const QString& name) {
+        if (owner)
+            runFaceRegisterDialog(*owner, name, parent);
+    };
 }

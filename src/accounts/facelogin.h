@@ -3,6 +3,10 @@
 // PasswordLoginPrompt, the choice between password and face, and the face
 // login, which runs the face dialog with the manager's face camera and
 // engine and logs in the account whose face is recognised.
+//
+// installFaceLogin(manager) is the start-up step: it gives the manager this
+// prompt and fills faceAdminHooks() with the manager's face camera and the
+// registration dialog, so the account administration reaches both.
 
 #include <QString>
 #include <QVector>
@@ -32,3 +36,5 @@ public:
 private:
     AccountManager& mManager;
 };
+
+void installFaceLogin(AccountManager& manager);

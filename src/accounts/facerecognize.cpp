@@ -162,7 +162,15 @@ void FaceRecognize::face_recognize(cv::Mat image)
     if (!busyFlag().compare_exchange_strong(expected, true))
         return;
     mPass = QtConcurrent::run(QThreadPool::globalInstance(), [this, image]() {
-        const FaceResult result = recognize(image);
+        FaceResult result;
+        try {
+            result = recognize(image);
+        } catch (const std::exception& e) {
+            // A pass that fails counts as one without a face; the flag is
+            // cleared all the same, or no frame would ever be looked at again.
+            qWarning().noquote() << "face recognition failed:" << e.what();
+            result = FaceResult();
+        }
         if (result.faces.isEmpty())
             qDebug() << "not find face, match fail";
         emit sigRecognizeData(result.descriptors, result.faces, image);

@@ -2,12 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
-#include <QPainter>
 
 #include "accounts/accountmanager.h"
+#include "accounts/faceadmin.h"
 #include "accounts/facerecognize.h"
 #include "accounts/facerecognizedlg.h"
 #include "vision/camerainterface.h"
@@ -15,42 +15,25 @@
 
 namespace {
 
-const QString kPictureFolder = QStringLiteral("./account");
-
 QString text(const char* source)
 {
     return QCoreApplication::translate("AccountManagerDlg", source);
 }
 
-// Stores one recognition result for name.
+// One recognition result while the dialog registers name.
 void registerResult(AccountManager& manager, AccountFaceRecognizeDlg& dlg, const QString& name,
                     const QVector<double>& descriptors, const QVector<QRect>& faces, const cv::Mat& frame)
 {
-    if (descriptors.isEmpty()) {
-        dlg.messageLabel->setText(text("未识别到人脸"));
-        return;
-    }
     // Only a single face is stored: the login compares one face's 128 values.
-    if (faces.size() != 1 || descriptors.size() != FaceRecognize::kDescriptorSize) {
-        dlg.messageLabel->setText(text("识别到多个人脸，多余的人请退出画面"));
+    if (!descriptors.isEmpty() && (faces.size() != 1 || descriptors.size() != FaceRecognize::kDescriptorSize)) {
+        dlg.messageLabel->setText(QCoreApplication::translate("AccountManager", "识别到多个人脸，多余的人请退出画面"));
         return;
     }
-    dlg.messageLabel->clear();
-    if (frame.type() == CV_8UC3) {
-        QImage picture = QImage(frame.data, frame.cols, frame.rows, int(frame.step), QImage::Format_BGR888).copy();
-        {
-            QPainter p(&picture);
-            p.setPen(QPen(Qt::green, 3));
-            p.setBrush(Qt::NoBrush);
-            for (const QRect& r : faces)
-                p.drawRect(r);
-        }
-        const QString path = FaceRegistration::picturePath(name);
-        if (!picture.save(path, "BMP"))
-            qWarning().noquote() << "cannot write the face picture" << path;
+    QImage picture;
+    const FaceRegistration result = storeFaceRegistration(manager, name, descriptors, faces, frame, &picture);
+    dlg.messageLabel->setText(faceRegistrationMessage(result));
+    if (result == FaceRegistration::Stored)
         dlg.updateRegister(picture);
-    }
-    manager.modifyAccountInfoFaceData(name, descriptors);
 }
 
 void deleteFace(AccountManager& manager, AccountFaceRecognizeDlg& dlg, const QString& name)
@@ -59,20 +42,13 @@ void deleteFace(AccountManager& manager, AccountFaceRecognizeDlg& dlg, const QSt
     box.setText(text("确定要删除该账号人脸数据吗？"));
     if (box.exec() != QDialog::Accepted)
         return;
-    manager.modifyAccountInfoFaceData(name, QVector<double>());
-    const QString path = FaceRegistration::picturePath(name);
-    QFile::remove(path);
-    dlg.updateRegister(path);
+    deleteFaceRegistration(manager, name);
+    dlg.updateRegister(accountFacePicturePath(name));
 }
 
 } // namespace
 
-QString FaceRegistration::picturePath(const QString& name)
-{
-    return QStringLiteral("%1/%2.bmp").arg(kPictureFolder, name);
-}
-
-void FaceRegistration::run(AccountManager& manager, const QString& name, QWidget* parent)
+void runFaceRegisterDialog(AccountManager& manager, const QString& name, QWidget* parent)
 {
     if (!manager.faceCamera) {
         WarnBox box(parent);
@@ -80,26 +56,29 @@ void FaceRegistration::run(AccountManager& manager, const QString& name, QWidget
         box.exec();
         return;
     }
-    if (!manager.isAccountInfoExistForName(name) || !isPlainAccountName(name))
+    const QString picture = accountFacePicturePath(name);
+    if (picture.isEmpty() || !manager.isAccountInfoExistForName(name))
         return;
-    QDir().mkpath(kPictureFolder);
+    QDir().mkpath(QFileInfo(picture).path());
 
     AccountFaceRecognizeDlg dlg(parent);
     dlg.setRegizeterMode(true);
-    dlg.updateRegister(picturePath(name));
+    dlg.updateRegister(picture);
     manager.cameraOpen();
     QObject::connect(&dlg, &AccountFaceRecognizeDlg::sigRecognizeImage, &manager, &AccountManager::slotfaceRecognize);
     if (manager.faceRecognize) {
         QObject::connect(manager.faceRecognize, &FaceRecognize::sigFacePosition, &dlg,
                          &AccountFaceRecognizeDlg::slotFacePosition, Qt::QueuedConnection);
+    }
+    QObject::connect(manager.faceCamera, &CameraInterface::sigCaptureCompleted, &dlg,
+                     &AccountFaceRecognizeDlg::slotCaptureCompleted);
+    if (manager.faceRecognize) {
         QObject::connect(manager.faceRecognize, &FaceRecognize::sigRecognizeData, &dlg,
                          [&manager, &dlg, name](const QVector<double>& descriptors, const QVector<QRect>& faces,
                                                 const cv::Mat& frame) {
                              registerResult(manager, dlg, name, descriptors, faces, frame);
                          });
     }
-    QObject::connect(manager.faceCamera, &CameraInterface::sigCaptureCompleted, &dlg,
-                     &AccountFaceRecognizeDlg::slotCaptureCompleted);
     QObject::connect(&dlg, &AccountFaceRecognizeDlg::sigDeleteFace, &dlg,
                      [&manager, &dlg, name] { deleteFace(manager, dlg, name); });
     dlg.exec();

@@ -6,6 +6,7 @@
 // face the detector would find.
 #include <QApplication>
 #include <QFile>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -16,11 +17,11 @@
 
 #include "../vision/camtestutil.h"
 #include "accounts/accountmanager.h"
+#include "accounts/faceadmin.h"
 #include "accounts/facelogin.h"
 #include "accounts/facerecognize.h"
 #include "camsdk/controlclient.h" // cv::Mat as a meta type
 #include "accounts/facerecognizedlg.h"
-#include "accounts/faceregisterdlg.h"
 #include "accounts/logindialogs.h"
 #include "accounts/passwordhash.h"
 #include "core/main.h"
@@ -28,6 +29,7 @@
 #include "testinstall.h"
 #include "vision/camerainterface.h"
 #include "vision/cameramanager.h"
+#include "widgets/edit.h"
 #include "widgets/indexbutton.h"
 
 namespace {
@@ -94,10 +96,13 @@ private slots:
     void cleanup();
     void cameraOpenAndClose();
     void faceLoginFlow();
+    void faceMatching_data();
+    void faceMatching();
     void faceLoginCameraMissing();
     void registration();
     void stillFrames();
     void dialogModes();
+    void passwordDialogs();
 
 private:
     std::unique_ptr<TestInstall> inst;
@@ -121,7 +126,7 @@ void TestFaceLogin::init()
     m->init();
     cams->init();
     QVERIFY(m->faceCamera);
-    m->setLoginPrompt(std::make_unique<FaceLoginPrompt>(*m));
+    installFaceLogin(*m);
 }
 
 void TestFaceLogin::cleanup()
@@ -133,14 +138,16 @@ void TestFaceLogin::cleanup()
     Clock::reset();
 }
 
+// Through the administration's hooks, which the face login filled.
 void TestFaceLogin::cameraOpenAndClose()
 {
+    QVERIFY(faceAdminHooks().cameraOpen && faceAdminHooks().cameraClose && faceAdminHooks().registerFace);
     QVERIFY(!m->isFaceCameraWork());
     // Closing a camera that was never opened touches nothing.
     QTest::ignoreMessage(QtInfoMsg, "The camera is not turned on and does not need to be turned off");
-    m->cameraClose();
+    faceCameraClose();
     QTest::ignoreMessage(QtInfoMsg, "face camera open success");
-    m->cameraOpen();
+    faceCameraOpen();
     QVERIFY(m->isFaceCameraWork());
     int channels = 0;
     connect(m->faceCamera, &CameraInterface::sigCaptureCompleted, this,
@@ -148,7 +155,7 @@ void TestFaceLogin::cameraOpenAndClose()
     QTRY_VERIFY_WITH_TIMEOUT(channels != 0, 5000); // grabbing
     QCOMPARE(channels, 4);                         // colour mode applied
     QTest::ignoreMessage(QtInfoMsg, "face camera close success");
-    m->cameraClose();
+    faceCameraClose();
     QVERIFY(!m->isFaceCameraWork());
 }
 
@@ -206,6 +213,42 @@ void TestFaceLogin::faceLoginFlow()
     QVERIFY(!m->isFaceCameraWork()); // closed after the dialog
 }
 
+// The nearest stored face within 0.25 wins; a stored descriptor that is
+// not one face's 128 values is never compared.
+void TestFaceLogin::faceMatching_data()
+{
+    QTest::addColumn<double>("adminDistance");
+    QTest::addColumn<double>("operatorDistance");
+    QTest::addColumn<int>("operatorValues");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("nearer wins") << 0.2 << 0.1 << 128 << "operator";
+    QTest::newRow("at the threshold") << 0.25 << 1.0 << 128 << "admin";
+    QTest::newRow("just beyond") << 0.2501 << 1.0 << 128 << "";
+    QTest::newRow("short descriptor skipped") << 1.0 << 0.0 << 127 << "";
+}
+
+void TestFaceLogin::faceMatching()
+{
+    QFETCH(double, adminDistance);
+    QFETCH(double, operatorDistance);
+    QFETCH(int, operatorValues);
+    QFETCH(QString, expected);
+    const QVector<double> probe = descriptor(0.0);
+    QVector<double> admin = probe;
+    admin[0] += adminDistance;
+    QVector<double> op = probe.mid(0, operatorValues);
+    op[0] += operatorDistance;
+    m->modifyAccountInfoFaceData(QStringLiteral("admin"), admin);
+    m->modifyAccountInfoFaceData(QStringLiteral("operator"), op);
+    AccountInfo record;
+    QCOMPARE(m->verifyFaceData(probe, record), !expected.isEmpty());
+    QCOMPARE(record.name, expected);
+    AccountInfo untouched;
+    untouched.name = QStringLiteral("kept");
+    QVERIFY(!m->verifyFaceData({}, untouched));
+    QCOMPARE(untouched.name, QStringLiteral("kept"));
+}
+
 // The face camera does not open: the dialog says so; exit ends the login.
 void TestFaceLogin::faceLoginCameraMissing()
 {
@@ -223,11 +266,14 @@ void TestFaceLogin::faceLoginCameraMissing()
     QVERIFY(!m->isLogin());
 }
 
+// Registration as the administration runs it (through the hook the face
+// login filled): several faces store nothing and capturing goes on; one
+// face stores the picture and the descriptor; delete removes both.
 void TestFaceLogin::registration()
 {
     Clock::setScale(0.01); // the countdown's seconds
     FaceRecognize* engine = m->faceRecognize;
-    const QString picture = FaceRegistration::picturePath(QStringLiteral("operator"));
+    const QString picture = accountFacePicturePath(QStringLiteral("operator"));
     Script user({[this](QWidget* w) {
                      // The camera's own passes are covered by the login; here
                      // the results come from the test alone.
@@ -286,7 +332,7 @@ void TestFaceLogin::registration()
                      click(w, "cancelBtn");
                      return true;
                  }});
-    FaceRegistration::run(*m, QStringLiteral("operator"), nullptr);
+    runFaceRegistration(nullptr, QStringLiteral("operator")); // the administration's entry
     QVERIFY(user.finished());
     QVERIFY(!m->isFaceCameraWork());
 }
@@ -350,6 +396,45 @@ void TestFaceLogin::dialogModes()
     }});
     QCOMPARE(select.exec(), int(QDialog::Rejected));
     QCOMPARE(select.loginMode, 0);
+}
+
+// The password dialogs: "root" is never listed (another case is), an empty
+// chooser gives an empty name, a wrong password empties the field and shows
+// its hint until new typing is erased again, Japanese needs a wider field.
+void TestFaceLogin::passwordDialogs()
+{
+    gaLanStr[125][gLan] = QStringLiteral("enter");
+    gaLanStr[357][gLan] = QStringLiteral("wrong");
+    AccountPassWordDlg dlg;
+    QCOMPARE(dlg.getInfo().name, QString());
+    dlg.addAccountItems({"operator", "admin", "root", "Root", "fac"});
+    QStringList listed;
+    for (int i = 0; i < dlg.accountComboBox->count(); ++i)
+        listed << dlg.accountComboBox->itemText(i);
+    QCOMPARE(listed, (QStringList{"operator", "admin", "Root", "fac"}));
+    dlg.passwordEdit->setText(QStringLiteral("4711"));
+    QCOMPARE(dlg.getInfo().name, QStringLiteral("operator"));
+    QCOMPARE(dlg.getInfo().password, QStringLiteral("4711"));
+    QSignalSpy pressed(&dlg, &AccountPassWordDlg::SigCheckPassWork);
+    dlg.okBtn->click();
+    QCOMPARE(pressed.count(), 1);
+    QVERIFY(!dlg.result()); // the flow decides, not the dialog
+    dlg.SlotWrongPassWord();
+    QVERIFY(dlg.passwordEdit->text().isEmpty());
+    QCOMPARE(dlg.passwordEdit->placeholderText(), QStringLiteral("wrong"));
+    dlg.passwordEdit->setText(QStringLiteral("1"));
+    QCOMPARE(dlg.passwordEdit->placeholderText(), QStringLiteral("wrong"));
+    dlg.passwordEdit->clear();
+    QCOMPARE(dlg.passwordEdit->placeholderText(), QStringLiteral("enter"));
+    QCOMPARE(dlg.passwordEdit->width(), 350);
+
+    const int language = gLan;
+    gLan = 3;
+    AccountStaticPasswordDlg japanese;
+    gLan = language;
+    QCOMPARE(japanese.passwordEdit->width(), 420);
+    japanese.passwordEdit->setText(QStringLiteral("0815"));
+    QCOMPARE(japanese.getPassword(), QStringLiteral("0815"));
 }
 
 QTEST_MAIN(TestFaceLogin)
