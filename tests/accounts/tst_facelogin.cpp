@@ -242,7 +242,7 @@ void TestFaceLogin::faceMatching()
     m->modifyAccountInfoFaceData(QStringLiteral("operator"), op);
     AccountInfo record;
     QCOMPARE(m->verifyFaceData(probe, record), !expected.isEmpty());
-    QCOMPARE(record.name, expected);
+    QCOMPARE(record.name, expected.isEmpty() ? AccountInfo().name : expected); // no match: the empty record
     AccountInfo untouched;
     untouched.name = QStringLiteral("kept");
     QVERIFY(!m->verifyFaceData({}, untouched));
