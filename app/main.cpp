@@ -20,6 +20,7 @@
 #include <sys/io.h>
 
 #include "accounts/accountmanager.h"
+#include "accounts/facelogin.h"
 #include "core/logmanager.h"
 #include "core/main.h"
 #include "core/maininit.h"
@@ -179,6 +180,7 @@ int main(int argc, char** argv)
     if (!AccountManager::_instance)
         AccountManager::_instance = new AccountManager();
     AccountManager::getInstance()->init();
+    installFaceLogin(*AccountManager::getInstance());
     // 16. Cameras.
     CameraManager::getInstance()->init();
     // 17. Shared locks.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "accounts/facerecognize.h"
 #include "accounts/accountmanagerdlg.h"
 #include "accounts/loginprompt.h"
 #include "accounts/passwordhash.h"
@@ -76,6 +77,10 @@ void AccountManager::init()
     loadAccountInfoFromDB();
     laodParamFromDB();
     checkAccountInfo();
+    if (!faceRecognize) {
+        faceRecognize = new FaceRecognize(this);
+        faceRecognize->init();
+    }
     if (isUseFace)
         CameraManager::getInstance()->findFaceCamera();
     autoLogoutTimer->setSingleShot(true);
@@ -604,7 +609,8 @@ bool AccountManager::verifyFaceData(const QVector<double>& descriptor, AccountIn
     record = AccountInfo();
     double best = std::numeric_limits<double>::infinity();
     for (const AccountInfo& a : accountInfos) {
-        if (a.faceData.isEmpty() || a.faceData.size() != descriptor.size())
+        // Only one face's 128 values on both sides are compared.
+        if (a.faceData.size() != FaceRecognize::kDescriptorSize || descriptor.size() != FaceRecognize::kDescriptorSize)
             continue;
         double sum = 0;
         for (int i = 0; i < descriptor.size(); ++i) {
@@ -659,6 +665,62 @@ void AccountManager::slotCameraLoss()
     qInfo() << "face camera disconnect";
     if (faceCamera)
         faceCamera->HandleLost();
+}
+
+void AccountManager::cameraOpen()
+{
+    if (!faceCamera)
+        return;
+    if (!faceCamera->Open()) {
+        qInfo() << "face camera open fail";
+        return;
+    }
+    faceCamera->StartGrab();
+    cameraInitSetting();
+    qInfo() << "face camera open success";
+}
+
+void AccountManager::cameraInitSetting()
+{
+    if (!faceCamera)
+        return;
+    faceCamera->SetColorMode(true);
+    faceCamera->SetExposeTime(exposeTime);
+    faceCamera->SetAdjustPlus(adjustPlus);
+    faceCamera->SetGamma(gamma);
+    faceCamera->SetContrast(contrast);
+    faceCamera->SetSharp(sharp);
+}
+
+void AccountManager::cameraClose()
+{
+    if (!faceCamera)
+        return;
+    if (!faceCamera->IsWorking()) {
+        qInfo() << "The camera is not turned on and does not need to be turned off";
+        return;
+    }
+    faceCamera->StopGrab();
+    faceCamera->Close();
+    qInfo() << "face camera close success";
+}
+
+void AccountManager::slotCameraRestart()
+{
+    if (!faceCamera)
+        return;
+    faceCamera->Reconnect();
+    faceCamera->StopGrab();
+    qInfo() << "face camera reconnect success";
+    WarnBox box(nullptr);
+    box.setText(tr("人脸相机通讯失败，现已重新连接"));
+    box.exec();
+}
+
+void AccountManager::slotfaceRecognize(const cv::Mat& image)
+{
+    if (faceRecognize)
+        faceRecognize->face_recognize(image);
 }
 
 void AccountManager::showManagerDlg()

@@ -18,7 +18,11 @@
 #include "accounts/accountstore.h"
 
 class CameraInterface;
+class FaceRecognize;
 class LoginPrompt;
+namespace cv {
+class Mat;
+}
 
 class AccountManager : public QObject
 {
@@ -113,6 +117,14 @@ public:
     void autoLogoutTimerStart();
     bool isFaceCameraWork() const;
 
+    // Face camera: each face flow opens it (grabbing, the five settings) at
+    // its start and closes it at its end; without a face camera these do
+    // nothing.
+    void cameraOpen();
+    void cameraInitSetting();
+    void cameraClose();
+    FaceRecognize* faceRecognize = nullptr; // the face engine, child of the manager, made by init()
+
     // The dialogs the login flows run; the manager owns the prompt.
     void setLoginPrompt(std::unique_ptr<LoginPrompt> prompt);
     LoginPrompt* loginPrompt();
@@ -143,6 +155,9 @@ public slots:
     // Keeps the first camera received as the face camera.
     void slotFindCamera(CameraInterface* camera);
     void slotCameraLoss();
+    void slotCameraRestart();
+    // Hands a frame (8-bit BGR, a private copy) to the face engine.
+    void slotfaceRecognize(const cv::Mat& image);
 
 signals:
     void sigWrongPassWord();

@@ -1,0 +1,86 @@
+#include "accounts/faceregisterdlg.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+
+#include "accounts/accountmanager.h"
+#include "accounts/faceadmin.h"
+#include "accounts/facerecognize.h"
+#include "accounts/facerecognizedlg.h"
+#include "vision/camerainterface.h"
+#include "widgets/warnbox.h"
+
+namespace {
+
+QString text(const char* source)
+{
+    return QCoreApplication::translate("AccountManagerDlg", source);
+}
+
+// One recognition result while the dialog registers name.
+void registerResult(AccountManager& manager, AccountFaceRecognizeDlg& dlg, const QString& name,
+                    const QVector<double>& descriptors, const QVector<QRect>& faces, const cv::Mat& frame)
+{
+    // Only a single face is stored: the login compares one face's 128 values.
+    if (!descriptors.isEmpty() && (faces.size() != 1 || descriptors.size() != FaceRecognize::kDescriptorSize)) {
+        dlg.messageLabel->setText(QCoreApplication::translate("AccountManager", "识别到多个人脸，多余的人请退出画面"));
+        return;
+    }
+    QImage picture;
+    const FaceRegistration result = storeFaceRegistration(manager, name, descriptors, faces, frame, &picture);
+    dlg.messageLabel->setText(faceRegistrationMessage(result));
+    if (result == FaceRegistration::Stored)
+        dlg.updateRegister(picture);
+}
+
+void deleteFace(AccountManager& manager, AccountFaceRecognizeDlg& dlg, const QString& name)
+{
+    ChooseBox box(&dlg, 750, 370);
+    box.setText(text("确定要删除该账号人脸数据吗？"));
+    if (box.exec() != QDialog::Accepted)
+        return;
+    deleteFaceRegistration(manager, name);
+    dlg.updateRegister(accountFacePicturePath(name));
+}
+
+} // namespace
+
+void runFaceRegisterDialog(AccountManager& manager, const QString& name, QWidget* parent)
+{
+    if (!manager.faceCamera) {
+        WarnBox box(parent);
+        box.setText(text("未识别到相机，请切换登录方式"));
+        box.exec();
+        return;
+    }
+    const QString picture = accountFacePicturePath(name);
+    if (picture.isEmpty() || !manager.isAccountInfoExistForName(name))
+        return;
+    QDir().mkpath(QFileInfo(picture).path());
+
+    AccountFaceRecognizeDlg dlg(parent);
+    dlg.setRegizeterMode(true);
+    dlg.updateRegister(picture);
+    manager.cameraOpen();
+    QObject::connect(&dlg, &AccountFaceRecognizeDlg::sigRecognizeImage, &manager, &AccountManager::slotfaceRecognize);
+    if (manager.faceRecognize) {
+        QObject::connect(manager.faceRecognize, &FaceRecognize::sigFacePosition, &dlg,
+                         &AccountFaceRecognizeDlg::slotFacePosition, Qt::QueuedConnection);
+    }
+    QObject::connect(manager.faceCamera, &CameraInterface::sigCaptureCompleted, &dlg,
+                     &AccountFaceRecognizeDlg::slotCaptureCompleted);
+    if (manager.faceRecognize) {
+        QObject::connect(manager.faceRecognize, &FaceRecognize::sigRecognizeData, &dlg,
+                         [&manager, &dlg, name](const QVector<double>& descriptors, const QVector<QRect>& faces,
+                                                const cv::Mat& frame) {
+                             registerResult(manager, dlg, name, descriptors, faces, frame);
+                         });
+    }
+    QObject::connect(&dlg, &AccountFaceRecognizeDlg::sigDeleteFace, &dlg,
+                     [&manager, &dlg, name] { deleteFace(manager, dlg, name); });
+    dlg.exec();
+    manager.cameraClose();
+}
