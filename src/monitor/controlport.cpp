@@ -116,6 +116,7 @@ void IOThread::pollOnce()
         {
             QMutexLocker lock(pMutexIO);
             gDataIn = in;
+            mLowSeen |= ~in & 0xFFFF;
         }
         // Published first: the tick woken by the signal may run on the GUI
         // thread before this thread gets the processor back, and must find
@@ -215,19 +216,37 @@ int ControlPort::IOState(int isOutput, int index)
     return bitSet(isOutput ? mOutWord : mInCopy, index) ? 1 : 0;
 }
 
+bool IOThread::takeLowSeenLocked(int index)
+{
+    const int bit = 1 << index;
+    const bool seen = (mLowSeen & bit) != 0;
+    mLowSeen &= ~bit;
+    return seen;
+}
+
 int ControlPort::IOInTrigger(int index)
 {
+    const bool valid = index >= 0 && index < 16;
+    bool lowSeen = false;
     {
         QMutexLocker lock(pMutexIO);
         mInCopy = gDataIn;
+        if (valid && mThread)
+            lowSeen = mThread->takeLowSeenLocked(index);
     }
     const WizardPara* p = gpWPara;
     const int backIn = p ? p->isUseBackIn : 0;
-    if (backIn >= 1 && backIn <= 3 && bitSet(mInCopy, 3))
+    const bool mirrored = backIn >= 1 && backIn <= 3;
+    if (mirrored && bitSet(mInCopy, 3))
         mInCopy |= 1 << (backIn - 1);
 
-    const bool valid = index >= 0 && index < 16;
-    const int edge = valid && bitSet(mInCopy, index) && !mInLevel[index] ? 1 : 0;
+    // A low that came and went between two calls still makes the next high
+    // an edge: the calls come from the GUI thread, which can be held up
+    // longer than the machine keeps an input low. The input that input 3
+    // stands in for is low only when both are, which single marks cannot
+    // tell, so it goes by the levels alone.
+    const bool wasLow = valid && (!mInLevel[index] || (lowSeen && !(mirrored && index == backIn - 1)));
+    const int edge = valid && bitSet(mInCopy, index) && wasLow ? 1 : 0;
 
     // Safety door (input 1) dropped: switch the alarm off and tell the editor.
     const int mode = p ? p->sysFun : 0;

@@ -45,6 +45,12 @@ public:
     void setTimeStamp(qint32 stamp) { mTimeStamp.store(stamp, std::memory_order_relaxed); }
     qint32 timeStamp() const { return mTimeStamp.load(std::memory_order_relaxed); }
 
+    // Whether a reply showed input index low since the last call for it;
+    // clears the mark. The caller holds pMutexIO (the marks are set with the
+    // input word, under that lock, so a mark always belongs to a reply no
+    // later than the word in gDataIn).
+    bool takeLowSeenLocked(int index);
+
     // Stale limit of the stamp, in seconds, and the pause while stale, in ms.
     static constexpr int StaleSeconds = 11;
     static constexpr int StalePauseMs = 1000;
@@ -64,6 +70,7 @@ private:
     IOFrameBuffer mRx;                   // reassembly buffer
     uchar mScratch[IOFrame::BufferSize]; // one read
     int mPollCount = 0;
+    int mLowSeen = 0; // inputs a reply showed low since their last take; under pMutexIO
 };
 
 class ControlPort : public QObject

@@ -106,6 +106,7 @@ private slots:
     void pollScheduleAndStalePause();
     void outputsSentOnlyOnDifferingEcho();
     void inputChangeIsSignalled();
+    void lowBetweenTwoCallsStillGivesAnEdge();
 
 private:
     bool boardTook(int requests);
@@ -299,6 +300,39 @@ void TestIOLink::inputChangeIsSignalled()
     QCOMPARE(changes, 2);
     QMutexLocker lock(&seenMutex);
     QCOMPARE(seen, (QList<int>{0x205, 0x1})); // published before the signal, in order
+}
+
+// The GUI thread can be held up (a slow disk, a long paint) while the mold
+// closes and opens again; the opening must still count as an edge, once.
+void TestIOLink::lowBetweenTwoCallsStillGivesAnEdge()
+{
+    mPara.isUseBackIn = 0;
+    ControlPort port;
+    port.InitIOThread();
+    QCOMPARE(mSim->cmd(QStringLiteral("in 0x9")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(inputWord(), 0x9, 5000);
+    port.IOInTrigger(0);
+    port.IOInTrigger(3);
+    QVERIFY(boardTook(10));
+    QCOMPARE(port.IOInTrigger(0), 0); // steady high replies are no edge
+
+    // Input 0 low and high again, input 3 steady, no call in between.
+    QCOMPARE(mSim->cmd(QStringLiteral("in 0x8")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(inputWord(), 0x8, 5000);
+    QCOMPARE(mSim->cmd(QStringLiteral("in 0x9")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(inputWord(), 0x9, 5000);
+    QCOMPARE(port.IOInTrigger(0), 1);
+    QCOMPARE(port.IOInTrigger(0), 0);
+    QCOMPARE(port.IOInTrigger(3), 0);
+
+    // Low and still low at the call: no edge, and the later rise is one.
+    QCOMPARE(mSim->cmd(QStringLiteral("in 0x8")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(inputWord(), 0x8, 5000);
+    QCOMPARE(port.IOInTrigger(0), 0);
+    QCOMPARE(mSim->cmd(QStringLiteral("in 0x9")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(inputWord(), 0x9, 5000);
+    QCOMPARE(port.IOInTrigger(0), 1);
+    QCOMPARE(port.IOInTrigger(0), 0);
 }
 
 QTEST_MAIN(TestIOLink)
