@@ -22,10 +22,7 @@ QByteArray procNetDev(const QList<QPair<QString, quint64>>& cards)
     QByteArray text = "Inter-|   Receive                                                |  Transmit\n"
                       " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets\n";
     for (const auto& c : cards)
-        text += QStringLiteral("%1:%2 7 0 0 0 0 0 0 100 3 0 0 0 0 0 0\n")
-                    .arg(c.first, 6)
-                    .arg(c.second, 8)
-                    .toLatin1();
+        text += QStringLiteral("%1:%2 7 0 0 0 0 0 0 100 3 0 0 0 0 0 0\n").arg(c.first, 6).arg(c.second, 8).toLatin1();
     return text;
 }
 
@@ -342,8 +339,7 @@ void tst_NetCards::cardFilesWritten()
     QFile f(dir + "/wifi_prejson.txt");
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(QJsonDocument::fromJson(f.readAll()).object().value("netcard_info").toArray(), wifi);
-    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden),
-             (QStringList{"netplan_prejson.txt", "wifi_prejson.txt"}));
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), (QStringList{"netplan_prejson.txt", "wifi_prejson.txt"}));
 
     // A card file that cannot be replaced leaves nothing behind.
     QVERIFY(QFile::remove(dir + "/netplan_prejson.txt"));
@@ -361,14 +357,13 @@ void tst_NetCards::wifiScan()
     NetworkManager* m = NetworkManager::getInstance();
     CommandRunner::instance().clearRecorded();
     QCOMPARE(m->getHotPoints("wlan0"), (QList<QString>{"hall", "office"}));
-    QCOMPARE(CommandRunner::instance().recorded(),
-             (QStringList{"ifconfig wlan0 down", "iwconfig wlan0 mode managed", "ifconfig wlan0 up",
-                          "iwlist wlan0 scan"}));
+    QCOMPARE(CommandRunner::instance().recorded(), (QStringList{"ifconfig wlan0 down", "iwconfig wlan0 mode managed",
+                                                                "ifconfig wlan0 up", "iwlist wlan0 scan"}));
 
     // Names that are no card name reach no tool.
     CommandRunner::instance().clearRecorded();
-    for (const QString& bad : {QStringLiteral("-a"), QStringLiteral("wlan0; reboot"), QStringLiteral("a/b"),
-                               QStringLiteral("")})
+    for (const QString& bad :
+         {QStringLiteral("-a"), QStringLiteral("wlan0; reboot"), QStringLiteral("a/b"), QStringLiteral("")})
         QVERIFY(m->getHotPoints(bad).isEmpty());
     QVERIFY(CommandRunner::instance().recorded().isEmpty());
 }
