@@ -62,7 +62,6 @@ void takeListed(const QJsonValue& list, QStringList& names, QJsonArray& out)
 
 } // namespace
 
-
 QStringList NetCardText::procNetDevNames(const QString& text)
 {
     QStringList names;
@@ -137,7 +136,6 @@ bool NetCardText::isCardName(const QString& name)
     return re.match(name).hasMatch();
 }
 
-
 void NetworkManager::setJobRunner(JobRunner runner)
 {
     jobRunner() = std::move(runner);
@@ -198,7 +196,8 @@ bool NetworkManager::initnetcard(bool force)
             return false;
     }
     const QByteArray wired = readWhole(wiredCardFile());
-    QStringList names = NetCardText::procNetDevNames(QString::fromUtf8(readWhole(SysPaths::map(QString::fromLatin1(kProcNetDev)))));
+    QStringList names =
+        NetCardText::procNetDevNames(QString::fromUtf8(readWhole(SysPaths::map(QString::fromLatin1(kProcNetDev)))));
 
     netcardInfo = QJsonArray();
     takeListed(QJsonDocument::fromJson(wired).object().value(QStringLiteral("netcard_info")), names, netcardInfo);
@@ -431,7 +430,7 @@ bool NetworkManager::getProcessAlive(const QString& name)
     for (const QString& line : QString::fromLocal8Bit(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         if (line.contains(name))
             alive = true;
-    qInfo() << "end" << "getProcessAlive";
+    qInfo() << "end getProcessAlive";
     return alive;
 }
 
@@ -439,7 +438,8 @@ bool NetworkManager::isWifi(const QString& name)
 {
     if (name.isEmpty())
         return false;
-    const QStringList names = NetCardText::procNetDevNames(QString::fromUtf8(readWhole(SysPaths::map(QString::fromLatin1(kProcNetDev)))));
+    const QStringList names =
+        NetCardText::procNetDevNames(QString::fromUtf8(readWhole(SysPaths::map(QString::fromLatin1(kProcNetDev)))));
     return names.contains(name) && NetCardText::isCardName(name) &&
            QDir(SysPaths::map(QStringLiteral("/sys/class/net/%1/wireless").arg(name))).exists();
 }

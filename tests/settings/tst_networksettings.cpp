@@ -130,15 +130,14 @@ void tst_NetworkSettings::init()
     install.reset(new TestInstall);
     QVERIFY2(install->isValid(), qPrintable(install->error()));
     writeSys("/proc/net/dev", procNetDev(1000, 5));
-    const QJsonObject eth0{{"name", "eth0"},       {"address", "10.0.0.2"},    {"netmask", "255.255.255.0"},
+    const QJsonObject eth0{{"name", "eth0"},        {"address", "10.0.0.2"},     {"netmask", "255.255.255.0"},
                            {"gateway", "10.0.0.1"}, {"dns", "10.0.0.1"},         {"mac", "00:11:22:33:44:55"},
                            {"describe", "wired"},   {"describe_netplan", "lan"}, {"ispriority", true}};
-    const QJsonObject wlan0{{"name", "wlan0"}, {"iswifi", true}, {"use", false}, {"hotname", "office"},
-                            {"passwd", "s3cret"}, {"address", "192.168.1.5"}};
+    const QJsonObject wlan0{{"name", "wlan0"},     {"iswifi", true},     {"use", false},
+                            {"hotname", "office"}, {"passwd", "s3cret"}, {"address", "192.168.1.5"}};
     writeSys("/etc/netplan/netplan_prejson.txt",
              QJsonDocument(QJsonObject{{"netcard_info", QJsonArray{eth0}}}).toJson());
-    writeSys("/etc/netplan/wifi_prejson.txt",
-             QJsonDocument(QJsonObject{{"netcard_info", QJsonArray{wlan0}}}).toJson());
+    writeSys("/etc/netplan/wifi_prejson.txt", QJsonDocument(QJsonObject{{"netcard_info", QJsonArray{wlan0}}}).toJson());
     ifconfig = "eth0: flags=4163<UP,BROADCAST,RUNNING,MULTICAST>  mtu 1500\n\n"
                "wlan0: flags=4099<UP,BROADCAST,MULTICAST>  mtu 1500\n";
     CommandRunner::instance().scriptWith("^ifconfig$", [this](const QString&) {
@@ -248,8 +247,9 @@ void tst_NetworkSettings::cancelledEditSavesNothing()
     }();
     CommandRunner::instance().clearRecorded();
     Network_CardItem* eth0 = dialog->cardItems.value("eth0");
-    answerEdit([](Network_CardItem_SetDia* dia) { dia->findChild<EditIP*>("IPAddressEdite_IP")->setAddress("1.2.3.4"); },
-               false);
+    answerEdit(
+        [](Network_CardItem_SetDia* dia) { dia->findChild<EditIP*>("IPAddressEdite_IP")->setAddress("1.2.3.4"); },
+        false);
     eth0->slotChgCardInfo();
     QTest::qWait(300);
     QVERIFY(!CommandRunner::instance().recorded().contains(kScript));
@@ -304,8 +304,11 @@ void tst_NetworkSettings::wifiEditDialog()
 
 void tst_NetworkSettings::serviceSettings()
 {
-    const QJsonObject initial{{"device_workapifunc", false}, {"version", "18.14.1.74"}, {"serverport", "1"},
-                              {"workspace", "./cnt_net/workspace/"}, {"serveraddr", "10.1.1.1"}};
+    const QJsonObject initial{{"device_workapifunc", false},
+                              {"version", "18.14.1.74"},
+                              {"serverport", "1"},
+                              {"workspace", "./cnt_net/workspace/"},
+                              {"serveraddr", "10.1.1.1"}};
     QVERIFY(TestInstall::writeFile(install->path("cnt_net/config.json"), QJsonDocument(initial).toJson()));
     HttpApiServer::setListenPort(0);
     ZORB_NETMN* net = ZORB_NETMN::getInstance();
