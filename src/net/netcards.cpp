@@ -335,16 +335,17 @@ void NetworkManager::meterTick()
         speedInfos.insert(card.first, info);
     }
     const int tick = speedTicks++;
-    if (tick % kSampleEvery == 0)
-        sampleReceived();
+    if (tick % kSampleEvery == 0 && !sampleReceived())
+        return;
+    qInfo() << "ifconfig finish";
 }
 
-void NetworkManager::sampleReceived()
+bool NetworkManager::sampleReceived()
 {
     bool ok = false;
     const QByteArray text = readWhole(SysPaths::map(QString::fromLatin1(kProcNetDev)), &ok);
     if (!ok)
-        return;
+        return false;
     const float period = kSampleEvery * mIntervalMs / 1000.0f;
     const QMap<QString, quint64> received = NetCardText::procNetDevReceived(QString::fromLatin1(text));
     for (auto it = received.cbegin(); it != received.cend(); ++it) {
@@ -362,7 +363,7 @@ void NetworkManager::sampleReceived()
         info.hasBaseline = true;
         info.lastBytes = info.curBytes = n;
     }
-    qInfo() << "ifconfig finish";
+    return true;
 }
 
 QList<QString> NetworkManager::getHotPoints(const QString& card)

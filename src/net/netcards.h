@@ -139,7 +139,8 @@ private:
     NetworkManager();
     void runJob(const std::function<void()>& job);
     bool meterPaused() const;
-    void sampleReceived();
+    // Samples the receive counters; false when "/proc/net/dev" cannot be read.
+    bool sampleReceived();
 
     int mIntervalMs = 500; // the meter's nominal tick
 };

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "core/main.h"
+#include "monitor/mapplication.h"
 #include "net/netcards.h"
 #include "net/network.h"
 #include "platform/clock.h"
@@ -68,6 +69,8 @@ void runNetworkSettingDialog()
     auto* dialog = static_cast<NetworkSettingDialog*>(gpNetDialog);
     if (dialog->exec() == QDialog::Accepted)
         dialog->slotUpdateXELTO();
+    if (MApplication::_instance)
+        MApplication::_instance->manualStopTscTimeup();
 }
 
 NetworkSettingDialog::NetworkSettingDialog(QWidget* parent) : CComp_DialogFrame(gaLanStr[328][gLan], parent)

@@ -28,7 +28,8 @@ class TextShowWidget;
 void installNetCardHooks();
 
 // Makes gpNetDialog when it is missing and runs it; on OK saves the
-// services' settings and restarts the services.
+// services' settings and restarts the services; stops the touch
+// calibration's long-press timer in every case.
 void runNetworkSettingDialog();
 
 class NetworkSettingDialog : public CComp_DialogFrame

@@ -26,6 +26,7 @@
 #include "platform/commandrunner.h"
 #include "settings/networkcarditem.h"
 #include "settings/networksettingdialog.h"
+#include "modalanswerer.h"
 #include "testinstall.h"
 #include "widgets/edit.h"
 #include "widgets/editip.h"
@@ -101,6 +102,7 @@ private slots:
     void cancelledEditSavesNothing();
     void wifiEditDialog();
     void serviceSettings();
+    void openedFromThePanel();
     void pingTarget_data();
     void pingTarget();
     void ping();
@@ -351,6 +353,24 @@ void tst_NetworkSettings::serviceSettings()
     QCOMPARE(dialog->deviceNameEdit->text(), QStringLiteral("press-9"));
     dialog->slotUpdateXELTO();
     QCOMPARE(readJson(install->path("cnt_net/config.json")).value("device_workapifunc").toBool(), true);
+}
+
+void tst_NetworkSettings::openedFromThePanel()
+{
+    HttpApiServer::setListenPort(0);
+    QVERIFY(!gpNetDialog);
+    ModalAnswerer::answerNext(true);
+    runNetworkSettingDialog();
+    QWidget* first = gpNetDialog;
+    QVERIFY(qobject_cast<NetworkSettingDialog*>(first));
+    QCOMPARE(readJson(install->path("cnt_net/config.json")).value("serverport").toString(), QStringLiteral("10432"));
+
+    // Cancelled, the same dialog saves nothing.
+    QVERIFY(QFile::remove(install->path("cnt_net/config.json")));
+    ModalAnswerer::answerNext(false);
+    runNetworkSettingDialog();
+    QCOMPARE(gpNetDialog, first);
+    QVERIFY(!QFile::exists(install->path("cnt_net/config.json")));
 }
 
 void tst_NetworkSettings::pingTarget_data()
