@@ -183,6 +183,16 @@ CommandRunner::Result CommandRunner::execute(const QString& program, const QStri
     return r;
 }
 
+bool CommandRunner::startQuery(QProcess& process, const QString& program, const QStringList& args, int startTimeoutMs)
+{
+    {
+        QMutexLocker lock(&mMutex);
+        mRecorded << joinCommand(program, args);
+    }
+    process.start(program, args);
+    return process.waitForStarted(startTimeoutMs);
+}
+
 bool CommandRunner::startDetached(const QString& program, const QStringList& args)
 {
     if (!isLive()) {

@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <functional>
 
+class QProcess;
+
 class CommandRunner
 {
 public:
@@ -66,6 +68,10 @@ public:
     // nothing; a matching script still answers in its place, and the command
     // is recorded like every other.
     Result query(const QString& program, const QStringList& args, int timeoutMs = 30000);
+    // Starts a read-only program whose output the caller reads as it comes
+    // (a ping) in process, for real in every installation like query();
+    // recorded like every other command. Returns whether it started.
+    bool startQuery(QProcess& process, const QString& program, const QStringList& args, int startTimeoutMs = 30000);
     // Starts a program in the background; returns whether it started.
     bool startDetached(const QString& program, const QStringList& args);
 

@@ -343,5 +343,34 @@ int main(int argc, char** argv)
         Q_UNUSED(r)
     });
 
+    // Network settings: a Wi-Fi card's mark, a card row's edit button and
+    // the refresh button of the services' settings.
+    draw(QStringLiteral("wifi.png"), 40, 40, [](QPainter& p, const QRectF& r) {
+        p.setPen(QPen(QColor(120, 200, 255), 3.5, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        const QPointF base(r.center().x(), r.bottom() - 8);
+        for (qreal radius : {8.0, 15.0, 22.0})
+            p.drawArc(QRectF(base.x() - radius, base.y() - radius, 2 * radius, 2 * radius), 45 * 16, 90 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(120, 200, 255));
+        p.drawEllipse(base, 3, 3);
+    });
+    draw(QStringLiteral("modify.png"), 40, 40, [](QPainter& p, const QRectF& r) {
+        p.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(r.right() - 8, r.top() + 8), QPointF(r.left() + 12, r.bottom() - 12));
+        p.setPen(QPen(QColor(241, 194, 50), 2));
+        p.drawLine(QPointF(r.left() + 8, r.bottom() - 6), QPointF(r.right() - 6, r.bottom() - 6));
+    });
+    draw(QStringLiteral("Rotate.png"), 60, 40, [](QPainter& p, const QRectF& r) {
+        p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        const QRectF ring(r.center().x() - 13, r.center().y() - 13, 26, 26);
+        p.drawArc(ring, 60 * 16, 280 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        const QPointF tip(ring.center().x() + 6.5, ring.top() + 1.5);
+        p.drawPolygon(QPolygonF({tip + QPointF(-6, -7), tip + QPointF(6, 0), tip + QPointF(-6, 7)}));
+    });
+
     return gOk ? 0 : 1;
 }

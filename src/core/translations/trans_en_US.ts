@@ -217,4 +217,15 @@ Its progress shows at the bottom right of the main screen.</translation>
         <translation>Do not save detection OK images</translation>
     </message>
 </context>
+<context>
+    <name>NetworkSettingDialog</name>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>是否开启API接口功能</source>
+        <translation>Whether to enable the API interface</translation>
+    </message>
+</context>
 </TS>

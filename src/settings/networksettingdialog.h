@@ -1,0 +1,82 @@
+#pragma once
+// The operator's window for the machine's network: the card rows with their
+// link state and receive rate (left), the network services' settings, the
+// peer link's state and a ping tool (right). The settings panel makes the
+// one dialog on first use (gpNetDialog) and runs it modally each time.
+// OK saves the services' settings and restarts the services; Cancel
+// discards what was changed since the last save. A card edit accepted in a
+// row saves all cards and reruns the card script at once.
+
+#include <QMap>
+#include <QString>
+
+#include "net/serviceconfig.h"
+#include "widgets/dialogframe.h"
+
+class Edit;
+class EditIP;
+class Network_CardItem;
+class QCheckBox;
+class QLabel;
+class QProcess;
+class QPushButton;
+class QTimer;
+class TextShowWidget;
+
+// Lets the card manager run its jobs in the kit's wait box and idle its
+// meter while the network settings dialog is hidden. Idempotent.
+void installNetCardHooks();
+
+// Makes gpNetDialog when it is missing and runs it; on OK saves the
+// services' settings and restarts the services; stops the touch
+// calibration's long-press timer in every case.
+void runNetworkSettingDialog();
+
+class NetworkSettingDialog : public CComp_DialogFrame
+{
+    Q_OBJECT
+public:
+    using stuconfig = NetServiceConfig;
+
+    explicit NetworkSettingDialog(QWidget* parent = nullptr);
+    ~NetworkSettingDialog() override;
+
+    // Whether text may be handed to ping as its one argument: an IP address
+    // or a host name (never anything that ping could read as an option).
+    static bool isPingTarget(const QString& text);
+
+    stuconfig config;
+    QMap<QString, Network_CardItem*> cardItems;
+    QTimer* chkStateTimer = nullptr;
+    QTimer* xeltoStateTimer = nullptr;
+    QTimer* pingPollTimer = nullptr;
+    QCheckBox* apiFuncBox = nullptr;
+    QCheckBox* netFuncBox = nullptr;
+    QCheckBox* videoBox = nullptr;
+    Edit* deviceNameEdit = nullptr;
+    Edit* pingTargetEdit = nullptr;
+    EditIP* serverAddrEdit = nullptr;
+    QLabel* stateLabel = nullptr;
+    QPushButton* pingButton = nullptr;
+    TextShowWidget* pingOutput = nullptr;
+    QProcess* pingProcess = nullptr;
+
+public slots:
+    void slotTimeout_ChKState();
+    void slotTimeout_XELTOState();
+    void slotUpdateAll();
+    void slotUpdateXELTO();
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    bool ininconfig();
+    // Puts config into the service widgets.
+    void showConfig();
+    void startPing();
+    void pollPing();
+    void stopPing();
+};
