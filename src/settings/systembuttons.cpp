@@ -20,6 +20,7 @@
 #include "monitor/panelcontrol.h"
 #include "platform/clock.h"
 #include "platform/syspaths.h"
+#include "settings/networksettingdialog.h"
 #include "settings/systemactions.h"
 #include "settings/usbtransfer.h"
 #include "settings/versiondownloaddialog.h"
@@ -156,6 +157,11 @@ void WizardParaWidget::SlotModifyTime()
 void WizardParaWidget::SlotCalibration()
 {
     SystemActions::calibrate(systemSteps());
+}
+
+void WizardParaWidget::SlotToNetwork()
+{
+    runNetworkSettingDialog();
 }
 
 void WizardParaWidget::SlotToVerion()

@@ -392,7 +392,7 @@ void WizardParaWidget::buildPageButtons()
     }
     connect(mPageButtons[0], &QPushButton::clicked, this, &WizardParaWidget::SlotToCommon);
     connect(mPageButtons[1], &QPushButton::clicked, this, &WizardParaWidget::SlotToCamera);
-    // mPageButtons[2] opens the network settings, which this panel does not hold.
+    connect(mPageButtons[2], &QPushButton::clicked, this, &WizardParaWidget::SlotToNetwork);
     connect(mPageButtons[3], &QPushButton::clicked, this, &WizardParaWidget::SlotToIO);
     connect(mPageButtons[4], &QPushButton::clicked, this, &WizardParaWidget::SlotToAdvance);
     connect(mPageButtons[5], &QPushButton::clicked, this, &WizardParaWidget::accept);

@@ -79,6 +79,7 @@ public slots:
     void SlotModifyTime();
     void SlotCalibration();
     void SlotToVerion();
+    void SlotToNetwork();
     void SlotExportData();
     void SlotUpdateApp();
 
