@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSortFilterProxyModel>
+#include <QSqlTableModel>
 #include <algorithm>
 
 #include "accounts/accountmanager.h"
@@ -51,12 +53,18 @@ WizardParaWidget::WizardParaWidget(MoJuWizard* window) : QWidget(window), mWindo
     buildCameraPage();
     buildIOPage();
     buildAdvancedPage();
+    buildGroupBlock();
+    buildRecordPage();
     buildPageButtons();
     ioWidget = new IOWidget(this);
+    ParaGroupUpdateList();
     hide();
 }
 
-WizardParaWidget::~WizardParaWidget() = default;
+WizardParaWidget::~WizardParaWidget()
+{
+    closeRecordDays();
+}
 
 QString WizardParaWidget::text(int id) const
 {
@@ -440,6 +448,7 @@ void WizardParaWidget::WizardParaInit()
         f.box->setCurrentIndex(v >= 0 && v < f.box->count() ? v : 0);
     }
     setCameraBoxes();
+    selectCurrentGroup();
     DoChangePage();
 }
 

@@ -5,14 +5,21 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CheckBox;
 class ColorButton;
 class ComboBox;
+class Edit;
 class EditBox;
 class IOWidget;
 class MoJuWizard;
+class QListWidget;
+class QListWidgetItem;
+class QSortFilterProxyModel;
+class QSqlTableModel;
+class QTableView;
 class WizardPara;
 
 class WizardParaWidget : public QWidget
@@ -64,6 +71,32 @@ public slots:
     void SlotShowIOWidget();
     void SlotShowCustomIONameWidget();
 
+    void SlotToRecord();
+    void UpdateRecord(QListWidgetItem* item);
+
+    void ParaGroupUpdateList();
+    void SlotParaGroupChange(int index);
+    void SlotParaGroupBackup();
+    void SlotParaGroupRestore();
+    void SlotParaGroupDelete();
+    void SlotRestoreFactorySet();
+
+    void SlotInternalParam();
+    void SlotSpecialFeatures();
+
+public:
+    // The parameter groups by their number (position in the folder listing
+    // that includes "default", as the list items carry it): the name, or
+    // "default" for a number no listed group has; and one past the highest
+    // number listed.
+    QString paraGroupNameAt(int position) const;
+    int paraGroupPositions() const;
+
+    ComboBox* paraGroupCombo = nullptr;
+    Edit* paraGroupName = nullptr;
+    QListWidget* recordDays = nullptr;
+    QTableView* recordTable = nullptr;
+
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -104,6 +137,16 @@ private:
     void buildIOPage();
     void buildAdvancedPage();
     void buildPageButtons();
+    void buildGroupBlock();
+    void buildRecordPage();
+    // Makes the group numbered `position` (-1: "default") current in both
+    // parameter sets and in the statistics, and stores the number.
+    void setCurrentGroup(int position);
+    void selectCurrentGroup();
+    // Drops the records model and the day-file connection.
+    void closeRecordDays();
+    // The planned restart after a restore: StopWTD, FLushAll, "reboot".
+    void restartNow();
     void setCameraBoxes();
     void restoreLiveCameras(const WizardPara& edited);
     void readWidgets();
@@ -148,4 +191,6 @@ public:
 private:
     std::vector<QWidget*> mSimpleHidden; // hidden in the simple display
     bool mKeepEdits = false;             // hiding for the IO name panel keeps the edits
+    std::unique_ptr<QSqlTableModel> mRecordModel;
+    std::unique_ptr<QSortFilterProxyModel> mRecordProxy;
 };
