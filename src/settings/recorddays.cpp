@@ -14,8 +14,8 @@ namespace RecordDays {
 QStringList list(const QString& today, const QString& dayDir)
 {
     QStringList days{today};
-    QStringList entries = QDir(dayDir).entryList({QStringLiteral("*.db")}, QDir::AllEntries | QDir::NoDotAndDotDot,
-                                                 QDir::Name);
+    QStringList entries =
+        QDir(dayDir).entryList({QStringLiteral("*.db")}, QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
     std::reverse(entries.begin(), entries.end());
     for (QString& e : entries)
         days << e.remove(QStringLiteral(".db"));

@@ -60,8 +60,8 @@ void WizardParaWidget::SlotToRecord()
     if (curPage == kRecordPage)
         return;
     recordDays->clear();
-    recordDays->addItems(RecordDays::list(Clock::currentDateTime().date().toString(QStringLiteral("yyyy-MM-dd")),
-                                          RecordLog::kDayDir));
+    recordDays->addItems(
+        RecordDays::list(Clock::currentDateTime().date().toString(QStringLiteral("yyyy-MM-dd")), RecordLog::kDayDir));
     recordDays->setCurrentRow(0);
     UpdateRecord(recordDays->item(0));
     curPage = kRecordPage;

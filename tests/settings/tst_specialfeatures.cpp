@@ -17,8 +17,7 @@
 namespace {
 
 // Runs `act` on the dialog of type D once it is shown modally.
-template <class D>
-void onModal(std::function<void(D*)> act)
+template <class D> void onModal(std::function<void(D*)> act)
 {
     QTimer::singleShot(0, qApp, [act] {
         auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
@@ -101,9 +100,9 @@ void TestSpecialFeatures::internalRange()
     if (accepted) {
         QJsonObject out;
         dialog.save(out);
-        QCOMPARE(out, QJsonObject({{"defectSensitivity", value},
-                                   {"defectSensitivityMin", min},
-                                   {"defectSensitivityMax", max}}));
+        QCOMPARE(
+            out,
+            QJsonObject({{"defectSensitivity", value}, {"defectSensitivityMin", min}, {"defectSensitivityMax", max}}));
     } else {
         QCOMPARE(warning, QStringLiteral("参数设置出错，请重新设置"));
     }
