@@ -159,6 +159,9 @@ public:
     void LoadAddFile();
     void SaveAddFile();
     void updateGroupName();
+    // The folders of "./paraGroup" ("default" included) in the order whose
+    // positions number the groups (groupIndex).
+    static QStringList paraGroupFolders();
 
     // IO names and special features.
     void LoadIOName();

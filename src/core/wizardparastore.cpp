@@ -270,9 +270,14 @@ void WizardPara::updateGroupName()
     paraGroupDir = QDir(QStringLiteral("./paraGroup"));
     if (!paraGroupDir.exists())
         QDir().mkpath(QStringLiteral("./paraGroup"));
-    const QStringList groups = paraGroupDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList groups = paraGroupFolders();
     if (groupIndex < 0 || groupIndex >= groups.size())
         groupName = QStringLiteral("default");
     else
         groupName = groups.at(groupIndex);
+}
+
+QStringList WizardPara::paraGroupFolders()
+{
+    return QDir(QStringLiteral("./paraGroup")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }

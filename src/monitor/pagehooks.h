@@ -31,7 +31,9 @@ public:
     virtual QWidget* ioNamePanel() const = 0;
 
     // The parameter groups as the settings panel lists them (its
-    // paraGroupCombo): how many, and the name at a position.
+    // paraGroupCombo), by their number (groupIndex: the position in the
+    // folder listing that includes "default"): one past the highest number
+    // listed, and the name of a number ("default" when none is listed).
     virtual int paraGroupCount() const = 0;
     virtual QString paraGroupName(int index) const = 0;
 };

@@ -23,14 +23,13 @@ namespace {
 const QString kTable = QStringLiteral("RECORD");
 const QString kColumns = QStringLiteral("recordtime, recordpassword, remarks, recordtype, accountName");
 
-// Columns added by later versions of the table.
-void upgradeTable(QSqlDatabase& db)
+} // namespace
+
+void RecordLog::upgradeTable(QSqlDatabase& db)
 {
     addColumnIfNotExists(db, kTable, QStringLiteral("recordtype"), QStringLiteral("TEXT"));
     addColumnIfNotExists(db, kTable, QStringLiteral("accountName"), QStringLiteral("TEXT"));
 }
-
-} // namespace
 
 RecordLog::RecordLog(const QString& connection) : mConnection(connection)
 {

@@ -60,6 +60,9 @@ public:
 
     // "yyyy-MM-dd" naming a real date.
     static bool isValidDate(const QString& text);
+    // Adds the columns "recordtype" and "accountName" that later versions
+    // gave the table, when the open database `db` lacks them.
+    static void upgradeTable(QSqlDatabase& db);
 
 private:
     bool appendTo(const QString& dayFile);

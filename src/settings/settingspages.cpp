@@ -50,12 +50,10 @@ void SettingsPages::showSettings()
 
 int SettingsPages::paraGroupCount() const
 {
-    // The parameter-group list belongs to the advanced page's group block,
-    // which is not built yet.
-    return 0;
+    return mPanel ? mPanel->paraGroupPositions() : 0;
 }
 
-QString SettingsPages::paraGroupName(int) const
+QString SettingsPages::paraGroupName(int index) const
 {
-    return QString();
+    return mPanel ? mPanel->paraGroupNameAt(index) : QStringLiteral("default");
 }

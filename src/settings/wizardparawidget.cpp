@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSortFilterProxyModel>
+#include <QSqlTableModel>
 #include <algorithm>
 
 #include "accounts/accountmanager.h"
@@ -55,12 +57,18 @@ WizardParaWidget::WizardParaWidget(MoJuWizard* window) : QWidget(window), mWindo
     buildIOPage();
     buildAdvancedPage();
     buildSystemButtons();
+    buildGroupBlock();
+    buildRecordPage();
     buildPageButtons();
     ioWidget = new IOWidget(this);
+    ParaGroupUpdateList();
     hide();
 }
 
-WizardParaWidget::~WizardParaWidget() = default;
+WizardParaWidget::~WizardParaWidget()
+{
+    closeRecordDays();
+}
 
 QString WizardParaWidget::text(int id) const
 {
@@ -445,6 +453,7 @@ void WizardParaWidget::WizardParaInit()
     }
     setCameraBoxes();
     syncSystemButtons();
+    selectCurrentGroup();
     DoChangePage();
 }
 

@@ -12,11 +12,17 @@
 class CheckBox;
 class ColorButton;
 class ComboBox;
+class Edit;
 class EditBox;
 class IOWidget;
 class ModifyTimeWidget;
 class MoJuWizard;
 class VersionDownloadDialog;
+class QListWidget;
+class QListWidgetItem;
+class QSortFilterProxyModel;
+class QSqlTableModel;
+class QTableView;
 class WizardPara;
 struct SystemSteps;
 
@@ -87,6 +93,32 @@ signals:
     void sigExportDataStart();
     void sigExportDataFinish();
 
+    void SlotToRecord();
+    void UpdateRecord(QListWidgetItem* item);
+
+    void ParaGroupUpdateList();
+    void SlotParaGroupChange(int index);
+    void SlotParaGroupBackup();
+    void SlotParaGroupRestore();
+    void SlotParaGroupDelete();
+    void SlotRestoreFactorySet();
+
+    void SlotInternalParam();
+    void SlotSpecialFeatures();
+
+public:
+    // The parameter groups by their number (position in the folder listing
+    // that includes "default", as the list items carry it): the name, or
+    // "default" for a number no listed group has; and one past the highest
+    // number listed.
+    QString paraGroupNameAt(int position) const;
+    int paraGroupPositions() const;
+
+    ComboBox* paraGroupCombo = nullptr;
+    Edit* paraGroupName = nullptr;
+    QListWidget* recordDays = nullptr;
+    QTableView* recordTable = nullptr;
+
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -127,6 +159,16 @@ private:
     void buildIOPage();
     void buildAdvancedPage();
     void buildPageButtons();
+    void buildGroupBlock();
+    void buildRecordPage();
+    // Makes the group numbered `position` (-1: "default") current in both
+    // parameter sets and in the statistics, and stores the number.
+    void setCurrentGroup(int position);
+    void selectCurrentGroup();
+    // Drops the records model and the day-file connection.
+    void closeRecordDays();
+    // The planned restart after a restore: StopWTD, FLushAll, "reboot".
+    void restartNow();
     void setCameraBoxes();
     void restoreLiveCameras(const WizardPara& edited);
     void readWidgets();
@@ -183,4 +225,6 @@ public:
 private:
     std::vector<QWidget*> mSimpleHidden; // hidden in the simple display
     bool mKeepEdits = false;             // hiding for the IO name panel keeps the edits
+    std::unique_ptr<QSqlTableModel> mRecordModel;
+    std::unique_ptr<QSortFilterProxyModel> mRecordProxy;
 };

@@ -216,6 +216,116 @@ Its progress shows at the bottom right of the main screen.</translation>
         <source>不保存检测OK图</source>
         <translation>Do not save detection OK images</translation>
     </message>
+    <message>
+        <source>用户名</source>
+        <translation>User name</translation>
+    </message>
+    <message>
+        <source>内部参数</source>
+        <translation>Internal parameters</translation>
+    </message>
+    <message>
+        <source>特殊功能</source>
+        <translation>Special features</translation>
+    </message>
+</context>
+<context>
+    <name>InternalParamWidget</name>
+    <message>
+        <source>缺陷检测：灵敏度</source>
+        <translation>Defect detection: sensitivity</translation>
+    </message>
+    <message>
+        <source>默认值</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>最小值</source>
+        <translation>Minimum</translation>
+    </message>
+    <message>
+        <source>最大值</source>
+        <translation>Maximum</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>参数设置出错，请重新设置</source>
+        <translation>Parameter setting error, please set again</translation>
+    </message>
+</context>
+<context>
+    <name>SpecialFeaturesDialog</name>
+    <message>
+        <source>特殊功能</source>
+        <translation>Special features</translation>
+    </message>
+    <message>
+        <source>全部保存为测试图片</source>
+        <translation>Save every result as a test picture</translation>
+    </message>
+    <message>
+        <source>启用结果统计</source>
+        <translation>Result statistics on</translation>
+    </message>
+    <message>
+        <source>相机掉线优化</source>
+        <translation>Camera-loss handling</translation>
+    </message>
+    <message>
+        <source>启用连续复制区域</source>
+        <translation>Copy regions repeatedly</translation>
+    </message>
+    <message>
+        <source>启用图像放大缩小</source>
+        <translation>Image zoom on</translation>
+    </message>
+    <message>
+        <source>多边形起始点不连接</source>
+        <translation>Polygon start point not joined</translation>
+    </message>
+    <message>
+        <source>启用连续画区域</source>
+        <translation>Draw regions repeatedly</translation>
+    </message>
+    <message>
+        <source>矩形变换成不规则四边形</source>
+        <translation>Rectangle becomes a free quadrilateral</translation>
+    </message>
+    <message>
+        <source>检测信号分离</source>
+        <translation>Separate detection signals</translation>
+    </message>
+    <message>
+        <source>一键添加所有相机模板</source>
+        <translation>Add templates of all cameras at once</translation>
+    </message>
+    <message>
+        <source>相机单独取样</source>
+        <translation>Sample cameras separately</translation>
+    </message>
+    <message>
+        <source>成品模板为NG图</source>
+        <translation>Product template from an NG picture</translation>
+    </message>
+    <message>
+        <source>模腔模板为NG图</source>
+        <translation>Cavity template from an NG picture</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
 </context>
 <context>
     <name>NetworkSettingDialog</name>

@@ -1,0 +1,39 @@
+// The settings panel's doors to the maker's dialogs: internal parameters
+// and special features, both over the working copy.
+#include "accounts/accountmanager.h"
+#include "core/main.h"
+#include "core/wizardpara.h"
+#include "settings/internalparamwidget.h"
+#include "settings/specialfeaturesdialog.h"
+#include "settings/wizardparawidget.h"
+
+void WizardParaWidget::SlotInternalParam()
+{
+    if (!AccountManager::getInstance()->login(OperateAction::InternalParam, false))
+        return;
+    WizardPara& bak = *gpWParaBak;
+    QJsonObject obj{{QStringLiteral("defectSensitivity"), bak.defectSensitivity},
+                    {QStringLiteral("defectSensitivityMin"), bak.defectSensitivityMin},
+                    {QStringLiteral("defectSensitivityMax"), bak.defectSensitivityMax}};
+    InternalParamWidget dialog(this);
+    dialog.init(obj);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    dialog.save(obj);
+    bak.defectSensitivity = obj.value(QStringLiteral("defectSensitivity")).toInt();
+    bak.defectSensitivityMin = obj.value(QStringLiteral("defectSensitivityMin")).toInt();
+    bak.defectSensitivityMax = obj.value(QStringLiteral("defectSensitivityMax")).toInt();
+}
+
+void WizardParaWidget::SlotSpecialFeatures()
+{
+    if (!AccountManager::getInstance()->login(OperateAction::SpecialFeatures, false))
+        return;
+    QJsonObject obj = gpWParaBak->getSpecialFeaturesToJson();
+    SpecialFeaturesDialog dialog(this);
+    dialog.init(obj);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    dialog.save(obj);
+    gpWParaBak->setSpecialFeaturesFromJson(obj);
+}
