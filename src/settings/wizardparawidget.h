@@ -89,10 +89,6 @@ public slots:
     void SlotExportData();
     void SlotUpdateApp();
 
-signals:
-    void sigExportDataStart();
-    void sigExportDataFinish();
-
     void SlotToRecord();
     void UpdateRecord(QListWidgetItem* item);
 
@@ -105,6 +101,10 @@ signals:
 
     void SlotInternalParam();
     void SlotSpecialFeatures();
+
+signals:
+    void sigExportDataStart();
+    void sigExportDataFinish();
 
 public:
     // The parameter groups by their number (position in the folder listing
