@@ -1,5 +1,7 @@
 #include "settings/settingspages.h"
 
+#include <QLabel>
+
 #include "monitor/mojuwizard.h"
 #include "settings/customionamewidget.h"
 #include "settings/hardwareconfigurationwidget.h"
@@ -18,6 +20,16 @@ void SettingsPages::createPages(MoJuWizard* window)
     mCameraOrder->hide();
     mConfiguration = new HardwareConfigurationWidget(window);
     mConfiguration->hide();
+
+    // The window's status line tells that a data export runs.
+    QObject::connect(mPanel, &WizardParaWidget::sigExportDataStart, window, [window] {
+        if (window->statusLabel)
+            window->statusLabel->setText(QObject::tr("数据导出中"));
+    });
+    QObject::connect(mPanel, &WizardParaWidget::sigExportDataFinish, window, [window] {
+        if (window->statusLabel)
+            window->statusLabel->setText(QString());
+    });
 }
 
 QWidget* SettingsPages::helpPage() const

@@ -53,6 +53,7 @@ private slots:
     void refusalSendsTheConfirmedExposureBack();
     void clearingTheLog_data();
     void clearingTheLog();
+    void exportShowsInTheStatusLine();
 
 private:
     // The window with two cameras and the real settings pages, the panel
@@ -179,6 +180,17 @@ void TestPanelAccept::clearingTheLog()
         QCOMPARE(WindowFixture::records(), QStringList{gaLanStr[298][gLan] + "|operate"});
     else
         QCOMPARE(WindowFixture::records(), before);
+}
+
+// While the panel's data export runs the window's status line says so.
+void TestPanelAccept::exportShowsInTheStatusLine()
+{
+    WizardParaWidget* panel = openPanel();
+    QVERIFY(panel);
+    emit panel->sigExportDataStart();
+    QCOMPARE(f->win->statusLabel->text(), QStringLiteral("数据导出中"));
+    emit panel->sigExportDataFinish();
+    QVERIFY(f->win->statusLabel->text().isEmpty());
 }
 
 QTEST_MAIN(TestPanelAccept)
