@@ -576,6 +576,15 @@ void DrawROIWidget::startTool(int mode)
     w->drawMode = mode;
 }
 
+void DrawROIWidget::showToolCaptions(ColorButton* active, const QString& text)
+{
+    rectButton->setText(tx(49));
+    circleButton->setText(tx(51));
+    polygonButton->setText(tx(53));
+    handButton->setText(tx(104));
+    active->setText(text);
+}
+
 void DrawROIWidget::SlotDrawRect()
 {
     MoJuWizard* w = win();
@@ -589,10 +598,7 @@ void DrawROIWidget::SlotDrawRect()
         rectButton->setText(tx(49));
     } else {
         startTool(1);
-        polygonButton->setText(tx(53));
-        circleButton->setText(tx(51));
-        handButton->setText(tx(104));
-        rectButton->setText(trw("结束画四边形"));
+        showToolCaptions(rectButton, trw("结束画四边形"));
     }
     setCheckable();
 }
@@ -610,10 +616,7 @@ void DrawROIWidget::SlotDrawCircle()
         circleButton->setText(tx(51));
     } else {
         startTool(4);
-        polygonButton->setText(tx(53));
-        rectButton->setText(tx(49));
-        handButton->setText(tx(104));
-        circleButton->setText(QStringLiteral("结束画圆形"));
+        showToolCaptions(circleButton, QStringLiteral("结束画圆形"));
     }
     setCheckable();
 }
@@ -636,10 +639,7 @@ void DrawROIWidget::SlotDrawHand()
         startTool(2);
         if (CammerWidget* cw = w->camWidgets[w->curCamera])
             cw->drawPointCount = 0;
-        polygonButton->setText(tx(53));
-        handButton->setText(trw("结束手势区域"));
-        circleButton->setText(tx(51));
-        rectButton->setText(tx(49));
+        showToolCaptions(handButton, trw("结束手势区域"));
     }
     setCheckable();
 }
@@ -672,10 +672,7 @@ void DrawROIWidget::SlotDrawPloygn()
         cw->DeselectROI();
         cw->ShowHideROIPara();
         w->drawMode = 2;
-        polygonButton->setText(tx(33));
-        circleButton->setText(tx(51));
-        rectButton->setText(tx(49));
-        handButton->setText(tx(104));
+        showToolCaptions(polygonButton, tx(33));
     } else {
         const bool active = cw->isShapeActive;
         cw->SavePolygon();
@@ -684,14 +681,10 @@ void DrawROIWidget::SlotDrawPloygn()
             cw->touchAction = 0;
             cw->ShowHideROIPara();
             w->drawMode = 2;
-            polygonButton->setText(tx(33));
         } else {
             w->drawMode = 0;
-            polygonButton->setText(tx(53));
         }
-        circleButton->setText(tx(51));
-        rectButton->setText(tx(49));
-        handButton->setText(tx(104));
+        showToolCaptions(polygonButton, active ? tx(33) : tx(53));
         cw->update();
     }
     setCheckable();

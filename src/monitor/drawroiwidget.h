@@ -120,6 +120,8 @@ private:
     // Starts a drawing tool on the edited camera: copy mode off, selection
     // ended, the tool's mode.
     void startTool(int mode);
+    // Idle captions on the four drawing tools, `text` on `active`.
+    void showToolCaptions(ColorButton* active, const QString& text);
     void showTemplate();
     void stepBrowse(int dir);
     bool ask(const QString& text);
