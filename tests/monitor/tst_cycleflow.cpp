@@ -25,6 +25,7 @@
 #include "platform/commandrunner.h"
 #include "platform/devicecontrol.h"
 #include "testinstall.h"
+#include "windowparts.h"
 #include "vision/cameramanager.h"
 #include "vision/cammerrecongnize.h"
 #include "vision/cammersingleton.h"
@@ -100,7 +101,7 @@ private:
     std::unique_ptr<TestInstall> mInst;
     std::unique_ptr<WizardPara> mPara;
     std::unique_ptr<CameraManager> mMgr;
-    std::vector<std::unique_ptr<unsigned char[]>> mFailBuffers;
+    WindowParts::Buffers mFailBuffers;
     MoJuWizard* mWin = nullptr;
     QList<int> mWords;
 };
@@ -144,14 +145,8 @@ void TestCycleFlow::cleanup()
     delete gpControlIO;
     delete gpNumPad;
     delete gpNumCharPad;
-    if (QSqlDatabase::contains(QStringLiteral("dbRecord"))) {
-        QSqlDatabase::database(QStringLiteral("dbRecord"), false).close();
-        QSqlDatabase::removeDatabase(QStringLiteral("dbRecord"));
-    }
-    for (auto& a : gpFailImage)
-        for (auto& b : a)
-            b[0] = b[1] = nullptr;
-    mFailBuffers.clear();
+    WindowParts::closeRecordConnection();
+    WindowParts::returnFailBuffers(mFailBuffers);
     mMgr.reset();
     CameraManager::setApplicationDir(QString());
     gpWPara = nullptr;
@@ -184,12 +179,7 @@ void TestCycleFlow::buildWindow()
     mWin->saveFailThread->stop();
     QCOMPARE(numCamera, mMgr ? mMgr->cameras.size() : 0);
     // The failure-image buffers the views render into, lent for the test.
-    for (int c = 0; c < numCamera; ++c)
-        for (int d = 0; d < 8; ++d)
-            for (int k = 0; k < 2; ++k) {
-                mFailBuffers.push_back(std::make_unique<unsigned char[]>(size_t(kFrame.width() * kFrame.height() * 4)));
-                gpFailImage[c][d][k] = mFailBuffers.back().get();
-            }
+    WindowParts::lendFailBuffers(mFailBuffers, kFrame);
     // Every camera has delivered a frame before the first cycle.
     for (int c = 0; c < numCamera; ++c)
         QTRY_VERIFY(mWin->camWidgets[c]->frameCount > 0);
@@ -197,21 +187,7 @@ void TestCycleFlow::buildWindow()
 
 void TestCycleFlow::teach(int step)
 {
-    for (int c = 0; c < numCamera; ++c) {
-        CammerWidget& v = *mWin->camWidgets[c];
-        CammerSingleton& m = *v.liveModel;
-        const int r = m.roiCount[step]++;
-        m.roiType[step][r] = CammerSingleton::KindRect;
-        m.funcType[step][r] = 5;
-        m.param1[step][r] = 200;
-        m.param2[step][r] = 10;
-        ClustomRect& rect = m.rects[step][r];
-        rect.rect.setCoords(0, 0, kFrame.width() - 1, kFrame.height() - 1);
-        rect.setShowA(1.0f, 1.0f);
-        rect.setImageRect();
-        v.roiMask[step][r] = rect.UpdateMask();
-        v.recong->VarTrain(step);
-    }
+    WindowParts::teachWhiteArea(*mWin, step, kFrame);
 }
 
 void TestCycleFlow::setNG(int camera, int step, bool ng)

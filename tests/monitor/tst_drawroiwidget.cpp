@@ -23,6 +23,7 @@
 #include "monitor/mojuwizard.h"
 #include "platform/clock.h"
 #include "testinstall.h"
+#include "windowparts.h"
 #include "vision/cameramanager.h"
 #include "vision/cammerrecongnize.h"
 #include "vision/cammersingleton.h"
@@ -102,7 +103,7 @@ private:
     std::unique_ptr<WizardPara> mPara;
     std::unique_ptr<CameraManager> mMgr;
     std::unique_ptr<AccountManager> mAccounts;
-    std::vector<std::unique_ptr<unsigned char[]>> mFailBuffers;
+    WindowParts::Buffers mFailBuffers;
     MoJuWizard* mWin = nullptr;
 };
 
@@ -141,14 +142,8 @@ void TestDrawROIWidget::cleanup()
     delete gpControlIO;
     delete gpNumPad;
     delete gpNumCharPad;
-    if (QSqlDatabase::contains(QStringLiteral("dbRecord"))) {
-        QSqlDatabase::database(QStringLiteral("dbRecord"), false).close();
-        QSqlDatabase::removeDatabase(QStringLiteral("dbRecord"));
-    }
-    for (auto& a : gpFailImage)
-        for (auto& b : a)
-            b[0] = b[1] = nullptr;
-    mFailBuffers.clear();
+    WindowParts::closeRecordConnection();
+    WindowParts::returnFailBuffers(mFailBuffers);
     mAccounts.reset();
     delete ParameterManager::instance;
     mMgr.reset();
@@ -179,12 +174,7 @@ void TestDrawROIWidget::buildWindow()
     mPara->CheckParamRange();
     mWin = new MoJuWizard();
     QCOMPARE(numCamera, mMgr ? mMgr->cameras.size() : 0);
-    for (int c = 0; c < numCamera; ++c)
-        for (int d = 0; d < 8; ++d)
-            for (int k = 0; k < 2; ++k) {
-                mFailBuffers.push_back(std::make_unique<unsigned char[]>(size_t(kFrame.width() * kFrame.height() * 4)));
-                gpFailImage[c][d][k] = mFailBuffers.back().get();
-            }
+    WindowParts::lendFailBuffers(mFailBuffers, kFrame);
     for (int c = 0; c < numCamera; ++c)
         QTRY_VERIFY(mWin->camWidgets[c]->frameCount > 0);
 }
@@ -193,21 +183,10 @@ void TestDrawROIWidget::buildWindow()
 // NG when more than 10 pixels are at or above the threshold.
 void TestDrawROIWidget::teach(int step)
 {
+    WindowParts::teachWhiteArea(*mWin, step, kFrame);
     for (int c = 0; c < numCamera; ++c) {
         CammerWidget& v = *mWin->camWidgets[c];
-        CammerSingleton& m = *v.liveModel;
-        const int r = m.roiCount[step]++;
-        m.roiType[step][r] = CammerSingleton::KindRect;
-        m.funcType[step][r] = 5;
-        m.param1[step][r] = 200;
-        m.param2[step][r] = 10;
-        ClustomRect& rect = m.rects[step][r];
-        rect.rect.setCoords(0, 0, kFrame.width() - 1, kFrame.height() - 1);
-        rect.setShowA(1.0f, 1.0f);
-        rect.setImageRect();
-        v.roiMask[step][r] = rect.UpdateMask();
-        v.recong->VarTrain(step);
-        v.editModel->copyFrom(m);
+        v.editModel->copyFrom(*v.liveModel);
         v.BackMask();
     }
 }

@@ -25,6 +25,7 @@
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
 #include "testinstall.h"
+#include "windowparts.h"
 #include "vision/cameramanager.h"
 #include "vision/cammerrecongnize.h"
 #include "vision/cammersingleton.h"
@@ -60,7 +61,7 @@ private:
     std::unique_ptr<WizardPara> mPara;
     std::unique_ptr<CameraManager> mMgr;
     std::unique_ptr<FakeRelay> mRelay;
-    std::vector<std::unique_ptr<unsigned char[]>> mFailBuffers;
+    WindowParts::Buffers mFailBuffers;
     MoJuWizard* mWin = nullptr;
 };
 
@@ -84,14 +85,8 @@ void TestPeerCycle::cleanup()
     delete gpControlIO;
     delete gpNumPad;
     delete gpNumCharPad;
-    if (QSqlDatabase::contains(QStringLiteral("dbRecord"))) {
-        QSqlDatabase::database(QStringLiteral("dbRecord"), false).close();
-        QSqlDatabase::removeDatabase(QStringLiteral("dbRecord"));
-    }
-    for (auto& a : gpFailImage)
-        for (auto& b : a)
-            b[0] = b[1] = nullptr;
-    mFailBuffers.clear();
+    WindowParts::closeRecordConnection();
+    WindowParts::returnFailBuffers(mFailBuffers);
     mRelay.reset();
     mMgr.reset();
     CameraManager::setApplicationDir(QString());
@@ -131,11 +126,7 @@ void TestPeerCycle::ngCycleReachesThePeer()
     mWin = new MoJuWizard();
     MoJuWizard& w = *mWin;
     QCOMPARE(numCamera, 1);
-    for (int d = 0; d < 8; ++d)
-        for (int k = 0; k < 2; ++k) {
-            mFailBuffers.push_back(std::make_unique<unsigned char[]>(size_t(kFrame.width() * kFrame.height() * 4)));
-            gpFailImage[0][d][k] = mFailBuffers.back().get();
-        }
+    WindowParts::lendFailBuffers(mFailBuffers, kFrame, 1);
     QTRY_VERIFY(w.camWidgets[0]->frameCount > 0);
 
     // A white-area region over the whole frame: the grey pictures pass a

@@ -23,6 +23,7 @@
 #include "platform/commandrunner.h"
 #include "platform/devicecontrol.h"
 #include "testinstall.h"
+#include "windowparts.h"
 #include "vision/cameramanager.h"
 #include "widgets/numberinput.h"
 
@@ -88,10 +89,7 @@ public:
         gpControlIO = nullptr;
         delete gpNumPad;
         delete gpNumCharPad;
-        if (QSqlDatabase::contains(QStringLiteral("dbRecord"))) {
-            QSqlDatabase::database(QStringLiteral("dbRecord"), false).close();
-            QSqlDatabase::removeDatabase(QStringLiteral("dbRecord"));
-        }
+        WindowParts::closeRecordConnection();
         gpPageHooks = nullptr;
         accounts.reset();
         cameras.reset();
