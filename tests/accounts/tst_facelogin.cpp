@@ -150,7 +150,8 @@ void TestFaceLogin::cameraOpenAndClose()
     faceCameraOpen();
     QVERIFY(m->isFaceCameraWork());
     int channels = 0;
-    connect(m->faceCamera, &CameraInterface::sigCaptureCompleted, this,
+    QObject listening; // ends the connection with this function
+    connect(m->faceCamera, &CameraInterface::sigCaptureCompleted, &listening,
             [&channels](const cv::Mat& frame) { channels = frame.channels(); });
     QTRY_VERIFY_WITH_TIMEOUT(channels != 0, 5000); // grabbing
     QCOMPARE(channels, 4);                         // colour mode applied
