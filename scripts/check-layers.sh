@@ -43,14 +43,14 @@ if [ -z "$layers" ]; then
     echo "check-layers: no MM_LAYERS line in $src/CMakeLists.txt" >&2
     exit 2
 fi
-rank() {
-    local i=0 l
-    for l in $layers; do
-        [ "$l" = "$1" ] && { echo "$i"; return; }
-        i=$((i + 1))
-    done
-    echo -1
-}
+# The rank of each folder in the layer order, looked up without a subshell:
+# the loop below reads every #include of the tree.
+declare -A rank_of=()
+i=0
+for l in $layers; do
+    rank_of[$l]=$i
+    i=$((i + 1))
+done
 # The folders a folder names under DEPS (the words after DEPS up to the next keyword).
 deps_of() {
     local file="$src/$1/CMakeLists.txt"
@@ -59,9 +59,10 @@ deps_of() {
 }
 
 status=0
+include_re='^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"/]*)/'
 for dir in "$src"/*/; do
     own="$(basename "$dir")"
-    own_rank="$(rank "$own")"
+    own_rank="${rank_of[$own]:--1}"
     if [ "$own_rank" -lt 0 ]; then
         echo "src/$own: folder not in MM_LAYERS"
         status=1
@@ -69,11 +70,13 @@ for dir in "$src"/*/; do
     fi
     deps=" $(deps_of "$own") "
     while IFS=: read -r file line text; do
-        target="$(printf '%s' "$text" | sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"/]*\)\/.*/\1/p')"
-        [ -n "$target" ] && [ "$target" != "$own" ] || continue
+        [[ "$text" =~ $include_re ]] || continue
+        target="${BASH_REMATCH[1]}"
+        [ "$target" != "$own" ] || continue
         [ -d "$src/$target" ] || continue
         rel="src/${file#"$src"/}"
-        if [ "$(rank "$target")" -lt 0 ] || [ "$(rank "$target")" -gt "$own_rank" ]; then
+        target_rank="${rank_of[$target]:--1}"
+        if [ "$target_rank" -lt 0 ] || [ "$target_rank" -gt "$own_rank" ]; then
             echo "$rel:$line: wrong-way include of $target (layer order: $layers):$text"
             status=1
         elif [[ "$deps" != *" $target "* ]]; then
