@@ -5,6 +5,9 @@
 # that Xvfb picks) and saves a screenshot to build-demo/demo/screen.png
 # every 5 s.
 #
+# MM_DEMO_LANGUAGE=zh|en|tw|ja stores the panel's language in the demo
+# installation before the monitor starts (unset: as it is, Chinese at first).
+#
 # The demo plays what the panel does: commands that would change this
 # machine are only recorded, but a recorded restart ends the monitor with
 # status 40 and this script starts it again; a recorded power-off (status
@@ -19,7 +22,9 @@ BUILD="$MM_BUILD_DIR"
 DEMO="$BUILD/demo"
 mkdir -p "$DEMO"
 "$BUILD/bin/mm_layout" "$DEMO" "$BUILD"
-"$BUILD/bin/mm_demo_setup" "$DEMO" "$BUILD"
+LANGUAGE_ARGS=()
+[ -n "${MM_DEMO_LANGUAGE:-}" ] && LANGUAGE_ARGS=(--language "$MM_DEMO_LANGUAGE")
+"$BUILD/bin/mm_demo_setup" "$DEMO" "$BUILD" "${LANGUAGE_ARGS[@]}"
 cd "$DEMO"
 export MM_SYSROOT="$DEMO/sysroot"
 export MM_DEMO=1
@@ -82,6 +87,7 @@ fi
 echo "demo installation: $DEMO"
 if [ -n "$SCREEN" ]; then
   echo "virtual screen:    $DISPLAY (screenshot every 5 s: $SCREEN)"
+  echo "touch a box's OK:  DISPLAY=$DISPLAY xdotool mousemove 960 640 click 1"
 else
   echo "screen:            $DISPLAY"
 fi

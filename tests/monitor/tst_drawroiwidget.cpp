@@ -2,61 +2,22 @@
 // the page's controls per source and alarm state, a refused login that
 // keeps the source, the records and the stored model of a save, and the
 // alarm-clearing paths (re-check, not detecting) releasing the outputs.
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QtTest>
-#include <memory>
-#include <vector>
 
-#include "../vision/camtestutil.h"
-#include "accounts/accountmanager.h"
 #include "accounts/loginprompt.h"
 #include "core/failimages.h"
-#include "core/main.h"
-#include "core/maininit.h"
 #include "core/parametermanager.h"
-#include "core/wizardpara.h"
-#include "modalanswerer.h"
 #include "monitor/controlport.h"
 #include "monitor/counters.h"
 #include "monitor/drawroiwidget.h"
-#include "monitor/mojuwizard.h"
-#include "platform/clock.h"
-#include "testinstall.h"
-#include "windowparts.h"
-#include "vision/cameramanager.h"
 #include "vision/cammerrecongnize.h"
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
 #include "widgets/indexbutton.h"
-#include "widgets/numberinput.h"
 #include "widgets/warnbox.h"
+#include "windowfixture.h"
 
 namespace {
-
-const QSize kFrame(64, 48);
-
-QStringList recordRows()
-{
-    QStringList out;
-    QSqlQuery q(QSqlDatabase::database(QStringLiteral("dbRecord")));
-    q.exec(QStringLiteral("select remarks, recordtype from RECORD"));
-    while (q.next())
-        out << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
-    return out;
-}
-
-void setInputs(int word)
-{
-    QMutexLocker lock(pMutexIO);
-    gDataIn = word;
-}
-
-int outs()
-{
-    QMutexLocker lock(pMutexIO);
-    return gDataOut & 0xF;
-}
 
 // A user who cancels every login dialog.
 class RefusingPrompt : public LoginPrompt
@@ -78,7 +39,7 @@ class TestDrawROIWidget : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
+    void initTestCase() { WindowFixture::initProgram(); }
     void init();
     void cleanup();
 
@@ -89,7 +50,7 @@ private slots:
     void notDetectingReleasesEveryCamera();
 
 private:
-    void startCameras(int n);
+    void startCameras(int n) { f->startCameras(n, 2, 50); }
     void buildWindow();
     void teach(int step);
     void setNG(int camera, int step, bool ng);
@@ -97,95 +58,37 @@ private:
     void raiseAlarm();
     QStringList visibleControls() const;
 
-    QMutex mIOMutex;
-    QMutex mFailMutex;
-    std::unique_ptr<TestInstall> mInst;
-    std::unique_ptr<WizardPara> mPara;
-    std::unique_ptr<CameraManager> mMgr;
-    std::unique_ptr<AccountManager> mAccounts;
-    WindowParts::Buffers mFailBuffers;
-    MoJuWizard* mWin = nullptr;
+    std::unique_ptr<WindowFixture> f;
 };
-
-void TestDrawROIWidget::initTestCase()
-{
-    main_init();
-    qRegisterMetaType<QList<bool>>();
-    pMutexIO = &mIOMutex;
-    pMutexSaveFail = &mFailMutex;
-}
 
 void TestDrawROIWidget::init()
 {
-    gLan = 0;
-    gfLED = 0;
+    f = std::make_unique<WindowFixture>(WindowFixture::Backup::SameAsRunning);
+    QVERIFY2(f->inst->isValid(), qPrintable(f->inst->error()));
     gSource = -1;
-    mInst = std::make_unique<TestInstall>();
-    QVERIFY2(mInst->isValid(), qPrintable(mInst->error()));
-    mPara = std::make_unique<WizardPara>();
-    mPara->CheckParamRange();
-    mPara->numPicNG = 5;
-    mPara->numPicOK = 5;
-    gpWPara = mPara.get();
-    gpWParaBak = mPara.get();
-    CameraManager::setApplicationDir(mInst->dir());
-    mAccounts = std::make_unique<AccountManager>();
-    mAccounts->setLoginPrompt(std::make_unique<RefusingPrompt>());
-    setInputs(0);
+    f->para->numPicNG = 5;
+    f->para->numPicOK = 5;
+    f->accounts = std::make_unique<AccountManager>();
+    f->accounts->setLoginPrompt(std::make_unique<RefusingPrompt>());
 }
 
 void TestDrawROIWidget::cleanup()
 {
-    delete mWin;
-    mWin = nullptr;
-    gpWin = nullptr;
-    delete gpControlIO;
-    delete gpNumPad;
-    delete gpNumCharPad;
-    WindowParts::closeRecordConnection();
-    WindowParts::returnFailBuffers(mFailBuffers);
-    mAccounts.reset();
-    delete ParameterManager::instance;
-    mMgr.reset();
-    CameraManager::setApplicationDir(QString());
-    gpWPara = nullptr;
-    gpWParaBak = nullptr;
-    mPara.reset();
-    Clock::reset();
-    mInst.reset();
+    f.reset();
     gSource = -1;
-}
-
-void TestDrawROIWidget::startCameras(int n)
-{
-    QJsonArray list;
-    for (int i = 0; i < n; ++i) {
-        const QString folder = QStringLiteral("pictures/c%1").arg(i);
-        QVERIFY(CamTest::writeImages(folder, {QColor(90, 90, 90), QColor(90, 90, 90)}, kFrame));
-        list.append(CamTest::camera(QStringLiteral("C%1").arg(i), folder, false, 50));
-    }
-    QVERIFY(CamTest::writeConfig(list));
-    mMgr = std::make_unique<CameraManager>();
-    mMgr->init();
 }
 
 void TestDrawROIWidget::buildWindow()
 {
-    mPara->CheckParamRange();
-    mWin = new MoJuWizard();
-    QCOMPARE(numCamera, mMgr ? mMgr->cameras.size() : 0);
-    WindowParts::lendFailBuffers(mFailBuffers, kFrame);
-    for (int c = 0; c < numCamera; ++c)
-        QTRY_VERIFY(mWin->camWidgets[c]->frameCount > 0);
+    f->buildWindow();
+    f->awaitFrames();
 }
 
-// A white-area region over the whole frame of every camera in both models:
-// NG when more than 10 pixels are at or above the threshold.
 void TestDrawROIWidget::teach(int step)
 {
-    WindowParts::teachWhiteArea(*mWin, step, kFrame);
+    f->teachWhiteArea(step);
     for (int c = 0; c < numCamera; ++c) {
-        CammerWidget& v = *mWin->camWidgets[c];
+        CammerWidget& v = *f->win->camWidgets[c];
         v.editModel->copyFrom(*v.liveModel);
         v.BackMask();
     }
@@ -195,21 +98,21 @@ void TestDrawROIWidget::teach(int step)
 // models, so that a save finds nothing to ask.
 void TestDrawROIWidget::setNG(int camera, int step, bool ng)
 {
-    CammerWidget& v = *mWin->camWidgets[camera];
+    CammerWidget& v = *f->win->camWidgets[camera];
     v.liveModel->param1[step][0] = ng ? 50 : 200;
     v.editModel->param1[step][0] = ng ? 50 : 200;
 }
 
 void TestDrawROIWidget::raiseAlarm()
 {
-    setInputs(1);
-    mWin->Run();
-    QTRY_COMPARE(mWin->alarmState, 2);
+    f->setInputs(1);
+    f->win->Run();
+    QTRY_COMPARE(f->win->alarmState, 2);
 }
 
 QStringList TestDrawROIWidget::visibleControls() const
 {
-    const DrawROIWidget& e = *mWin->drawROIWidget;
+    const DrawROIWidget& e = *f->win->drawROIWidget;
     const QList<QPair<QWidget*, const char*>> all{
         {e.sourceCombo, "source"},      {e.cameraCombo, "camera"},       {e.detectCombo, "step"},
         {e.returnButton, "end"},        {e.noCheckButton, "nodetect"},   {e.addTempButton, "addtemp"},
@@ -225,11 +128,11 @@ QStringList TestDrawROIWidget::visibleControls() const
 
 void TestDrawROIWidget::pageFollowsSourceAndAlarm()
 {
-    mPara->isUse0 = 0;
-    mPara->detectEnable[0] = 0;
+    f->para->isUse0 = 0;
+    f->para->detectEnable[0] = 0;
     startCameras(2);
     buildWindow();
-    MoJuWizard& w = *mWin;
+    MoJuWizard& w = *f->win;
     DrawROIWidget& e = *w.drawROIWidget;
     QVERIFY(e.isHidden());
     QCOMPARE(e.cameraCombo->count(), 3); // two cameras and "all"
@@ -277,35 +180,35 @@ void TestDrawROIWidget::refusedLoginKeepsTheSource()
     startCameras(1);
     buildWindow();
     teach(1);
-    MoJuWizard& w = *mWin;
+    MoJuWizard& w = *f->win;
     DrawROIWidget& e = *w.drawROIWidget;
     setNG(0, 1, true);
     raiseAlarm();
     QCOMPARE(gSource, 1);
 
-    mPara->isPswUsed = 1;
+    f->para->isPswUsed = 1;
     e.setSource(0);
     QCOMPARE(gSource, 1);
     QCOMPARE(e.sourceCombo->currentIndex(), 1);
-    QCOMPARE(outs() & 0x4, 0x4); // the alarm output stays on
+    QCOMPARE(f->outs() & 0x4, 0x4); // the alarm output stays on
     QVERIFY(e.rectButton->isHidden());
 
     // Without the parameter lock no login is asked.
-    mPara->isPswUsed = 0;
+    f->para->isPswUsed = 0;
     e.setSource(0);
     QCOMPARE(gSource, 0);
     QVERIFY(!e.rectButton->isHidden());
-    QCOMPARE(outs() & 0x4, 0); // the alarm output is switched off
+    QCOMPARE(f->outs() & 0x4, 0); // the alarm output is switched off
 }
 
 void TestDrawROIWidget::saveWritesRecordsAndStoresTheModel()
 {
-    mPara->isSamePara = 0;
+    f->para->isSamePara = 0;
     ParameterManager::getInstance()->createDB();
     startCameras(2);
     buildWindow();
     teach(1);
-    MoJuWizard& w = *mWin;
+    MoJuWizard& w = *f->win;
     DrawROIWidget& e = *w.drawROIWidget;
     w.alarmState = 3;
     e.Reset(false);
@@ -327,12 +230,12 @@ void TestDrawROIWidget::saveWritesRecordsAndStoresTheModel()
     e.SlotSaveData();
     QCOMPARE(asked, gaLanStr[72][0]);
     QVERIFY(!m.sameAs(*w.camWidgets[1]->liveModel));
-    QVERIFY(!recordRows().join(' ').contains(QStringLiteral("|set")));
+    QVERIFY(!WindowFixture::records().join(' ').contains(QStringLiteral("|set")));
 
     ModalAnswerer::answerNext(true);
     e.SlotSaveData();
     QStringList sets;
-    for (const QString& row : recordRows())
+    for (const QString& row : WindowFixture::records())
         if (row.endsWith(QLatin1String("|set")))
             sets << row;
     // The white-area region's parameters are not logged; the defect region
@@ -357,24 +260,24 @@ void TestDrawROIWidget::reCheckReleasesTheOutputs()
     startCameras(2);
     buildWindow();
     teach(1);
-    MoJuWizard& w = *mWin;
+    MoJuWizard& w = *f->win;
     DrawROIWidget& e = *w.drawROIWidget;
     setNG(1, 1, true);
     raiseAlarm();
-    QCOMPARE(outs(), 0x5); // clamp withheld, alarm on
+    QCOMPARE(f->outs(), 0x5); // clamp withheld, alarm on
 
     // Still NG: the alarm stays, the editor turns to the NG camera.
     w.curCamera = 0;
     e.SlotReCheck();
     QCOMPARE(w.alarmState, 2);
-    QCOMPARE(outs(), 0x5);
+    QCOMPARE(f->outs(), 0x5);
     QCOMPARE(w.curCamera, 1);
 
     // Mended: the re-check releases the clamp and the alarm, the page closes.
     setNG(1, 1, false);
     e.SlotReCheck();
     QVERIFY(w.alarmState != 2);
-    QCOMPARE(outs(), 0x0);
+    QCOMPARE(f->outs(), 0x0);
     QCOMPARE(gSource, -1);
     QVERIFY(e.isHidden());
 }
@@ -384,7 +287,7 @@ void TestDrawROIWidget::notDetectingReleasesEveryCamera()
     startCameras(2);
     buildWindow();
     teach(1);
-    MoJuWizard& w = *mWin;
+    MoJuWizard& w = *f->win;
     DrawROIWidget& e = *w.drawROIWidget;
     setNG(0, 1, true);
     setNG(1, 1, true);
@@ -406,13 +309,13 @@ void TestDrawROIWidget::notDetectingReleasesEveryCamera()
     e.SlotNoCheckCur();
     QVERIFY(w.detectReleased[1][1]);
     QCOMPARE(w.alarmState, 2);
-    QVERIFY(recordRows().contains(QStringLiteral("2号相机不检测本模|operate")));
+    QVERIFY(WindowFixture::records().contains(QStringLiteral("2号相机不检测本模|operate")));
 
     // The cycle's release without a question: every camera.
     e.notCheckcur();
     QVERIFY(w.alarmState != 2);
-    QCOMPARE(outs(), 0x0);
-    QVERIFY(recordRows().contains(QStringLiteral("所有相机都不检测本模|run")));
+    QCOMPARE(f->outs(), 0x0);
+    QVERIFY(WindowFixture::records().contains(QStringLiteral("所有相机都不检测本模|run")));
     QVERIFY(e.isHidden());
 }
 

@@ -4,38 +4,26 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
-#include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTimer>
 #include <QtTest>
 #include <fcntl.h>
-#include <memory>
-#include <unistd.h>
 
-#include "../vision/camtestutil.h"
 #include "core/failimages.h"
-#include "core/main.h"
-#include "core/maininit.h"
-#include "core/wizardpara.h"
 #include "modalanswerer.h"
 #include "monitor/cameralayout.h"
 #include "monitor/controlport.h"
-#include "monitor/mojuwizard.h"
+#include "monitor/panelcontrol.h"
 #include "monitor/recordlog.h"
 #include "monitor/savefailimagethread.h"
-#include "monitor/panelcontrol.h"
-#include "platform/clock.h"
 #include "platform/commandrunner.h"
 #include "platform/devicecontrol.h"
 #include "platform/syspaths.h"
-#include "testinstall.h"
-#include "vision/cameramanager.h"
 #include "vision/cammerwidget.h"
 #include "widgets/indexbutton.h"
 #include "widgets/numberinput.h"
 #include "widgets/slider.h"
 #include "widgets/warnbox.h"
+#include "windowfixture.h"
 
 using Rects = QVector<QRect>;
 
@@ -47,25 +35,15 @@ QRect edges(int l, int t, int r, int b)
     return QRect(QPoint(l, t), QPoint(r, b));
 }
 
-QStringList recordRows()
-{
-    QStringList out;
-    QSqlQuery q(QSqlDatabase::database(QStringLiteral("dbRecord")));
-    q.exec(QStringLiteral("select remarks, recordtype from RECORD"));
-    while (q.next())
-        out << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
-    return out;
-}
-
 } // namespace
 
 class TestMoJuWizard : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
+    void initTestCase() { WindowFixture::initProgram(); }
     void init();
-    void cleanup();
+    void cleanup() { f.reset(); }
 
     void tiles_data();
     void tiles();
@@ -82,85 +60,17 @@ private slots:
     void firstOutputWordLeavesTheClampPermitted();
 
 private:
-    void startCameras(int n);
-    void buildWindow();
+    void startCameras(int n) { f->startCameras(n); }
+    void buildWindow() { f->buildWindow(); }
 
-    QMutex mIOMutex;
-    QMutex mFailMutex;
-    std::unique_ptr<TestInstall> mInst;
-    std::unique_ptr<WizardPara> mPara;
-    std::unique_ptr<CameraManager> mMgr;
-    MoJuWizard* mWin = nullptr;
+    std::unique_ptr<WindowFixture> f;
 };
-
-void TestMoJuWizard::initTestCase()
-{
-    main_init();
-    pMutexIO = &mIOMutex;
-    pMutexSaveFail = &mFailMutex;
-}
 
 void TestMoJuWizard::init()
 {
-    gLan = 0;
-    gfLED = 0;
+    f = std::make_unique<WindowFixture>(WindowFixture::Backup::SameAsRunning);
+    QVERIFY2(f->inst->isValid(), qPrintable(f->inst->error()));
     linux_kernel_proc_version = QStringLiteral("Linux version 5.15.0-91-generic (buildd)");
-    mInst = std::make_unique<TestInstall>();
-    QVERIFY2(mInst->isValid(), qPrintable(mInst->error()));
-    mPara = std::make_unique<WizardPara>();
-    mPara->CheckParamRange();
-    gpWPara = mPara.get();
-    gpWParaBak = mPara.get();
-    CameraManager::setApplicationDir(mInst->dir());
-    CommandRunner::instance().clearRecorded();
-    DeviceControl::clearRecorded();
-}
-
-void TestMoJuWizard::cleanup()
-{
-    delete mWin;
-    mWin = nullptr;
-    gpWin = nullptr;
-    delete gpControlIO;
-    delete gpNumPad;
-    delete gpNumCharPad;
-    if (QSqlDatabase::contains(QStringLiteral("dbRecord"))) {
-        QSqlDatabase::database(QStringLiteral("dbRecord"), false).close();
-        QSqlDatabase::removeDatabase(QStringLiteral("dbRecord"));
-    }
-    if (gfLED > 0)
-        ::close(gfLED);
-    gfLED = 0;
-    mMgr.reset();
-    CameraManager::setApplicationDir(QString());
-    gpWPara = nullptr;
-    gpWParaBak = nullptr;
-    mPara.reset();
-    Clock::reset();
-    mInst.reset();
-}
-
-// n folder cameras with 64 x 48 grey pictures, found by the camera manager.
-void TestMoJuWizard::startCameras(int n)
-{
-    QJsonArray list;
-    for (int i = 0; i < n; ++i) {
-        const QString folder = QStringLiteral("pictures/c%1").arg(i);
-        QVERIFY(CamTest::writeImages(folder, {QColor(90, 90, 90)}, QSize(64, 48)));
-        list.append(CamTest::camera(QStringLiteral("C%1").arg(i), folder));
-    }
-    QVERIFY(CamTest::writeConfig(list));
-    mMgr = std::make_unique<CameraManager>();
-    mMgr->init();
-}
-
-void TestMoJuWizard::buildWindow()
-{
-    // With no camera at all the manager falls back to simulated cameras and
-    // asks whether to clear the saved order.
-    if (mMgr && mMgr->cameras.isEmpty())
-        ModalAnswerer::answerNext(false);
-    mWin = new MoJuWizard();
 }
 
 void TestMoJuWizard::tiles_data()
@@ -265,14 +175,14 @@ void TestMoJuWizard::construction_data()
 void TestMoJuWizard::construction()
 {
     QFETCH(int, cameras);
-    mPara->pydNum = 30;
-    mPara->inTime = 4;
-    mPara->minInTime = 3;
-    mPara->pulse0 = 7;
-    mPara->pulse3 = 2;
+    f->para->pydNum = 30;
+    f->para->inTime = 4;
+    f->para->minInTime = 3;
+    f->para->pulse0 = 7;
+    f->para->pulse3 = 2;
     startCameras(cameras);
     buildWindow();
-    MoJuWizard& w = *mWin;
+    MoJuWizard& w = *f->win;
 
     // The window takes the primary screen's size: the panel's 1920 x 1080
     // when the run is on the panel-sized virtual screen (which says so in
@@ -371,38 +281,38 @@ void TestMoJuWizard::construction()
         for (int d = 1; d <= 8; ++d) {
             const bool want = c <= cameras;
             const QString base = QStringLiteral("alarmimage/camera%1/detect%2/").arg(c).arg(d);
-            QCOMPARE(QDir(mInst->path(base + QStringLiteral("NG"))).exists(), want);
-            QCOMPARE(QDir(mInst->path(base + QStringLiteral("OK"))).exists(), want);
-            QCOMPARE(QDir(mInst->path(QStringLiteral("cammer%1%2").arg(c).arg(d))).exists(), want);
-            QCOMPARE(QDir(mInst->path(QStringLiteral("originalimage/cammer%1%2").arg(c).arg(d))).exists(), want);
+            QCOMPARE(QDir(f->inst->path(base + QStringLiteral("NG"))).exists(), want);
+            QCOMPARE(QDir(f->inst->path(base + QStringLiteral("OK"))).exists(), want);
+            QCOMPARE(QDir(f->inst->path(QStringLiteral("cammer%1%2").arg(c).arg(d))).exists(), want);
+            QCOMPARE(QDir(f->inst->path(QStringLiteral("originalimage/cammer%1%2").arg(c).arg(d))).exists(), want);
         }
     }
     if (cameras > 0)
         QCOMPARE(QDir(w.alarmDirs[cameras - 1][7][0].path()).absolutePath(),
-                 QDir(mInst->path(QStringLiteral("alarmimage/camera%1/detect8/NG")).arg(cameras)).absolutePath());
+                 QDir(f->inst->path(QStringLiteral("alarmimage/camera%1/detect8/NG")).arg(cameras)).absolutePath());
     // Failure-image buffers for the cameras in use, and the worker that saves them.
     for (int c = 0; c < 8; ++c)
         for (int d = 0; d < 8; ++d)
             QCOMPARE(gpFailImage[c][d][0] != nullptr && gpFailImage[c][d][1] != nullptr, c < cameras);
     QVERIFY(gpSaveFialImageThread && gpSaveFialImageThread->isRunning());
-    QVERIFY(QDir(mInst->path(QStringLiteral("RECORD"))).exists());
-    QVERIFY(QDir(mInst->path(QStringLiteral("cnt_net/workspace"))).exists());
+    QVERIFY(QDir(f->inst->path(QStringLiteral("RECORD"))).exists());
+    QVERIFY(QDir(f->inst->path(QStringLiteral("cnt_net/workspace"))).exists());
     QCOMPARE(QFileInfo(w.countSettings->fileName()).fileName(), QStringLiteral("count.ini"));
     QVERIFY(!w.recordLog->date().isEmpty());
-    QFile date(mInst->path(QStringLiteral("time.txt")));
+    QFile date(f->inst->path(QStringLiteral("time.txt")));
     QVERIFY(date.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(date.readAll()).trimmed(), w.recordLog->date());
 
     // The start record names the cameras.
-    QCOMPARE(recordRows(), QStringList{QStringLiteral("程序启动，相机数%1|info").arg(cameras)});
+    QCOMPARE(WindowFixture::records(), QStringList{QStringLiteral("程序启动，相机数%1|info").arg(cameras)});
 }
 
 void TestMoJuWizard::zoomAndPanOnASingleCamera()
 {
-    mPara->isUseMScale = 1;
+    f->para->isUseMScale = 1;
     startCameras(2);
     buildWindow();
-    MoJuWizard& w = *mWin;
+    MoJuWizard& w = *f->win;
     QCOMPARE(w.shownCamera(), -1);
     QVERIFY(w.zoomSlider->isHidden()); // tiled: no zoom
 
@@ -457,7 +367,7 @@ void TestMoJuWizard::ledByteAndRequests()
     QVERIFY(DeviceControl::recorded().isEmpty());
     LEDOnOff(6, 1);
 
-    QVERIFY(TestInstall::writeFile(mInst->sysroot() + QStringLiteral("/dev/led"), QByteArray()));
+    QVERIFY(TestInstall::writeFile(f->inst->sysroot() + QStringLiteral("/dev/led"), QByteArray()));
     gfLED = ::open(SysPaths::mapNative(QStringLiteral("/dev/led")).constData(), O_RDWR);
     QVERIFY(gfLED > 0);
     LEDOnOff(6, 0); // all bits but 6
@@ -487,10 +397,10 @@ void TestMoJuWizard::backlight()
     buildWindow();
     linux_kernel_proc_version = kernel;
     if (device) {
-        QVERIFY(TestInstall::writeFile(mInst->sysroot() + QStringLiteral("/dev/led"), QByteArray()));
+        QVERIFY(TestInstall::writeFile(f->inst->sysroot() + QStringLiteral("/dev/led"), QByteArray()));
         gfLED = ::open(SysPaths::mapNative(QStringLiteral("/dev/led")).constData(), O_RDWR);
     }
-    const QString blFile = mInst->sysroot() + QStringLiteral("/sys/class/backlight/intel_backlight/bl_power");
+    const QString blFile = f->inst->sysroot() + QStringLiteral("/sys/class/backlight/intel_backlight/bl_power");
     if (file)
         QVERIFY(TestInstall::writeFile(blFile, "0\n"));
     DeviceControl::clearRecorded();
@@ -501,12 +411,12 @@ void TestMoJuWizard::backlight()
     };
 
     LCDOnOff(0);
-    QCOMPARE(mWin->isScreenOff, 1);
+    QCOMPARE(f->win->isScreenOff, 1);
     if (file)
         QCOMPARE(blValue(), QStringLiteral("1\n"));
     LCDOnOff(0); // nothing suppresses a repeated call
     LCDOnOff(1);
-    QCOMPARE(mWin->isScreenOff, 0);
+    QCOMPARE(f->win->isScreenOff, 0);
     if (file)
         QCOMPARE(blValue(), QStringLiteral("0\n"));
 
@@ -516,9 +426,9 @@ void TestMoJuWizard::backlight()
     QVERIFY(CommandRunner::instance().recorded().isEmpty()); // never through a shell
 
     // The screen-off timer darkens the screen.
-    mWin->TimerLCD();
-    QCOMPARE(mWin->isScreenOff, 1);
-    QVERIFY(!mWin->screenOffTimer->isActive());
+    f->win->TimerLCD();
+    QCOMPARE(f->win->isScreenOff, 1);
+    QVERIFY(!f->win->screenOffTimer->isActive());
 }
 
 // Default parameters: output 0 is set and published at once, but detection
@@ -526,40 +436,21 @@ void TestMoJuWizard::backlight()
 // word has the clamp permitted and outputs 4 to 7 at their inverted rest level.
 void TestMoJuWizard::firstOutputWordLeavesTheClampPermitted()
 {
-    QVERIFY(QDir().mkpath(mInst->sysroot() + QStringLiteral("/dev")));
+    QVERIFY(QDir().mkpath(f->inst->sysroot() + QStringLiteral("/dev")));
     gisCOM = 3;
-    mPara->isCom = 3;
-    QProcess sim;
-    sim.setProgram(TestInstall::buildDir() + QStringLiteral("/bin/mm_iosim"));
-    sim.setArguments({QStringLiteral("--link"), mInst->sysroot() + QStringLiteral("/dev/ttyS3")});
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start();
-    QVERIFY(sim.waitForStarted(5000));
-    auto line = [&sim](const QByteArray& cmd) {
-        if (!cmd.isEmpty())
-            sim.write(cmd + '\n');
-        QElapsedTimer t;
-        t.start();
-        while (!sim.canReadLine() && t.elapsed() < 5000)
-            sim.waitForReadyRead(100);
-        return QString::fromUtf8(sim.readLine()).trimmed();
-    };
-    QVERIFY(line(QByteArray()).startsWith(QLatin1String("ready ")));
+    f->para->isCom = 3;
+    IoBoardSim sim(f->inst->sysroot() + QStringLiteral("/dev/ttyS3"));
+    QVERIFY(sim.isReady());
 
     buildWindow();
     QCOMPARE(gDataOut, 0x0F0);
     gpControlIO->InitIOThread();
     QString out;
-    QTRY_VERIFY_WITH_TIMEOUT((out = line("stats"), out.contains(QLatin1String("out=240"))), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((out = sim.line("stats"), out.contains(QLatin1String("out=240"))), 10000);
     // The first word the board received is the rest word: no command 1 of another value.
-    const QString cmd1 = line("cmd1");
+    const QString cmd1 = sim.line("cmd1");
     for (const QString& v : cmd1.split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(1))
         QCOMPARE(v.toInt(), 0x0F0);
-
-    delete gpControlIO; // stops the IO thread before the simulator goes
-    sim.write("quit\n");
-    if (!sim.waitForFinished(3000))
-        sim.kill();
 }
 
 QTEST_MAIN(TestMoJuWizard)

@@ -3,23 +3,15 @@
 // on the log itself and through the main window's entry points.
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
 #include <QtTest>
-#include <memory>
 #include <unistd.h>
 
-#include "core/main.h"
-#include "core/maininit.h"
-#include "core/wizardpara.h"
 #include "modalanswerer.h"
-#include "monitor/controlport.h"
-#include "monitor/mojuwizard.h"
 #include "monitor/recordlog.h"
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
 #include "testdb.h"
-#include "testinstall.h"
-#include "widgets/numberinput.h"
+#include "windowfixture.h"
 
 namespace {
 
@@ -92,9 +84,9 @@ class TestOperationLog : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
+    void initTestCase() { WindowFixture::initProgram(); }
     void init();
-    void cleanup();
+    void cleanup() { f.reset(); }
 
     void valuesAreStoredAsTheyAre_data();
     void valuesAreStoredAsTheyAre();
@@ -111,54 +103,16 @@ private slots:
     void missingLogIsRestoredThroughTheRecordedCommands();
 
 private:
-    void buildWindow();
+    void buildWindow() { f->buildWindow(); }
 
-    QMutex mIOMutex;
-    QMutex mFailMutex;
-    std::unique_ptr<TestInstall> mInst;
-    std::unique_ptr<WizardPara> mPara;
-    MoJuWizard* mWin = nullptr;
+    std::unique_ptr<WindowFixture> f;
 };
-
-void TestOperationLog::initTestCase()
-{
-    main_init();
-    pMutexIO = &mIOMutex;
-    pMutexSaveFail = &mFailMutex;
-}
 
 void TestOperationLog::init()
 {
-    gLan = 0;
-    gfLED = 0;
-    mInst = std::make_unique<TestInstall>();
-    QVERIFY2(mInst->isValid(), qPrintable(mInst->error()));
-    mPara = std::make_unique<WizardPara>();
-    mPara->CheckParamRange();
-    gpWPara = mPara.get();
-    gpWParaBak = mPara.get();
+    f = std::make_unique<WindowFixture>(WindowFixture::Backup::SameAsRunning);
+    QVERIFY2(f->inst->isValid(), qPrintable(f->inst->error()));
     setToday(kDay);
-}
-
-void TestOperationLog::cleanup()
-{
-    delete mWin;
-    mWin = nullptr;
-    gpWin = nullptr;
-    delete gpControlIO;
-    delete gpNumPad;
-    delete gpNumCharPad;
-    gfLED = 0;
-    gpWPara = nullptr;
-    gpWParaBak = nullptr;
-    mPara.reset();
-    Clock::reset();
-    mInst.reset();
-}
-
-void TestOperationLog::buildWindow()
-{
-    mWin = new MoJuWizard();
 }
 
 void TestOperationLog::valuesAreStoredAsTheyAre_data()
@@ -306,8 +260,8 @@ void TestOperationLog::windowMovesYesterdayBeforeTheStartRecord()
     const QString dayFile = RecordLog::kDayDir + QStringLiteral("/") + kDay + QStringLiteral(".db");
     QCOMPARE(remarksOf(dayFile), QStringList{QStringLiteral("yesterday's")});
     QCOMPARE(fileText(RecordLog::kDateFile), kNextDay);
-    QCOMPARE(mWin->recordLog->date(), kNextDay);
-    mWin->FLushAll();
+    QCOMPARE(f->win->recordLog->date(), kNextDay);
+    f->win->FLushAll();
     QCOMPARE(rowsOf(RecordLog::kFile), QStringList{QStringLiteral("12.00.00|未登录|程序启动，相机数0|info|未登录")});
 }
 
@@ -319,35 +273,35 @@ void TestOperationLog::windowRecordsAfterMidnightCheckGoToTheNewDay()
     QVERIFY(writeText(RecordLog::kDateFile, kDay.toUtf8()));
     buildWindow();
     Clock::advance(12 * 3600 * 1000); // 00:00:00 of the next day
-    mWin->InsertRecord(QStringLiteral("late"), QStringLiteral("run"));
-    mWin->SlotCheckDate();
-    mWin->InsertRecord(QStringLiteral("early"), QStringLiteral("operate"));
-    mWin->FLushAll();
+    f->win->InsertRecord(QStringLiteral("late"), QStringLiteral("run"));
+    f->win->SlotCheckDate();
+    f->win->InsertRecord(QStringLiteral("early"), QStringLiteral("operate"));
+    f->win->FLushAll();
     const QString dayFile = RecordLog::kDayDir + QStringLiteral("/") + kDay + QStringLiteral(".db");
     QCOMPARE(rowsOf(dayFile), (QStringList{QStringLiteral("12.00.00|未登录|程序启动，相机数0|info|未登录"),
                                            QStringLiteral("00.00.00|未登录|late|run|未登录")}));
     QCOMPARE(remarksOf(RecordLog::kFile), QStringList{QStringLiteral("early")});
     QCOMPARE(fileText(RecordLog::kDateFile), kNextDay);
-    QCOMPARE(mWin->dateCheckTimer->interval(), 60000);
+    QCOMPARE(f->win->dateCheckTimer->interval(), 60000);
 }
 
 void TestOperationLog::windowClearsAndFlushes()
 {
     buildWindow();
-    mWin->InsertRecord(QStringLiteral("x"), QStringLiteral("set"));
-    QVERIFY(mWin->CheckRoot());
-    mWin->ClearRecord();
-    mPara->isPswUsed = 1;
+    f->win->InsertRecord(QStringLiteral("x"), QStringLiteral("set"));
+    QVERIFY(f->win->CheckRoot());
+    f->win->ClearRecord();
+    f->para->isPswUsed = 1;
     // With the parameter lock on, the login for the system-parameter right
     // is asked; cancelled, the clearing is refused.
     ModalAnswerer::answerNext(false);
-    QVERIFY(!mWin->CheckRoot());
-    mWin->FLushAll();
-    QVERIFY(!mWin->recordLog->isOpen());
+    QVERIFY(!f->win->CheckRoot());
+    f->win->FLushAll();
+    QVERIFY(!f->win->recordLog->isOpen());
     QCOMPARE(remarksOf(RecordLog::kFile), QStringList());
-    mWin->InsertRecord(QStringLiteral("after"), QStringLiteral("operate"));
-    QVERIFY(mWin->recordLog->isOpen());
-    mWin->FLushAll();
+    f->win->InsertRecord(QStringLiteral("after"), QStringLiteral("operate"));
+    QVERIFY(f->win->recordLog->isOpen());
+    f->win->FLushAll();
     QCOMPARE(remarksOf(RecordLog::kFile), QStringList{QStringLiteral("after")});
 }
 
@@ -360,7 +314,7 @@ void TestOperationLog::missingLogIsRestoredThroughTheRecordedCommands()
     QCOMPARE(seen, gaLanStr[135][0]);
     QCOMPARE(CommandRunner::instance().recorded(), (QStringList{QStringLiteral("sync"), QStringLiteral("reboot")}));
     // The template is in place, and the window goes on with it until the restart.
-    mWin->FLushAll();
+    f->win->FLushAll();
     QCOMPARE(remarksOf(RecordLog::kFile), QStringList{QStringLiteral("程序启动，相机数0")});
 }
 

@@ -7,41 +7,19 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSqlDatabase>
 #include <QtTest>
-#include <memory>
-#include <vector>
 
-#include "../vision/camtestutil.h"
-#include "core/failimages.h"
-#include "core/main.h"
-#include "core/maininit.h"
-#include "core/wizardpara.h"
 #include "fakerelay.h"
-#include "monitor/controlport.h"
-#include "monitor/mojuwizard.h"
 #include "net/httpapiserver.h"
 #include "net/network.h"
 #include "platform/clock.h"
-#include "platform/commandrunner.h"
-#include "testinstall.h"
-#include "windowparts.h"
-#include "vision/cameramanager.h"
-#include "vision/cammerrecongnize.h"
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
-#include "widgets/numberinput.h"
+#include "windowfixture.h"
 
 namespace {
 
-const QSize kFrame(64, 48);
 const QString kAlarmUuid = QStringLiteral("0c9a11e2-7d5b-4e0f-9a3c-5b2f6e8d1a40");
-
-void setInputs(int word)
-{
-    QMutexLocker lock(pMutexIO);
-    gDataIn = word;
-}
 
 } // namespace
 
@@ -55,22 +33,14 @@ private slots:
     void ngCycleReachesThePeer();
 
 private:
-    QMutex mIOMutex;
-    QMutex mFailMutex;
-    std::unique_ptr<TestInstall> mInst;
-    std::unique_ptr<WizardPara> mPara;
-    std::unique_ptr<CameraManager> mMgr;
+    std::unique_ptr<WindowFixture> f;
     std::unique_ptr<FakeRelay> mRelay;
-    WindowParts::Buffers mFailBuffers;
-    MoJuWizard* mWin = nullptr;
 };
 
 void TestPeerCycle::initTestCase()
 {
-    main_init();
+    WindowFixture::initProgram();
     HttpApiServer::setListenPort(0); // the API listener is restarted too
-    pMutexIO = &mIOMutex;
-    pMutexSaveFail = &mFailMutex;
 }
 
 void TestPeerCycle::cleanup()
@@ -79,71 +49,35 @@ void TestPeerCycle::cleanup()
     vw->heartbeatTimer.stop();
     vw->runningTimer.stop();
     vw->startReactor(QHostAddress::LocalHost, 1, 1); // drops the connection
-    delete mWin;
-    mWin = nullptr;
-    gpWin = nullptr;
-    delete gpControlIO;
-    delete gpNumPad;
-    delete gpNumCharPad;
-    WindowParts::closeRecordConnection();
-    WindowParts::returnFailBuffers(mFailBuffers);
+    f.reset();
     mRelay.reset();
-    mMgr.reset();
-    CameraManager::setApplicationDir(QString());
-    gpWPara = nullptr;
-    gpWParaBak = nullptr;
-    mPara.reset();
-    Clock::reset();
-    mInst.reset();
 }
 
 void TestPeerCycle::ngCycleReachesThePeer()
 {
-    mInst = std::make_unique<TestInstall>();
-    QVERIFY2(mInst->isValid(), qPrintable(mInst->error()));
-    QVERIFY(TestInstall::writeFile(mInst->sysroot() + "/proc/sys/kernel/random/uuid", kAlarmUuid.toUtf8() + '\n'));
+    f = std::make_unique<WindowFixture>(WindowFixture::Backup::SameAsRunning);
+    QVERIFY2(f->inst->isValid(), qPrintable(f->inst->error()));
+    QVERIFY(TestInstall::writeFile(f->inst->sysroot() + "/proc/sys/kernel/random/uuid", kAlarmUuid.toUtf8() + '\n'));
     QVERIFY(TestInstall::writeFile(
-        mInst->path("cnt_net/config.json"),
+        f->inst->path("cnt_net/config.json"),
         QJsonDocument(QJsonObject{{"devicename", "press7"}, {"device_worknetfunc", true}}).toJson()));
 
     // The mold check in mode 0 whose NG alarm clears itself after 0.3 s.
-    mPara = std::make_unique<WizardPara>();
-    mPara->numPicNG = 5;
-    mPara->numPicOK = 5;
-    mPara->isNGAlarmPulse1 = 1;
-    mPara->pulse3 = 3;
-    mPara->CheckParamRange();
-    gpWPara = mPara.get();
-    gpWParaBak = mPara.get();
-    CameraManager::setApplicationDir(mInst->dir());
-    CommandRunner::instance().clearRecorded();
+    f->para->numPicNG = 5;
+    f->para->numPicOK = 5;
+    f->para->isNGAlarmPulse1 = 1;
+    f->para->pulse3 = 3;
 
-    QVERIFY(CamTest::writeImages(QStringLiteral("pictures/c0"), {QColor(90, 90, 90), QColor(90, 90, 90)}, kFrame));
-    QVERIFY(CamTest::writeConfig(
-        QJsonArray{CamTest::camera(QStringLiteral("C0"), QStringLiteral("pictures/c0"), false, 50)}));
-    mMgr = std::make_unique<CameraManager>();
-    mMgr->init();
-    mWin = new MoJuWizard();
-    MoJuWizard& w = *mWin;
+    f->startCameras(1, 2, 50);
+    MoJuWizard& w = *f->buildWindow();
     QCOMPARE(numCamera, 1);
-    WindowParts::lendFailBuffers(mFailBuffers, kFrame, 1);
-    QTRY_VERIFY(w.camWidgets[0]->frameCount > 0);
+    f->awaitFrames();
 
     // A white-area region over the whole frame: the grey pictures pass a
     // threshold of 200 and fail one of 50.
-    CammerWidget& view = *w.camWidgets[0];
-    CammerSingleton& m = *view.liveModel;
-    m.roiCount[1] = 1;
-    m.roiType[1][0] = CammerSingleton::KindRect;
-    m.funcType[1][0] = 5;
+    f->teachWhiteArea(1);
+    CammerSingleton& m = *w.camWidgets[0]->liveModel;
     m.param1[1][0] = 50;
-    m.param2[1][0] = 10;
-    ClustomRect& rect = m.rects[1][0];
-    rect.rect.setCoords(0, 0, kFrame.width() - 1, kFrame.height() - 1);
-    rect.setShowA(1.0f, 1.0f);
-    rect.setImageRect();
-    view.roiMask[1][0] = rect.UpdateMask();
-    view.recong->VarTrain(1);
 
     // The link reaches the relay, which answers that it may report.
     mRelay = std::make_unique<FakeRelay>();
@@ -161,7 +95,7 @@ void TestPeerCycle::ngCycleReachesThePeer()
     // the record's uuid; the alarm clears itself 4.567 s later by the clock.
     Clock::setFrozen(true);
     const qint64 t0 = Clock::nowMs();
-    setInputs(1);
+    f->setInputs(1);
     w.Run();
     QCOMPARE(w.alarmState, 2);
     QCOMPARE(vw->lastCycleStart, t0);
@@ -206,10 +140,10 @@ void TestPeerCycle::ngCycleReachesThePeer()
     // The next cycle passes; its time counts from the NG cycle's start
     // and is reported without the 4.567 s the alarm stood.
     Clock::advance(1000);
-    setInputs(0);
+    f->setInputs(0);
     w.Run();
     m.param1[1][0] = 200;
-    setInputs(1);
+    f->setInputs(1);
     w.Run();
     QCOMPARE(w.alarmState, 1);
     QCOMPARE(vw->lastCycleStart, t0 + 5567);

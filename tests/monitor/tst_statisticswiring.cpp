@@ -3,27 +3,15 @@
 // mode, and the export progress shown in the status label.
 #include <QLabel>
 #include <QListWidget>
-#include <QSqlDatabase>
 #include <QtTest>
-#include <memory>
 
 #include "../stats/statsfiles.h"
-#include "core/main.h"
-#include "core/maininit.h"
-#include "core/wizardpara.h"
-#include "modalanswerer.h"
 #include "monitor/camerastatisticswidget.h"
-#include "monitor/controlport.h"
-#include "monitor/copy2movedisk.h"
-#include "monitor/diskmanager.h"
-#include "monitor/mojuwizard.h"
 #include "monitor/statisticswidget.h"
 #include "monitor/statisticswiring.h"
 #include "stats/resstatisticsparam.h"
-#include "testinstall.h"
-#include "vision/cameramanager.h"
 #include "widgets/indexbutton.h"
-#include "widgets/numberinput.h"
+#include "windowfixture.h"
 
 class TestStatisticsWiring : public QObject
 {
@@ -31,10 +19,8 @@ class TestStatisticsWiring : public QObject
 private slots:
     void initTestCase()
     {
-        main_init();
+        WindowFixture::initProgram();
         gLan = 1;
-        pMutexIO = &mIO;
-        pMutexSaveFail = &mFail;
     }
 
     void detectNames_data()
@@ -58,21 +44,15 @@ private slots:
 
     void windowStartsAndShowsTheStatistics()
     {
-        TestInstall inst;
-        QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+        WindowFixture f(WindowFixture::Backup::SameAsRunning);
+        QVERIFY2(f.inst->isValid(), qPrintable(f.inst->error()));
+        gLan = 1;
         setNow(QStringLiteral("2024-05-04 09:15:00"));
-        WizardPara para;
-        para.CheckParamRange();
-        para.isUseStatistics = 1;
-        para.groupName = QStringLiteral("line A");
-        gpWPara = &para;
-        gpWParaBak = &para;
+        f.para->isUseStatistics = 1;
+        f.para->groupName = QStringLiteral("line A");
         gDNum = 2;
-        CameraManager::setApplicationDir(inst.dir());
-        auto mgr = std::make_unique<CameraManager>();
-        mgr->init();
-        ModalAnswerer::answerNext(false);
-        auto win = std::make_unique<MoJuWizard>();
+        f.startCameras(0);
+        MoJuWizard* win = f.buildWindow();
 
         ResStatisticsParam* model = ResStatisticsParam::instance;
         StatisticsWidget* screen = StatisticsWidget::instance;
@@ -104,30 +84,7 @@ private slots:
         QCOMPARE(win->statusLabel->text(), QStringLiteral("生产统计导出中25%"));
         emit screen->sigExportDataFinish(true);
         QCOMPARE(win->statusLabel->text(), QString());
-
-        delete StatisticsWidget::instance;
-        delete ResStatisticsParam::instance;
-        delete Copy2MoveDisk::_instance;
-        delete DiskManager::_instance;
-        win.reset();
-        gpWin = nullptr;
-        delete gpControlIO;
-        delete gpNumPad;
-        delete gpNumCharPad;
-        if (QSqlDatabase::contains(QStringLiteral("dbRecord"))) {
-            QSqlDatabase::database(QStringLiteral("dbRecord"), false).close();
-            QSqlDatabase::removeDatabase(QStringLiteral("dbRecord"));
-        }
-        mgr.reset();
-        CameraManager::setApplicationDir(QString());
-        gpWPara = nullptr;
-        gpWParaBak = nullptr;
-        Clock::reset();
     }
-
-private:
-    QMutex mIO;
-    QMutex mFail;
 };
 
 QTEST_MAIN(TestStatisticsWiring)

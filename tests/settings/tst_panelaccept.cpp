@@ -4,7 +4,7 @@
 // clearing the operation log behind its question.
 #include <QtTest>
 
-#include "../monitor/windowfixture.h"
+#include "windowfixture.h"
 #include "core/parametermanager.h"
 #include "monitor/drawroiwidget.h"
 #include "monitor/indexbutton.h"

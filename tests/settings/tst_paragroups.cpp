@@ -16,7 +16,7 @@
 #include "widgets/edit.h"
 #include "widgets/indexbutton.h"
 #include "widgets/warnbox.h"
-#include "../monitor/windowfixture.h"
+#include "windowfixture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "settings/settingspages.h"
 #include "settings/wizardparawidget.h"
 #include "testdb.h"
-#include "../monitor/windowfixture.h"
+#include "windowfixture.h"
 
 namespace {
 

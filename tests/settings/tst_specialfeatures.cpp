@@ -12,7 +12,7 @@
 #include "settings/wizardparawidget.h"
 #include "widgets/edit.h"
 #include "widgets/indexbutton.h"
-#include "../monitor/windowfixture.h"
+#include "windowfixture.h"
 
 namespace {
 

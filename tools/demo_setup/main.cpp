@@ -1,12 +1,17 @@
 // Fills a demo installation with what its cameras need:
-//   mm_demo_setup <installation dir> <build dir>
+//   mm_demo_setup <installation dir> <build dir> [--language zh|en|tw|ja]
 // Two folder cameras of a real kind (one box cavity, two round cavities)
 // and one simulated camera, each serving the opened mold empty twice and
 // then with a part left in it, ten seconds per picture; the configuration
 // goes to foldercam/cameras.json unless the installation already has one.
-// It also teaches the mold check of both cameras (a white-area region per
-// cavity: a part left in the mold fails it) and lets an NG alarm clear
-// itself after 3 s, so the demo runs OK and NG cycles on its own.
+// While neither camera has a region (a new installation, or PARAM.db back
+// to its spare) it teaches the mold check of both cameras (a white-area
+// region per cavity: a part left in the mold fails it), lets an NG alarm
+// clear itself after 3 s, so the demo runs OK and NG cycles on its own, and
+// switches the HTTP API on. What was taught or changed since is left as it
+// is. --language stores the panel's language in PARAM.db.
+// A PARAM.db that cannot be used is left alone (SN.db is never opened): the
+// monitor finds it at its start and offers to restore it.
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -20,6 +25,8 @@
 #include <QTextStream>
 #include <memory>
 
+#include "core/dbrecovery.h"
+#include "core/main.h"
 #include "core/maininit.h"
 #include "core/wizardpara.h"
 #include "moldpicture.h"
@@ -78,27 +85,96 @@ bool teachCamera(QSqlQuery& query, int index, int layout)
     return query.exec() && model->SaveDatatoDB(query);
 }
 
-bool teachDemo(const QDir& install)
+enum class ParamState
 {
-    bool ok = false;
+    Unusable,
+    Fresh,
+    Taught
+};
+
+// Whether camera `index` has a region stored: a row that is not the empty
+// list counts as taught, whatever else it holds.
+bool hasRegions(QSqlQuery& query, int index)
+{
+    query.prepare(QStringLiteral("select value from cameraparam where name=?"));
+    query.addBindValue(QStringLiteral("camera%1").arg(index));
+    if (!query.exec() || !query.next())
+        return false;
+    const QString text = query.value(0).toString();
+    if (text.trimmed().isEmpty())
+        return false;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    return !doc.isObject() || !doc.object().value(QStringLiteral("rois")).toArray().isEmpty();
+}
+
+// Unusable when the stored parameter set cannot be read, as the monitor
+// would find it; Fresh while neither camera has a region.
+ParamState paramState(QSqlQuery& query)
+{
+    query.prepare(QStringLiteral("select value from sysparam where name=?"));
+    query.addBindValue(QStringLiteral("paramsjson"));
+    if (!query.exec())
+        return ParamState::Unusable;
+    const QString text = query.next() ? query.value(0).toString() : QString();
+    if (!text.isEmpty() && !QJsonDocument::fromJson(text.toUtf8()).isObject())
+        return ParamState::Unusable;
+    return hasRegions(query, 0) || hasRegions(query, 1) ? ParamState::Taught : ParamState::Fresh;
+}
+
+// Teaches the demo on a fresh PARAM.db and stores `language` (-1: keep).
+// Returns Unusable without writing when the file cannot be used.
+ParamState teachDemo(const QDir& install, int language, bool* ok)
+{
+    const QString file = install.filePath(QStringLiteral("PARAM.db"));
+    ParamState state = ParamState::Unusable;
+    *ok = true;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("demo_setup"));
-        db.setDatabaseName(install.filePath(QStringLiteral("PARAM.db")));
-        if (db.open()) {
-            QSqlQuery query(db);
-            WizardPara para;
-            ok = para.LoadDatafromDB(query);
-            para.trigInDelay[1] = 5;
-            para.isNGAlarmPulse1 = 1;
-            para.pulse3 = 30;
-            para.numPicNG = 20;
-            para.numPicOK = 20;
-            ok = ok && para.SaveDatatoDB(query) && teachCamera(query, 0, 0) && teachCamera(query, 1, 1);
+        QSqlDatabase db;
+        QSqlQuery query;
+        if (DbRecovery::openExisting(db, query, QStringLiteral("demo_setup"), file)) {
+            state = paramState(query);
+            if (state != ParamState::Unusable && (state == ParamState::Fresh || language >= 0)) {
+                WizardPara para;
+                *ok = para.LoadDatafromDB(query);
+                if (state == ParamState::Fresh) {
+                    para.trigInDelay[1] = 5;
+                    para.isNGAlarmPulse1 = 1;
+                    para.pulse3 = 30;
+                    para.numPicNG = 20;
+                    para.numPicOK = 20;
+                }
+                if (language >= 0)
+                    gLan = language; // stored as the set's language
+                *ok = *ok && para.SaveDatatoDB(query);
+                if (state == ParamState::Fresh)
+                    *ok = *ok && teachCamera(query, 0, 0) && teachCamera(query, 1, 1);
+            }
+            query = QSqlQuery();
             db.close();
         }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("demo_setup"));
-    return ok;
+    return state;
+}
+
+// The demo switches the HTTP API on, so it can be tried with curl on port 10100.
+bool switchApiOn(const QDir& install)
+{
+    const QString netConfig = install.filePath(QStringLiteral("cnt_net/config.json"));
+    QJsonObject net;
+    {
+        QFile in(netConfig);
+        if (in.open(QIODevice::ReadOnly))
+            net = QJsonDocument::fromJson(in.readAll()).object();
+    }
+    net.insert(QStringLiteral("device_workapifunc"), true);
+    QSaveFile out(netConfig);
+    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(net).toJson(QJsonDocument::Indented)) < 0 ||
+        !out.commit()) {
+        QTextStream(stderr) << "mm_demo_setup: cannot write " << netConfig << "\n";
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -107,9 +183,16 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() != 3) {
-        QTextStream(stderr) << "usage: mm_demo_setup <installation dir> <build dir>\n";
+    QStringList args = app.arguments();
+    const QStringList languages{QStringLiteral("zh"), QStringLiteral("en"), QStringLiteral("tw"), QStringLiteral("ja")};
+    int language = -1;
+    const int option = args.indexOf(QStringLiteral("--language"));
+    if (option > 0) {
+        language = languages.indexOf(args.value(option + 1));
+        args.erase(args.begin() + option, args.begin() + qMin(option + 2, args.size()));
+    }
+    if (args.size() != 3 || (option > 0 && language < 0)) {
+        QTextStream(stderr) << "usage: mm_demo_setup <installation dir> <build dir> [--language zh|en|tw|ja]\n";
         return 2;
     }
     const QDir install(args.at(1));
@@ -139,23 +222,22 @@ int main(int argc, char** argv)
     }
     // The regions store their detection kind by its text-table name.
     main_init();
-    if (!teachDemo(install)) {
-        QTextStream(stderr) << "mm_demo_setup: cannot teach the demo's regions into PARAM.db\n";
-        return 1;
+    bool ok = true;
+    switch (teachDemo(install, language, &ok)) {
+    case ParamState::Unusable:
+        QTextStream(stderr) << "mm_demo_setup: PARAM.db "
+                            << DbRecovery::problem(install.filePath(QStringLiteral("PARAM.db")))
+                            << "; left as it is for the monitor to find\n";
+        return 0;
+    case ParamState::Taught:
+        break;
+    case ParamState::Fresh:
+        if (ok && !switchApiOn(install))
+            return 1;
+        break;
     }
-    // The demo switches the HTTP API on, so it can be tried with curl on port 10100.
-    const QString netConfig = install.filePath(QStringLiteral("cnt_net/config.json"));
-    QJsonObject net;
-    {
-        QFile in(netConfig);
-        if (in.open(QIODevice::ReadOnly))
-            net = QJsonDocument::fromJson(in.readAll()).object();
-    }
-    net.insert(QStringLiteral("device_workapifunc"), true);
-    QSaveFile out(netConfig);
-    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(net).toJson(QJsonDocument::Indented)) < 0 ||
-        !out.commit()) {
-        QTextStream(stderr) << "mm_demo_setup: cannot write " << netConfig << "\n";
+    if (!ok) {
+        QTextStream(stderr) << "mm_demo_setup: cannot store the demo's settings in PARAM.db\n";
         return 1;
     }
     return 0;

@@ -1,0 +1,232 @@
+#include "windowfixture.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+#include <unistd.h>
+
+#include "../vision/camtestutil.h"
+#include "accounts/accountmanager.h"
+#include "accounts/passwordhash.h"
+#include "core/failimages.h"
+#include "core/main.h"
+#include "core/maininit.h"
+#include "core/parametermanager.h"
+#include "core/wizardpara.h"
+#include "modalanswerer.h"
+#include "monitor/controlport.h"
+#include "monitor/copy2movedisk.h"
+#include "monitor/diskmanager.h"
+#include "monitor/mojuwizard.h"
+#include "monitor/statisticswidget.h"
+#include "platform/clock.h"
+#include "platform/commandrunner.h"
+#include "platform/devicecontrol.h"
+#include "stats/resstatisticsparam.h"
+#include "vision/cameramanager.h"
+#include "vision/cammerrecongnize.h"
+#include "vision/cammersingleton.h"
+#include "vision/cammerwidget.h"
+#include "widgets/numberinput.h"
+
+void WindowFixture::initProgram()
+{
+    main_init();
+    qRegisterMetaType<QList<bool>>();
+    static QMutex io;
+    static QMutex fail;
+    pMutexIO = &io;
+    pMutexSaveFail = &fail;
+    PasswordHash::setCost(PasswordHash::Cost::Minimal);
+}
+
+WindowFixture::WindowFixture(Backup backup)
+{
+    gLan = 0;
+    gfLED = 0;
+    inst = std::make_unique<TestInstall>();
+    para = std::make_unique<WizardPara>();
+    para->CheckParamRange();
+    gpWPara = para.get();
+    if (backup == Backup::Own) {
+        bak = std::make_unique<WizardPara>();
+        gpWParaBak = bak.get();
+    } else {
+        gpWParaBak = para.get();
+    }
+    CameraManager::setApplicationDir(inst->dir());
+    CommandRunner::instance().clearRecorded();
+    DeviceControl::clearRecorded();
+    gpPageHooks = &pages;
+    setInputs(0);
+}
+
+WindowFixture::~WindowFixture()
+{
+    // What the window started on first use, bound to this installation.
+    delete StatisticsWidget::instance;
+    delete ResStatisticsParam::instance;
+    delete Copy2MoveDisk::_instance;
+    delete DiskManager::_instance;
+    delete win;
+    gpWin = nullptr;
+    delete gpControlIO;
+    delete gpNumPad;
+    delete gpNumCharPad;
+    if (QSqlDatabase::contains(QStringLiteral("dbRecord"))) {
+        QSqlDatabase::database(QStringLiteral("dbRecord"), false).close();
+        QSqlDatabase::removeDatabase(QStringLiteral("dbRecord"));
+    }
+    for (auto& c : gpFailImage)
+        for (auto& d : c)
+            d[0] = d[1] = nullptr;
+    mFailBuffers.clear();
+    if (gfLED > 0)
+        ::close(gfLED);
+    gfLED = 0;
+    gpPageHooks = nullptr;
+    accounts.reset();
+    delete ParameterManager::instance;
+    cameras.reset();
+    CameraManager::setApplicationDir(QString());
+    gpWPara = nullptr;
+    gpWParaBak = nullptr;
+    para.reset();
+    bak.reset();
+    Clock::reset();
+    inst.reset();
+}
+
+void WindowFixture::startCameras(int n, int pictures, int fps)
+{
+    QList<QColor> grey;
+    for (int p = 0; p < pictures; ++p)
+        grey << QColor(90, 90, 90);
+    QJsonArray list;
+    for (int i = 0; i < n; ++i) {
+        const QString folder = QStringLiteral("pictures/c%1").arg(i);
+        QVERIFY(CamTest::writeImages(folder, grey, kFrame));
+        list.append(CamTest::camera(QStringLiteral("C%1").arg(i), folder, false, fps));
+    }
+    QVERIFY(CamTest::writeConfig(list));
+    cameras = std::make_unique<CameraManager>();
+    cameras->init();
+}
+
+MoJuWizard* WindowFixture::buildWindow()
+{
+    para->CheckParamRange();
+    if (cameras && cameras->cameras.isEmpty())
+        ModalAnswerer::answerNext(false);
+    win = new MoJuWizard();
+    return win;
+}
+
+MoJuWizard* WindowFixture::build(int n)
+{
+    startCameras(n);
+    accounts = std::make_unique<AccountManager>();
+    accounts->init();
+    return buildWindow();
+}
+
+void WindowFixture::awaitFrames()
+{
+    QCOMPARE(numCamera, cameras ? cameras->cameras.size() : 0);
+    for (int c = 0; c < numCamera; ++c)
+        for (int d = 0; d < 8; ++d)
+            for (int k = 0; k < 2; ++k) {
+                mFailBuffers.push_back(std::make_unique<unsigned char[]>(size_t(kFrame.width() * kFrame.height() * 4)));
+                gpFailImage[c][d][k] = mFailBuffers.back().get();
+            }
+    for (int c = 0; c < numCamera; ++c)
+        QTRY_VERIFY(win->camWidgets[c]->frameCount > 0);
+}
+
+void WindowFixture::teachWhiteArea(int step)
+{
+    for (int c = 0; c < numCamera; ++c) {
+        CammerWidget& v = *win->camWidgets[c];
+        CammerSingleton& m = *v.liveModel;
+        const int r = m.roiCount[step]++;
+        m.roiType[step][r] = CammerSingleton::KindRect;
+        m.funcType[step][r] = 5;
+        m.param1[step][r] = 200;
+        m.param2[step][r] = 10;
+        ClustomRect& rect = m.rects[step][r];
+        rect.rect.setCoords(0, 0, kFrame.width() - 1, kFrame.height() - 1);
+        rect.setShowA(1.0f, 1.0f);
+        rect.setImageRect();
+        v.roiMask[step][r] = rect.UpdateMask();
+        v.recong->VarTrain(step);
+    }
+}
+
+void WindowFixture::logIn(const QString& name)
+{
+    accounts->setCurAccountInfo(accounts->getAccountInfoFromName(name));
+}
+
+QStringList WindowFixture::records()
+{
+    QStringList out;
+    QSqlQuery q(QSqlDatabase::database(QStringLiteral("dbRecord")));
+    q.exec(QStringLiteral("select remarks, recordtype from RECORD"));
+    while (q.next())
+        out << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
+    return out;
+}
+
+void WindowFixture::setInputs(int word)
+{
+    QMutexLocker lock(pMutexIO);
+    gDataIn = word;
+}
+
+int WindowFixture::outs()
+{
+    QMutexLocker lock(pMutexIO);
+    return gDataOut & 0xF;
+}
+
+IoBoardSim::IoBoardSim(const QString& device)
+{
+    mSim.setProgram(TestInstall::buildDir() + QStringLiteral("/bin/mm_iosim"));
+    mSim.setArguments({QStringLiteral("--link"), device});
+    mSim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    mSim.start();
+    mReady = mSim.waitForStarted(5000) && line().startsWith(QLatin1String("ready "));
+}
+
+IoBoardSim::~IoBoardSim()
+{
+    // The IO thread stops before the simulator goes.
+    delete gpControlIO;
+    if (mSim.state() == QProcess::NotRunning)
+        return;
+    mSim.write("quit\n");
+    if (!mSim.waitForFinished(3000))
+        mSim.kill();
+    mSim.waitForFinished(3000);
+}
+
+QString IoBoardSim::line(const QByteArray& cmd)
+{
+    if (!cmd.isEmpty())
+        mSim.write(cmd + '\n');
+    QElapsedTimer t;
+    t.start();
+    while (!mSim.canReadLine() && t.elapsed() < 5000)
+        mSim.waitForReadyRead(100);
+    return QString::fromUtf8(mSim.readLine()).trimmed();
+}
+
+int IoBoardSim::boardOut()
+{
+    const QString stats = line("stats");
+    const int at = stats.indexOf(QLatin1String("out="));
+    return at < 0 ? -1 : stats.mid(at + 4).section(QLatin1Char(' '), 0, 0).toInt();
+}
