@@ -1,7 +1,9 @@
 // Entry of the monitor program: brings the monitor up in its fixed order on
 // the GUI thread, then runs the event loop, which is the main loop of the
 // whole system.
+#include <QApplication>
 #include <QDebug>
+#include <QFont>
 #include <QFile>
 #include <QMetaType>
 #include <QMutex>
@@ -134,6 +136,9 @@ int main(int argc, char** argv)
     if (!MApplication::_instance)
         MApplication::_instance = new MApplication(argc, argv);
     mapUiFontName();
+    // Widgets that set only a size (the buttons' style sheets) take the
+    // screens' font too, not the system's default.
+    QApplication::setFont(QFont(QLatin1String(kUiFontName)));
     useWarnBoxForUserWarnings();
     if (!TermSignals::install(&endOnSignal))
         qWarning("SIGTERM, SIGINT and SIGHUP keep their default action");
