@@ -1,7 +1,9 @@
 // Entry of the monitor program: brings the monitor up in its fixed order on
 // the GUI thread, then runs the event loop, which is the main loop of the
 // whole system.
+#include <QApplication>
 #include <QDebug>
+#include <QFont>
 #include <QFile>
 #include <QMetaType>
 #include <QMutex>
@@ -26,6 +28,7 @@
 #include "core/maininit.h"
 #include "core/parametermanager.h"
 #include "core/publictools.h"
+#include "core/uifont.h"
 #include "core/wizardpara.h"
 #include "monitor/controlport.h"
 #include "monitor/copy2movedisk.h"
@@ -42,6 +45,7 @@
 #include "settings/settingspages.h"
 #include "stats/countrecords.h"
 #include "stats/resstatisticsdatabase.h"
+#include "stats/resstatisticsparam.h"
 #include "vision/camerainterface.h"
 #include "vision/cameramanager.h"
 #include "widgets/envcheck.h"
@@ -77,11 +81,13 @@ bool gMainLoopRunning = false;
     std::_Exit(status);
 }
 
-// SIGTERM, SIGINT, SIGHUP: leave the event loop (main() then ends the
-// process); during the start-up, before the main loop runs, end at once.
+// SIGTERM, SIGINT, SIGHUP: store the statistics like every planned stop,
+// then leave the event loop (main() then ends the process); during the
+// start-up, before the main loop runs, end at once.
 void endOnSignal(int signalNumber)
 {
     qInfo("monitor ends on signal %d (%s)", signalNumber, strsignal(signalNumber));
+    ResStatisticsParam::flushInstance();
     if (gMainLoopRunning)
         QCoreApplication::exit(0);
     else
@@ -129,6 +135,10 @@ int main(int argc, char** argv)
     // 6. Application object.
     if (!MApplication::_instance)
         MApplication::_instance = new MApplication(argc, argv);
+    mapUiFontName();
+    // Widgets that set only a size (the buttons' style sheets) take the
+    // screens' font too, not the system's default.
+    QApplication::setFont(QFont(QLatin1String(kUiFontName)));
     useWarnBoxForUserWarnings();
     if (!TermSignals::install(&endOnSignal))
         qWarning("SIGTERM, SIGINT and SIGHUP keep their default action");

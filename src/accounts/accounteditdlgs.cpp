@@ -19,11 +19,6 @@ constexpr int kNameFlags = 6;
 constexpr int kAliasFlags = 4;
 constexpr int kPasswordFlags = 5;
 
-QString trEdit(const char* text)
-{
-    return QCoreApplication::translate("AccountEditDlg", text);
-}
-
 } // namespace
 
 QString AccountEntryCheck::newAccount(const QString& name, bool nameTaken, const QString& password,
@@ -42,7 +37,7 @@ QString AccountEntryCheck::newAccount(const QString& name, bool nameTaken, const
 QString AccountEntryCheck::passwords(const QString& password, const QString& confirm)
 {
     if (password.isEmpty() && confirm.isEmpty())
-        return trEdit("密码不能为空，请输入");
+        return QCoreApplication::translate("AccountEditDlg", "密码不能为空，请输入");
     return optionalPasswords(password, confirm);
 }
 
@@ -50,7 +45,7 @@ QString AccountEntryCheck::optionalPasswords(const QString& password, const QStr
 {
     if (password == confirm)
         return QString();
-    return trEdit("两次输入的密码不一致，\n请确认并重新输入");
+    return QCoreApplication::translate("AccountEditDlg", "两次输入的密码不一致，\n请确认并重新输入");
 }
 
 AccountEditDlgBase::AccountEditDlgBase(QWidget* parent, int labelWidth)

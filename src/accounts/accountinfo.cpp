@@ -10,11 +10,6 @@ QString inObject(const char* text)
     return QCoreApplication::translate("QObject", text);
 }
 
-QString inManager(const char* text)
-{
-    return QCoreApplication::translate("AccountManager", text);
-}
-
 struct Leaf
 {
     const char* objectName;
@@ -46,16 +41,20 @@ const QVector<Group>& normalGroups()
 {
     static const QVector<Group> groups = {
         {"advancePermission",
-         "高级权限",
-         {{"inputAndOuput", "输入输出", above1}, {"advanceParam", "高级参数", above1}}},
+         QT_TRANSLATE_NOOP("QObject", "高级权限"),
+         {{"inputAndOuput", QT_TRANSLATE_NOOP("QObject", "输入输出"), above1},
+          {"advanceParam", QT_TRANSLATE_NOOP("QObject", "高级参数"), above1}}},
         {"operatorPermission",
-         "操作权限",
-         {{"addTemplate", "添加为模板", above0},
-          {"notDetectCur", "不检测此模", above0},
-          {"retrain", "重新取样", above0},
-          {"stopDetect", "停止检测", above0},
-          {"deleteTemplate", "删除模板", above0}}},
-        {"settingPermission", "设置权限", {{"systemParam", "系统参数", above0}, {"adjustArea", "区域设置", above0}}},
+         QT_TRANSLATE_NOOP("QObject", "操作权限"),
+         {{"addTemplate", QT_TRANSLATE_NOOP("QObject", "添加为模板"), above0},
+          {"notDetectCur", QT_TRANSLATE_NOOP("QObject", "不检测此模"), above0},
+          {"retrain", QT_TRANSLATE_NOOP("QObject", "重新取样"), above0},
+          {"stopDetect", QT_TRANSLATE_NOOP("QObject", "停止检测"), above0},
+          {"deleteTemplate", QT_TRANSLATE_NOOP("QObject", "删除模板"), above0}}},
+        {"settingPermission",
+         QT_TRANSLATE_NOOP("QObject", "设置权限"),
+         {{"systemParam", QT_TRANSLATE_NOOP("QObject", "系统参数"), above0},
+          {"adjustArea", QT_TRANSLATE_NOOP("QObject", "区域设置"), above0}}},
     };
     return groups;
 }
@@ -63,8 +62,9 @@ const QVector<Group>& normalGroups()
 const Group& manufacturerGroup()
 {
     static const Group group = {"manufacturerPermission",
-                                "厂家权限",
-                                {{"internalParam", "内部参数", maker}, {"specialFeatures", "特殊功能", maker}}};
+                                QT_TRANSLATE_NOOP("QObject", "厂家权限"),
+                                {{"internalParam", QT_TRANSLATE_NOOP("QObject", "内部参数"), maker},
+                                 {"specialFeatures", QT_TRANSLATE_NOOP("QObject", "特殊功能"), maker}}};
     return group;
 }
 
@@ -109,7 +109,7 @@ AccountInfo::AccountInfo()
 
 void AccountInfo::reset()
 {
-    name = inObject("未登录");
+    name = QCoreApplication::translate("QObject", "未登录");
     alias = name;
     accounttype = 0;
     password.clear();
@@ -179,27 +179,27 @@ QString accounttypeStringFromEnum(int type)
 {
     switch (type) {
     case 1:
-        return inManager("操作员");
+        return QCoreApplication::translate("AccountManager", "操作员");
     case 2:
-        return inManager("管理员");
+        return QCoreApplication::translate("AccountManager", "管理员");
     case 4:
-        return inManager("初级管理员");
+        return QCoreApplication::translate("AccountManager", "初级管理员");
     case 8:
-        return inManager("厂家");
+        return QCoreApplication::translate("AccountManager", "厂家");
     default:
-        return inManager("未登录");
+        return QCoreApplication::translate("AccountManager", "未登录");
     }
 }
 
 AccountType accounttypeStringToEnum(const QString& text)
 {
-    if (text == inManager("操作员"))
+    if (text == QCoreApplication::translate("AccountManager", "操作员"))
         return AccountType::Operator;
-    if (text == inManager("管理员"))
+    if (text == QCoreApplication::translate("AccountManager", "管理员"))
         return AccountType::Admin;
-    if (text == inManager("初级管理员"))
+    if (text == QCoreApplication::translate("AccountManager", "初级管理员"))
         return AccountType::JuniorAdmin;
-    if (text == inManager("厂家"))
+    if (text == QCoreApplication::translate("AccountManager", "厂家"))
         return AccountType::Manufacturer;
     return AccountType::NotLoggedIn;
 }
@@ -208,14 +208,14 @@ QString accountTypeLogName(int type)
 {
     switch (type) {
     case 8:
-        return inManager("厂家");
+        return QCoreApplication::translate("AccountManager", "厂家");
     case 2:
     case 4:
-        return inManager("管理员");
+        return QCoreApplication::translate("AccountManager", "管理员");
     case 1:
-        return inManager("操作员");
+        return QCoreApplication::translate("AccountManager", "操作员");
     default:
-        return inManager("未登录");
+        return QCoreApplication::translate("AccountManager", "未登录");
     }
 }
 

@@ -16,11 +16,6 @@
 
 namespace {
 
-QString text(const char* source)
-{
-    return QCoreApplication::translate("AccountManager", source);
-}
-
 // Set while a face login shows a box of its own; results meanwhile are
 // counted and dropped. Shared by every face login.
 bool isShow = false;
@@ -73,7 +68,7 @@ bool FaceLoginPrompt::faceLogin(OperateAction action, bool& usePassword)
         QObject::connect(mManager.faceCamera, &CameraInterface::sigCaptureCompleted, &dlg,
                          &AccountFaceRecognizeDlg::slotCaptureCompleted);
     else
-        dlg.messageLabel->setText(text("相机打开失败"));
+        dlg.messageLabel->setText(QCoreApplication::translate("AccountManager", "相机打开失败"));
     const bool accepted = dlg.exec() == QDialog::Accepted;
     mManager.cameraClose();
     return accepted;
@@ -90,7 +85,7 @@ void FaceLoginPrompt::handleResult(AccountFaceRecognizeDlg& dlg, OperateAction a
         {
             ShowingBox showing;
             ChooseBox box(&dlg, 750, 370);
-            box.setText(text("多次识别失败，是否使用密码登录"));
+            box.setText(QCoreApplication::translate("AccountManager", "多次识别失败，是否使用密码登录"));
             yes = box.exec() == QDialog::Accepted;
         }
         if (yes) {
@@ -99,19 +94,19 @@ void FaceLoginPrompt::handleResult(AccountFaceRecognizeDlg& dlg, OperateAction a
         }
     }
     if (descriptors.isEmpty()) {
-        dlg.messageLabel->setText(text("未识别到人脸"));
+        dlg.messageLabel->setText(QCoreApplication::translate("AccountManager", "未识别到人脸"));
         return;
     }
     if (faces.size() > 1) {
-        dlg.messageLabel->setText(text("识别到多个人脸，多余的人请退出画面"));
+        dlg.messageLabel->setText(QCoreApplication::translate("AccountManager", "识别到多个人脸，多余的人请退出画面"));
         return;
     }
     AccountInfo record;
     if (!mManager.verifyFaceData(descriptors, record)) {
-        dlg.messageLabel->setText(text("未识别到对应的账户"));
+        dlg.messageLabel->setText(QCoreApplication::translate("AccountManager", "未识别到对应的账户"));
         return;
     }
-    dlg.messageLabel->setText(text("识别到账户（%1）").arg(record.name));
+    dlg.messageLabel->setText(QCoreApplication::translate("AccountManager", "识别到账户（%1）").arg(record.name));
     if (action == OperateAction::PlainLogin ||
         AccountManager::getAccountPermissionByObjectName(record, AccountManager::getPermissionNameByEnum(action))) {
         mManager.setCurAccountInfo(record);
@@ -120,7 +115,8 @@ void FaceLoginPrompt::handleResult(AccountFaceRecognizeDlg& dlg, OperateAction a
     }
     ShowingBox showing;
     WarnBox box(&dlg);
-    box.setText(text("该账号(%1)没有此操作的权限，\n请选择其他账号").arg(record.name));
+    box.setText(
+        QCoreApplication::translate("AccountManager", "该账号(%1)没有此操作的权限，\n请选择其他账号").arg(record.name));
     box.exec();
 }
 

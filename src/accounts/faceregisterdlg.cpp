@@ -15,11 +15,6 @@
 
 namespace {
 
-QString text(const char* source)
-{
-    return QCoreApplication::translate("AccountManagerDlg", source);
-}
-
 // One recognition result while the dialog registers name.
 void registerResult(AccountManager& manager, AccountFaceRecognizeDlg& dlg, const QString& name,
                     const QVector<double>& descriptors, const QVector<QRect>& faces, const cv::Mat& frame)
@@ -39,7 +34,7 @@ void registerResult(AccountManager& manager, AccountFaceRecognizeDlg& dlg, const
 void deleteFace(AccountManager& manager, AccountFaceRecognizeDlg& dlg, const QString& name)
 {
     ChooseBox box(&dlg, 750, 370);
-    box.setText(text("确定要删除该账号人脸数据吗？"));
+    box.setText(QCoreApplication::translate("AccountManagerDlg", "确定要删除该账号人脸数据吗？"));
     if (box.exec() != QDialog::Accepted)
         return;
     deleteFaceRegistration(manager, name);
@@ -52,7 +47,7 @@ void runFaceRegisterDialog(AccountManager& manager, const QString& name, QWidget
 {
     if (!manager.faceCamera) {
         WarnBox box(parent);
-        box.setText(text("未识别到相机，请切换登录方式"));
+        box.setText(QCoreApplication::translate("AccountManagerDlg", "未识别到相机，请切换登录方式"));
         box.exec();
         return;
     }

@@ -46,11 +46,6 @@ QString tx(int id)
     return gaLanStr[id][gLan];
 }
 
-QString trw(const char* text)
-{
-    return QCoreApplication::translate("QWidget", text);
-}
-
 bool enabled(int d)
 {
     return d >= 0 && d < 8 && para().detectEnable[d] != 0;
@@ -598,7 +593,7 @@ void DrawROIWidget::SlotDrawRect()
         rectButton->setText(tx(49));
     } else {
         startTool(1);
-        showToolCaptions(rectButton, trw("结束画四边形"));
+        showToolCaptions(rectButton, QCoreApplication::translate("QWidget", "结束画四边形"));
     }
     setCheckable();
 }
@@ -639,7 +634,7 @@ void DrawROIWidget::SlotDrawHand()
         startTool(2);
         if (CammerWidget* cw = w->camWidgets[w->curCamera])
             cw->drawPointCount = 0;
-        showToolCaptions(handButton, trw("结束手势区域"));
+        showToolCaptions(handButton, QCoreApplication::translate("QWidget", "结束手势区域"));
     }
     setCheckable();
 }
@@ -712,7 +707,7 @@ void DrawROIWidget::SlotCopyArea()
         rectButton->setText(tx(49));
         handButton->setText(tx(104));
         if (continuous)
-            copyButton->setText(trw("结束区域复制"));
+            copyButton->setText(QCoreApplication::translate("QWidget", "结束区域复制"));
     }
     setCheckable();
 }

@@ -361,7 +361,7 @@ void ResStatisticsDatabase::loadCount(QString start, QString finish, QJsonObject
     if (model) {
         live.date = model->getCurDBDate();
         live.groupName = model->getCurGroupName();
-        live.morningStart = model->morningsStart;
+        live.morningStart = model->dayStartHour();
         live.nightStart = model->nightStart;
     } else {
         live.date =

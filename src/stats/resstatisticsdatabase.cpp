@@ -70,18 +70,38 @@ ResStatisticsDatabase::ResStatisticsDatabase(QObject* parent) : QObject(parent)
         DbRecovery::restoreFile(kTemplateFile, kLiveFile);
         syncDisk();
     }
-    bool open = false;
+    bool usable = false;
     QString why;
     {
         StatsDbFile file(kGuiConnection, kLiveFile);
-        open = file.isOpen();
         why = file.error();
+        if (file.isOpen()) {
+            QSqlQuery query(file.database());
+            usable = content(query, &why) != Content::Unreadable;
+        }
     }
-    if (!open) {
-        qWarning("%s cannot be opened (%s); the machine restarts", qPrintable(kLiveFile), qPrintable(why));
+    if (!usable) {
+        // Every save would fail and the day's counts would live only in
+        // memory: the file is damaged like one that does not open.
+        qWarning("%s cannot be used (%s); it is restored from %s and the machine restarts", qPrintable(kLiveFile),
+                 qPrintable(why), qPrintable(kTemplateFile));
         showUserWarning(gaLanStr[544][gLan]);
-        CommandRunner::instance().system(QStringLiteral("reboot"));
+        DbRecovery::restoreFromSpareAndRestart(kTemplateFile, kLiveFile);
     }
+}
+
+ResStatisticsDatabase::Content ResStatisticsDatabase::content(QSqlQuery& query, QString* why)
+{
+    if (!query.exec(QStringLiteral("select name, value1, value2 from resstatistics "
+                                   "where name = 'statisticsjson' or name glob 'C[0-8]_D[0-8]'"))) {
+        if (why)
+            *why = query.lastError().text();
+        query.finish();
+        return Content::Unreadable;
+    }
+    const bool day = query.next();
+    query.finish();
+    return day ? Content::Day : Content::NoDay;
 }
 
 void ResStatisticsDatabase::setLiveDay(const LiveDay& live)

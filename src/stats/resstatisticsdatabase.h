@@ -49,9 +49,22 @@ public:
         int nightStart = 20;
     };
 
+    // What a statistics file holds: Unreadable when its table cannot be
+    // read (no database, no table `resstatistics` with name, value1 and
+    // value2), NoDay when it holds neither the "statisticsjson" row nor an
+    // older row "C<c>_D<d>", else Day.
+    enum class Content
+    {
+        Unreadable,
+        NoDay,
+        Day
+    };
+    // `why` receives the reason of Unreadable.
+    static Content content(QSqlQuery& query, QString* why = nullptr);
+
     // Makes sure the running-day file exists (copied from the template when
-    // missing) and opens; when it cannot be opened the user is warned and
-    // the machine restarts.
+    // missing) and can be used; when it cannot be opened or read, the user
+    // is warned, the template is put in its place and the machine restarts.
     explicit ResStatisticsDatabase(QObject* parent = nullptr);
 
     // Thread-safe: what a conversion of the running-day file uses.

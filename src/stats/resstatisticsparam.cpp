@@ -18,7 +18,6 @@ ResStatisticsParam* ResStatisticsParam::instance = nullptr;
 namespace {
 
 const QString kConfigFile = QStringLiteral("resstatistics.json");
-constexpr qint64 kDaySecs = 86400;
 
 qint64 nowSecs()
 {
@@ -253,7 +252,9 @@ void ResStatisticsParam::setCurGroup()
 {
     for (CountGroup& g : mCounts.groups) {
         if (g.groupName == curGroupName) {
-            g.morningStart = morningsStart;
+            // The running day keeps the hour it actually began at; new
+            // hours apply from the next day on.
+            g.morningStart = dayStartHour();
             g.nightStart = nightStart;
             return;
         }
@@ -320,6 +321,21 @@ void ResStatisticsParam::createNewTime()
     mDayStart = dayStartFor(nowSecs());
 }
 
+int ResStatisticsParam::dayStartHour() const
+{
+    if (mDayStart <= 0)
+        return morningsStart;
+    return QDateTime::fromSecsSinceEpoch(mDayStart).time().hour();
+}
+
+bool ResStatisticsParam::dayBegins(qint64 secs) const
+{
+    if (secs < mDayStart)
+        return true;
+    const QDate running = QDateTime::fromSecsSinceEpoch(mDayStart).date();
+    return QDateTime::fromSecsSinceEpoch(dayStartFor(secs)).date() > running;
+}
+
 qint64 ResStatisticsParam::dayStartFor(qint64 secs) const
 {
     const QDateTime now = QDateTime::fromSecsSinceEpoch(secs);
@@ -360,7 +376,7 @@ void ResStatisticsParam::calcCount(CountGroupList& list) const
 CountGroup ResStatisticsParam::freshGroup(const QString& name) const
 {
     CountGroup g;
-    g.morningStart = morningsStart;
+    g.morningStart = dayStartHour();
     g.nightStart = nightStart;
     initStuCountGroup(g, name, numCamera, gDNum);
     return g;
@@ -379,7 +395,7 @@ void ResStatisticsParam::tellWorkerLiveDay()
     ResStatisticsDatabase::LiveDay live;
     live.date = getCurDBDate();
     live.groupName = curGroupName;
-    live.morningStart = morningsStart;
+    live.morningStart = dayStartHour();
     live.nightStart = nightStart;
     mDatabase->setLiveDay(live);
 }
@@ -387,10 +403,12 @@ void ResStatisticsParam::tellWorkerLiveDay()
 void ResStatisticsParam::checkDate()
 {
     const qint64 now = nowSecs();
-    const qint64 elapsed = now - mDayStart;
-    // Over, or begun in the future (the clock was set back): the running day
-    // is closed once and the new one begins at the latest morning hour.
-    const bool over = elapsed > kDaySecs - 1 || elapsed < 0;
+    // Closed once when the next day begins, or when the running day begins
+    // in the future (the clock was set back); the new one begins at the
+    // latest morning hour. A day is not closed by its length: the day the
+    // clock falls back from summer time has 25 hours, and a morning hour
+    // moved later lengthens the running day.
+    const bool over = dayBegins(now);
     calcCount(mCounts);
     tellWorkerLiveDay();
     emit sigSaveRecord(getCurDBDate(), StuCountToJson(mCounts), over);

@@ -75,6 +75,13 @@ public:
 
     // The morning hour at or before `secs` (seconds since 1970, local time).
     qint64 dayStartFor(qint64 secs) const;
+    // Whether the running day is over at `secs`: the morning hour at or
+    // before it lies on a later date than the running day's start, or the
+    // running day starts after it (the clock was set back).
+    bool dayBegins(qint64 secs) const;
+    // The clock hour the running day began at; it stays when the morning
+    // hour is changed, until the next day begins.
+    int dayStartHour() const;
 
     void initStuCount(CountGroupList& list) const;
     void calcCount(CountDetect& detect) const;

@@ -42,7 +42,8 @@ namespace {
 constexpr int kFuncTextId[] = {25, 15, 17, 21, 392, 393, 398, 521, 626, -1, 583};
 constexpr int kFuncTypes = int(sizeof(kFuncTextId) / sizeof(kFuncTextId[0]));
 constexpr int kLanguages = 4;
-const char* const kColourSpot = "颜色斑点"; // name of type 9, passed through the translator
+const char* const kColourSpot =
+    QT_TRANSLATE_NOOP("QObject", "颜色斑点"); // name of type 9, passed through the translator
 
 constexpr int kMaxRadius = 65535; // the older layout's 16-bit radius; larger ones are damage
 

@@ -12,6 +12,7 @@
 #include <csignal>
 
 #include "core/main.h"
+#include "testdb.h"
 #include "testinstall.h"
 
 class TestStartup : public QObject
@@ -128,6 +129,14 @@ void TestStartup::programStartsInOrder()
         inst.path(QStringLiteral("foldercam/cameras.json")),
         R"({"real": {"cameras": [{"serial": "FC20250001", "images": "foldercam/images/cam0", "fps": 10}]}})"));
 
+    // A running day whose date is not set yet: the start sets it in memory,
+    // only a store of the statistics writes it.
+    {
+        TestDb db(inst.path(QStringLiteral("ResStatistics.db")));
+        db.exec(QStringLiteral("insert into resstatistics values ('statisticsjson', '{\"date\": \"\", "
+                               "\"groups\": []}', '')"));
+    }
+
     QProcess proc;
     proc.setProcessChannelMode(QProcess::MergedChannels);
     startProgram(proc, inst, panelPlatform);
@@ -163,6 +172,17 @@ void TestStartup::programStartsInOrder()
     log = logText();
     QVERIFY2(log.contains(QStringLiteral("monitor ends on signal %1").arg(endSignal)), qPrintable(log.right(2000)));
     QVERIFY(log.contains(QLatin1String("monitor ends with status 0")));
+    // The statistics were stored on the way out, like at every planned stop.
+    {
+        TestDb db(inst.path(QStringLiteral("ResStatistics.db")));
+        const QList<QStringList> rows =
+            db.rows(QStringLiteral("select value1 from resstatistics where name = 'statisticsjson'"));
+        QCOMPARE(rows.size(), 1);
+        const QJsonObject day = QJsonDocument::fromJson(rows.first().first().toUtf8()).object();
+        QVERIFY2(
+            QDate::fromString(day.value(QStringLiteral("date")).toString(), QStringLiteral("yyyy-MM-dd")).isValid(),
+            qPrintable(QJsonDocument(day).toJson()));
+    }
     // The error log holds what the run itself reported (here the missing IO
     // board), never a crash report of the signal.
     const QDir logDir(inst.path(QStringLiteral("cnt_net/workspace/log")));

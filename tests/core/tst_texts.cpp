@@ -1,20 +1,26 @@
 // The UI text table (core/texts.json compiled in and copied by main_init),
 // the screen pictures and the English translator.
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QPixmap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QXmlStreamReader>
 #include <QtTest>
 
 #include "core/main.h"
 #include "core/maininit.h"
+#include "core/uifont.h"
 #include "testinstall.h"
 
 namespace {
@@ -33,6 +39,38 @@ const QSet<int> kChineseOwnBreaks{35,  36,  39,  68,  102, 105, 107, 108, 113, 1
 // Japanese with its own breaks (text 357 as the login dialogs show it, the
 // lost-camera warning 657).
 const QSet<int> kJapaneseOwnBreaks{357, 657};
+
+// The messages of a translation source: (context, source) -> translation
+// (an unfinished translation counts as none).
+QHash<QPair<QString, QString>, QString> readTs(const QString& path, QString* error)
+{
+    QHash<QPair<QString, QString>, QString> messages;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = path + QStringLiteral(": ") + file.errorString();
+        return messages;
+    }
+    QXmlStreamReader xml(&file);
+    QString context;
+    QString source;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("name")) {
+            context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("source")) {
+            source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation")) {
+            const bool unfinished = xml.attributes().value(QLatin1String("type")) == QLatin1String("unfinished");
+            const QString text = xml.readElementText();
+            messages.insert(qMakePair(context, source), unfinished ? QString() : text);
+        }
+    }
+    if (xml.hasError())
+        *error = path + QStringLiteral(": ") + xml.errorString();
+    return messages;
+}
 
 QJsonArray loadRows(QString* error)
 {
@@ -72,6 +110,8 @@ private slots:
     void knownRows();
     void missingPicturesStayNull();
     void englishTranslatorCoversItsSource();
+    void everyTranslatedLiteralHasEnglish();
+    void uiFontNameFindsTheInstalledFont();
 };
 
 void TestTexts::dataFileInvariants()
@@ -285,6 +325,62 @@ void TestTexts::englishTranslatorCoversItsSource()
     QVERIFY(!xml.hasError());
     QVERIFY(messages >= 6);
     QCOMPARE(tr.translate("QObject", "配置网卡中..."), QStringLiteral("In configuring the network card..."));
+}
+
+// Every literal that the sources pass through the translator (tr,
+// QCoreApplication::translate, QT_TR_NOOP, QT_TRANSLATE_NOOP), in the
+// context it is looked up in, as the translation tools extract it from
+// src/, has an English entry in the translation source.
+void TestTexts::everyTranslatedLiteralHasEnglish()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString found = tmp.filePath(QStringLiteral("found.ts"));
+    QProcess lupdate;
+    lupdate.setProcessChannelMode(QProcess::MergedChannels);
+    lupdate.start(QStringLiteral(MM_LUPDATE),
+                  {QStringLiteral("-no-obsolete"), QStringLiteral("-locations"), QStringLiteral("none"),
+                   QStringLiteral("-extensions"), QStringLiteral("cpp,h"),
+                   TestInstall::sourceDir() + QStringLiteral("/src"), QStringLiteral("-ts"), found});
+    QVERIFY2(lupdate.waitForFinished(120000), qPrintable(lupdate.errorString()));
+    const QString output = QString::fromLocal8Bit(lupdate.readAll());
+    QVERIFY2(lupdate.exitStatus() == QProcess::NormalExit && lupdate.exitCode() == 0, qPrintable(output));
+
+    QString error;
+    const auto literals = readTs(found, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const auto english =
+        readTs(TestInstall::sourceDir() + QStringLiteral("/src/core/translations/trans_en_US.ts"), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(literals.size() > 100, qPrintable(output));
+
+    QStringList missing;
+    for (auto it = literals.begin(); it != literals.end(); ++it) {
+        if (english.value(it.key()).isEmpty())
+            missing << QStringLiteral("%1: \"%2\"").arg(it.key().first, it.key().second);
+    }
+    missing.sort();
+    QVERIFY2(missing.isEmpty(),
+             qPrintable(QStringLiteral("%1 literal(s) without English in trans_en_US.ts:\n").arg(missing.size()) +
+                        missing.join(QLatin1Char('\n'))));
+}
+
+// The screens' font name reaches the installed font, not a wider stand-in.
+void TestTexts::uiFontNameFindsTheInstalledFont()
+{
+    QVERIFY2(QFontDatabase().families().contains(QLatin1String(kUiFontFamily)),
+             "the font package fonts-wqy-microhei is not installed");
+    mapUiFontName();
+    mapUiFontName();
+    QFont font{QLatin1String(kUiFontName)};
+    font.setPixelSize(25);
+    QCOMPARE(QFontInfo(font).family(), QLatin1String(kUiFontFamily));
+    QCOMPARE(QFont::substitutes(QLatin1String(kUiFontName)).size(), 1); // mapped once
+    // A style sheet that names the font gets it too.
+    QLabel label;
+    label.setStyleSheet(QStringLiteral("font-family: %1; font-size: 25px;").arg(QLatin1String(kUiFontName)));
+    label.ensurePolished();
+    QCOMPARE(QFontInfo(label.font()).family(), QLatin1String(kUiFontFamily));
 }
 
 QTEST_MAIN(TestTexts)

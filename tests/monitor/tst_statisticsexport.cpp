@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 #include "../stats/statsfiles.h"
@@ -19,6 +20,7 @@
 #include "platform/commandrunner.h"
 #include "platform/syspaths.h"
 #include "stats/resstatisticsparam.h"
+#include "testdb.h"
 #include "testinstall.h"
 
 namespace {
@@ -28,12 +30,17 @@ const QString kStamp = QStringLiteral("2024-05-04_09.15.00");
 const QByteArray kBlkid = "/dev/sda2: UUID=\"root\" TYPE=\"ext4\"\n/dev/sdb1: UUID=\"1234-ABCD\" TYPE=\"vfat\"\n";
 
 // Answers the modal dialogs that come up one after another, in order, and
-// keeps the text each one showed.
+// keeps the text each one showed. A dialog of the text `holdText` is
+// answered only once `release` says so; `answered` is told each text
+// answered.
 struct DialogAnswers
 {
     QStringList seen;
     QList<bool> answers;
     QTimer timer;
+    QString holdText;
+    std::function<bool()> release;
+    std::function<void(const QString&)> answered;
 
     explicit DialogAnswers(QList<bool> list) : answers(std::move(list))
     {
@@ -42,15 +49,17 @@ struct DialogAnswers
             auto* d = qobject_cast<QDialog*>(w);
             if (!d || answers.isEmpty())
                 return;
-            if (d->property("text").isValid()) {
-                seen << d->property("text").toString();
-            } else {
-                seen << QString::fromLatin1(d->metaObject()->className());
-            }
+            const QString text = d->property("text").isValid() ? d->property("text").toString()
+                                                               : QString::fromLatin1(d->metaObject()->className());
+            if (!holdText.isEmpty() && text == holdText && release && !release())
+                return;
+            seen << text;
             if (answers.takeFirst())
                 d->accept();
             else
                 d->reject();
+            if (answered)
+                answered(text);
         });
         timer.start(10);
     }
@@ -145,6 +154,8 @@ private slots:
         setNow(kNow);
         CountGroupList day = oneGroupDay(QStringLiteral("2024-05-03"), QStringLiteral("line, A"), 2, 2);
         day.groups.first().datas[1].data[0].NG[2] = 4;
+        day.groups.first().total.data[0].NG[2] = 4;
+        day.groups.first().total.data[1].OK[3] = 7;
         QVERIFY(writeDayFile(QStringLiteral("ResStatistics/2024-05-03.db"), day));
         QVERIFY(writeDayFile(QStringLiteral("ResStatistics/2024-04-01.db"),
                              oneGroupDay(QStringLiteral("2024-04-01"), QStringLiteral("x"), 1, 1)));
@@ -171,7 +182,55 @@ private slots:
         const QStringList lines = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.first(), QStringLiteral("group,date,camera,detect,hour,ok,ng"));
         QVERIFY(lines.contains(QStringLiteral("\"line, A\",2024-05-03,1,0,10,0,4")));
+        // Each detection over all cameras (camera 8), which the camera rows cannot give back.
+        QVERIFY(lines.contains(QStringLiteral("\"line, A\",2024-05-03,8,0,10,0,4")));
+        QVERIFY(lines.contains(QStringLiteral("\"line, A\",2024-05-03,8,1,11,7,0")));
+        // 24 hours of: the totals, 2 detections over all cameras, 2 cameras with their totals and 2 detections.
+        QCOMPARE(lines.size(), 1 + 24 * (1 + 2 + 2 * 3));
         QVERIFY(CommandRunner::instance().recorded().contains(QStringLiteral("sync")));
+    }
+
+    // A day file that holds no day is not exported: the export fails and
+    // names it, while the good file of the range still reaches the disk.
+    void damagedDayFilesFail_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // the file's bytes, or "sql:" + statement on a fresh database
+        QTest::newRow("junk") << QByteArray(4096, 'j');
+        QTest::newRow("0 bytes") << QByteArray();
+        QTest::newRow("database without the table") << QByteArray("sql:create table other (a text)");
+        QTest::newRow("table without rows") << QByteArray("sql:");
+        QTest::newRow("stored day not JSON")
+            << QByteArray("sql:insert into resstatistics values ('statisticsjson', 'no json', '')");
+    }
+    void damagedDayFilesFail()
+    {
+        QFETCH(QByteArray, content);
+        TestInstall inst;
+        QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+        setNow(kNow);
+        QVERIFY(writeDayFile(QStringLiteral("ResStatistics/2024-05-01.db"),
+                             oneGroupDay(QStringLiteral("2024-05-01"), QStringLiteral("A"), 1, 1)));
+        const QString damaged = QStringLiteral("ResStatistics/2024-05-02.db");
+        if (content.startsWith("sql:")) {
+            const QString sql = QString::fromUtf8(content.mid(4));
+            if (sql.startsWith(QLatin1String("insert")) || sql.isEmpty())
+                QVERIFY(QFile::copy(QStringLiteral("ResStatisticsNULL.db"), damaged));
+            TestDb db(damaged);
+            QVERIFY(db.isOpen());
+            if (!sql.isEmpty())
+                db.exec(sql);
+        } else {
+            QVERIFY(TestInstall::writeFile(inst.path(damaged), content));
+        }
+
+        ExportResultWorker worker;
+        QSignalSpy finished(&worker, &ExportResultWorker::finish);
+        worker.work({QStringLiteral("2024-05-01"), QStringLiteral("2024-05-02")}, QLatin1String(kExportMountPoint));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toBool(), false);
+        QCOMPARE(worker.totalFiles(), 2);
+        QCOMPARE(worker.doneFiles(), 1);
+        QCOMPARE(folders(exportTarget(inst)), QStringList({"statistics_2024-05-01"}));
     }
 
     // What the exporter is handed, what it reports and leaves, and how a
@@ -252,9 +311,18 @@ private slots:
 
     // The export button: no disk asks again; with the disk picked, the date
     // dialog's range goes to the worker, the day check stops meanwhile and
-    // the end is told.
+    // the end is told. The box that says the export started and the box of
+    // its end come in either order, depending on whether the export ends
+    // before the first is answered: both orders are made to happen.
+    void exportButton_data()
+    {
+        QTest::addColumn<bool>("endsFirst");
+        QTest::newRow("export ends while the start box shows") << true;
+        QTest::newRow("start box answered before the export ends") << false;
+    }
     void exportButton()
     {
+        QFETCH(bool, endsFirst);
         TestInstall inst;
         QVERIFY2(inst.isValid(), qPrintable(inst.error()));
         setNow(kNow);
@@ -280,15 +348,32 @@ private slots:
             return r;
         });
 
+        const QString startText = StatisticsWidget::tr("开始生产统计数据导出\n导出进度可在主界面右下角查看");
+        if (!endsFirst) {
+            // Our exporter, run once the start box is answered.
+            const QString program = QLatin1String(kStatisticsExporter);
+            QVERIFY(QFile::rename(program, program + QStringLiteral(".real")));
+            QVERIFY(writeExporter("#!/bin/sh\nwhile [ ! -f go ]; do sleep 0.05; done\nexec " + program.toUtf8() +
+                                  ".real \"$@\"\n"));
+        }
         {
             DialogAnswers answers({true, true, true, true});
+            answers.holdText = startText;
+            answers.release = [&] { return !endsFirst || !ended.isEmpty(); };
+            answers.answered = [&](const QString& text) {
+                if (text == startText)
+                    QVERIFY(TestInstall::writeFile(inst.path(QStringLiteral("go")), "1"));
+            };
             screen->SlotExportData();
             QVERIFY(!ended.isEmpty() || ended.wait(10000));
             QTRY_VERIFY(answers.answers.isEmpty());
             QCOMPARE(answers.seen.value(0), gaLanStr[320][1]);
             QCOMPARE(answers.seen.value(1), QStringLiteral("DateSeletDialog"));
-            QCOMPARE(answers.seen.value(3), gaLanStr[147][1]);
+            const QStringList boxes =
+                endsFirst ? QStringList{gaLanStr[147][1], startText} : QStringList{startText, gaLanStr[147][1]};
+            QCOMPARE(answers.seen.mid(2), boxes);
         }
+        QFile::remove(inst.path(QStringLiteral("go")));
         QCOMPARE(requested.count(), 1);
         using Range = QPair<QString, QString>;
         const Range range = requested.first().at(0).value<Range>();

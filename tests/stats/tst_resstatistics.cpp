@@ -1,9 +1,13 @@
 // The statistics model with its database worker: hour slots, cycle counts,
 // the day check and day files, the configuration file and the screen's queries.
 #include <QSignalSpy>
+#include <QJsonArray>
+#include <QScopeGuard>
 #include <QtTest>
+#include <ctime>
 
 #include "core/main.h"
+#include "core/userwarning.h"
 #include "platform/commandrunner.h"
 #include "statsfiles.h"
 #include "stats/resstatisticsdatabase.h"
@@ -230,6 +234,97 @@ private slots:
         QCOMPARE(readDayFile(dayFile("2024-03-05")).groups[0].total.total.OK[2], 1);
     }
 
+    // The days around a change of summer time, in a zone that has one: the
+    // day is closed once, at the morning hour, whether it has 23 or 25 hours.
+    void summerTimeChange_data()
+    {
+        QTest::addColumn<QString>("start");    // during the running day
+        QTest::addColumn<QString>("checking"); // minute checks begin here, for 120 minutes
+        QTest::addColumn<QString>("newDate");
+        QTest::newRow("fall-back, 25 hours") << "2024-10-26 09:00:00"
+                                             << "2024-10-27 06:30:00"
+                                             << "2024-10-27";
+        QTest::newRow("spring-forward, 23 hours") << "2024-03-30 09:00:00"
+                                                  << "2024-03-31 06:30:00"
+                                                  << "2024-03-31";
+    }
+    void summerTimeChange()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, checking);
+        QFETCH(QString, newDate);
+        const QByteArray oldZone = qgetenv("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        auto restoreZone = qScopeGuard([&] {
+            if (oldZone.isNull())
+                qunsetenv("TZ");
+            else
+                qputenv("TZ", oldZone);
+            tzset();
+        });
+        TestInstall inst;
+        setNow(start);
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 2);
+        setNow(checking);
+        QStringList closedAt;
+        for (int minute = 0; minute < 120; ++minute) {
+            Clock::advance(60000);
+            if (checkMoves(model))
+                closedAt << Clock::currentDateTime().toString(QStringLiteral("hh:mm"));
+        }
+        QCOMPARE(closedAt, QStringList{QStringLiteral("08:00")});
+        QCOMPARE(model.getCurDBDate(), newDate);
+    }
+
+    // The morning hour moved later during the day: the running day keeps its
+    // start (its counts stay on their hours) and is closed once, when the
+    // next day begins at the new hour.
+    void morningHourMovedLater()
+    {
+        TestInstall inst;
+        setNow(QStringLiteral("2024-03-05 09:30:00"));
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 2);
+        model.addRecord(0, 9, kAllOK, true);
+        QCOMPARE(model.counts().groups[0].total.total.OK[1], 1);
+
+        // What the statistics screen does with confirmed new hours.
+        QJsonObject hours{{"morningsStart", 10}, {"morningsEnd", 22}, {"nightStart", 22}, {"nightEnd", 10}};
+        QVERIFY(model.checkParam(hours));
+        model.laodConfigFromJson(hours);
+        model.setCurGroup();
+        model.saveConfig();
+        int moves = checkMoves(model) ? 1 : 0;
+        QCOMPARE(model.getCurDBDate(), QStringLiteral("2024-03-05"));
+        model.flush();
+
+        // The count query finds the cycle at 09:00, where it happened.
+        QJsonObject answer;
+        ResStatisticsDatabase::loadCount(QStringLiteral("2024-03-05 08:00:00"), QStringLiteral("2024-03-05 11:59:59"),
+                                         answer, QStringLiteral("default"));
+        QCOMPARE(answer.value("detect_all").toArray(), (QJsonArray{0, 1, 0, 0}));
+
+        for (const char* at : {"2024-03-05 10:00:00", "2024-03-05 23:00:00", "2024-03-06 08:00:00",
+                               "2024-03-06 09:59:00", "2024-03-06 10:00:00", "2024-03-06 10:01:00"}) {
+            setNow(QLatin1String(at));
+            if (checkMoves(model)) {
+                ++moves;
+                QCOMPARE(QLatin1String(at), QLatin1String("2024-03-06 10:00:00"));
+            }
+        }
+        QCOMPARE(moves, 1);
+        QCOMPARE(model.getCurDBDate(), QStringLiteral("2024-03-06"));
+        QCOMPARE(QDateTime::fromSecsSinceEpoch(model.dayStart()).time(), QTime(10, 0));
+        model.flush();
+        const CountGroupList closed = readDayFile(dayFile("2024-03-05"));
+        QCOMPARE(closed.groups.size(), 1);
+        QCOMPARE(closed.groups[0].morningStart, 8);
+        QCOMPARE(closed.groups[0].total.total.OK[1], 1);
+        QCOMPARE(readDayFile(kLive).groups[0].morningStart, 10);
+    }
+
     // Closing a day whose date is already closed adds the counts into that file.
     void rotationOntoExistingDay()
     {
@@ -365,17 +460,41 @@ private slots:
         QCOMPARE(model.getGroups(), QStringList{QStringLiteral("default")});
     }
 
-    void unreadableRunningDayRestarts()
+    // A running-day file that is no database, or a database without the
+    // table, is damaged: the user is warned, the template is put in its
+    // place and the machine restarts; meanwhile the counts go on.
+    void damagedRunningDayRestored_data()
     {
+        QTest::addColumn<QByteArray>("sql"); // empty: no database at all
+        QTest::newRow("not a database") << QByteArray();
+        QTest::newRow("database without the table") << QByteArray("create table other (a text)");
+        QTest::newRow("table of another layout") << QByteArray("create table resstatistics (name text)");
+    }
+    void damagedRunningDayRestored()
+    {
+        QFETCH(QByteArray, sql);
         TestInstall inst;
-        QVERIFY(TestInstall::writeFile(inst.path(kLive), QByteArray(4096, 'x')));
+        QFile::remove(kLive);
+        if (sql.isEmpty()) {
+            QVERIFY(TestInstall::writeFile(inst.path(kLive), QByteArray(4096, 'x')));
+        } else {
+            TestDb db(kLive);
+            db.exec(QString::fromUtf8(sql));
+        }
+        QStringList warned;
+        setUserWarningHandler([&](const QString& text) { warned << text; });
+        auto noHandler = qScopeGuard([] { setUserWarningHandler(nullptr); });
         setNow(QStringLiteral("2024-03-05 09:00:00"));
         ResStatisticsParam model;
         model.init(QStringLiteral("default"), 2);
-        QVERIFY(CommandRunner::instance().recorded().contains(QStringLiteral("reboot")));
-        QVERIFY(model.counts().groups.isEmpty());
-        model.addRecord(0, 9, kAllOK, true); // still counts, into a group of its own
+        QCOMPARE(warned, QStringList{gaLanStr[544][gLan]});
+        const QStringList commands = CommandRunner::instance().recorded();
+        QVERIFY(commands.contains(QStringLiteral("sync")));
+        QVERIFY(commands.contains(QStringLiteral("reboot")));
+        model.addRecord(0, 9, kAllOK, true);
         QCOMPARE(model.counts().groups[0].total.total.OK[1], 1);
+        model.flush();
+        QCOMPARE(readDayFile(kLive).groups[0].total.total.OK[1], 1);
     }
 
     void configurationFile()

@@ -4,15 +4,18 @@
 // .db>" (below the working directory) receives "counts.csv" with the rows
 //   group,date,camera,detect,hour,ok,ng
 // (camera and detect 8 = all; hour = clock hour of the slot), and the line
-// "Done <file>" goes to standard output. A file that cannot be read is
-// named on standard error and skipped. Exit code: 0 when every file was
-// written, 1 when one failed, 2 for a wrong call.
+// "Done <file>" goes to standard output. A file that cannot be read (no
+// database, no statistics table, stored text that is no day) or that holds
+// no day (neither the day's row nor older rows) is named on standard error
+// with the reason and skipped. Exit code: 0 when every file was written,
+// 1 when one failed, 2 for a wrong call.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
 
@@ -29,10 +32,13 @@ QString csvField(QString text)
     return text;
 }
 
-bool readDay(const QString& path, CountGroupList& day)
+// The day of a file; false with the reason in `why` when there is none.
+bool readDay(const QString& path, CountGroupList& day, QString& why)
 {
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo(path).isFile()) {
+        why = QStringLiteral("no such file");
         return false;
+    }
     const QString connection = QStringLiteral("export");
     bool ok = false;
     {
@@ -41,12 +47,27 @@ bool readDay(const QString& path, CountGroupList& day)
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (db.open()) {
             QSqlQuery query(db);
-            const QJsonObject json =
-                ResStatisticsDatabase::loadCountFromJson(query, path, ResStatisticsDatabase::LiveDay(), false);
-            ok = !json.isEmpty();
-            if (ok)
-                StuCountFromJson(day, json);
+            switch (ResStatisticsDatabase::content(query, &why)) {
+            case ResStatisticsDatabase::Content::Unreadable:
+                break;
+            case ResStatisticsDatabase::Content::NoDay:
+                why = QStringLiteral("no statistics in it");
+                break;
+            case ResStatisticsDatabase::Content::Day: {
+                const QJsonObject json =
+                    ResStatisticsDatabase::loadCountFromJson(query, path, ResStatisticsDatabase::LiveDay(), false);
+                ok = !json.isEmpty();
+                if (ok)
+                    StuCountFromJson(day, json);
+                else
+                    why = QStringLiteral("the stored day is no JSON object");
+                break;
+            }
+            }
+            query = QSqlQuery();
             db.close();
+        } else {
+            why = db.lastError().text();
         }
     }
     QSqlDatabase::removeDatabase(connection);
@@ -60,23 +81,29 @@ void writeDetect(QTextStream& out, const QString& prefix, int camera, int detect
             << d.NG.value(slot) << '\n';
 }
 
-bool exportDay(const QString& path)
+bool exportDay(const QString& path, QString& why)
 {
     CountGroupList day;
-    if (!readDay(path, day))
+    if (!readDay(path, day, why))
         return false;
     const QString folder = QStringLiteral("ResStatistics/statistics_") + removeSuffix(path);
-    if (!QDir().mkpath(folder))
+    if (!QDir().mkpath(folder)) {
+        why = QStringLiteral("cannot create ") + folder;
         return false;
+    }
     QFile file(folder + QStringLiteral("/counts.csv"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        why = file.errorString();
         return false;
+    }
     QTextStream out(&file);
     out.setCodec("UTF-8");
     out << "group,date,camera,detect,hour,ok,ng\n";
     for (const CountGroup& g : day.groups) {
         const QString prefix = csvField(g.groupName) + QLatin1Char(',') + csvField(day.date) + QLatin1Char(',');
         writeDetect(out, prefix, 8, 8, g.total.total, g.morningStart);
+        for (int d = 0; d < g.total.data.size(); ++d)
+            writeDetect(out, prefix, 8, d, g.total.data.at(d), g.morningStart);
         for (int c = 0; c < g.datas.size(); ++c) {
             writeDetect(out, prefix, c, 8, g.datas.at(c).total, g.morningStart);
             for (int d = 0; d < g.datas.at(c).data.size(); ++d)
@@ -84,7 +111,11 @@ bool exportDay(const QString& path)
         }
     }
     out.flush();
-    return file.error() == QFile::NoError;
+    if (file.error() != QFile::NoError) {
+        why = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -103,11 +134,12 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     int failed = 0;
     for (const QString& path : args.at(1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        if (exportDay(path)) {
+        QString why;
+        if (exportDay(path, why)) {
             out << "Done " << path << '\n';
             out.flush();
         } else {
-            QTextStream(stderr) << "export_result_statistics: cannot export " << path << '\n';
+            QTextStream(stderr) << "export_result_statistics: cannot export " << path << ": " << why << '\n';
             ++failed;
         }
     }

@@ -22,6 +22,86 @@
         <source>加载应用程序...</source>
         <translation>load an application...</translation>
     </message>
+    <message>
+        <source>不检测此模</source>
+        <translation>Don&apos;t Detect</translation>
+    </message>
+    <message>
+        <source>停止检测</source>
+        <translation>Stop Detection</translation>
+    </message>
+    <message>
+        <source>内部参数</source>
+        <translation>Internal parameters</translation>
+    </message>
+    <message>
+        <source>删除模板</source>
+        <translation>Delete template</translation>
+    </message>
+    <message>
+        <source>区域设置</source>
+        <translation>Area Settings</translation>
+    </message>
+    <message>
+        <source>厂家权限</source>
+        <translation>Manufacturer rights</translation>
+    </message>
+    <message>
+        <source>操作员</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>操作权限</source>
+        <translation>Operation rights</translation>
+    </message>
+    <message>
+        <source>数据导出中</source>
+        <translation>Exporting data</translation>
+    </message>
+    <message>
+        <source>未登录</source>
+        <translation>Not logged in</translation>
+    </message>
+    <message>
+        <source>添加为模板</source>
+        <translation>Add As Temp</translation>
+    </message>
+    <message>
+        <source>特殊功能</source>
+        <translation>Special features</translation>
+    </message>
+    <message>
+        <source>管理员</source>
+        <translation>Administrator</translation>
+    </message>
+    <message>
+        <source>系统参数</source>
+        <translation>System Param</translation>
+    </message>
+    <message>
+        <source>设置权限</source>
+        <translation>Setting rights</translation>
+    </message>
+    <message>
+        <source>输入输出</source>
+        <translation>Input output</translation>
+    </message>
+    <message>
+        <source>重新取样</source>
+        <translation>Resample</translation>
+    </message>
+    <message>
+        <source>颜色斑点</source>
+        <translation>Color spot</translation>
+    </message>
+    <message>
+        <source>高级参数</source>
+        <translation>Advanced Param</translation>
+    </message>
+    <message>
+        <source>高级权限</source>
+        <translation>Advanced rights</translation>
+    </message>
 </context>
 <context>
     <name>MoJuWizard</name>
@@ -32,6 +112,34 @@
     <message>
         <source>加载记录...</source>
         <translation>Loading data...</translation>
+    </message>
+    <message>
+        <source>右模</source>
+        <translation>right mold</translation>
+    </message>
+    <message>
+        <source>左模</source>
+        <translation>left mold</translation>
+    </message>
+    <message>
+        <source>成功登出</source>
+        <translation> logged out</translation>
+    </message>
+    <message>
+        <source>成功登录</source>
+        <translation> logged in</translation>
+    </message>
+    <message>
+        <source>提示：当前为%1状态,无法抓拍%2！</source>
+        <translation>Note: the %1 is active, the %2 cannot be captured!</translation>
+    </message>
+    <message>
+        <source>提示：该次检测没有启用！</source>
+        <translation>Note: this detection is not enabled!</translation>
+    </message>
+    <message>
+        <source>模式: </source>
+        <translation>Mode: </translation>
     </message>
 </context>
 <context>
@@ -57,6 +165,62 @@
     <message>
         <source>未登录</source>
         <translation>Not logged in</translation>
+    </message>
+    <message>
+        <source>人脸相机通讯失败，现已重新连接</source>
+        <translation>The face camera stopped answering and has been reconnected</translation>
+    </message>
+    <message>
+        <source>初级管理员</source>
+        <translation>Junior admin</translation>
+    </message>
+    <message>
+        <source>厂家</source>
+        <translation>Manufacturer</translation>
+    </message>
+    <message>
+        <source>多次识别失败，是否使用密码登录</source>
+        <translation>Recognition failed several times. Log in with the password?</translation>
+    </message>
+    <message>
+        <source>操作员</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>未识别到人脸</source>
+        <translation>No face recognized</translation>
+    </message>
+    <message>
+        <source>未识别到对应的账户</source>
+        <translation>No matching account recognized</translation>
+    </message>
+    <message>
+        <source>相机打开失败</source>
+        <translation>The camera could not be opened</translation>
+    </message>
+    <message>
+        <source>管理员</source>
+        <translation>Administrator</translation>
+    </message>
+    <message>
+        <source>管理员未进行人脸注册，
+请管理员先通过密码登录进行注册</source>
+        <translation>The administrator has no registered face,
+please log in with the password and register it first</translation>
+    </message>
+    <message>
+        <source>识别到多个人脸，多余的人请退出画面</source>
+        <translation>Several faces recognized, only one person may stay in the picture</translation>
+    </message>
+    <message>
+        <source>识别到账户（%1）</source>
+        <translation>Account recognized (%1)</translation>
+    </message>
+    <message>
+        <source>该账号(%1)没有此操作的权限，
+请选择其他账号</source>
+        <translation>The account (%1) has no right for this action,
+please choose another account</translation>
     </message>
 </context>
 <context>
@@ -228,6 +392,32 @@ Its progress shows at the bottom right of the main screen.</translation>
         <source>特殊功能</source>
         <translation>Special features</translation>
     </message>
+    <message>
+        <source>开始数据导出,
+导出进度可在主界面右下角查看</source>
+        <translation>The data export started,
+its progress shows at the bottom right of the main screen</translation>
+    </message>
+    <message>
+        <source>数据导出失败</source>
+        <translation>The data export failed</translation>
+    </message>
+    <message>
+        <source>更新包(*.[r,t]ar* *.zip)</source>
+        <translation>Update packages (*.[r,t]ar* *.zip)</translation>
+    </message>
+    <message>
+        <source>更新包复制失败</source>
+        <translation>The update package could not be copied</translation>
+    </message>
+    <message>
+        <source>正在导出</source>
+        <translation>Exporting</translation>
+    </message>
+    <message>
+        <source>选择投影数据文件目录</source>
+        <translation>Choose the folder of the projection data</translation>
+    </message>
 </context>
 <context>
     <name>InternalParamWidget</name>
@@ -336,6 +526,536 @@ Its progress shows at the bottom right of the main screen.</translation>
     <message>
         <source>是否开启API接口功能</source>
         <translation>Whether to enable the API interface</translation>
+    </message>
+    <message>
+        <source>Ping</source>
+        <translation>Ping</translation>
+    </message>
+</context>
+<context>
+    <name>AccountEditDlg</name>
+    <message>
+        <source>两次输入的密码不一致，
+请确认并重新输入</source>
+        <translation>The two passwords differ,
+please enter them again</translation>
+    </message>
+    <message>
+        <source>密码不能为空，请输入</source>
+        <translation>The password cannot be empty, please enter one</translation>
+    </message>
+</context>
+<context>
+    <name>AccountFaceRecognizeDlg</name>
+    <message>
+        <source>人脸识别</source>
+        <translation>Face recognition</translation>
+    </message>
+    <message>
+        <source>使用密码</source>
+        <translation>Use password</translation>
+    </message>
+    <message>
+        <source>删除人脸</source>
+        <translation>Delete face</translation>
+    </message>
+    <message>
+        <source>开始注册</source>
+        <translation>Register</translation>
+    </message>
+    <message>
+        <source>注册中</source>
+        <translation>Registering</translation>
+    </message>
+</context>
+<context>
+    <name>AccountManagerDlg</name>
+    <message>
+        <source>人脸信息</source>
+        <translation>Face</translation>
+    </message>
+    <message>
+        <source>人脸图片无法保存，人脸数据未存储</source>
+        <translation>The face picture could not be saved, the face data was not stored</translation>
+    </message>
+    <message>
+        <source>人脸注册不可用</source>
+        <translation>Face registration is not available</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>功能设置</source>
+        <translation>Function settings</translation>
+    </message>
+    <message>
+        <source>参数设置</source>
+        <translation>Parameter settings</translation>
+    </message>
+    <message>
+        <source>姓名</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>新增账号</source>
+        <translation>New account</translation>
+    </message>
+    <message>
+        <source>最后登录时间</source>
+        <translation>Last login</translation>
+    </message>
+    <message>
+        <source>未识别到人脸</source>
+        <translation>No face recognized</translation>
+    </message>
+    <message>
+        <source>未识别到相机，无法设置</source>
+        <translation>No camera found, cannot be set</translation>
+    </message>
+    <message>
+        <source>未识别到相机，请切换登录方式</source>
+        <translation>No camera found, please choose another way to log in</translation>
+    </message>
+    <message>
+        <source>权限设置</source>
+        <translation>Rights</translation>
+    </message>
+    <message>
+        <source>相机设置</source>
+        <translation>Camera settings</translation>
+    </message>
+    <message>
+        <source>确定要删除该账号人脸数据吗？</source>
+        <translation>Delete this account&apos;s face data?</translation>
+    </message>
+    <message>
+        <source>确定要删除该账号吗？</source>
+        <translation>Delete this account?</translation>
+    </message>
+    <message>
+        <source>编辑账号</source>
+        <translation>Edit account</translation>
+    </message>
+    <message>
+        <source>角色</source>
+        <translation>Role</translation>
+    </message>
+    <message>
+        <source>账号</source>
+        <translation>Account</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+</context>
+<context>
+    <name>AccountPassWordDlg</name>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>账号</source>
+        <translation>Account</translation>
+    </message>
+</context>
+<context>
+    <name>AccountStaticPasswordDlg</name>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+</context>
+<context>
+    <name>CComp_ProgressDialog</name>
+    <message>
+        <source>cancel</source>
+        <translation>cancel</translation>
+    </message>
+    <message>
+        <source>please wait...</source>
+        <translation>please wait...</translation>
+    </message>
+</context>
+<context>
+    <name>CameraParamDlg</name>
+    <message>
+        <source>Gamma</source>
+        <translation>Gamma</translation>
+    </message>
+    <message>
+        <source>亮度</source>
+        <translation>Brightness</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>增益</source>
+        <translation>Gain</translation>
+    </message>
+    <message>
+        <source>清晰度</source>
+        <translation>Sharpness</translation>
+    </message>
+    <message>
+        <source>相机设置</source>
+        <translation>Camera settings</translation>
+    </message>
+    <message>
+        <source>真实度</source>
+        <translation>Fidelity</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>CammerWidget</name>
+    <message>
+        <source>%1图片数 %2 / %3</source>
+        <translation>%1 images %2 / %3</translation>
+    </message>
+    <message>
+        <source>+1</source>
+        <translation>+1</translation>
+    </message>
+    <message>
+        <source>+10</source>
+        <translation>+10</translation>
+    </message>
+    <message>
+        <source>-1</source>
+        <translation>-1</translation>
+    </message>
+    <message>
+        <source>-10</source>
+        <translation>-10</translation>
+    </message>
+    <message>
+        <source>N%1</source>
+        <translation>N%1</translation>
+    </message>
+    <message>
+        <source>X +1</source>
+        <translation>X +1</translation>
+    </message>
+    <message>
+        <source>X -1</source>
+        <translation>X -1</translation>
+    </message>
+    <message>
+        <source>Y +1</source>
+        <translation>Y +1</translation>
+    </message>
+    <message>
+        <source>Y -1</source>
+        <translation>Y -1</translation>
+    </message>
+    <message>
+        <source>双击结束</source>
+        <translation>Double-tap to end</translation>
+    </message>
+    <message>
+        <source>同步参数</source>
+        <translation>Sync params</translation>
+    </message>
+    <message>
+        <source>微调</source>
+        <translation>Fine-tune</translation>
+    </message>
+    <message>
+        <source>红色最大</source>
+        <translation>Red max</translation>
+    </message>
+    <message>
+        <source>红色最小</source>
+        <translation>Red min</translation>
+    </message>
+    <message>
+        <source>绿色最大</source>
+        <translation>Green max</translation>
+    </message>
+    <message>
+        <source>绿色最小</source>
+        <translation>Green min</translation>
+    </message>
+    <message>
+        <source>蓝色最大</source>
+        <translation>Blue max</translation>
+    </message>
+    <message>
+        <source>蓝色最小</source>
+        <translation>Blue min</translation>
+    </message>
+    <message>
+        <source>隐藏</source>
+        <translation>Hide</translation>
+    </message>
+    <message>
+        <source>面积最大</source>
+        <translation>Area max</translation>
+    </message>
+    <message>
+        <source>面积最小</source>
+        <translation>Area min</translation>
+    </message>
+    <message>
+        <source>颜色：</source>
+        <translation>Color: </translation>
+    </message>
+</context>
+<context>
+    <name>DrawROIWidget</name>
+    <message>
+        <source>区域参数保存失败！</source>
+        <translation>The region parameters could not be saved!</translation>
+    </message>
+</context>
+<context>
+    <name>FeatureParamDlg</name>
+    <message>
+        <source>不检测此模密码保护</source>
+        <translation>Password for &quot;Don&apos;t detect&quot;</translation>
+    </message>
+    <message>
+        <source>停止检测密码保护</source>
+        <translation>Password for stopping detection</translation>
+    </message>
+    <message>
+        <source>参数设置错误，需要人脸
+识别与密码至少选择一种</source>
+        <translation>Wrong settings: choose face recognition,
+the password or both</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>启用人脸识别</source>
+        <translation>Face recognition on</translation>
+    </message>
+    <message>
+        <source>启用密码</source>
+        <translation>Password on</translation>
+    </message>
+    <message>
+        <source>添加为模板密码保护</source>
+        <translation>Password for adding as template</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>IndexButton</name>
+    <message>
+        <source>修改密码</source>
+        <translation>Change PWD</translation>
+    </message>
+    <message>
+        <source>切换账号</source>
+        <translation>Switch account</translation>
+    </message>
+    <message>
+        <source>抓拍</source>
+        <translation>Snapshot</translation>
+    </message>
+    <message>
+        <source>未登录</source>
+        <translation>Not logged in</translation>
+    </message>
+    <message>
+        <source>登出账号</source>
+        <translation>Log out</translation>
+    </message>
+    <message>
+        <source>账号管理</source>
+        <translation>Accounts</translation>
+    </message>
+</context>
+<context>
+    <name>LoginSelectDlg</name>
+    <message>
+        <source>人脸</source>
+        <translation>Face</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>请验证人脸或输入密码登录</source>
+        <translation>Log in by face or with the password</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+</context>
+<context>
+    <name>ModifyAccountDlg</name>
+    <message>
+        <source>不修改请留空</source>
+        <translation>Leave empty to keep</translation>
+    </message>
+    <message>
+        <source>姓名</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>新密码</source>
+        <translation>New password</translation>
+    </message>
+    <message>
+        <source>确认密码</source>
+        <translation>Confirm password</translation>
+    </message>
+</context>
+<context>
+    <name>ModifyPasswordDlg</name>
+    <message>
+        <source>原密码</source>
+        <translation>Old password</translation>
+    </message>
+    <message>
+        <source>原密码错误，请重新输入</source>
+        <translation>The old password is wrong, please enter it again</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>确认密码</source>
+        <translation>Confirm password</translation>
+    </message>
+    <message>
+        <source>请输入原密码！</source>
+        <translation>Please enter the old password!</translation>
+    </message>
+    <message>
+        <source>请输入密码！</source>
+        <translation>Please enter the password!</translation>
+    </message>
+</context>
+<context>
+    <name>Network_CardItem_SetDia</name>
+    <message>
+        <source>cancel</source>
+        <translation>cancel</translation>
+    </message>
+</context>
+<context>
+    <name>NewAccountDlg</name>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>确认密码</source>
+        <translation>Confirm password</translation>
+    </message>
+    <message>
+        <source>该账号已经存在，请重新输入</source>
+        <translation>This account exists already, please enter another</translation>
+    </message>
+    <message>
+        <source>请输入密码！</source>
+        <translation>Please enter the password!</translation>
+    </message>
+    <message>
+        <source>请输入账号名称！</source>
+        <translation>Please enter the account name!</translation>
+    </message>
+    <message>
+        <source>账号</source>
+        <translation>Account</translation>
+    </message>
+    <message>
+        <source>账号不能为空，请输入</source>
+        <translation>The account cannot be empty, please enter one</translation>
+    </message>
+    <message>
+        <source>账号名称无效：不能包含“/”、“\”或控制字符，
+也不能以“.”开头</source>
+        <translation>Invalid account name: no &quot;/&quot;, &quot;\&quot; or control characters,
+and no &quot;.&quot; at the start</translation>
+    </message>
+</context>
+<context>
+    <name>PermissionSettingDlg</name>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>权限设置--%1</source>
+        <translation>Rights--%1</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>QWidget</name>
+    <message>
+        <source>结束区域复制</source>
+        <translation>End copy</translation>
+    </message>
+    <message>
+        <source>结束手势区域</source>
+        <translation>End gesture</translation>
+    </message>
+    <message>
+        <source>结束画四边形</source>
+        <translation>End quadrilateral</translation>
+    </message>
+    <message>
+        <source>颜色斑点</source>
+        <translation>Color spot</translation>
+    </message>
+</context>
+<context>
+    <name>Slider</name>
+    <message>
+        <source>+ 1</source>
+        <translation>+ 1</translation>
+    </message>
+    <message>
+        <source>- 1</source>
+        <translation>- 1</translation>
+    </message>
+</context>
+<context>
+    <name>ValueParamDlg</name>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>秒</source>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>自动登出</source>
+        <translation>Auto logout</translation>
     </message>
 </context>
 </TS>

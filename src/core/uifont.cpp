@@ -1,0 +1,12 @@
+#include "core/uifont.h"
+
+#include <QFont>
+#include <QString>
+
+const char* const kUiFontName = "wqy-microhei";
+const char* const kUiFontFamily = "WenQuanYi Micro Hei";
+
+void mapUiFontName()
+{
+    QFont::insertSubstitution(QLatin1String(kUiFontName), QLatin1String(kUiFontFamily));
+}
