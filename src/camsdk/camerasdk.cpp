@@ -4,6 +4,7 @@
 #include "camsdk/sdkdiscovery.h"
 #include "camsdk/velkincamera.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QHostAddress>
 #include <QtEndian>
@@ -58,8 +59,15 @@ VelkinCameraSdkStatus VelkinCameraSdkInit(int reserved)
     // A second initialisation keeps the client of the first.
     if (sdkDiscovery())
         return 0;
-    if (SdkDiscoveryFactory factory = sdkDiscoveryFactory())
+    if (SdkDiscoveryFactory factory = sdkDiscoveryFactory()) {
         installSdkDiscovery(factory());
+        // The client goes as the application ends, its listen loop with it.
+        static const bool released = []() {
+            qAddPostRoutine([]() { installSdkDiscovery(nullptr); });
+            return true;
+        }();
+        Q_UNUSED(released)
+    }
     return 0;
 }
 

@@ -17,6 +17,8 @@ namespace {
 constexpr int kAliveTickMs = 1000;
 constexpr int kAliveWindow = 199; // hundredths of a second
 constexpr int kFoldModulus = 1000000000;
+QAtomicInteger<qint64> gMaxHeldBytes(32LL * 1024 * 1024);
+QAtomicInteger<qint64> gPartialExpiryMs(10000);
 const QByteArray kHeadEnd("\r\n\r\n");
 const QByteArray kCrlf("\r\n");
 
@@ -27,6 +29,48 @@ int foldedAge(int now, int stamp)
     return age < 0 ? age + kFoldModulus : age;
 }
 } // namespace
+
+qint64 UdpReactor::maxHeldBytes()
+{
+    return gMaxHeldBytes.loadAcquire();
+}
+
+void UdpReactor::setMaxHeldBytes(qint64 bytes)
+{
+    gMaxHeldBytes.storeRelease(bytes);
+}
+
+qint64 UdpReactor::partialExpiryMs()
+{
+    return gPartialExpiryMs.loadAcquire();
+}
+
+void UdpReactor::setPartialExpiryMs(qint64 ms)
+{
+    gPartialExpiryMs.storeRelease(ms);
+}
+
+void UdpReactor::setHeld(qint64 bytes)
+{
+    heldBytes_.storeRelease(bytes);
+}
+
+void UdpReactor::expirePartials()
+{
+    const qint64 now = Clock::nowMs();
+    qint64 held = heldBytes();
+    for (auto it = framing_.begin(); it != framing_.end();) {
+        if (now - it.value().lastMs >= partialExpiryMs()) {
+            qInfo() << "datagram: incomplete message from" << it.key().first << it.key().second << "dropped after"
+                    << (now - it.value().lastMs) << "ms of silence";
+            held -= it.value().held();
+            it = framing_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    setHeld(held);
+}
 
 UdpReactor::UdpReactor(QObject* parent) : QObject(parent), socketThreadPool_(new QThreadPool)
 {
@@ -77,7 +121,11 @@ bool UdpReactor::initialize()
         started.release(); // nothing of the caller's stack is touched after this
         QTimer alive;
         connect(
-            &alive, &QTimer::timeout, &alive, [this]() { aliveTiming_.storeRelease(NetTime::nowFolded()); },
+            &alive, &QTimer::timeout, &alive,
+            [this]() {
+                aliveTiming_.storeRelease(NetTime::nowFolded());
+                expirePartials();
+            },
             Qt::QueuedConnection);
         alive.start(Clock::interval(kAliveTickMs));
         loop.exec();
@@ -117,6 +165,8 @@ void UdpReactor::onFinish()
     socketReady_.storeRelease(0);
     localPort_.storeRelease(0);
     udpSocket_.reset();
+    framing_.clear(); // nothing waits across a restart
+    setHeld(0);
 }
 
 bool UdpReactor::sendMsg(const QByteArray& content, QString ip, int port, bool restart)
@@ -149,8 +199,22 @@ void UdpReactor::readPending()
         const quint16 port = static_cast<quint16>(datagram.senderPort());
         QString text = sender.toString();
         text.remove(QStringLiteral("::ffff:"));
-        framing_[qMakePair(text, port)].buffer.append(datagram.data());
+        const SenderKey key = qMakePair(text, port);
+        Framing& f = framing_[key];
+        const qint64 before = f.held();
+        f.buffer.append(datagram.data());
+        f.lastMs = Clock::nowMs();
+        qint64 held = heldBytes() - before;
+        if (held + f.held() > maxHeldBytes()) {
+            qInfo() << "datagram: incomplete messages of all senders over their cap; dropped what" << text << port
+                    << "had sent";
+            framing_.remove(key);
+            setHeld(held);
+            continue;
+        }
         analyseBuffer_Setup1(sender, port);
+        const auto it = framing_.constFind(key);
+        setHeld(held + (it == framing_.constEnd() ? 0 : it.value().held()));
         socket = udpSocket_.data(); // a receiver may have stopped the reactor
     }
 }

@@ -11,6 +11,7 @@
 #include "net/taskformdata.h"
 
 #include <QAtomicInt>
+#include <QAtomicInteger>
 #include <QByteArray>
 #include <QHostAddress>
 #include <QMap>
@@ -34,6 +35,16 @@ public:
     // Bytes one sender may leave waiting for the end of a head; a sender
     // that goes beyond loses what it had gathered.
     static constexpr int kMaxHeadBytes = 64 * 1024;
+
+    // Bytes held for incomplete messages of all senders together; the sender
+    // whose datagram takes the total beyond loses what it had gathered.
+    static qint64 maxHeldBytes();
+    static void setMaxHeldBytes(qint64 bytes);
+    // A sender silent this long loses its incomplete message.
+    static qint64 partialExpiryMs();
+    static void setPartialExpiryMs(qint64 ms);
+    // What the reactor holds for incomplete messages now.
+    qint64 heldBytes() const { return heldBytes_.loadAcquire(); }
 
     // The local port, 0 until the first datagram went out.
     quint16 localPort() const { return static_cast<quint16>(localPort_.loadAcquire()); }
@@ -71,6 +82,8 @@ private:
     {
         QByteArray buffer;
         QSharedPointer<SCI_ExecObj_Recv> current;
+        qint64 lastMs = 0; // Clock::nowMs() of the sender's last datagram
+        qint64 held() const { return buffer.size() + (current ? qint64(current->body.size()) : 0); }
     };
     using SenderKey = QPair<QString, quint16>;
 
@@ -79,6 +92,9 @@ private:
     // Cuts every complete message out of the sender's buffer.
     void analyseBuffer_Setup1(const QHostAddress& sender, unsigned short port);
     void analyseBuffer_Setup2_5(Framing& framing);
+    // Drops incomplete messages of senders silent for partialExpiryMs().
+    void expirePartials();
+    void setHeld(qint64 bytes);
 
     QSharedPointer<QThreadPool> socketThreadPool_;
     QSharedPointer<QUdpSocket> udpSocket_; // reactor thread only
@@ -86,6 +102,7 @@ private:
     QAtomicInt aliveTiming_{0};
     QAtomicInt socketReady_{0};
     QAtomicInt localPort_{0};
+    QAtomicInteger<qint64> heldBytes_{0}; // written on the reactor thread only
 };
 
 } // namespace ZORBC

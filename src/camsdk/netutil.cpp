@@ -82,8 +82,10 @@ bool defaultGateway(unsigned int* gateway, bool* readable)
 {
     QFile file(SysPaths::map(QStringLiteral("/proc/net/route")));
     *readable = file.open(QIODevice::ReadOnly);
-    if (!*readable)
+    if (!*readable) {
+        qWarning().noquote() << "route table" << file.fileName() << "unreadable:" << file.errorString();
         return false;
+    }
     file.readLine(256); // the column titles
     while (!file.atEnd()) {
         const QList<QByteArray> fields = file.readLine(256).split('\t');

@@ -6,7 +6,7 @@ namespace {
 
 SdkDiscoveryFactory gFactory = makeClientDiscovery;
 
-// Lives until the process ends: the discovery client is never released.
+// Lives until the application object goes (see VelkinCameraSdkInit).
 std::unique_ptr<SdkDiscovery>& holder()
 {
     static auto* const h = new std::unique_ptr<SdkDiscovery>;

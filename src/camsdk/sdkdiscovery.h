@@ -29,7 +29,7 @@ using SdkDiscoveryFactory = std::unique_ptr<SdkDiscovery> (*)();
 void setSdkDiscoveryFactory(SdkDiscoveryFactory factory);
 // The process-wide client, null before VelkinCameraSdkInit made one.
 SdkDiscovery* sdkDiscovery();
-// Drops the client (tests only: the kit keeps it until the process ends).
+// Drops the client (tests; the kit itself drops it as the application ends).
 void resetSdkDiscoveryForTest();
 
 // Used by VelkinCameraSdkInit.

@@ -8,7 +8,6 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent>
 
 #include <arpa/inet.h>
 #include <cstring>
@@ -170,15 +169,18 @@ WEXO_INTER_ERROR UDP_Core::addListen(std::string ip, int port)
         QMutexLocker lock(&sockMutex);
         listenSocks << fd;
     }
-    if (!listenFuture.isRunning())
-        listenFuture = QtConcurrent::run(this, &UDP_Core::Slot_StartListen);
+    if (!listenThread || listenThread->isFinished()) {
+        listenThread.reset(QThread::create([this]() { Slot_StartListen(); }));
+        listenThread->start();
+    }
     return WEXO_OK;
 }
 
 void UDP_Core::stopListen()
 {
     isListen = false;
-    listenFuture.waitForFinished();
+    if (listenThread)
+        listenThread->wait();
 }
 
 void UDP_Core::Slot_StartListen()

@@ -2,7 +2,7 @@
 // The datagram layer under the camera discovery protocol.
 //
 // UDP_Core knows the machine's IPv4 interfaces (all but "lo"), listens on
-// any number of UDP sockets in one loop on a thread of Qt's global pool, and
+// any number of UDP sockets in one loop on a thread of its own, and
 // sends single datagrams. Every send goes out of a fresh socket bound to the
 // source address the caller names and a random port; answers are never read
 // on it, they arrive on the sockets that addListen opened. Each received
@@ -19,14 +19,15 @@
 // default route (through the command runner) when the machine has none.
 
 #include <QByteArray>
-#include <QFuture>
 #include <QMap>
 #include <QMetaType>
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QThread>
 
 #include <atomic>
+#include <memory>
 #include <netinet/in.h>
 #include <string>
 
@@ -125,7 +126,8 @@ signals:
     void sig_sync_send_core(const QString& recv);
 
 public slots:
-    // The listen loop; addListen runs it on the global pool.
+    // The listen loop; addListen runs it on the core's listen thread (not on
+    // Qt's global pool, whose end the application waits for).
     void Slot_StartListen();
 
 protected:
@@ -140,7 +142,7 @@ protected:
 private:
     QString sendLine(const WEXO_BroadcastSocket& socket, const std::string& msg) const;
 
-    QFuture<void> listenFuture;
+    std::unique_ptr<QThread> listenThread;
     std::atomic<bool> isListen{false};
     QList<int> listenSocks; // guarded by sockMutex
     mutable QMutex sockMutex;

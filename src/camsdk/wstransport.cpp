@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QMutex>
 #include <QSemaphore>
 #include <QTimer>
 #include <QUrl>
@@ -19,6 +20,17 @@ constexpr int kConnectWaitMs = 200;
 constexpr int kPingMs = 900;
 constexpr int kAliveWindow = 199; // hundredths of a second
 constexpr int kFoldModulus = 1000000000;
+
+constexpr int kIdleCheckMs = 1000;
+QMutex gLimitsMutex;
+WebSkt_Server::Limits gLimits;
+
+QString peerText(const QWebSocket* socket)
+{
+    QString address = socket->peerAddress().toString();
+    address.remove(QStringLiteral("::ffff:"));
+    return QStringLiteral("%1:%2").arg(address).arg(socket->peerPort());
+}
 
 int foldedAge(int now, int stamp)
 {
@@ -138,8 +150,61 @@ WebSkt_Server::~WebSkt_Server()
     deinitialize();
 }
 
+WebSkt_Server::Limits WebSkt_Server::limits()
+{
+    QMutexLocker lock(&gLimitsMutex);
+    return gLimits;
+}
+
+void WebSkt_Server::setLimits(const Limits& limits)
+{
+    QMutexLocker lock(&gLimitsMutex);
+    gLimits = limits;
+}
+
+void WebSkt_Server::touch(QWebSocket* socket)
+{
+    QWriteLocker lock(&clientsLock);
+    const auto it = clients.find(socket);
+    if (it != clients.end())
+        it.value() = Clock::nowMs();
+}
+
+void WebSkt_Server::closeClient(QWebSocket* socket, const char* why)
+{
+    qWarning().noquote() << "WebSkt_Server: client" << peerText(socket) << "closed:" << why;
+    {
+        QWriteLocker lock(&clientsLock);
+        clients.remove(socket);
+    }
+    QObject::disconnect(socket, nullptr, nullptr, nullptr);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void WebSkt_Server::checkIdle()
+{
+    if (limits_.idleLimitMs <= 0)
+        return;
+    const qint64 now = Clock::nowMs();
+    QList<QWebSocket*> idle;
+    {
+        QReadLocker lock(&clientsLock);
+        for (auto it = clients.constBegin(); it != clients.constEnd(); ++it) {
+            if (now - it.value() >= limits_.idleLimitMs)
+                idle << static_cast<QWebSocket*>(it.key());
+        }
+    }
+    for (QWebSocket* socket : idle)
+        closeClient(socket, "idle: no message and no output moving");
+}
+
 bool WebSkt_Server::onStart()
 {
+    limits_ = limits();
+    idleTimer = std::make_unique<QTimer>();
+    connect(idleTimer.get(), &QTimer::timeout, idleTimer.get(), [this]() { checkIdle(); });
+    idleTimer->start(Clock::interval(kIdleCheckMs));
     server.reset(new QWebSocketServer(QStringLiteral("websocket"), QWebSocketServer::NonSecureMode));
     connect(server.data(), &QWebSocketServer::newConnection, server.data(), [this]() { acceptPending(); });
     connect(this, &WebSkt_Core::sig_send_message, server.data(),
@@ -159,22 +224,45 @@ void WebSkt_Server::acceptPending()
         if (!socket)
             return;
         qInfo() << "WebSkt_Server has new client connected!";
+        QWebSocket* oldest = nullptr;
+        int count = 0;
+        {
+            QReadLocker lock(&clientsLock);
+            count = clients.size();
+            qint64 oldestMs = 0;
+            for (auto it = clients.constBegin(); it != clients.constEnd(); ++it) {
+                if (!oldest || it.value() < oldestMs) {
+                    oldest = static_cast<QWebSocket*>(it.key());
+                    oldestMs = it.value();
+                }
+            }
+        }
+        if (count >= limits_.maxConnections && oldest) {
+            closeClient(oldest, "connection table full: the client idle the longest makes room");
+            --count;
+        }
+        if (count >= limits_.maxConnections) {
+            qWarning().noquote() << "WebSkt_Server: client" << peerText(socket) << "refused: no clients allowed";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        socket->setMaxAllowedIncomingMessageSize(quint64(limits_.maxIncomingBytes));
+        socket->setMaxAllowedIncomingFrameSize(quint64(limits_.maxIncomingBytes));
         {
             QWriteLocker lock(&clientsLock);
-            clients.insert(socket, NetTime::nowMs());
+            clients.insert(socket, Clock::nowMs());
         }
         connect(socket, &QWebSocket::textMessageReceived, socket,
                 [this, socket](const QString& text) { onText(socket, text); });
+        connect(socket, &QWebSocket::bytesWritten, socket, [this, socket]() { touch(socket); });
         connect(socket, &QWebSocket::disconnected, socket, [this, socket]() { onDisconnected(socket); });
     }
 }
 
 void WebSkt_Server::onText(QWebSocket* socket, const QString& text)
 {
-    {
-        QWriteLocker lock(&clientsLock);
-        clients.insert(socket, NetTime::nowMs());
-    }
+    touch(socket);
     CTask_FormData_WebSkt_Json record = analyseBuffer_Setup1_Json(text);
     if (!record.isValid)
         return;
@@ -196,15 +284,55 @@ void WebSkt_Server::onDisconnected(QWebSocket* socket)
 void WebSkt_Server::sendToClients(const CTask_FormData_WebSkt_Json& message)
 {
     const QString text = serialize_Setup2_Json(message);
-    QReadLocker lock(&clientsLock);
-    QList<void*> targets;
-    if (message.socket && clients.contains(message.socket))
-        targets << message.socket;
-    else
-        targets = clients.keys();
-    for (void* key : targets) {
-        if (static_cast<QWebSocket*>(key)->sendTextMessage(text) <= 0)
+    const qint64 size = text.toUtf8().size();
+    QList<QWebSocket*> targets;
+    {
+        QReadLocker lock(&clientsLock);
+        if (message.socket && clients.contains(message.socket))
+            targets << message.socket;
+        else
+            for (void* key : clients.keys())
+                targets << static_cast<QWebSocket*>(key);
+    }
+    for (QWebSocket* socket : qAsConst(targets)) {
+        {
+            QReadLocker lock(&clientsLock);
+            if (!clients.contains(socket))
+                continue; // closed for a bound meanwhile
+        }
+        if (socket->bytesToWrite() + size > limits_.maxPendingBytes) {
+            closeClient(socket, "bytes waiting to go out over their cap");
+            continue;
+        }
+        if (!makeRoomToSend(socket, size))
+            continue;
+        if (socket->sendTextMessage(text) <= 0)
             qWarning() << "QWebSocket send fail!";
+    }
+}
+
+bool WebSkt_Server::makeRoomToSend(QWebSocket* socket, qint64 size)
+{
+    for (;;) {
+        qint64 total = 0;
+        QWebSocket* largest = nullptr;
+        {
+            QReadLocker lock(&clientsLock);
+            for (auto it = clients.constBegin(); it != clients.constEnd(); ++it) {
+                auto* s = static_cast<QWebSocket*>(it.key());
+                total += s->bytesToWrite();
+                if (!largest || s->bytesToWrite() > largest->bytesToWrite())
+                    largest = s;
+            }
+        }
+        if (total + size <= limits_.maxPendingTotal)
+            return true;
+        const char* why = "bytes waiting to go out to all clients over their cap";
+        if (!largest || largest == socket || largest->bytesToWrite() <= socket->bytesToWrite()) {
+            closeClient(socket, why);
+            return false;
+        }
+        closeClient(largest, why);
     }
 }
 
@@ -216,6 +344,7 @@ int WebSkt_Server::isCnted()
 
 void WebSkt_Server::onFinish()
 {
+    idleTimer.reset();
     // Every client socket goes with the server; their entries go first, so
     // nothing can reach them afterwards.
     QList<void*> gone;

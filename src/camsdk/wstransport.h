@@ -90,15 +90,41 @@ public:
     // The port listened on (useful after a start on port 0); 0 while stopped.
     quint16 serverPort() const { return static_cast<quint16>(serverPort_.loadAcquire()); }
 
+    // Bounds of every server started afterwards. At most maxConnections
+    // clients (one more makes the client idle the longest go); a client whose
+    // unsent bytes would pass maxPendingBytes, or that holds the most when
+    // all clients' unsent bytes would pass maxPendingTotal, is closed; so is
+    // one without a message and without output moving for idleLimitMs; an
+    // incoming message may have maxIncomingBytes.
+    struct Limits
+    {
+        int maxConnections = 256;
+        qint64 maxPendingBytes = 8LL * 1024 * 1024;
+        qint64 maxPendingTotal = 32LL * 1024 * 1024;
+        qint64 idleLimitMs = 30000;
+        qint64 maxIncomingBytes = 8LL * 1024 * 1024;
+    };
+    static Limits limits();
+    static void setLimits(const Limits& limits);
+
 private:
     void acceptPending();
     void onText(QWebSocket* socket, const QString& text);
     void onDisconnected(QWebSocket* socket);
     void sendToClients(const CTask_FormData_WebSkt_Json& message);
+    // Closes the client for a bound (logged with its address).
+    void closeClient(QWebSocket* socket, const char* why);
+    void touch(QWebSocket* socket);
+    // Closes the clients holding the most until size more bytes fit under
+    // the total; false (and socket closed) when socket holds the most.
+    bool makeRoomToSend(QWebSocket* socket, qint64 size);
+    void checkIdle();
 
     QSharedPointer<QWebSocketServer> server;
-    QReadWriteLock clientsLock; // guards clients; never held while emitting
-    QMap<void*, qint64> clients;
+    std::unique_ptr<QTimer> idleTimer; // server thread only
+    Limits limits_;                    // server thread only
+    QReadWriteLock clientsLock;        // guards clients; never held while emitting
+    QMap<void*, qint64> clients;       // Clock::nowMs() of each client's last sign of life
     QAtomicInt serverPort_{0};
 };
 

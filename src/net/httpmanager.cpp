@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QFutureInterface>
 #include <QSemaphore>
+#include <QThread>
 
 namespace {
 constexpr int kWorkers = 2;
@@ -48,8 +49,19 @@ bool HttpManager::startReactor(const QHostAddress& address, unsigned short port,
 
     switch (mode) {
     case 1:
-        connect(reactor, &ZORBC::TcpReactor::sigResponse, this, &HttpManager::SlotRecvResponse, Qt::QueuedConnection);
-        connect(reactor, &ZORBC::TcpReactor::sigRequest, this, &HttpManager::SlotRecvRequest, Qt::QueuedConnection);
+        connect(
+            reactor, &ZORBC::TcpReactor::sigResponse, this,
+            [this, reactor](CTask_FormData record, bool stashed) {
+                queueToOwner(reactor, record.session_index,
+                             [this, record, stashed]() { SlotRecvResponse(record, stashed); });
+            },
+            Qt::DirectConnection);
+        connect(
+            reactor, &ZORBC::TcpReactor::sigRequest, this,
+            [this, reactor](CTask_FormData record) {
+                queueToOwner(reactor, record.session_index, [this, record]() { SlotRecvRequest(record); });
+            },
+            Qt::DirectConnection);
         break;
     case 2:
         connect(reactor, &ZORBC::TcpReactor::sigResponse, this, &HttpManager::SlotRecvResponse, Qt::QueuedConnection);
@@ -70,8 +82,14 @@ bool HttpManager::startReactor(const QHostAddress& address, unsigned short port,
         break;
     case 4:
         connect(reactor, &ZORBC::TcpReactor::sigResponse, this, &HttpManager::SlotRecvResponse, Qt::DirectConnection);
-        connect(reactor, &ZORBC::TcpReactor::sigRequest, this, &HttpManager::SlotRecvRequest_Pre_ThreadMold2,
-                Qt::DirectConnection);
+        connect(
+            reactor, &ZORBC::TcpReactor::sigRequest, this,
+            [this, reactor](CTask_FormData record) {
+                dispatchingReactor_ = reactor;
+                SlotRecvRequest_Pre_ThreadMold2(record);
+                dispatchingReactor_ = nullptr;
+            },
+            Qt::DirectConnection);
         break;
     default:
         break;
@@ -79,8 +97,30 @@ bool HttpManager::startReactor(const QHostAddress& address, unsigned short port,
     return reactor->reAction(address, port);
 }
 
+void HttpManager::queueToOwner(ZORBC::TcpReactor* reactor, int sessionIndex, std::function<void()> call)
+{
+    reactor->holdRequest(sessionIndex);
+    QMetaObject::invokeMethod(
+        this,
+        [this, sessionIndex, call]() {
+            call();
+            releaseRequest(sessionIndex);
+        },
+        Qt::QueuedConnection);
+}
+
+void HttpManager::releaseRequest(int sessionIndex)
+{
+    if (reactor_)
+        reactor_->releaseRequest(sessionIndex);
+}
+
 void HttpManager::sendAsync(const CTask_FormData& record)
 {
+    if (heldSends_ && QThread::currentThread() == thread()) {
+        heldSends_->append(record);
+        return;
+    }
     const QSharedPointer<ZORBC::TcpReactor> reactor = reactor_;
     if (reactor)
         reactor->post_async(record);
@@ -141,7 +181,13 @@ void HttpManager::SlotRecvRequest_Pre_ThreadMold2(CTask_FormData record)
                 << "503  Service Unavailable";
         return;
     }
-    QMetaObject::invokeMethod(this, "SlotRecvRequest_ThreadMold2", Qt::QueuedConnection, Q_ARG(CTask_FormData, record));
+    ZORBC::TcpReactor* reactor = dispatchingReactor_;
+    if (!reactor) {
+        QMetaObject::invokeMethod(this, "SlotRecvRequest_ThreadMold2", Qt::QueuedConnection,
+                                  Q_ARG(CTask_FormData, record));
+        return;
+    }
+    queueToOwner(reactor, record.session_index, [this, record]() { SlotRecvRequest_ThreadMold2(record); });
 }
 
 void HttpManager::SlotRecvRequest_ThreadMold2(CTask_FormData record)
@@ -153,9 +199,20 @@ void HttpManager::SlotRecvRequest_ThreadMold2(CTask_FormData record)
         QMutexLocker lock(&mutex_);
         busyUrls_.append(record.url);
     }
+    QList<CTask_FormData> sends;
+    QList<CTask_FormData>* outer = heldSends_;
+    heldSends_ = &sends;
     it.value()(record);
-    QMutexLocker lock(&mutex_);
-    busyUrls_.removeOne(record.url);
+    heldSends_ = outer;
+    {
+        QMutexLocker lock(&mutex_);
+        busyUrls_.removeOne(record.url);
+    }
+    const QSharedPointer<ZORBC::TcpReactor> reactor = reactor_;
+    for (const CTask_FormData& r : qAsConst(sends)) {
+        if (reactor)
+            reactor->post_async(r);
+    }
 }
 
 void HttpManager::SlotRecvResponse(CTask_FormData record, bool stashed)

@@ -58,6 +58,10 @@ signals:
 
 protected:
     void logTiming(const char* tag, const CTask_FormData& record) const;
+    // The request or response is passed to this object's thread; its
+    // connection counts it as waiting until call has run there.
+    void queueToOwner(ZORBC::TcpReactor* reactor, int sessionIndex, std::function<void()> call);
+    void releaseRequest(int sessionIndex);
     void workerTakeOne();
 
     QSharedPointer<ZORBC::TcpReactor> reactor_;
@@ -68,4 +72,11 @@ protected:
     QList<QFuture<void>> workerFutures_;
     QSharedPointer<QThreadPool> workerPool_;
     QList<QString> busyUrls_;
+    // While a mode-4 handler runs on this object's thread, its sends wait
+    // here: the path's busy mark goes before the reply leaves, so a client
+    // that sends its next request on the reply never meets the mark.
+    QList<CTask_FormData>* heldSends_ = nullptr;
+    // The reactor whose request the mode-4 first step is handling; on that
+    // reactor's thread only (one reactor runs at a time).
+    ZORBC::TcpReactor* dispatchingReactor_ = nullptr;
 };

@@ -2,10 +2,14 @@
 
 #include <QDebug>
 #include <QEventLoop>
+#include <QMutex>
 #include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
+
+#include "platform/clock.h"
 
 #include <algorithm>
 #include <memory>
@@ -17,6 +21,27 @@ constexpr int kMaxReadCount = 125;
 constexpr int kMaxWriteCount = 123;
 constexpr int kControlRegister = 4;
 constexpr int kOwnerWaitStepMs = 50;
+constexpr int kIdleCheckMs = 1000;
+constexpr int kRequestsPerPass = 16;
+// What a connection's socket takes in from the system ahead of the requests
+// being answered (a request has at most 260 bytes): a client that sends
+// faster than it is answered backs up into its own buffers.
+constexpr qint64 kReadBuffer = 4096;
+
+enum Bound : int
+{
+    kBoundPending = 1,
+};
+
+QMutex gLimitsMutex;
+ModbusServer::Limits gLimits;
+
+QString peerText(const QTcpSocket* socket)
+{
+    QString address = socket->peerAddress().toString();
+    address.remove(QStringLiteral("::ffff:"));
+    return QStringLiteral("%1:%2").arg(address).arg(socket->peerPort());
+}
 
 quint16 be16(const QByteArray& b, int at)
 {
@@ -58,6 +83,18 @@ quint16 ModbusServer::configuredPort()
 ModbusServer::~ModbusServer()
 {
     deinitialize();
+}
+
+ModbusServer::Limits ModbusServer::limits()
+{
+    QMutexLocker lock(&gLimitsMutex);
+    return gLimits;
+}
+
+void ModbusServer::setLimits(const Limits& limits)
+{
+    QMutexLocker lock(&gLimitsMutex);
+    gLimits = limits;
 }
 
 bool ModbusServer::reAction(const QHostAddress& address, quint16 port)
@@ -113,6 +150,7 @@ void ModbusServer::deinitialize()
 
 bool ModbusServer::onStart(const QHostAddress& address, quint16 port)
 {
+    limits_ = limits();
     tcpServer_ = std::make_unique<QTcpServer>();
     connect(tcpServer_.get(), &QTcpServer::newConnection, tcpServer_.get(), [this]() { acceptPending(); });
     if (!tcpServer_->listen(address, port)) {
@@ -120,6 +158,9 @@ bool ModbusServer::onStart(const QHostAddress& address, quint16 port)
         return false;
     }
     boundPort_.storeRelease(tcpServer_->serverPort());
+    idleTimer_ = std::make_unique<QTimer>();
+    connect(idleTimer_.get(), &QTimer::timeout, tcpServer_.get(), [this]() { checkIdle(); });
+    idleTimer_->start(Clock::interval(kIdleCheckMs));
     running_.storeRelease(1);
     return true;
 }
@@ -128,8 +169,54 @@ void ModbusServer::onFinish()
 {
     running_.storeRelease(0);
     boundPort_.storeRelease(0);
-    pending_.clear();
+    idleTimer_.reset();
+    connectionsOf_.clear();
+    connections_.storeRelease(0);
     tcpServer_.reset(); // the connection sockets are its children
+}
+
+void ModbusServer::logBound(QTcpSocket* socket, Connection& c, int bit, const char* what)
+{
+    if (c.logged & bit)
+        return;
+    c.logged |= bit;
+    qWarning().noquote() << "modbus: connection from" << peerText(socket) << what;
+}
+
+void ModbusServer::dropConnection(QTcpSocket* socket, const char* why)
+{
+    qWarning().noquote() << "modbus: connection from" << peerText(socket) << "closed:" << why;
+    connectionsOf_.remove(socket);
+    connections_.storeRelease(connectionsOf_.size());
+    socket->disconnect(tcpServer_.get());
+    socket->abort();
+    socket->deleteLater();
+}
+
+void ModbusServer::checkIdle()
+{
+    if (limits_.idleLimitMs <= 0)
+        return;
+    const qint64 now = Clock::nowMs();
+    QList<QTcpSocket*> idle;
+    for (auto it = connectionsOf_.constBegin(); it != connectionsOf_.constEnd(); ++it) {
+        if (now - it.value().lastActivityMs >= limits_.idleLimitMs)
+            idle << it.key();
+    }
+    for (QTcpSocket* socket : idle)
+        dropConnection(socket, "idle: no complete request and no reply moving");
+}
+
+void ModbusServer::onBytesWritten(QTcpSocket* socket)
+{
+    auto it = connectionsOf_.find(socket);
+    if (it == connectionsOf_.end())
+        return;
+    it->lastActivityMs = Clock::nowMs();
+    if (it->paused && socket->bytesToWrite() < limits_.maxPendingBytes) {
+        it->paused = false;
+        readFrom(socket); // what waited in the buffers is taken now
+    }
 }
 
 void ModbusServer::acceptPending()
@@ -140,10 +227,35 @@ void ModbusServer::acceptPending()
             return;
         qDebug().noquote()
             << QStringLiteral("connect ip: %1, port:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
+        if (connectionsOf_.size() >= limits_.maxConnections) {
+            QTcpSocket* oldest = nullptr;
+            qint64 oldestMs = 0;
+            for (auto it = connectionsOf_.constBegin(); it != connectionsOf_.constEnd(); ++it) {
+                if (!oldest || it.value().lastActivityMs < oldestMs) {
+                    oldest = it.key();
+                    oldestMs = it.value().lastActivityMs;
+                }
+            }
+            if (oldest)
+                dropConnection(oldest, "connection table full: the connection idle the longest makes room");
+        }
+        if (connectionsOf_.size() >= limits_.maxConnections) {
+            qWarning().noquote() << "modbus: connection from" << peerText(socket) << "refused: no connections allowed";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        socket->setReadBufferSize(kReadBuffer);
+        Connection c;
+        c.lastActivityMs = Clock::nowMs();
+        connectionsOf_.insert(socket, c);
+        connections_.storeRelease(connectionsOf_.size());
         connect(socket, &QTcpSocket::readyRead, tcpServer_.get(), [this, socket]() { readFrom(socket); });
+        connect(socket, &QTcpSocket::bytesWritten, tcpServer_.get(), [this, socket]() { onBytesWritten(socket); });
         // A connection closed by the client is freed at once.
         connect(socket, &QTcpSocket::disconnected, tcpServer_.get(), [this, socket]() {
-            pending_.remove(socket);
+            connectionsOf_.remove(socket);
+            connections_.storeRelease(connectionsOf_.size());
             socket->deleteLater();
         });
     }
@@ -151,22 +263,50 @@ void ModbusServer::acceptPending()
 
 void ModbusServer::readFrom(QTcpSocket* socket)
 {
-    QByteArray& buffer = pending_[socket];
-    buffer.append(socket->readAll());
+    auto it = connectionsOf_.find(socket);
+    if (it == connectionsOf_.end() || it->paused)
+        return;
     // One request is the header and as many bytes as its length field says;
     // requests split over several reads or joined in one are taken apart.
-    while (buffer.size() >= kHeaderBytes) {
+    // Replies that wait unsent at the cap stop the taking; the rest waits
+    // in the buffers until they drain. A pass takes a few requests, then
+    // lets the other connections have their turn.
+    for (int taken = 0;; ++taken) {
+        it = connectionsOf_.find(socket);
+        if (it == connectionsOf_.end())
+            return;
+        Connection& c = it.value();
+        if (taken == kRequestsPerPass) {
+            QMetaObject::invokeMethod(
+                tcpServer_.get(),
+                [this, socket]() {
+                    if (connectionsOf_.contains(socket))
+                        readFrom(socket);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        if (socket->bytesToWrite() >= limits_.maxPendingBytes) {
+            logBound(socket, c, kBoundPending, "not read: replies waiting to go out at their cap");
+            c.paused = true;
+            return;
+        }
+        QByteArray& buffer = c.buffer;
+        if (buffer.size() < kReadBuffer && socket->bytesAvailable() > 0)
+            buffer.append(socket->read(kReadBuffer - buffer.size()));
+        if (buffer.size() < kHeaderBytes)
+            return;
         const int length = be16(buffer, 4);
         if (length < 2 || length > kMaxLengthField) {
             qInfo() << "modbus: request length" << length << "out of range, connection closed";
-            pending_.remove(socket);
-            socket->abort();
+            dropConnection(socket, "request length out of range");
             return;
         }
         if (buffer.size() < kHeaderBytes + length)
             return;
         const QByteArray frame = buffer.left(kHeaderBytes + length);
         buffer.remove(0, kHeaderBytes + length);
+        c.lastActivityMs = Clock::nowMs();
         const QByteArray reply = analysis(
             frame,
             [this]() {
@@ -262,18 +402,18 @@ QByteArray ModbusServer::analysis(const QByteArray& frame, const std::function<Q
         const int byteCount = quint8(frame.at(12));
         if (count < 1 || count > kMaxWriteCount || byteCount != 2 * count || frame.size() != 13 + byteCount)
             return exceptionReply(frame, function, 3);
-        if (start > kControlRegister)
-            return frame;
-        if (kControlRegister < start + count) {
-            const int k = kControlRegister - start;
-            if (be16(frame, 13 + 2 * k) == 1 && reset()) {
-                QByteArray reply = frame.left(12);
-                reply[4] = 0;
-                reply[5] = 6;
-                return reply;
-            }
-        }
-        return frame;
+        // Only register 4 takes a write, and only the value 1: a write that
+        // changes nothing says so instead of passing for done.
+        if (start > kControlRegister || start + count <= kControlRegister)
+            return exceptionReply(frame, function, 2);
+        if (be16(frame, 13 + 2 * (kControlRegister - start)) != 1)
+            return exceptionReply(frame, function, 3);
+        if (!reset())
+            return exceptionReply(frame, function, 4);
+        QByteArray reply = frame.left(12);
+        reply[4] = 0;
+        reply[5] = 6;
+        return reply;
     }
     // Any other function: "illegal function", so no client takes it for done.
     return exceptionReply(frame, function, 1);

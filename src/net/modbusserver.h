@@ -11,6 +11,16 @@
 //   4         0                                            1 resets the counts
 //   5 and up  0                                            not served
 //
+// A write of function 16 that does not reach register 4, or starts above
+// it, is answered with exception 02 (illegal data address); one that writes
+// a value other than 1 to register 4 with exception 03 (illegal data value);
+// a reset that could not be done with exception 04 (server device failure).
+//
+// Bounds: at most maxConnections() connections (one more makes the
+// connection idle the longest go); a connection whose replies wait unsent
+// for maxPendingBytes() is not read until they drain; one without a
+// complete request and without replies moving for idleLimitMs() is closed.
+//
 // The network work runs on a thread of its own; every read of the state and
 // the reset run on the owner's (GUI) thread through ModbusState, while the
 // server thread waits for them.
@@ -28,6 +38,7 @@
 class QTcpServer;
 class QTcpSocket;
 class QThread;
+class QTimer;
 
 // What the server reads and changes of the monitor; called on the thread
 // that owns the server only.
@@ -64,6 +75,18 @@ public:
     bool isRunning() const;
     quint16 boundPort() const { return quint16(boundPort_.loadAcquire()); }
 
+    // Limits of every server started afterwards (tests set small ones).
+    struct Limits
+    {
+        int maxConnections = 32;
+        qint64 maxPendingBytes = 64 * 1024;
+        qint64 idleLimitMs = 30000;
+    };
+    static Limits limits();
+    static void setLimits(const Limits& limits);
+    // Open connections (server thread's count, readable anywhere).
+    int connectionCount() const { return connections_.loadAcquire(); }
+
     // Registers 0 to 3 from the state (owner's thread).
     static QVector<quint16> registersOf(const ModbusState& state);
 
@@ -81,8 +104,21 @@ private:
     void deinitialize();
     bool onStart(const QHostAddress& address, quint16 port);
     void onFinish();
+    // One connection's state, on the server thread.
+    struct Connection
+    {
+        QByteArray buffer; // bytes not yet taken as requests
+        qint64 lastActivityMs = 0;
+        bool paused = false; // replies wait unsent at the cap: not read
+        int logged = 0;      // bounds already logged
+    };
+
     void acceptPending();
     void readFrom(QTcpSocket* socket);
+    void onBytesWritten(QTcpSocket* socket);
+    void dropConnection(QTcpSocket* socket, const char* why);
+    void logBound(QTcpSocket* socket, Connection& c, int bit, const char* what);
+    void checkIdle();
     // Runs fn on the owner's thread and waits for it; false when the server
     // stopped meanwhile.
     bool runOnOwner(const std::function<void()>& fn);
@@ -93,7 +129,10 @@ private:
     std::unique_ptr<QThread> thread_;
     // Server thread only:
     std::unique_ptr<QTcpServer> tcpServer_;
-    QHash<QTcpSocket*, QByteArray> pending_;
+    std::unique_ptr<QTimer> idleTimer_;
+    QHash<QTcpSocket*, Connection> connectionsOf_;
+    Limits limits_;
+    QAtomicInt connections_{0};
     QAtomicInt boundPort_{0};
     QAtomicInt running_{0};
     QAtomicInt stopping_{0};

@@ -1,6 +1,7 @@
 #include "net/session.h"
 
 #include "net/tcpreactor.h"
+#include "platform/clock.h"
 
 #include <QAtomicInteger>
 #include <QDebug>
@@ -12,8 +13,18 @@ namespace {
 // parts and head is about 6.3 MB).
 QAtomicInteger<qint64> gMaxBodyBytes(64LL * 1024 * 1024);
 // A peer that never reads may make a connection hold this much before it is
-// closed: ten of the largest messages.
-QAtomicInteger<qint64> gMaxPendingSendBytes(64LL * 1024 * 1024);
+// closed: somewhat more than the largest message.
+QAtomicInteger<qint64> gMaxPendingSendBytes(8LL * 1024 * 1024);
+QAtomicInt gMaxHeldRequests(8);
+// What a paused connection's socket still takes in from the system.
+constexpr qint64 kPausedReadBuffer = 64 * 1024;
+
+enum Bound : int
+{
+    kBoundPendingSend = 1,
+    kBoundHeldRequests = 2,
+    kBoundTotalSend = 4,
+};
 // Four connections each gathering a body at the body cap.
 QAtomicInteger<qint64> gMaxHeldIncomingBytes(256LL * 1024 * 1024);
 QAtomicInteger<qint64> gHeldIncomingBytes(0);
@@ -41,6 +52,16 @@ void Session::setMaxPendingSendBytes(qint64 bytes)
     gMaxPendingSendBytes.storeRelease(bytes);
 }
 
+int Session::maxHeldRequests()
+{
+    return gMaxHeldRequests.loadAcquire();
+}
+
+void Session::setMaxHeldRequests(int count)
+{
+    gMaxHeldRequests.storeRelease(count);
+}
+
 qint64 Session::maxHeldIncomingBytes()
 {
     return gMaxHeldIncomingBytes.loadAcquire();
@@ -56,7 +77,8 @@ qint64 Session::heldIncomingBytes()
     return gHeldIncomingBytes.loadAcquire();
 }
 
-Session::Session(void* reactor, QTcpSocket* socket, int index) : sessionIndex_(index), reactor_(reactor)
+Session::Session(void* reactor, QTcpSocket* socket, int index)
+    : sessionIndex_(index), reactor_(reactor), lastActivityMs_(Clock::nowMs())
 {
     qRegisterMetaType<SCI_ExecObj_Send>("SCI_ExecObj_Send");
     if (socket) {
@@ -65,7 +87,84 @@ Session::Session(void* reactor, QTcpSocket* socket, int index) : sessionIndex_(i
         peerAddress_ = socket->peerAddress();
         peerPort_ = socket->peerPort();
         connect(socket, &QTcpSocket::readyRead, this, &Session::onReadyRead, Qt::DirectConnection);
+        connect(socket, &QTcpSocket::bytesWritten, this, &Session::onBytesWritten, Qt::DirectConnection);
     }
+}
+
+QString Session::peerText() const
+{
+    QString address = peerAddress_.toString();
+    address.remove(QStringLiteral("::ffff:"));
+    return QStringLiteral("%1:%2").arg(address).arg(peerPort_);
+}
+
+void Session::logBound(int bit, const char* what)
+{
+    if (loggedBounds_ & bit)
+        return;
+    loggedBounds_ |= bit;
+    qWarning() << "session" << sessionIndex_ << "from" << qPrintable(peerText()) << what;
+}
+
+void Session::holdRequest()
+{
+    ++heldRequests_;
+    updateReading();
+}
+
+void Session::releaseRequest()
+{
+    if (heldRequests_ > 0)
+        --heldRequests_;
+    updateReading();
+}
+
+void Session::onBytesWritten()
+{
+    lastActivityMs_ = Clock::nowMs();
+    if (readingPaused_)
+        updateReading();
+}
+
+void Session::updateReading()
+{
+    if (closed_ || !socket_)
+        return;
+    const qint64 pending = pendingSendBytes();
+    bool pause = false;
+    if (heldRequests_ >= maxHeldRequests()) {
+        logBound(kBoundHeldRequests, "reading paused: requests waiting for the owner at their cap");
+        pause = true;
+    }
+    if (pending >= maxPendingSendBytes() / 2) {
+        logBound(kBoundPendingSend, "reading paused: bytes waiting to go out at half their cap");
+        pause = true;
+    }
+    auto* reactor = static_cast<ZORBC::TcpReactor*>(reactor_);
+    if (!pause && pending > 0 && reactor &&
+        reactor->pendingSendTotal() >= ZORBC::TcpReactor::maxPendingSendTotal() / 2) {
+        logBound(kBoundTotalSend, "reading paused: bytes waiting to go out on all connections at half their cap");
+        pause = true;
+    }
+    if (pause == readingPaused_)
+        return;
+    readingPaused_ = pause;
+    if (pause) {
+        // The socket stops taking bytes from the system once it holds this
+        // much: the peer's sends back up into its own buffers.
+        socket_->setReadBufferSize(kPausedReadBuffer);
+        return;
+    }
+    socket_->setReadBufferSize(0);
+    // What came in meanwhile is read now; no new arrival may announce it.
+    QMetaObject::invokeMethod(this, &Session::onReadyRead, Qt::QueuedConnection);
+}
+
+void Session::closeForBound(const char* why)
+{
+    if (closed_)
+        return;
+    closeConnection(why);
 }
 
 Session::~Session()
@@ -103,7 +202,7 @@ qint64 Session::pendingSendBytes() const
 
 void Session::onReadyRead()
 {
-    if (!socket_ || closed_)
+    if (!socket_ || closed_ || readingPaused_)
         return;
     QPointer<Session> self(this);
     recvBuffer_.append(socket_->readAll());
@@ -133,7 +232,7 @@ void Session::taskUpdate(const QString& key, const QList<QVariant>& values)
 
 void Session::closeConnection(const char* why)
 {
-    qWarning() << "session" << sessionIndex_ << "closed:" << why << "from" << peerAddress_.toString() << peerPort_;
+    qWarning() << "session" << sessionIndex_ << "from" << qPrintable(peerText()) << "closed:" << why;
     closed_ = true;
     recvBuffer_.clear();
     curRecv_.reset();
@@ -149,8 +248,9 @@ void Session::analyseBuffer_Setup1()
 {
     QPointer<Session> self(this);
     // Every whole message in the buffer is completed now; a second message
-    // that came in the same read must not wait for more bytes.
-    while (self && !closed_) {
+    // that came in the same read must not wait for more bytes. A pause leaves
+    // the rest in the buffer until reading resumes.
+    while (self && !closed_ && !readingPaused_) {
         if (!inBody_) {
             const int end = recvBuffer_.indexOf(kHeadEnd);
             if (end < 0) {
@@ -220,6 +320,7 @@ void Session::analyseBuffer_Setup1()
         if (curRecv_->getNeedLength() > 0)
             return;
         taskUpdate(QStringLiteral("tskup_finishrecv_timing"));
+        lastActivityMs_ = Clock::nowMs();
         analyseBuffer_Setup2_5();
         if (!self)
             return;
@@ -259,19 +360,31 @@ int Session::SlotSendAction(SCI_ExecObj_Send send)
     }
     if (closed_)
         return 1;
+    const qint64 size = send.approxBytes();
+    auto* reactor = static_cast<ZORBC::TcpReactor*>(reactor_);
+    QPointer<Session> self(this);
+    if (reactor && !reactor->makeRoomToSend(this, size)) {
+        if (self)
+            closeConnection("bytes waiting to go out on all connections over their cap");
+        return 1;
+    }
+    if (!self || closed_)
+        return 1;
     if (sending_) {
         // Behind a running send the message waits whole: it counts in full.
-        const qint64 size = send.approxBytes();
         if (pendingSendBytes() + size > maxPendingSendBytes()) {
             closeConnection("bytes waiting to go out over their cap");
             return 1;
         }
         queuedBytes_ += size;
         sendQueue_.append(qMakePair(send, size));
+        updateReading();
         return 1;
     }
     sendQueue_.append(qMakePair(send, qint64(0))); // written at once, counted as it is written
     drainSendQueue();
+    if (self)
+        updateReading();
     return 1;
 }
 

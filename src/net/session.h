@@ -37,9 +37,17 @@ public:
     static qint64 maxBodyBytes();
     static void setMaxBodyBytes(qint64 bytes);
     // Bytes waiting to go out on one connection: what the socket holds
-    // unsent plus the messages queued behind a running send.
+    // unsent plus the messages queued behind a running send. Reading the
+    // connection pauses at half the cap, so that the answers to requests
+    // already taken still fit; a message that would take it beyond the cap
+    // closes the connection.
     static qint64 maxPendingSendBytes();
     static void setMaxPendingSendBytes(qint64 bytes);
+    // Requests of one connection handed on and not yet done (waiting for or
+    // running on the owner's thread, see holdRequest); reading pauses while
+    // this many are out.
+    static int maxHeldRequests();
+    static void setMaxHeldRequests(int count);
     // Bytes held for incomplete incoming messages (a partial head or body),
     // all connections of the process together. Checked after each read: the
     // connection whose read takes the total beyond the cap is closed.
@@ -49,6 +57,26 @@ public:
 
     // This connection's bytes waiting to go out; on the session's thread.
     qint64 pendingSendBytes() const;
+
+    // Clock::nowMs() of the connection's last sign of life: its start, its
+    // last complete message, the last bytes the peer took. On the session's
+    // thread.
+    qint64 lastActivityMs() const { return lastActivityMs_; }
+    // Requests handed on and not yet done. On the session's thread.
+    int heldRequests() const { return heldRequests_; }
+    bool readingPaused() const { return readingPaused_; }
+    QString peerText() const;
+
+    // A request of this connection waits for its owner; releaseRequest when
+    // it is done. On the session's thread.
+    void holdRequest();
+    void releaseRequest();
+    // Pauses or resumes reading by the bounds (pending output, held
+    // requests, the reactor's total); on the session's thread.
+    void updateReading();
+    // Closes the connection for a bound of its reactor (idle, table full,
+    // total output); logged once.
+    void closeForBound(const char* why);
 
 public slots:
     // Queues the message for this connection; from another thread the call
@@ -68,6 +96,9 @@ private:
     void onReadyRead();
     void drainSendQueue();
     void closeConnection(const char* why);
+    void onBytesWritten();
+    // Logs the bound once per connection; bit is one of the Bound values.
+    void logBound(int bit, const char* what);
     // Brings this session's share of the held-incoming total up to date;
     // false when the total is now beyond its cap and this session grew it.
     bool accountHeldIncoming();
@@ -90,4 +121,8 @@ private:
     bool sending_ = false;
     bool deleteAfterSend_ = false;
     bool closed_ = false;
+    bool readingPaused_ = false;
+    int heldRequests_ = 0;
+    qint64 lastActivityMs_ = 0;
+    int loggedBounds_ = 0;
 };

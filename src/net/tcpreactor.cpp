@@ -24,6 +24,8 @@ constexpr int kConnectWaitMs = 200;
 constexpr int kSessionDeleteWaitMs = 5000;
 QAtomicInt gPostAsyncIndex(0);
 QAtomicInt gMaxConnections(256);
+QAtomicInteger<qint64> gMaxPendingSendTotal(32LL * 1024 * 1024);
+QAtomicInteger<qint64> gIdleLimitMs(30000);
 } // namespace
 
 // ---------------------------------------------------------------- base
@@ -85,7 +87,10 @@ bool TcpReactor::initialize()
         started.release();
 
         QTimer alive;
-        connect(&alive, &QTimer::timeout, [this]() { aliveStamp_.storeRelease(NetTime::nowFolded()); });
+        connect(&alive, &QTimer::timeout, [this]() {
+            aliveStamp_.storeRelease(NetTime::nowFolded());
+            checkSessions();
+        });
         alive.start(Clock::interval(kAliveTickMs));
         loop.exec();
         alive.stop();
@@ -185,6 +190,92 @@ int TcpReactor::sessionCount() const
             ++n;
     }
     return n;
+}
+
+qint64 TcpReactor::maxPendingSendTotal()
+{
+    return gMaxPendingSendTotal.loadAcquire();
+}
+
+void TcpReactor::setMaxPendingSendTotal(qint64 bytes)
+{
+    gMaxPendingSendTotal.storeRelease(bytes);
+}
+
+QList<QPointer<Session>> TcpReactor::liveSessions() const
+{
+    QList<QPointer<Session>> out;
+    QMutexLocker lock(&sessionMutex_);
+    for (auto it = sessions_.constBegin(); it != sessions_.constEnd(); ++it) {
+        Session* s = it.value().data();
+        if (s && s->thread() == QThread::currentThread() && s->isWorking())
+            out << it.value();
+    }
+    return out;
+}
+
+qint64 TcpReactor::pendingSendTotal() const
+{
+    qint64 total = 0;
+    for (const QPointer<Session>& s : liveSessions()) {
+        if (s)
+            total += s->pendingSendBytes();
+    }
+    return total;
+}
+
+bool TcpReactor::makeRoomToSend(Session* session, qint64 size)
+{
+    for (;;) {
+        const QList<QPointer<Session>> live = liveSessions();
+        qint64 total = 0;
+        Session* largest = nullptr;
+        for (const QPointer<Session>& s : live) {
+            const qint64 pending = s ? s->pendingSendBytes() : 0;
+            total += pending;
+            if (s && (!largest || pending > largest->pendingSendBytes()))
+                largest = s.data();
+        }
+        if (total + size <= maxPendingSendTotal())
+            return true;
+        if (!largest || largest == session || largest->pendingSendBytes() <= session->pendingSendBytes())
+            return false;
+        largest->closeForBound("bytes waiting to go out on all connections over their cap");
+    }
+}
+
+void TcpReactor::holdRequest(int sessionIndex)
+{
+    QPointer<Session> s;
+    {
+        QMutexLocker lock(&sessionMutex_);
+        s = sessions_.value(sessionIndex);
+    }
+    if (s && s->thread() == QThread::currentThread())
+        s->holdRequest();
+}
+
+void TcpReactor::releaseRequest(int sessionIndex)
+{
+    QMutexLocker lock(&sessionMutex_);
+    Session* s = sessions_.value(sessionIndex).data();
+    if (s)
+        QMetaObject::invokeMethod(
+            s, [s]() { s->releaseRequest(); }, Qt::QueuedConnection);
+}
+
+void TcpReactor::checkSessions()
+{
+    const qint64 limit = idleLimit();
+    const qint64 now = Clock::nowMs();
+    for (const QPointer<Session>& s : liveSessions()) {
+        if (!s)
+            continue;
+        if (limit > 0 && s->heldRequests() == 0 && now - s->lastActivityMs() >= limit)
+            s->closeForBound("idle: no complete message and no output moving");
+        else if (s->readingPaused())
+            s->updateReading();
+    }
 }
 
 void TcpReactor::append_ClientSession(void* session)
@@ -455,6 +546,16 @@ void TcpServReactor::setMaxConnections(int count)
     gMaxConnections.storeRelease(count);
 }
 
+qint64 TcpServReactor::idleLimitMs()
+{
+    return gIdleLimitMs.loadAcquire();
+}
+
+void TcpServReactor::setIdleLimitMs(qint64 ms)
+{
+    gIdleLimitMs.storeRelease(ms);
+}
+
 quint16 TcpServReactor::boundPort() const
 {
     return static_cast<quint16>(boundPort_.loadAcquire());
@@ -493,6 +594,19 @@ void TcpServReactor::acceptPending()
         }
         if (!socket)
             return;
+        if (open >= maxConnections()) {
+            // The connection idle the longest makes room, unless every one
+            // has a request waiting.
+            Session* oldest = nullptr;
+            for (const QPointer<Session>& s : liveSessions()) {
+                if (s && s->heldRequests() == 0 && (!oldest || s->lastActivityMs() < oldest->lastActivityMs()))
+                    oldest = s.data();
+            }
+            if (oldest) {
+                oldest->closeForBound("connection table full: the connection idle the longest makes room");
+                --open;
+            }
+        }
         if (open >= maxConnections()) {
             const std::unique_ptr<QTcpSocket> refused(socket);
             qWarning() << "connection from" << refused->peerAddress().toString() << refused->peerPort()

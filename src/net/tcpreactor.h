@@ -61,6 +61,26 @@ public:
     // Sessions in the table that are still alive.
     int sessionCount() const;
 
+    // Bytes waiting to go out on all connections of one reactor together;
+    // connections that have some pause reading at half the cap, and a
+    // message that would take the total beyond it closes the connection
+    // holding the most.
+    static qint64 maxPendingSendTotal();
+    static void setMaxPendingSendTotal(qint64 bytes);
+    // The total now; on the reactor thread.
+    qint64 pendingSendTotal() const;
+    // Makes room for size more bytes on session's connection by closing the
+    // connections that hold the most; false when session itself holds the
+    // most (it must go). On the reactor thread.
+    bool makeRoomToSend(Session* session, qint64 size);
+
+    // A request of the connection waits for the owner's thread (on the
+    // reactor thread, as it is handed on); releaseRequest from any thread
+    // once it is done. A connection reads no more while
+    // Session::maxHeldRequests() of its requests wait.
+    void holdRequest(int sessionIndex);
+    void releaseRequest(int sessionIndex);
+
     void append_ClientSession(void* session);
     void remove_ClientSession(int index);
     // Called by a session as it is destroyed: its table entry goes at once,
@@ -94,6 +114,12 @@ protected:
     // Ends the reactor thread whether or not isRunning() still says so, so a
     // stale alive stamp can never leave a thread behind.
     void stopThread();
+    // Every second on the reactor thread: closes connections idle for
+    // idleLimit() ms (0: never) and lets paused ones resume.
+    void checkSessions();
+    virtual qint64 idleLimit() const { return 0; }
+    // The live sessions; on the reactor thread, without the table lock held.
+    QList<QPointer<Session>> liveSessions() const;
     bool poolActive() const;
 
     QSharedPointer<QThreadPool> socketThreadPool_;
@@ -122,10 +148,18 @@ public:
     void onFinish() override;
     quint16 boundPort() const override;
 
-    // Connections one server keeps open at most; one more is closed as soon
-    // as it is accepted (and logged).
+    // Connections one server keeps open at most; one more makes the
+    // connection idle the longest go, or is closed as soon as it is accepted
+    // when every connection has a request waiting (both logged).
     static int maxConnections();
     static void setMaxConnections(int count);
+    // A connection without a complete message and without output moving for
+    // this long is closed.
+    static qint64 idleLimitMs();
+    static void setIdleLimitMs(qint64 ms);
+
+protected:
+    qint64 idleLimit() const override { return idleLimitMs(); }
 
 private:
     void acceptPending();

@@ -7,6 +7,8 @@
 #include <QtTest>
 
 #include "camsdk/datagramreactor.h"
+#include "logwatch.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -75,6 +77,8 @@ private slots:
 
     void cleanup()
     {
+        ZORBC::UdpReactor::setMaxHeldBytes(32LL * 1024 * 1024);
+        Clock::reset();
         reactor_.reset();
         a_.socket.close();
         b_.socket.close();
@@ -132,6 +136,49 @@ private slots:
         a_.send(request("/after", "u5", "{}"));
         QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 5, 5000);
         QCOMPARE(requests.at(4).at(0).value<CTask_FormData>().url, QStringLiteral("/after"));
+    }
+
+    // Senders that announce large bodies and go silent: what they leave is
+    // capped across senders, dropped after 10 s of silence and on a stop,
+    // and a well-behaved sender is still heard.
+    void incompleteMessagesAreBounded()
+    {
+        ZORBC::UdpReactor::setMaxHeldBytes(100000);
+        Clock::setFrozen(true);
+        LogWatch log;
+        QSignalSpy requests(reactor_.get(), &ZORBC::UdpReactor::sigRequest);
+        const QByteArray head = "POST /x/big HTTP/1.1\r\nUser-Agent: big\r\nContent-Type: application/json\r\n"
+                                "Content-Length: 1000000\r\n\r\n";
+        a_.send(head + QByteArray(30000, 'a'));
+        QTRY_VERIFY_WITH_TIMEOUT(reactor_->heldBytes() >= 30000, 5000);
+        b_.send(head + QByteArray(50000, 'b'));
+        QTRY_VERIFY_WITH_TIMEOUT(reactor_->heldBytes() >= 80000, 5000);
+        const qint64 ofB = reactor_->heldBytes() - 30000;
+
+        // The sender whose datagram would pass the cap loses its message.
+        Clock::advance(6000);
+        a_.send(QByteArray(30000, 'a'));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            log.count(QStringLiteral("over their cap; dropped what \"127.0.0.1\" %1").arg(a_.socket.localPort())), 1,
+            5000);
+        QCOMPARE(reactor_->heldBytes(), ofB);
+        a_.send(request("/x/small", "small", "{}"));
+        QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 1, 5000);
+        QCOMPARE(reactor_->heldBytes(), ofB);
+
+        // 10 s after its last datagram, b's part goes.
+        Clock::advance(4000);
+        QTRY_COMPARE_WITH_TIMEOUT(reactor_->heldBytes(), qint64(0), 10000);
+        QCOMPARE(
+            log.count(
+                QStringLiteral("incomplete message from \"127.0.0.1\" %1 dropped after").arg(b_.socket.localPort())),
+            1);
+
+        // A stop lets go of what was held.
+        b_.send(head + QByteArray(20000, 'b'));
+        QTRY_VERIFY_WITH_TIMEOUT(reactor_->heldBytes() > 0, 5000);
+        reactor_->deinitialize();
+        QCOMPARE(reactor_->heldBytes(), qint64(0));
     }
 
     void startStopAndRestart()

@@ -2,6 +2,7 @@
 // the bind errors, and the interface query with its default-route repair.
 #include <QHostAddress>
 #include <QUdpSocket>
+#include <QThreadPool>
 #include <QtTest>
 
 #include "camsdk/udpcore.h"
@@ -104,6 +105,9 @@ void TestUdpCore::deliversFixedSizeDatagrams()
     RecordingCore core;
     const int port = freePort();
     QCOMPARE(int(core.addListen("127.0.0.1", port)), 0);
+    // The application's end waits for Qt's global pool: the listen loop must
+    // not hold a thread of it, or a program that listens never exits.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(100));
     QSignalSpy texts(&core, &UDP_Core::sig_sync_send_core);
     QUdpSocket out;
     const QByteArray big(3000, 'x');
@@ -211,6 +215,8 @@ void TestUdpCore::interfaceQuery()
     if (!routes.isEmpty())
         QVERIFY(TestInstall::writeFile(inst->sysroot() + "/proc/net/route", routes));
     CommandRunner::instance().script(QStringLiteral("^route add"), addExit);
+    if (result == -6)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^route table .*/proc/net/route unreadable"));
     char ip[kIfAddrTextSize] = {};
     char mask[kIfAddrTextSize] = {};
     char gw[kIfAddrTextSize] = {};

@@ -6,6 +6,10 @@
 #include <QtTest>
 
 #include "camsdk/wstransport.h"
+#include "logwatch.h"
+#include "platform/clock.h"
+
+#include <QTcpSocket>
 
 namespace {
 
@@ -58,7 +62,12 @@ private slots:
         QVERIFY(server_->serverPort() != 0);
     }
 
-    void cleanup() { server_.reset(); }
+    void cleanup()
+    {
+        WebSkt_Server::setLimits(WebSkt_Server::Limits());
+        Clock::reset();
+        server_.reset();
+    }
 
     void envelope_data()
     {
@@ -155,6 +164,65 @@ private slots:
         QCOMPARE(server_->isCnted(), 0);
         server_->sendTextMessage(message("/after", QJsonObject()));
         QTest::qWait(100);
+    }
+
+    // A full table makes the client idle the longest go; a client that never
+    // reads is closed at its cap while a reading one gets every message;
+    // a client without messages and output moving goes after 30 s.
+    void serverBounds()
+    {
+        WebSkt_Server::Limits small;
+        small.maxConnections = 2;
+        small.maxPendingBytes = 256 * 1024;
+        WebSkt_Server::setLimits(small);
+        QVERIFY(server_->reAction(QHostAddress::LocalHost, 0));
+        const quint16 port = server_->serverPort();
+        Clock::setFrozen(true);
+        LogWatch log;
+        Plain first;
+        Plain reader;
+        QVERIFY(first.open(port));
+        QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 1, 5000);
+        Clock::advance(1000);
+        QVERIFY(reader.open(port));
+        QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 2, 5000);
+        Clock::advance(1000);
+        const quint16 firstPort = first.socket.localPort();
+        const quint16 readerPort = reader.socket.localPort();
+
+        // A raw client that opens the connection and then reads nothing.
+        QTcpSocket greedy;
+        greedy.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(greedy.waitForConnected(5000));
+        const quint16 greedyPort = greedy.localPort();
+        greedy.setReadBufferSize(1);
+        greedy.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+        greedy.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        const QString closed = QStringLiteral("client 127.0.0.1:%1 closed: %2");
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(closed.arg(firstPort).arg("connection table full")), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(first.socket.state(), QAbstractSocket::UnconnectedState, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 2, 5000);
+
+        const QString overCap = closed.arg(greedyPort).arg("bytes waiting to go out over their cap");
+        const QJsonObject big{{"pad", QString(100 * 1024, QLatin1Char('p'))}};
+        int sent = 0;
+        while (sent < 300 && log.count(overCap) == 0) {
+            server_->sendTextMessage(message("/big", big, nullptr, QStringLiteral("b%1").arg(sent)));
+            ++sent;
+            QElapsedTimer t;
+            t.start();
+            while (reader.texts.size() < sent && t.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        QCOMPARE(log.count(overCap), 1);
+        QCOMPARE(reader.texts.size(), sent);
+        QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 1, 5000);
+
+        Clock::advance(31000);
+        QTRY_COMPARE_WITH_TIMEOUT(reader.socket.state(), QAbstractSocket::UnconnectedState, 20000);
+        QCOMPARE(log.count(closed.arg(readerPort).arg("idle")), 1);
+        QCOMPARE(server_->isCnted(), 0);
     }
 
     void refusedAndStopped()

@@ -11,7 +11,9 @@
 #include <future>
 #include <memory>
 
+#include "logwatch.h"
 #include "net/modbusserver.h"
+#include "platform/clock.h"
 #include "testinstall.h"
 
 namespace {
@@ -87,13 +89,15 @@ private slots:
     void registersReadByAStandardClient();
     void readReplyBytes();
     void resetByFunction16();
-    void writesThatResetNothingComeBack_data();
-    void writesThatResetNothingComeBack();
+    void writesThatResetNothingAreExceptions_data();
+    void writesThatResetNothingAreExceptions();
     void shortAndUnknownRequests_data();
     void shortAndUnknownRequests();
     void splitRequestIsJoinedAndShortOneWaits();
     void garbageLengthClosesTheConnection();
     void portInUseLeavesTheServerIdle();
+    void clientThatNeverReadsIsHeld();
+    void fullTableAndIdleConnections();
 
 private:
     std::unique_ptr<TestInstall> install_;
@@ -114,6 +118,8 @@ void TestModbusServer::init()
 
 void TestModbusServer::cleanup()
 {
+    ModbusServer::setLimits(ModbusServer::Limits());
+    Clock::reset();
     server_.reset();
     install_.reset();
 }
@@ -196,6 +202,10 @@ void TestModbusServer::resetByFunction16()
             r.first = single == -1 && singleErrno == EMBXILFUN ? 0 : single;
             const uint16_t one = 1;
             r.second = modbus_write_registers(ctx, 4, 1, &one);
+            // The same connection goes on: the reply was exactly 12 bytes.
+            uint16_t regs[5] = {};
+            if (r.second == 1 && (modbus_read_registers(ctx, 0, 5, regs) != 5 || regs[2] != 0))
+                r.second = -3;
             modbus_close(ctx);
         }
         if (ctx)
@@ -216,28 +226,75 @@ void TestModbusServer::resetByFunction16()
     QCOMPARE(state_->resets, 2);
 }
 
-void TestModbusServer::writesThatResetNothingComeBack_data()
+void TestModbusServer::writesThatResetNothingAreExceptions_data()
 {
-    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QVector<quint16>>("values");
     QTest::addColumn<bool>("resetFails");
-    QTest::newRow("value 2 to register 4") << hex("0001 0000 0009 01 10 0004 0001 02 0002") << false;
-    QTest::newRow("registers 0 to 3 only") << hex("0002 0000 000F 01 10 0000 0004 08 0001 0001 0001 0001") << false;
-    QTest::newRow("from register 5") << hex("0003 0000 0009 01 10 0005 0001 02 0001") << false;
-    QTest::newRow("reset not possible") << hex("0004 0000 0009 01 10 0004 0001 02 0001") << true;
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QByteArray>("reply"); // to the same write sent raw, transaction 7
+    QTest::newRow("value 2 to register 4")
+        << 4 << QVector<quint16>{2} << false << int(EMBXILVAL) << hex("0007 0000 0003 01 90 03");
+    QTest::newRow("value 0 to register 4 among others")
+        << 2 << QVector<quint16>{1, 1, 0} << false << int(EMBXILVAL) << hex("0007 0000 0003 01 90 03");
+    QTest::newRow("registers 0 to 3 only")
+        << 0 << QVector<quint16>{1, 1, 1, 1} << false << int(EMBXILADD) << hex("0007 0000 0003 01 90 02");
+    QTest::newRow("from register 5") << 5 << QVector<quint16>{1} << false << int(EMBXILADD)
+                                     << hex("0007 0000 0003 01 90 02");
+    QTest::newRow("reset not possible") << 4 << QVector<quint16>{1} << true << int(EMBXSFAIL)
+                                        << hex("0007 0000 0003 01 90 04");
 }
 
-void TestModbusServer::writesThatResetNothingComeBack()
+void TestModbusServer::writesThatResetNothingAreExceptions()
 {
-    QFETCH(QByteArray, request);
+    QFETCH(int, start);
+    QFETCH(QVector<quint16>, values);
     QFETCH(bool, resetFails);
+    QFETCH(int, error);
+    QFETCH(QByteArray, reply);
     state_->resetWorks = !resetFails;
     state_->counts = {4, 0, 0, 0, 0, 0, 0, 0};
-    QTcpSocket s;
-    s.connectToHost(QHostAddress::LocalHost, server_->boundPort());
-    QVERIFY(s.waitForConnected(5000));
-    QCOMPARE(exchange(s, request), request);
+    const quint16 port = server_->boundPort();
+    // A standard client sees the exception, and its next request on the same
+    // connection is answered.
+    struct Result
+    {
+        int write = -2;
+        int writeErrno = 0;
+        int read = -2;
+        quint16 regs[5] = {};
+    };
+    const Result r = onClientThread([port, start, values]() {
+        Result out;
+        modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
+        if (ctx && modbus_connect(ctx) == 0) {
+            out.write = modbus_write_registers(ctx, start, values.size(), values.constData());
+            out.writeErrno = errno;
+            out.read = modbus_read_registers(ctx, 0, 5, out.regs);
+            modbus_close(ctx);
+        }
+        if (ctx)
+            modbus_free(ctx);
+        return out;
+    });
+    QCOMPARE(r.write, -1);
+    QCOMPARE(r.writeErrno, error);
+    QCOMPARE(r.read, 5);
+    QCOMPARE(r.regs[2], quint16(4));
     QCOMPARE(state_->resets, 0);
     QCOMPARE(state_->counts.at(0), 4);
+
+    // The exact bytes.
+    QByteArray request = hex("0007 0000 0000 01 10");
+    request.append(char(start >> 8)).append(char(start & 0xFF));
+    request.append(char(0)).append(char(values.size())).append(char(2 * values.size()));
+    for (quint16 v : values)
+        request.append(char(v >> 8)).append(char(v & 0xFF));
+    request[5] = char(request.size() - 6);
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(s.waitForConnected(5000));
+    QCOMPARE(exchange(s, request), reply);
 }
 
 void TestModbusServer::shortAndUnknownRequests_data()
@@ -301,6 +358,116 @@ void TestModbusServer::portInUseLeavesTheServerIdle()
     QVERIFY(!server_->reAction(QHostAddress::LocalHost, holder.serverPort()));
     QVERIFY(!server_->isRunning());
     QCOMPARE(server_->boundPort(), quint16(0));
+}
+
+namespace {
+// Reads registers 0 to 4 with a standard client; the count read or -1.
+int readWithLibmodbus(quint16 port)
+{
+    return onClientThread([port]() {
+        int n = -2;
+        modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
+        if (ctx && modbus_connect(ctx) == 0) {
+            uint16_t regs[5] = {};
+            n = modbus_read_registers(ctx, 0, 5, regs);
+            modbus_close(ctx);
+        }
+        if (ctx)
+            modbus_free(ctx);
+        return n;
+    });
+}
+
+bool waitClosed(QTcpSocket& s, int timeoutMs = 20000)
+{
+    s.setReadBufferSize(0); // a client that held back reads on now, up to the close
+    QElapsedTimer t;
+    t.start();
+    while (s.state() != QAbstractSocket::UnconnectedState && t.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        s.waitForReadyRead(10);
+        s.readAll();
+    }
+    return s.state() == QAbstractSocket::UnconnectedState;
+}
+} // namespace
+
+void TestModbusServer::clientThatNeverReadsIsHeld()
+{
+    ModbusServer::Limits small;
+    small.maxPendingBytes = 8 * 1024;
+    ModbusServer::setLimits(small);
+    QVERIFY(server_->reAction(QHostAddress::LocalHost, 0));
+    Clock::setFrozen(true);
+    LogWatch log;
+    QTcpSocket greedy;
+    greedy.connectToHost(QHostAddress::LocalHost, server_->boundPort());
+    QVERIFY(greedy.waitForConnected(5000));
+    const quint16 greedyPort = greedy.localPort();
+    greedy.setReadBufferSize(1);
+    greedy.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+
+    // 125-register reads (259-byte replies), a thousand per write, none of
+    // the replies read: the server stops reading the connection.
+    QByteArray thousand;
+    for (int i = 0; i < 1000; ++i)
+        thousand += hex("0001 0000 0006 01 03 0000 007D");
+    const QString held = QStringLiteral("connection from 127.0.0.1:%1 not read: replies waiting").arg(greedyPort);
+    int writes = 0;
+    while (writes < 200 && log.count(held) == 0) {
+        greedy.write(thousand);
+        ++writes;
+        QElapsedTimer t;
+        t.start();
+        while (greedy.bytesToWrite() > 0 && log.count(held) == 0 && t.elapsed() < 2000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            greedy.waitForBytesWritten(10);
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(held), 1, 20000);
+    QCOMPARE(greedy.state(), QAbstractSocket::ConnectedState);
+
+    // Another client is answered meanwhile.
+    QCOMPARE(readWithLibmodbus(server_->boundPort()), 5);
+
+    // Its end frees the connection; the server serves on.
+    greedy.abort();
+    QTRY_COMPARE(server_->connectionCount(), 0);
+    QCOMPARE(readWithLibmodbus(server_->boundPort()), 5);
+}
+
+void TestModbusServer::fullTableAndIdleConnections()
+{
+    ModbusServer::Limits small;
+    small.maxConnections = 3;
+    ModbusServer::setLimits(small);
+    QVERIFY(server_->reAction(QHostAddress::LocalHost, 0));
+    Clock::setFrozen(true);
+    LogWatch log;
+    const quint16 port = server_->boundPort();
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    QList<quint16> ports;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<QTcpSocket>());
+        clients.back()->connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(clients.back()->waitForConnected(5000));
+        ports << clients.back()->localPort();
+        QTRY_COMPARE(server_->connectionCount(), i + 1);
+        Clock::advance(1000);
+    }
+    // The first has been quiet the longest: a fourth client takes its place.
+    QCOMPARE(readWithLibmodbus(port), 5);
+    QVERIFY(waitClosed(*clients[0]));
+    QCOMPARE(log.count(QStringLiteral("connection from 127.0.0.1:%1 closed: connection table full").arg(ports[0])), 1);
+    QTRY_COMPARE(server_->connectionCount(), 2); // the fourth has left again
+
+    // 30 s without a request: the quiet ones go, one that asked stays.
+    Clock::advance(20000);
+    QCOMPARE(exchange(*clients[2], hex("0009 0000 0006 01 03 0000 0001")).size(), 11);
+    Clock::advance(12000);
+    QVERIFY(waitClosed(*clients[1]));
+    QCOMPARE(clients[2]->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(server_->connectionCount(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestModbusServer)

@@ -13,9 +13,14 @@
 
 #include "net/httpmanager.h"
 #include "platform/clock.h"
+#include "logwatch.h"
 #include "testinstall.h"
 
+#include <future>
+
 namespace {
+
+constexpr qint64 kIdleMs = 30000;
 
 void pump(int ms)
 {
@@ -75,6 +80,7 @@ struct Raw
 
     bool waitClosed(int timeoutMs = 5000)
     {
+        s.setReadBufferSize(0); // a client that held back reads on now, up to the close
         QElapsedTimer t;
         t.start();
         while (s.state() != QAbstractSocket::UnconnectedState && t.elapsed() < timeoutMs) {
@@ -147,6 +153,17 @@ public:
             }
             callback_immediately(r, 200, QStringLiteral("done"));
         });
+        routes_.insert(QStringLiteral("/demo/hold"), [this](CTask_FormData r) {
+            callback_immediately(r, 200, QString());
+            // The first request's handler goes on a while after its reply, as
+            // long as it may take the client to answer with its next request.
+            if (holdFirst && r.uuid == QLatin1String("first")) {
+                QElapsedTimer t;
+                t.start();
+                while (!holdFirst->loadAcquire() && t.elapsed() < 3000)
+                    QThread::msleep(5);
+            }
+        });
         routes_.insert(QStringLiteral("/demo/file"), [this](CTask_FormData r) {
             CTask_FormData reply;
             reply.uuid = r.uuid;
@@ -163,6 +180,7 @@ public:
     QThread* handlerThread = nullptr;
     QByteArray busyAnswer;
     QString filePath;
+    QAtomicInt* holdFirst = nullptr;
 };
 
 // A client service (mode 1) that collects the responses to its requests.
@@ -242,9 +260,13 @@ private slots:
     void workerAndSilentModes();
     void backlogOfOneConnectionIsCapped_data();
     void backlogOfOneConnectionIsCapped();
-    void clientThatNeverReadsIsClosed();
     void halfSentBodiesShareOneCap();
-    void connectionsBeyondTheCapAreRefused();
+    void clientThatNeverReadsIsHeld();
+    void requestsWaitingForTheOwnerAreCapped();
+    void replyLeavesAfterTheBusyMarkGoes();
+    void idleConnectionsCloseAndMovingOnesStay();
+    void fullTableMakesTheOldestIdleGo();
+    void outputOfAllConnectionsIsCapped();
 
 private:
     TestInstall* inst_ = nullptr;
@@ -274,9 +296,12 @@ void TestTcpReactor::cleanupTestCase()
 void TestTcpReactor::cleanup()
 {
     Session::setMaxBodyBytes(64LL * 1024 * 1024);
-    Session::setMaxPendingSendBytes(64LL * 1024 * 1024);
+    Session::setMaxPendingSendBytes(8LL * 1024 * 1024);
     Session::setMaxHeldIncomingBytes(256LL * 1024 * 1024);
+    Session::setMaxHeldRequests(8);
     ZORBC::TcpServReactor::setMaxConnections(256);
+    ZORBC::TcpServReactor::setIdleLimitMs(kIdleMs);
+    ZORBC::TcpReactor::setMaxPendingSendTotal(32LL * 1024 * 1024);
     Clock::reset();
 }
 
@@ -740,38 +765,6 @@ void TestTcpReactor::backlogOfOneConnectionIsCapped()
     QCOMPARE(p.session->pendingSendBytes(), qint64(0));
 }
 
-void TestTcpReactor::clientThatNeverReadsIsClosed()
-{
-    Session::setMaxPendingSendBytes(512 * 1024);
-    EchoService service;
-    QVERIFY(service.startReactor(QHostAddress::LocalHost, 0, 4));
-    Raw greedy;
-    QVERIFY(greedy.connectTo(service.port()));
-    greedy.s.setReadBufferSize(1);
-    greedy.s.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
-    QTRY_COMPARE(service.sessions(), 1);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("closed: bytes waiting to go out over their cap"));
-
-    // 32 KiB requests, each answered with as much; the answers pile up.
-    int sent = 0;
-    while (sent < 400 && service.sessions() == 1) {
-        greedy.send(echoRequest("greedy-" + QByteArray::number(sent), 32 * 1024));
-        ++sent;
-        QElapsedTimer t;
-        t.start();
-        while (service.echoCalls < sent && service.sessions() == 1 && t.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    QTRY_COMPARE(service.sessions(), 0); // the session is gone from the table
-    QVERIFY2(sent < 400, "the connection was never closed");
-
-    // Other connections are served as before.
-    Raw polite;
-    QVERIFY(polite.connectTo(service.port()));
-    polite.send(echoRequest("polite", 10));
-    QCOMPARE(polite.read(1).size(), 1);
-}
-
 void TestTcpReactor::halfSentBodiesShareOneCap()
 {
     const int body = 400000;
@@ -817,34 +810,255 @@ void TestTcpReactor::halfSentBodiesShareOneCap()
     QTRY_COMPARE(Session::heldIncomingBytes(), qint64(0));
 }
 
-void TestTcpReactor::connectionsBeyondTheCapAreRefused()
+namespace {
+// Sends 32 KiB echo requests without reading a byte of the answers until the
+// server stops reading the connection (or 400 requests went).
+int floodUntilPaused(EchoService& service, Raw& greedy, const LogWatch& log, const QString& pausedLine)
 {
-    ZORBC::TcpServReactor::setMaxConnections(3);
+    int sent = 0;
+    while (sent < 400 && log.count(pausedLine) == 0) {
+        greedy.send(echoRequest("greedy-" + QByteArray::number(sent), 32 * 1024));
+        ++sent;
+        QElapsedTimer t;
+        t.start();
+        while (service.echoCalls < sent && log.count(pausedLine) == 0 && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return sent;
+}
+
+// A client that never reads: tiny buffers, so the answers pile up in the
+// server at once.
+void makeGreedy(Raw& greedy)
+{
+    greedy.s.setReadBufferSize(1);
+    greedy.s.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+}
+} // namespace
+
+void TestTcpReactor::clientThatNeverReadsIsHeld()
+{
+    Session::setMaxPendingSendBytes(512 * 1024);
+    Clock::setFrozen(true);
+    LogWatch log;
     EchoService service;
     QVERIFY(service.startReactor(QHostAddress::LocalHost, 0, 4));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused: 3 connections open"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused: 3 connections open"));
+    Raw greedy;
+    QVERIFY(greedy.connectTo(service.port()));
+    makeGreedy(greedy);
+    QTRY_COMPARE(service.sessions(), 1);
+    const quint16 greedyPort = greedy.s.localPort();
+
+    const QString paused =
+        QStringLiteral("from 127.0.0.1:%1 reading paused: bytes waiting to go out at half their cap").arg(greedyPort);
+    const int sent = floodUntilPaused(service, greedy, log, paused);
+    QVERIFY2(log.count(paused) == 1, "reading never paused");
+    // Held, not closed: the connection stays, its requests wait unread.
+    const int calls = service.echoCalls;
+    greedy.send(echoRequest("greedy-late", 10));
+    pump(200);
+    QCOMPARE(service.echoCalls, calls);
+    QCOMPARE(greedy.s.state(), QAbstractSocket::ConnectedState);
+    QVERIFY(sent < 400);
+
+    // Others are served meanwhile.
+    Raw polite;
+    QVERIFY(polite.connectTo(service.port()));
+    polite.send(echoRequest("polite", 10));
+    QCOMPARE(polite.read(1).size(), 1);
+
+    // Nothing moves on the held connection: it goes as idle.
+    Clock::advance(kIdleMs + 1000);
+    // (The client itself learns of it only once it has read what was sent.)
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("from 127.0.0.1:%1 closed: idle").arg(greedyPort)), 1, 20000);
+}
+
+void TestTcpReactor::requestsWaitingForTheOwnerAreCapped()
+{
+    Session::setMaxHeldRequests(3);
+    LogWatch log;
+    QAtomicInt handedOn(0);
+    EchoService service;
+    QVERIFY(service.startReactor(QHostAddress::LocalHost, 0, 4));
+    connect(
+        service.reactor().data(), &ZORBC::TcpReactor::sigRequest, this, [&handedOn]() { handedOn.ref(); },
+        Qt::DirectConnection);
+    Raw raw;
+    QVERIFY(raw.connectTo(service.port()));
+    // Ten requests in one write while this (the owner's) thread runs no
+    // events: three are handed on, the rest wait unread.
+    QByteArray ten;
+    for (int i = 0; i < 10; ++i)
+        ten += echoRequest("p" + QByteArray::number(i), 10);
+    raw.s.write(ten);
+    raw.s.waitForBytesWritten(5000);
+    const QString capped = QStringLiteral("reading paused: requests waiting for the owner at their cap");
+    QElapsedTimer t;
+    t.start();
+    while (log.count(capped) == 0 && t.elapsed() < 20000)
+        QThread::msleep(10);
+    QCOMPARE(log.count(capped), 1);
+    QCOMPARE(handedOn.loadAcquire(), 3);
+
+    // As the owner works them off, the rest follow in order.
+    const QList<QByteArray> got = raw.read(10);
+    QCOMPARE(got.size(), 10);
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(got.at(i).contains("User-Agent: p" + QByteArray::number(i) + "\r\n"));
+    QCOMPARE(handedOn.loadAcquire(), 10);
+}
+
+void TestTcpReactor::replyLeavesAfterTheBusyMarkGoes()
+{
+    // A client that sends its next request as soon as it has the answer: the
+    // path's busy mark must already be gone. The handler keeps running a
+    // while after its reply, as long as it may take a reply to make the
+    // round trip.
+    EchoService service;
+    QAtomicInt secondArrived(0);
+    service.holdFirst = &secondArrived;
+    QVERIFY(service.startReactor(QHostAddress::LocalHost, 0, 4));
+    connect(
+        service.reactor().data(), &ZORBC::TcpReactor::sigRequest, this,
+        [&secondArrived](CTask_FormData r) {
+            if (r.uuid == QLatin1String("second"))
+                secondArrived.storeRelease(1);
+        },
+        Qt::DirectConnection);
+    const quint16 port = service.port();
+    auto client = std::async(std::launch::async, [port]() {
+        Raw c;
+        QList<QByteArray> answers;
+        if (!c.connectTo(port))
+            return answers;
+        c.send(request("/demo/hold", "first"));
+        answers << c.read(1, false).value(0);
+        c.send(request("/demo/hold", "second"));
+        answers << c.read(1, false).value(0);
+        return answers;
+    });
+    while (client.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const QList<QByteArray> answers = client.get();
+    QCOMPARE(answers.size(), 2);
+    QVERIFY2(answers.at(0).startsWith("HTTP/1.1 200 OK\r\n"), answers.at(0).constData());
+    QVERIFY2(answers.at(1).startsWith("HTTP/1.1 200 OK\r\n"), answers.at(1).constData());
+    QVERIFY(answers.at(1).contains("User-Agent: second\r\n"));
+}
+
+void TestTcpReactor::idleConnectionsCloseAndMovingOnesStay()
+{
+    // More than the system's socket buffers on both ends take.
+    QByteArray data(32 * 1024 * 1024, '\0');
+    for (int i = 0; i < data.size(); i += 4096)
+        data[i] = char(i / 4096);
+    const QString big = inst_->path(QStringLiteral("big-file.bin"));
+    QVERIFY(TestInstall::writeFile(big, data));
+    Clock::setFrozen(true);
+    LogWatch log;
+    EchoService service;
+    service.filePath = big;
+    QVERIFY(service.startReactor(QHostAddress::LocalHost, 0, 4));
+
+    Raw silent; // connects and says nothing
+    QVERIFY(silent.connectTo(service.port()));
+    const quint16 silentPort = silent.s.localPort();
+    Raw asking; // asks once now
+    QVERIFY(asking.connectTo(service.port()));
+    Raw slow; // asks for a big file and takes it later
+    QVERIFY(slow.connectTo(service.port()));
+    slow.s.setReadBufferSize(1);
+    slow.send(request("/demo/file", "slow"));
+    QTRY_VERIFY(slow.s.bytesAvailable() > 0);
+
+    Clock::advance(20000);
+    asking.send(echoRequest("asking", 10));
+    QCOMPARE(asking.read(1).size(), 1);
+    // The slow reader takes the whole file now: output moves 20 s in.
+    slow.s.setReadBufferSize(0);
+    const QList<QByteArray> file = slow.read(1, true, 60000);
+    QCOMPARE(file.size(), 1);
+    QVERIFY(bodyOf(file.first()) == data);
+
+    // 35 s after the start: the silent one goes; the one that asked 15 s ago
+    // and the one whose output moved 15 s ago stay.
+    Clock::advance(15000);
+    QVERIFY(silent.waitClosed(20000));
+    QCOMPARE(log.count(QStringLiteral("from 127.0.0.1:%1 closed: idle").arg(silentPort)), 1);
+    QCOMPARE(asking.s.state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(slow.s.state(), QAbstractSocket::ConnectedState);
+    QTRY_COMPARE(service.sessions(), 2);
+
+    // 16 s more: both have been quiet for 31 s.
+    Clock::advance(16000);
+    QVERIFY(asking.waitClosed(20000));
+    QVERIFY(slow.waitClosed(20000));
+}
+
+void TestTcpReactor::fullTableMakesTheOldestIdleGo()
+{
+    ZORBC::TcpServReactor::setMaxConnections(3);
+    Clock::setFrozen(true);
+    LogWatch log;
+    EchoService service;
+    QVERIFY(service.startReactor(QHostAddress::LocalHost, 0, 4));
     std::vector<std::unique_ptr<Raw>> clients;
-    for (int i = 0; i < 5; ++i) {
+    QList<quint16> ports;
+    for (int i = 0; i < 3; ++i) {
         clients.push_back(std::make_unique<Raw>());
         QVERIFY(clients.back()->connectTo(service.port()));
+        ports << clients.back()->s.localPort();
+        QTRY_COMPARE(service.sessions(), i + 1);
+        Clock::advance(1000);
     }
-    QVERIFY(clients[3]->waitClosed());
-    QVERIFY(clients[4]->waitClosed());
-    QCOMPARE(service.sessions(), 3);
-    for (int i = 0; i < 3; ++i) {
-        clients[i]->send(echoRequest("kept-" + QByteArray::number(i), 10));
-        QCOMPARE(clients[i]->read(1).size(), 1);
-    }
+    // The first has been quiet longest; the second asks something.
+    clients[1]->send(echoRequest("second", 10));
+    QCOMPARE(clients[1]->read(1).size(), 1);
 
-    // A connection that goes makes room for the next.
-    clients[0]->s.abort();
-    QTRY_COMPARE(service.sessions(), 2);
-    Raw late;
-    QVERIFY(late.connectTo(service.port()));
-    late.send(echoRequest("late", 10));
-    QCOMPARE(late.read(1).size(), 1);
+    const QString full = QStringLiteral("from 127.0.0.1:%1 closed: connection table full");
+    for (int i = 3; i < 5; ++i) {
+        clients.push_back(std::make_unique<Raw>());
+        QVERIFY(clients.back()->connectTo(service.port()));
+        clients.back()->send(echoRequest("late-" + QByteArray::number(i), 10));
+        QCOMPARE(clients.back()->read(1).size(), 1);
+    }
+    QVERIFY(clients[0]->waitClosed());
+    QVERIFY(clients[2]->waitClosed());
+    QCOMPARE(log.count(full.arg(ports[0])), 1);
+    QCOMPARE(log.count(full.arg(ports[2])), 1);
     QCOMPARE(service.sessions(), 3);
+    clients[1]->send(echoRequest("second-again", 10));
+    QCOMPARE(clients[1]->read(1).size(), 1);
+}
+
+void TestTcpReactor::outputOfAllConnectionsIsCapped()
+{
+    ZORBC::TcpReactor::setMaxPendingSendTotal(1024 * 1024);
+    Clock::setFrozen(true); // held connections never turn idle here
+    LogWatch log;
+    EchoService service;
+    QVERIFY(service.startReactor(QHostAddress::LocalHost, 0, 4));
+    Raw greedy;
+    QVERIFY(greedy.connectTo(service.port()));
+    const quint16 greedyPort = greedy.s.localPort();
+    makeGreedy(greedy);
+    const QString paused =
+        QStringLiteral("reading paused: bytes waiting to go out on all connections at half their cap");
+    floodUntilPaused(service, greedy, log, paused);
+    QCOMPARE(log.count(paused), 1);
+    QCOMPARE(greedy.s.state(), QAbstractSocket::ConnectedState);
+
+    // An answer that does not fit beside the held bytes: the connection
+    // holding the most makes room, the asking one is answered.
+    Raw polite;
+    QVERIFY(polite.connectTo(service.port()));
+    polite.send(echoRequest("polite", 700 * 1024));
+    QCOMPARE(polite.read(1).size(), 1);
+    QTRY_COMPARE(service.sessions(), 1);
+    QCOMPARE(
+        log.count(
+            QStringLiteral("from 127.0.0.1:%1 closed: bytes waiting to go out on all connections").arg(greedyPort)),
+        1);
 }
 
 QTEST_MAIN(TestTcpReactor)

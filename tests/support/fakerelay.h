@@ -23,6 +23,9 @@ public:
 
     FakeRelay() : HttpManager(ZORBT_SERVER)
     {
+        // The relay program keeps the link however long it is quiet (tests
+        // step the clock by minutes); our servers' idle limit is not its.
+        ZORBC::TcpServReactor::setIdleLimitMs(0);
         const QStringList paths = {"heartbeat",          "offervideomem", "working_time_record",
                                    "recordoperate",      "synctemplist",  "alarm_starttiming",
                                    "alarm_finishtiming", "alarmpicture",  "detectonceinfo"};
