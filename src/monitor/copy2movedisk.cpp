@@ -149,6 +149,9 @@ void Copy2MoveDisk::writeNext()
 
 void Copy2MoveDisk::diskInfoChange(QVector<UPanInfo> infos)
 {
+    // Only a mounted disk can be a target.
+    infos.erase(std::remove_if(infos.begin(), infos.end(), [](const UPanInfo& d) { return d.mountPoint.isEmpty(); }),
+                infos.end());
     bool before = false;
     bool after = false;
     QString mount;

@@ -64,7 +64,8 @@ signals:
 
 public slots:
     // Picks the target disk from the watcher's table: the current one while
-    // it is listed (following its mount point), else the first entry.
+    // it is listed with a mount point (following that), else the first
+    // mounted entry; entries without a mount point are never a target.
     void diskInfoChange(QVector<UPanInfo> infos);
 
 private:

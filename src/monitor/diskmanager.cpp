@@ -220,8 +220,12 @@ void DiskManager::pollOnce()
         }
         // The partition came back under another device node: its old mount
         // is stale, so the mount point is freed before it is mounted again.
-        if (!entry.mountPoint.isEmpty())
+        // The table has changed even when the new mount fails below: a
+        // target that lost its mount point must not be written to.
+        if (!entry.mountPoint.isEmpty()) {
             clear_mount(entry.mountPoint);
+            changed = true;
+        }
         entry.device = path;
         entry.mountPoint.clear();
         updateUPanInfo(entry);

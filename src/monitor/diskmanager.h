@@ -69,7 +69,8 @@ public:
     void stop();
     bool isRunning() const;
     // One pass of the poller: drops pulled disks, adds and mounts new ones,
-    // and emits diskInfoChange when a disk was dropped or mounted. Called
+    // and emits diskInfoChange when a disk was dropped or mounted or a
+    // mounted disk lost its mount point (even if it is gone again). Called
     // by the poller's thread only (tests call it while the poller is off).
     void pollOnce();
 

@@ -1104,7 +1104,7 @@ void DrawROIWidget::SlotSaveData()
     bool any = false;
     for (int c = 0; c < numCamera && c < 8; ++c) {
         CammerWidget* cw = w->camWidgets[c];
-        differs[c] = cw && cw->liveModel && cw->editModel && !cw->editModel->sameAs(*cw->liveModel);
+        differs[c] = cw && cw->liveModel && cw->editModel && !cw->editModel->sameRegions(*cw->liveModel);
         any = any || differs[c];
     }
     if (any && ask(tx(72))) {

@@ -12,6 +12,7 @@
 #include "core/main.h"
 #include "core/wizardpara.h"
 #include "monitor/controlport.h"
+#include "monitor/drawroiwidget.h"
 #include "monitor/indexbutton.h"
 #include "monitor/iostatuswidget.h"
 #include "monitor/mojuwizard.h"
@@ -22,6 +23,7 @@
 #include "vision/cameramanager.h"
 #include "vision/cammerwidget.h"
 #include "widgets/indexbutton.h"
+#include "widgets/numberinput.h"
 #include "widgets/slider.h"
 #include "widgets/warnbox.h"
 
@@ -333,10 +335,21 @@ void MoJuWizard::viewTouched()
     indexButton->showHideTimer->start(Clock::interval(120000));
     if (alarmState == 2 || alarmState == 3)
         return;
-    if (indexButton->isVisible())
+    if (indexButton->isVisible()) {
         indexButton->checkShowHide();
-    else if (!settingsShowing())
+    } else if (!settingsShowing()) {
         indexButton->show();
+        if (gpNumPad)
+            gpNumPad->HideUpdate();
+    }
+}
+
+void MoJuWizard::chooseCamera(int camera)
+{
+    curCamera = camera;
+    ChangeCammer();
+    if (alarmState == 2 && gSource == 1 && drawROIWidget && camera >= 0 && camera < drawROIWidget->cameraCombo->count())
+        drawROIWidget->cameraCombo->setCurrentIndex(camera);
 }
 
 void MoJuWizard::modifyOwnPassword()

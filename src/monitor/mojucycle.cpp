@@ -21,6 +21,7 @@
 #include "monitor/indexbutton.h"
 #include "monitor/drawroiwidget.h"
 #include "monitor/mojuwizard.h"
+#include "monitor/pagehooks.h"
 #include "monitor/panelcontrol.h"
 #include "net/network.h"
 #include "net/viewwatch.h"
@@ -54,19 +55,42 @@ int lastDetect(const WizardPara& p)
     return p.sysFun == 3 ? qMax(gDNum - 1, 0) : 1;
 }
 
+// The clamp is cut by the count-down of the mold check's delay (TimerUp)
+// only for a pre-cut of 1 to 99 tenths; any other value (0, or the whole
+// range of 100) cuts it where the cycle and the re-arming cut it.
+bool preCutCounts(const WizardPara& p)
+{
+    return p.preCut >= 1 && p.preCut <= 99;
+}
+
 ViewWatch2XELTO* peer()
 {
     return ZORB_NETMN::getInstance()->viewWatch;
 }
 
-// Wall clock in tenths of a second (seconds x 10 + microseconds / 100000).
+// Wall clock in tenths of a second (seconds x 10 + microseconds / 100000),
+// kept in an int: it wraps about every 13 years, so only differences of
+// two stamps mean anything, taken modulo 2^32.
 int tenthsNow()
 {
     const qint64 ms = Clock::nowMs();
-    return int((ms / 1000) * 10 + (ms % 1000) / 100);
+    return int(quint32(quint64((ms / 1000) * 10 + (ms % 1000) / 100)));
 }
 
 } // namespace
+
+void MoJuWizard::resetCycleClock()
+{
+    cycleTime = 0;
+    lastCycleStamp = tenthsNow();
+}
+
+void MoJuWizard::stampCycleStart()
+{
+    const int now = tenthsNow();
+    cycleTime = int(quint32(now) - quint32(lastCycleStamp));
+    lastCycleStamp = now;
+}
 
 void MoJuWizard::setOut(int n, int v)
 {
@@ -272,9 +296,7 @@ void MoJuWizard::runningBranch(bool delayBusy)
         const bool enabled = isDetectionEnabled(k) || (pairMode(p) && isDetectionEnabled(k + 2));
         if (k >= 0 && k < 8 && enabled) {
             cycleKind = 2;
-            const int now = tenthsNow();
-            cycleTime = now - lastCycleStamp;
-            lastCycleStamp = now;
+            stampCycleStart();
             if (k == 0)
                 for (bool& e : extraOutput)
                     e = false;
@@ -366,7 +388,7 @@ void MoJuWizard::rearmDetection1()
         for (bool& r : detectReleased[c])
             r = false;
     }
-    if (!p.isNG1OK2 && !p.isNG1CutT && !p.isNG1Pulse && !p.preCut)
+    if (!p.isNG1OK2 && !p.isNG1CutT && !p.isNG1Pulse && !preCutCounts(p))
         setOut(0, 1);
     flush();
 }
@@ -377,9 +399,7 @@ void MoJuWizard::startCycle(int i)
     ZORB_NETMN::getInstance()->start_PeriodRecord();
     for (bool& ng : cycleCameraNG)
         ng = false;
-    const int now = tenthsNow();
-    cycleTime = now - lastCycleStamp;
-    lastCycleStamp = now;
+    stampCycleStart();
     if (inputTimeoutShown) {
         inputTimeoutShown = false;
         if (gpWarnBox)
@@ -407,7 +427,7 @@ void MoJuWizard::startCycle(int i)
     }
     if (p.sysFun != 3 && !p.isNG1OK2) {
         const bool separated = p.sysFun == 0 && p.isSignalSeparation == 1;
-        if (p.preCut == 0 && !p.isNG1CutT && !p.isNG1Pulse && !(separated && i != 2))
+        if (!preCutCounts(p) && !p.isNG1CutT && !p.isNG1Pulse && !(separated && i != 2))
             setOut(0, 1);
         if (pendingCameras[0] != 0) {
             if (p.isNG0Pulse || p.isNG0CutT) {
@@ -580,7 +600,7 @@ void MoJuWizard::TimerUp(int index)
     const WizardPara& p = para();
     const int last = lastDetect(p);
     const float r = delayRemain[index];
-    if (index == last && p.preCut >= 1 && p.preCut <= 99 && r * 10.0f <= float(p.preCut) + 0.01f && !p.isNG1OK2) {
+    if (index == last && preCutCounts(p) && r * 10.0f <= float(p.preCut) + 0.01f && !p.isNG1OK2) {
         setOut(0, 1);
         flush();
     }
@@ -750,6 +770,10 @@ void MoJuWizard::CheckNG(bool isClearNG)
         input2Count = 0;
     const bool pulseKind =
         p.isNG1OK2 || (mode != 3 && ((det == 0 && (p.isNG0Pulse || p.isOK0NotStop)) || (det == 1 && p.isNG1Pulse)));
+    // An OK that reaches the production quota keeps the clamp cut and sets
+    // the alarm in the same publication: the machine never sees a permit.
+    const bool quotaReached =
+        !ng && det == 1 && p.productAlarmCount != 0 && cycleKind == 0 && productOKCount + 1 >= p.productAlarmCount;
 
     // Outputs by result.
     if (!ng)
@@ -783,6 +807,9 @@ void MoJuWizard::CheckNG(bool isClearNG)
             } else if (!p.isNG0NoCut && !p.isNG0Pulse) {
                 setOut(1, 0);
             }
+        } else if (det == 1 && quotaReached) {
+            setOut(0, 1);
+            setOut(2, 1);
         } else if (det == 1 && !gisReTrain && !p.isNG1Pulse) {
             setOut(0, 0);
         }
@@ -829,9 +856,7 @@ void MoJuWizard::CheckNG(bool isClearNG)
         if (cycleKind == 1) {
             productOKCount = 0;
         } else if (cycleKind == 0 && ++productOKCount >= p.productAlarmCount) {
-            setOut(0, 1);
-            setOut(2, 1);
-            flush();
+            // The outputs went with the result above.
             productAlarm = 1;
         }
     }
@@ -896,8 +921,14 @@ void MoJuWizard::raiseAlarm(int det, const bool* cameraOk)
     alarmState = 2;
     curCamera = numCamera;
     ChangeCammer();
-    // The help page, the settings panel and the button bar are hidden here
-    // once they exist.
+    if (gpPageHooks) {
+        if (QWidget* help = gpPageHooks->helpPage())
+            help->hide();
+        if (QWidget* settings = gpPageHooks->settingsPanel())
+            settings->hide();
+    }
+    if (indexButton)
+        indexButton->hide();
     drawROIWidget->Reset(false);
     reChecking = 0;
     LEDOnOff(6, 0);
@@ -984,17 +1015,19 @@ void MoJuWizard::markImages(int det, bool ng, const bool* cameraOk)
         if (!cw)
             continue;
         int& s = imageState[c][d];
+        // The image limits in force are those copied at start, as the
+        // saving thread uses them; a changed limit applies after a restart.
         if (s == 1 && cameraOk[c]) {
-            if (p.numPicOK > 0 && !p.isNotSaveOK) {
+            if (gPicNumOK > 0 && !p.isNotSaveOK) {
                 s = 2;
                 cw->SaveFailImage(d, 1);
-            } else if (det == 0 || p.numPicOK == 0) {
+            } else if (det == 0 || gPicNumOK == 0) {
                 s = 0;
             }
         } else if (s == 1) {
-            if (p.numPicNG == 0) {
+            if (gPicNumNG == 0) {
                 s = 0;
-            } else if (p.numPicNG > 0 && !recheckLeft) {
+            } else if (gPicNumNG > 0 && !recheckLeft) {
                 s = keepsRunning ? 9 : 3;
                 cw->SaveFailImage(d, 0);
             }
@@ -1257,7 +1290,12 @@ void MoJuWizard::AddStatistics()
     QList<bool> ok;
     for (int c = 0; c < numCamera && c < 8; ++c)
         ok << (camWidgets[c] ? camWidgets[c]->isOK : true);
-    emit sendRecord(curDetect, Clock::currentDateTime().time().hour(), ok, curDetect == gDNum - 1);
+    // The last detection of the cycle as the counters take it: in the
+    // two-pair modes detection 1 or 3 (the mold check of either side), not
+    // only detection gDNum - 1.
+    const WizardPara& p = para();
+    const int det = pairMode(p) ? (curDetect & 1) : curDetect;
+    emit sendRecord(curDetect, Clock::currentDateTime().time().hour(), ok, det == lastDetect(p));
 }
 
 int MoJuWizard::ngState(int camera, int step) const

@@ -21,6 +21,7 @@
 #include "monitor/pagehooks.h"
 #include "monitor/copy2movedisk.h"
 #include "monitor/diskmanager.h"
+#include "monitor/drawroiwidget.h"
 #include "monitor/modbusstate.h"
 #include "monitor/indexbutton.h"
 #include "monitor/panelcontrol.h"
@@ -92,7 +93,10 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     openRecordLog();
 
     if (gpWPara && gpWPara->sysFun == 3) {
+        // The sequence starts behind its last detection, so that the first
+        // cycle runs detection 0.
         curDetect = 0;
+        sequencePos = qMax(gDNum - 1, 0);
     } else {
         curDetect = (gpWPara && gpWPara->isUse0 == 1) ? 0 : 1;
         if (gpWPara && (gpWPara->sysFun == 1 || gpWPara->sysFun == 2) && gpWPara->isLeftR == 1)
@@ -199,6 +203,7 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     dateCheckTimer->start();
     InsertRecord(gaLanStr[150][gLan].arg(numCamera), QStringLiteral("info"));
     ledTimer->start();
+    resetCycleClock();
     CountRead();
 
     gisRunWTD = true;
@@ -233,6 +238,9 @@ MoJuWizard::~MoJuWizard()
         if (settings && settings->parent() == this)
             settings->hide();
     }
+    // So does the region editor (it shows the version labels again).
+    if (drawROIWidget)
+        drawROIWidget->hide();
     // The worker goes before the buffers it reads.
     if (gpSaveFialImageThread == saveFailThread.get())
         gpSaveFialImageThread = nullptr;

@@ -183,11 +183,9 @@ public:
     bool delayCounting(int step, float* remain) const override;
     // What the camera views' touches ask of the window: the camera shown
     // alone, the pan of the zoomed picture and the pointer under the finger.
-    void chooseCamera(int camera) override
-    {
-        curCamera = camera;
-        ChangeCammer();
-    }
+    // During an NG alarm on the live picture the region editor's camera
+    // choice follows, so that choosing "all" there tiles the views again.
+    void chooseCamera(int camera) override;
     void setPanAnchor(int x, int y) override
     {
         mLastX = x;
@@ -374,6 +372,10 @@ private:
 private:
     // The cycle's pieces (mojucycle.cpp).
     void connectCycleTimers();
+    // cycleTime 0 and the cycle clock started now; the time since the last
+    // cycle start into cycleTime and the clock restarted.
+    void resetCycleClock();
+    void stampCycleStart();
     void endTick();
     bool isDetectionEnabled(int d) const;
     void runningBranch(bool delayBusy);

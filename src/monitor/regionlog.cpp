@@ -1,7 +1,6 @@
 #include "monitor/regionlog.h"
 
 #include <QCoreApplication>
-#include <cstring>
 
 #include "core/main.h"
 #include "vision/cammersingleton.h"
@@ -56,20 +55,16 @@ QString addedFunctionText(const CammerSingleton& m, int d, int r)
     }
 }
 
-template <typename T> bool sameRecord(const T& a, const T& b)
-{
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
+// The shape's stored geometry differs; a selection mark does not count.
 bool shapeChanged(const CammerSingleton& o, const CammerSingleton& n, int d, int r)
 {
     switch (n.roiType[d][r]) {
     case CammerSingleton::KindRect:
-        return !sameRecord(o.rects[d][r], n.rects[d][r]);
+        return !o.rects[d][r].sameGeometry(n.rects[d][r]);
     case CammerSingleton::KindCircle:
-        return !sameRecord(o.circles[d][r], n.circles[d][r]);
+        return !o.circles[d][r].sameGeometry(n.circles[d][r]);
     default:
-        return !o.polygons[d][r].sameAs(n.polygons[d][r]);
+        return !o.polygons[d][r].sameGeometry(n.polygons[d][r]);
     }
 }
 

@@ -162,6 +162,41 @@ bool CammerSingleton::sameAs(const CammerSingleton& other) const
     return true;
 }
 
+bool CammerSingleton::sameRegions(const CammerSingleton& other) const
+{
+    for (int d = 0; d < kSteps; ++d) {
+        if (roiCount[d] != other.roiCount[d])
+            return false;
+        const int n = std::clamp(roiCount[d], 0, int(kRegions));
+        for (int r = 0; r < n; ++r) {
+            if (roiType[d][r] != other.roiType[d][r] || funcType[d][r] != other.funcType[d][r] ||
+                param1[d][r] != other.param1[d][r] || param2[d][r] != other.param2[d][r] ||
+                param3[d][r] != other.param3[d][r] || param4[d][r] != other.param4[d][r])
+                return false;
+            if (d == 0 && roiOut[r] != other.roiOut[r])
+                return false;
+            bool same = true;
+            switch (roiType[d][r]) {
+            case KindRect:
+                same = rects[d][r].sameGeometry(other.rects[d][r]);
+                break;
+            case KindCircle:
+                same = circles[d][r].sameGeometry(other.circles[d][r]);
+                break;
+            case KindPolygon:
+            case KindHand:
+                same = polygons[d][r].sameGeometry(other.polygons[d][r]);
+                break;
+            default:
+                break;
+            }
+            if (!same)
+                return false;
+        }
+    }
+    return true;
+}
+
 CammerSingleton::CammerSingleton(CammerWidget* ownerView, int index)
     : roiCount(), param1(), param2(), param3(), param4(), funcType(), roiType(), roiOut(), selRoi(0), selFuncType(0),
       selParam1(0), selParam2(0), selParam3(0), cameraIndex(index), owner(ownerView)

@@ -82,6 +82,11 @@ public:
     // and block comparison with it.
     void copyFrom(const CammerSingleton& other);
     bool sameAs(const CammerSingleton& other) const;
+    // The same regions as `other` as far as they are stored and detected:
+    // the counts and, for every region in use, its kind, function,
+    // parameters, output choice and the geometry of its shape. Selection
+    // marks, handles and the editor's selection snapshot do not count.
+    bool sameRegions(const CammerSingleton& other) const;
 
     // Selection snapshot of the region editor's current step.
     void setSelectRoi(int region);

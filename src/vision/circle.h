@@ -40,6 +40,14 @@ public:
     // 2 x image radius square; 255 where inner^2 <= d^2 < radius^2.
     cv::Mat UpdateMask() const;
     void Draw(QPainter& painter) const;
+    // The same ring on screen and in the image (selection and handle aside).
+    bool sameGeometry(const Circle& other) const
+    {
+        return rect == other.rect && imageRect == other.imageRect && centerX == other.centerX &&
+               centerY == other.centerY && radius == other.radius && innerRadius == other.innerRadius &&
+               imageCenterX == other.imageCenterX && imageCenterY == other.imageCenterY &&
+               imageRadius == other.imageRadius && imageInnerRadius == other.imageInnerRadius;
+    }
 
     QRect rect;      // screen bounding square
     QRect imageRect; // image bounding square

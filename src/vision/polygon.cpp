@@ -114,6 +114,14 @@ bool RePolygon::sameAs(const RePolygon& other) const
                        kTailSize) == 0;
 }
 
+bool RePolygon::sameGeometry(const RePolygon& other) const
+{
+    if (count != other.count || hand != other.hand || rect != other.rect || imageRect != other.imageRect)
+        return false;
+    const size_t used = sizeof(PolyNode) * size_t(usedCount());
+    return std::memcmp(nodes, other.nodes, used) == 0 && std::memcmp(imageNodes, other.imageNodes, used) == 0;
+}
+
 bool RePolygon::PtInCtrl(QPoint p, int* n)
 {
     int found = -1;

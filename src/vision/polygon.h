@@ -84,6 +84,10 @@ public:
     void copyFrom(const RePolygon& other);
     // The same answer as a block comparison, reading only the slots in use.
     bool sameAs(const RePolygon& other) const;
+    // The same nodes, kind and rectangles on screen and in the image: what
+    // is stored and detected, not the selection, the node found or the
+    // last move.
+    bool sameGeometry(const RePolygon& other) const;
 
     int count;
     PolyNode nodes[kMaxNodes];      // screen nodes, closed from the last back to the first

@@ -41,6 +41,9 @@ public:
     // 8-bit mask of the image rectangle, every pixel 255.
     cv::Mat UpdateMask() const;
     void Draw(QPainter& painter) const;
+    // The same screen and image rectangles: what is stored and detected,
+    // not the selection, the handle or the last move.
+    bool sameGeometry(const ClustomRect& other) const { return rect == other.rect && imageRect == other.imageRect; }
 
     QRect rect;      // screen rectangle, inclusive corners
     QRect imageRect; // image rectangle

@@ -25,6 +25,7 @@ QFont fontOf(int pixelSize)
 }
 
 const QColor kAreaColour(QStringLiteral("#E9967A"));
+const QColor kHintColour(Qt::yellow);
 
 // Parameter part of a region label, by detection type and source.
 QString paramText(const CammerSingleton& m, int d, int r, bool editing)
@@ -419,6 +420,10 @@ void CammerWidget::paintRegion(QPainter& p, const CammerSingleton& m, int d, int
                int(std::floor(double(cy) * double(screenScaleY))), s1, Qt::blue);
         square(int(std::floor(double(cx + quarter) * double(screenScaleX))),
                int(std::floor(double(cy) * double(screenScaleY))), s2, kAreaColour);
+        // The size just set on a slider, for a few seconds after the change.
+        if (r == curRoi && gDrawHint > 0)
+            square(int(std::floor(double(cx) * double(screenScaleX))),
+                   int(std::floor(double(cy) * double(screenScaleY))), gDrawHint, kHintColour);
         const int mode = h ? h->drawMode() : 0;
         if (gpWPara && gpWPara->isContinueDraw && curRoi >= 0 &&
             (mode == 1 || mode == 4 || (mode == 2 && h && h->drawHand()))) {

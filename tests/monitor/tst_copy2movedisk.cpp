@@ -39,6 +39,7 @@ private slots:
     void init();
     void cleanup();
     void targetDiskChoice();
+    void unmountedTargetIsDropped();
     void droppedWithoutDiskOrWhileStopped();
     void boundOrderAndReplacement();
     void pruningKeepsForeignFolders_data();
@@ -91,6 +92,25 @@ void TestCopy2MoveDisk::targetDiskChoice()
     QCOMPARE(spy.count(), 2);
     QCOMPARE(spy.at(1).at(0).toBool(), false);
     QVERIFY(queue()->mountPath().isEmpty());
+    queue()->stop();
+}
+
+// A listed disk without a mount point is no target: images would go into
+// the empty mount folder on the system disk.
+void TestCopy2MoveDisk::unmountedTargetIsDropped()
+{
+    QSignalSpy spy(queue(), &Copy2MoveDisk::diskStateChange);
+    queue()->start();
+    queue()->diskInfoChange({disk("AAAA", "/mnt")});
+    queue()->diskInfoChange({disk("AAAA", QString())});
+    QVERIFY(queue()->mountPath().isEmpty());
+    QVERIFY(queue()->diskId().isEmpty());
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(spy.at(1).at(0).toBool(), false);
+    // Another, mounted disk takes over.
+    queue()->diskInfoChange({disk("AAAA", QString()), disk("BBBB", "/mnt0")});
+    QCOMPARE(queue()->diskId(), QStringLiteral("BBBB"));
+    QCOMPARE(queue()->mountPath(), QStringLiteral("/mnt0"));
     queue()->stop();
 }
 

@@ -43,6 +43,7 @@ private slots:
     void twoPartitionsAndFreedMountPoints();
     void sixthDiskWaitsForAFreeMountPoint();
     void newDeviceNodeIsMountedAgain();
+    void lostMountPointIsReported();
     void failingMountIsRetriedWithoutSignal();
     void recordWithoutUuidIsReadAgain();
     void withoutSystemDiskEveryEarlyRecordIsIgnored();
@@ -225,6 +226,59 @@ void TestDiskManager::newDeviceNodeIsMountedAgain()
     dm.pollOnce();
     QCOMPARE(dm.diskCount(), 0);
     QCOMPARE(spy.count(), 3);
+}
+
+// A mounted stick that comes back under a new node and cannot be mounted
+// again has left the table: the table is emitted, so that the copy queue
+// drops it; the same when a sixth disk takes its freed mount point.
+void TestDiskManager::lostMountPointIsReported()
+{
+    systemDisk();
+    DiskManager dm;
+    QSignalSpy spy(&dm, &DiskManager::diskInfoChange);
+    mDisks->plug(QStringLiteral("b8:17"), QStringLiteral("AAAA-1111"), QStringLiteral("sdb1"));
+    dm.pollOnce();
+    QCOMPARE(spy.count(), 1);
+    mDisks->failingDevices << QStringLiteral("/dev/sdc1");
+    mDisks->link(QStringLiteral("AAAA-1111"), QStringLiteral("sdc1"));
+    dm.pollOnce();
+    QCOMPARE(dm.diskCount(), 0);
+    QCOMPARE(spy.count(), 2);
+    QVERIFY(spy.at(1).at(0).value<QVector<UPanInfo>>().isEmpty());
+    QVERIFY(mDisks->mounts().isEmpty());
+
+    // Five disks mounted, a sixth waiting; the one on /mnt comes back under
+    // a new node and the waiting disk takes /mnt first.
+    mDisks->failingDevices.clear();
+    mDisks->unlink(QStringLiteral("AAAA-1111"));
+    mDisks->removeRecord(QStringLiteral("b8:17"));
+    for (int i = 0; i < 6; ++i)
+        mDisks->plug(QStringLiteral("b8:%1").arg(33 + 16 * i), QStringLiteral("UUID-%1").arg(i),
+                     QStringLiteral("sd") + QChar('c' + i) + QStringLiteral("1"));
+    dm.pollOnce();
+    QCOMPARE(dm.diskCount(), 5);
+    QString onMnt, waiting;
+    for (int i = 0; i < 6; ++i) {
+        const UPanInfo d = dm.get_mountDisk(QStringLiteral("UUID-%1").arg(i));
+        if (d.uuid.isEmpty())
+            waiting = QStringLiteral("UUID-%1").arg(i);
+        else if (d.mountPoint == QLatin1String("/mnt"))
+            onMnt = d.uuid;
+    }
+    QVERIFY(!onMnt.isEmpty() && !waiting.isEmpty());
+    const int before = spy.count();
+    mDisks->link(onMnt, QStringLiteral("sdz1"));
+    dm.pollOnce();
+    QCOMPARE(spy.count(), before + 1);
+    const auto table = spy.last().at(0).value<QVector<UPanInfo>>();
+    QStringList uuids;
+    for (const UPanInfo& d : table) {
+        uuids << d.uuid;
+        QVERIFY(!d.mountPoint.isEmpty());
+    }
+    QVERIFY(!uuids.contains(onMnt));
+    QVERIFY(uuids.contains(waiting));
+    QCOMPARE(dm.get_mountDisk(waiting).mountPoint, QStringLiteral("/mnt"));
 }
 
 void TestDiskManager::failingMountIsRetriedWithoutSignal()

@@ -16,7 +16,8 @@ struct Region
     int type = CammerSingleton::KindRect;
     int func = 0;
     int p1 = 0, p2 = 0, p3 = 0;
-    int x = 10; // left edge of the rectangle
+    int x = 10;           // left edge of the rectangle
+    bool touched = false; // selected in the editor with a handle grabbed
 };
 
 void setRegions(CammerSingleton& m, int step, const QList<Region>& regions)
@@ -30,6 +31,8 @@ void setRegions(CammerSingleton& m, int step, const QList<Region>& regions)
         m.param2[step][r] = g.p2;
         m.param3[step][r] = g.p3;
         m.rects[step][r].rect.setCoords(g.x, 10, g.x + 50, 60);
+        m.rects[step][r].selected = g.touched;
+        m.rects[step][r].handle = g.touched ? 3 : -1;
     }
 }
 
@@ -97,6 +100,10 @@ void TestRegionLog::records_data()
         << QList<Region>{defect} << QList<Region>{asSpot} << QStringList{} << false;
     QTest::newRow("ignore area parameters: nothing")
         << QList<Region>{ignore} << QList<Region>{ignoreChanged} << QStringList{} << false;
+    Region tapped = defect;
+    tapped.touched = true;
+    QTest::newRow("selected, not moved: nothing")
+        << QList<Region>{defect} << QList<Region>{tapped} << QStringList{} << false;
     QTest::newRow("unchanged position region still flags")
         << QList<Region>{position} << QList<Region>{position} << QStringList{} << true;
 }

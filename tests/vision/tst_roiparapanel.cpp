@@ -37,6 +37,7 @@ private slots:
     void outputChoice();
     void copyPara_data();
     void copyPara();
+    void drawHintIsPainted();
 
 private:
     // Selects region r and refreshes the panel, as a touch does.
@@ -432,6 +433,35 @@ void TestRoiParaPanel::copyPara()
         QCOMPARE(m.rects[1][0].rect.left(), 500);
     }
     QCOMPARE(m.roiOut[1], 3);
+}
+
+// While the draw hint is set, the view paints a square of that size at the
+// centre of the selected region.
+void TestRoiParaPanel::drawHintIsPainted()
+{
+    const int r = f.addRect(0, 300, 300, 899, 599, 1);
+    select(r);
+    const QRect box = f.model().rects[0][r].imageRect;
+    const QPoint centre(int((box.left() + (box.right() - box.left()) / 2) * f.view->screenScaleX),
+                        int((box.top() + (box.bottom() - box.top()) / 2) * f.view->screenScaleY));
+    auto yellowAround = [&] {
+        QImage img(f.view->size(), QImage::Format_RGB32);
+        img.fill(Qt::black);
+        f.view->render(&img, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        int n = 0;
+        for (int y = centre.y() - 20; y <= centre.y() + 20; ++y)
+            for (int x = centre.x() - 20; x <= centre.x() + 20; ++x)
+                if ((img.pixel(x, y) & 0xFFFFFFu) == 0xFFFF00u)
+                    ++n;
+        return n;
+    };
+    gDrawHint = 0;
+    QCOMPARE(yellowAround(), 0);
+    f.view->sensSlider->setValue(400); // a spot's minimum area: a side of 20
+    QCOMPARE(gDrawHint, 20);
+    QCOMPARE(yellowAround(), 20 * 20);
+    gDrawHint = 0;
+    QCOMPARE(yellowAround(), 0);
 }
 
 QTEST_MAIN(TestRoiParaPanel)

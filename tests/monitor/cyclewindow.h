@@ -1,0 +1,137 @@
+#pragma once
+// The moulding cycle of a whole main window, driven through its input word
+// and read on its output word: the window fixture over grey folder cameras
+// with a white-area region taught on every camera and detection (the grey
+// pictures pass a threshold of 200 and fail one of 50), and the output
+// words the window publishes, recorded as logical values (output polarity
+// taken off) from the end of the build on.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QList>
+#include <QMutexLocker>
+#include <QProcess>
+#include <QtTest>
+
+#include "core/main.h"
+#include "monitor/controlport.h"
+#include "vision/cammersingleton.h"
+#include "vision/cammerwidget.h"
+#include "windowfixture.h"
+
+class CycleWindow : public WindowFixture
+{
+public:
+    // The window over `cameras` cameras, every frame in, every detection
+    // taught in the live and the edited model, recording on. Check
+    // QTest::currentTestFailed() after it.
+    MoJuWizard* start(int cameras)
+    {
+        build(cameras);
+        if (!win)
+            return nullptr;
+        for (int c = 0; c < numCamera; ++c) {
+            [&] { QTRY_VERIFY(win->camWidgets[c]->frameCount > 0); }();
+            if (QTest::currentTestFailed())
+                return nullptr;
+        }
+        for (int d = 0; d < gDNum && d < 8; ++d)
+            teachWhiteArea(d);
+        for (int c = 0; c < numCamera; ++c) {
+            CammerWidget& v = *win->camWidgets[c];
+            v.editModel->copyFrom(*v.liveModel);
+            v.BackMask();
+        }
+        QObject::connect(gpControlIO, &ControlPort::sigIOChange, win, [this] { words << outs(); });
+        return win;
+    }
+
+    // Detection `step` of `camera` fails (true) or passes, in both models.
+    void setNG(int camera, int step, bool ng)
+    {
+        CammerWidget& v = *win->camWidgets[camera];
+        v.liveModel->param1[step][0] = ng ? 50 : 200;
+        v.editModel->param1[step][0] = ng ? 50 : 200;
+    }
+
+    static void setInputs(int word)
+    {
+        QMutexLocker lock(pMutexIO);
+        gDataIn = word;
+    }
+
+    // The published output word as logical values, outputs 0 to 7.
+    int outs() const
+    {
+        int raw;
+        {
+            QMutexLocker lock(pMutexIO);
+            raw = gDataOut;
+        }
+        int polarity = 0;
+        for (int n = 0; n < 8; ++n)
+            if (para->trigOut[n])
+                polarity |= 1 << n;
+        return (raw ^ polarity) & 0xFF;
+    }
+
+    // One tick with this input word.
+    void tick(int inputs)
+    {
+        setInputs(inputs);
+        win->Run();
+    }
+
+    QList<int> words; // every published output word, logical, in order
+};
+
+// The IO board simulator (mm_iosim) on a pseudo-terminal linked to
+// "/dev/ttyS2" of the installation; set isCom (and gisCOM) to 2 before the
+// window is built.
+class BoardLink
+{
+public:
+    // Starts the simulator; false when it does not come up.
+    bool start(const TestInstall& inst)
+    {
+        if (!QDir().mkpath(inst.sysroot() + QStringLiteral("/dev")))
+            return false;
+        mSim.setProgram(TestInstall::buildDir() + QStringLiteral("/bin/mm_iosim"));
+        mSim.setArguments({QStringLiteral("--link"), inst.sysroot() + QStringLiteral("/dev/ttyS2")});
+        mSim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        mSim.start();
+        return mSim.waitForStarted(5000) && line(QByteArray()).startsWith(QLatin1String("ready "));
+    }
+
+    ~BoardLink()
+    {
+        if (mSim.state() == QProcess::NotRunning)
+            return;
+        mSim.write("quit\n");
+        if (!mSim.waitForFinished(3000))
+            mSim.kill();
+    }
+
+    // One command ("set 0", "clear 3", ...) and its answer line.
+    QString line(const QByteArray& cmd)
+    {
+        if (!cmd.isEmpty())
+            mSim.write(cmd + '\n');
+        QElapsedTimer t;
+        t.start();
+        while (!mSim.canReadLine() && t.elapsed() < 5000)
+            mSim.waitForReadyRead(100);
+        return QString::fromUtf8(mSim.readLine()).trimmed();
+    }
+
+    // The output word the board shows, -1 when unknown.
+    int boardOut()
+    {
+        const QString stats = line("stats");
+        const int at = stats.indexOf(QLatin1String("out="));
+        return at < 0 ? -1 : stats.mid(at + 4).section(QLatin1Char(' '), 0, 0).toInt();
+    }
+
+private:
+    QProcess mSim;
+};

@@ -1,0 +1,438 @@
+// The moulding cycle of the main window in every machine mode, as output
+// words over time: a table of parameter sets and scripts of input words,
+// results and waits, each with the words the window publishes (inputs set
+// directly, ticks run by hand, the cycle's timers shortened through the
+// clock seam). Then the cycle's own faults: the first cycle time, the
+// panels an NG alarm hides, the production quota's single publication and
+// the image limits in force.
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtTest>
+#include <functional>
+#include <map>
+
+#include "core/failimages.h"
+#include "core/wizardpara.h"
+#include "cyclewindow.h"
+#include "monitor/counters.h"
+#include "monitor/drawroiwidget.h"
+#include "monitor/indexbutton.h"
+#include "platform/clock.h"
+#include "widgets/indexbutton.h"
+
+namespace {
+
+// Names of the parameters a case sets, each to its field; "name[i]" picks
+// entry i of an array.
+int* field(WizardPara& p, const QString& name, int index)
+{
+    static const std::map<QString, int WizardPara::*> scalars{
+        {"sysFun", &WizardPara::sysFun},
+        {"isLeftR", &WizardPara::isLeftR},
+        {"isUse0", &WizardPara::isUse0},
+        {"isHalfAuto", &WizardPara::isHalfAuto},
+        {"ignoreInput2Times", &WizardPara::ignoreInput2Times},
+        {"preCut", &WizardPara::preCut},
+        {"inTime", &WizardPara::inTime},
+        {"isNG0Pulse", &WizardPara::isNG0Pulse},
+        {"isOK0NotStop", &WizardPara::isOK0NotStop},
+        {"pulse0", &WizardPara::pulse0},
+        {"pulse1", &WizardPara::pulse1},
+        {"detectNum", &WizardPara::detectNum},
+        {"isOrderdetect", &WizardPara::isOrderdetect},
+        {"productAlarmCount", &WizardPara::productAlarmCount},
+    };
+    static const std::map<QString, int(WizardPara::*)[8]> arrays{
+        {"CurOutDetectNo", &WizardPara::CurOutDetectNo},
+        {"CurDetectTrigin", &WizardPara::CurDetectTrigin},
+        {"CutOutputMode", &WizardPara::CutOutputMode},
+    };
+    if (name == QLatin1String("trigInDelay") && index >= 0 && index < 9)
+        return &p.trigInDelay[index];
+    if (name == QLatin1String("reCheckTimes") && index >= 0 && index < 2)
+        return &p.reCheckTimes[index];
+    const auto s = scalars.find(name);
+    if (s != scalars.end() && index < 0)
+        return &(p.*(s->second));
+    const auto a = arrays.find(name);
+    if (a != arrays.end() && index >= 0 && index < 8)
+        return &(p.*(a->second))[index];
+    return nullptr;
+}
+
+// "name=v name[i]=v ..." into the parameters; false on an unknown name.
+bool applySetup(WizardPara& p, const QString& setup, QString* bad)
+{
+    static const QRegularExpression item(QStringLiteral("^(\\w+)(?:\\[(\\d)\\])?=(-?\\d+)$"));
+    for (const QString& part : setup.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = item.match(part);
+        int* f = m.hasMatch() ? field(p, m.captured(1), m.captured(2).isEmpty() ? -1 : m.captured(2).toInt()) : nullptr;
+        if (!f) {
+            *bad = part;
+            return false;
+        }
+        *f = m.captured(3).toInt();
+    }
+    return true;
+}
+
+QList<int> hexList(const QString& text)
+{
+    QList<int> out;
+    for (const QString& w : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        out << w.toInt(nullptr, 16);
+    return out;
+}
+
+QString hexText(const QList<int>& words)
+{
+    QStringList out;
+    for (int w : words)
+        out << QString::number(w, 16);
+    return out.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TestCycleModes : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        CycleWindow::initProgram();
+        qRegisterMetaType<QList<bool>>();
+    }
+    void init();
+    void cleanup();
+
+    void outputWordsOverTime_data();
+    void outputWordsOverTime();
+    void turntableThroughTheBoard();
+    void pairModesCloseTheStatisticsCycle_data();
+    void pairModesCloseTheStatisticsCycle();
+    void firstCycleTimeCountsFromTheStart();
+    void alarmHidesThePanelsAndTheReleaseIsShown();
+    void imageLimitsAreThoseOfTheStart();
+
+private:
+    // Runs one script token; false (with the failure recorded) when a
+    // check failed.
+    bool step(const QString& token);
+
+    std::unique_ptr<CycleWindow> f;
+};
+
+void TestCycleModes::init()
+{
+    f = std::make_unique<CycleWindow>();
+    QVERIFY2(f->inst->isValid(), qPrintable(f->inst->error()));
+    f->para->numPicNG = 5;
+    f->para->numPicOK = 5;
+    CycleWindow::setInputs(0);
+    // Delays, pulses, time-outs and the OK display run at a tenth of their
+    // length; the cycle counts its delays in ticks of its own timers, so
+    // the order of events does not change.
+    Clock::setScale(0.1);
+}
+
+void TestCycleModes::cleanup()
+{
+    f.reset();
+    CycleWindow::setInputs(0);
+}
+
+// Script tokens: i<hex> one tick with that input word; t one tick more;
+// ng<d> / ok<d> detection d fails / passes on camera 1; w<hex> wait for that
+// output word; o<hex> the output word now; a<n> wait for alarm state n;
+// d<n> the detection the cycle is on; T<0|1> the input time-out running.
+bool TestCycleModes::step(const QString& token)
+{
+    MoJuWizard& w = *f->win;
+    const QChar c = token.at(0);
+    const QString rest = token.mid(1);
+    bool ok = false;
+    const int hex = rest.toInt(&ok, 16);
+    if (token.startsWith(QLatin1String("ng")) || token.startsWith(QLatin1String("ok"))) {
+        f->setNG(0, token.mid(2).toInt(), token.startsWith(QLatin1String("ng")));
+        return true;
+    }
+    if (c == QLatin1Char('t')) {
+        w.Run();
+        return true;
+    }
+    if (!ok)
+        return false;
+    switch (c.toLatin1()) {
+    case 'i':
+        f->tick(hex);
+        return true;
+    case 'w':
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(f->outs(), hex, 10000); }();
+        return !QTest::currentTestFailed();
+    case 'o':
+        [&] { QCOMPARE(f->outs(), hex); }();
+        return !QTest::currentTestFailed();
+    case 'a':
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(w.alarmState, hex, 10000); }();
+        return !QTest::currentTestFailed();
+    case 'd':
+        [&] { QCOMPARE(w.curDetect, hex); }();
+        return !QTest::currentTestFailed();
+    case 'T':
+        [&] { QCOMPARE(w.inputTimeoutTimer->isActive(), hex != 0); }();
+        return !QTest::currentTestFailed();
+    default:
+        return false;
+    }
+}
+
+void TestCycleModes::outputWordsOverTime_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("words");
+
+    // Mode 1, two-colour machine, both molds: input 0 opens the cycle and
+    // cuts the clamp; the left (input 2) or right (input 3) mold signal runs
+    // the mold check of that side; a right NG withholds the clamp with the
+    // alarm.
+    QTest::newRow("two-colour, left OK then right NG") << "sysFun=1 isLeftR=2 isUse0=0"
+                                                       << "o0 i1 o1 i5 d1 o0 a0 i4 i0 i1 o1 ng3 i9 d3 a2"
+                                                       << "1 0 1 5";
+    // With the product check: input 0 cuts both permits and checks the
+    // product of the side the last mold signal chose; the mold signal then
+    // checks the mold of its own side.
+    QTest::newRow("two-colour with product check") << "sysFun=1 isLeftR=2 isUse0=1"
+                                                   << "i1 d0 o1 i5 d1 o0 a0 i4 i0 i1 d0 i9 d3 o0"
+                                                   << "3 1 0 3 1 0";
+    // Mode 2, turntable, both sides: the shift-left end (input 0) opens a
+    // cycle on the left, the shift-right end (input 3) on the right; a
+    // right NG is re-checked by the reset key (input 1) on the side the
+    // levels show and releases the transfer permit and the alarm.
+    QTest::newRow("turntable, left OK, right NG, reset key") << "sysFun=2 isLeftR=2 isUse0=0"
+                                                             << "i1 d1 o0 a0 i0 ng3 i8 d3 a2 ok3 ia o0 d3"
+                                                             << "1 0 1 5 4 0";
+    // Right side only: input 0 does nothing, input 3 runs detections 2, 3.
+    QTest::newRow("turntable, right side only") << "sysFun=2 isLeftR=1 isUse0=1"
+                                                << "i1 o0 i0 i8 d3 o0"
+                                                << "3 1 0";
+    // Half-auto turntable: input 0 checks the product, the start key
+    // (input 2) re-arms and starts the mold check after its delay.
+    QTest::newRow("turntable, half-auto") << "sysFun=2 isLeftR=0 isUse0=1 isHalfAuto=1 trigInDelay[1]=2"
+                                          << "i1 d0 o1 i5 o1 w0 d1"
+                                          << "3 1 0";
+    // Mode 3, three detections on inputs 0, 2, 3 with their own outputs
+    // (1, 3, and the last on 0), each cutting only itself; every input opens
+    // a cycle; the last detection's NG sets the alarm.
+    QTest::newRow("multi-detection, cut self")
+        << "sysFun=3 detectNum=3 CurOutDetectNo[0]=0 CurOutDetectNo[1]=1 CurOutDetectNo[2]=2 "
+           "CurDetectTrigin[0]=0 CurDetectTrigin[1]=1 CurDetectTrigin[2]=2 "
+           "CutOutputMode[0]=1 CutOutputMode[1]=1 CutOutputMode[2]=1"
+        << "i1 d0 o0 i0 i4 d1 o0 i0 ng2 i8 d2 a2 o5"
+        << "2 0 8 0 1 5";
+    // In fixed order: the first input 0 after the start runs detection 0,
+    // which cuts all outputs; an input out of turn does nothing; the last
+    // detection closes the cycle.
+    QTest::newRow("multi-detection in order, cut all")
+        << "sysFun=3 detectNum=3 isOrderdetect=1 CurOutDetectNo[0]=0 CurOutDetectNo[1]=1 CurOutDetectNo[2]=2 "
+           "CurDetectTrigin[0]=0 CurDetectTrigin[1]=1 CurDetectTrigin[2]=2 "
+           "CutOutputMode[0]=0 CutOutputMode[1]=1 CutOutputMode[2]=1"
+        << "i1 d0 o9 i0 i8 o9 i0 i4 d1 o1 i0 i8 d2 o0 i0 i8 o0"
+        << "b 9 1 0";
+    // Half-auto standard machine ignoring two ejector edges: only the third
+    // edge of input 2 starts the mold check; its OK restarts the count.
+    QTest::newRow("half-auto, ignoreInput2Times 2")
+        << "sysFun=0 isUse0=0 isHalfAuto=1 ignoreInput2Times=2"
+        << "i1 o1 i0 i4 i0 i4 o1 i0 i4 o0 a0 i0 i1 o1 i0 i4 i0 i4 o1 i0 i4 o0"
+        << "1 0 1 0";
+    // Pre-cut 0.5 s of a 2 s delay: no cut at the cycle start; the clamp is
+    // cut when 0.5 s remain and released by the OK.
+    QTest::newRow("preCut 5 of 20") << "sysFun=0 isUse0=0 preCut=5 trigInDelay[1]=20"
+                                    << "i1 o0 w1 w0"
+                                    << "1 0";
+    // A pre-cut of the whole range (100) cannot count down inside a delay:
+    // the clamp is cut at the cycle start.
+    QTest::newRow("preCut 100 cuts at the start") << "sysFun=0 isUse0=0 preCut=100 trigInDelay[1]=2"
+                                                  << "i1 o1 w0"
+                                                  << "1 0";
+    // No new cycle within inTime: the clamp is cut and the warning shown;
+    // the next cycle hides it without arming the time-out, the one after
+    // arms it again.
+    QTest::newRow("inTime 1 s") << "sysFun=0 isUse0=0 inTime=1"
+                                << "i1 o0 T1 w1 T0 i0 i1 o0 T0 i0 i1 o0 T1"
+                                << "1 0 1 0 1 0";
+    // Product NG with the pulse option: the ejector and the extra output of
+    // the region (4) pulse for pulse0 tenths, no alarm; the mold check
+    // follows in the same pass.
+    QTest::newRow("isNG0Pulse") << "sysFun=0 isUse0=1 isNG0Pulse=1 pulse0=2"
+                                << "ng0 i1 o12 a1 w0 o0"
+                                << "1 13 12 0";
+    // Product OK with "no stop": the ejector is cut for pulse0 tenths after
+    // the OK; a product NG sets the alarm output for that time, no alarm.
+    QTest::newRow("isOK0NotStop") << "sysFun=0 isUse0=1 isOK0NotStop=1 pulse0=2"
+                                  << "i1 o2 w0 a0 i0 ng0 i1 o4 a1 w0"
+                                  << "1 3 2 0 1 5 4 0";
+    // The production quota of 2: the second OK keeps the clamp cut and sets
+    // the alarm in one publication; the permit never reaches the machine.
+    QTest::newRow("production quota") << "sysFun=0 isUse0=0 productAlarmCount=2"
+                                      << "i1 o0 i0 i1 o5"
+                                      << "1 0 1 5";
+}
+
+void TestCycleModes::outputWordsOverTime()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, script);
+    QFETCH(QString, words);
+    QString bad;
+    QVERIFY2(applySetup(*f->para, setup, &bad), qPrintable(bad));
+    QVERIFY(f->start(1));
+    for (const QString& token : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const bool ran = step(token);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("at %1, words so far: %2").arg(token, hexText(f->words))));
+        QVERIFY2(ran, qPrintable(QStringLiteral("bad token ") + token));
+    }
+    QCOMPARE(hexText(f->words), hexText(hexList(words)));
+}
+
+// The turntable through the IO board simulator: the shift-left end runs
+// the left mold check, the shift-right end the right one; a right NG holds
+// the transfer permit with the alarm until the reset key re-checks it.
+void TestCycleModes::turntableThroughTheBoard()
+{
+    Clock::setScale(1);
+    BoardLink board;
+    QVERIFY(board.start(*f->inst));
+    gisCOM = 2;
+    f->para->isCom = 2;
+    f->para->sysFun = 2;
+    f->para->isLeftR = 2;
+    f->para->trigInDelay[1] = 3;
+    MoJuWizard* w = f->start(1);
+    QVERIFY(w);
+    gpControlIO->InitIOThread();
+    QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x0, 10000);
+
+    QCOMPARE(board.line("set 0").left(2), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x1, 5000); // transfer cut
+    QTRY_COMPARE_WITH_TIMEOUT(w->alarmState, 1, 5000);
+    QCOMPARE(w->curDetect, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x0, 5000);
+    board.line("clear 0");
+
+    f->setNG(0, 3, true);
+    board.line("set 3");
+    QTRY_COMPARE_WITH_TIMEOUT(w->alarmState, 2, 5000);
+    QCOMPARE(w->curDetect, 3);
+    QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x5, 5000);
+
+    f->setNG(0, 3, false);
+    board.line("set 1"); // the reset key, the turntable still on the right
+    QTRY_VERIFY_WITH_TIMEOUT(w->alarmState != 2, 5000);
+    QCOMPARE(w->curDetect, 3);
+    QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x0, 5000);
+    delete gpControlIO; // stops the IO thread before the simulator goes
+}
+
+// In the two-pair modes the mold check of either side ends the cycle for
+// the statistics as it does for the counters.
+void TestCycleModes::pairModesCloseTheStatisticsCycle_data()
+{
+    QTest::addColumn<int>("sysFun");
+    QTest::addColumn<int>("isLeftR");
+    QTest::addColumn<int>("inputs"); // the word that runs the mold check
+    QTest::addColumn<int>("detect");
+    QTest::newRow("two-colour, left") << 1 << 0 << 0x5 << 1;
+    QTest::newRow("turntable, left") << 2 << 0 << 0x1 << 1;
+    QTest::newRow("turntable, right") << 2 << 1 << 0x8 << 3;
+}
+
+void TestCycleModes::pairModesCloseTheStatisticsCycle()
+{
+    QFETCH(int, sysFun);
+    QFETCH(int, isLeftR);
+    QFETCH(int, inputs);
+    QFETCH(int, detect);
+    f->para->sysFun = sysFun;
+    f->para->isLeftR = isLeftR;
+    f->para->isUseStatistics = 1;
+    MoJuWizard* w = f->start(1);
+    QVERIFY(w);
+    QSignalSpy records(w, &MoJuWizard::sendRecord);
+    f->tick(inputs & 0x1);
+    f->tick(inputs);
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.at(0).at(0).toInt(), detect);
+    QCOMPARE(records.at(0).at(3).toBool(), true);
+    QCOMPARE(gAllCycleNum[0].load(), 1);
+}
+
+// The first cycle after the start measures from the start, not from 1970.
+void TestCycleModes::firstCycleTimeCountsFromTheStart()
+{
+    Clock::setFrozen(true);
+    MoJuWizard* w = f->start(1);
+    QVERIFY(w);
+    Clock::advance(12300);
+    f->tick(1);
+    QCOMPARE(w->cycleTime, 123);
+    f->tick(0);
+    Clock::advance(800);
+    f->tick(1);
+    QCOMPARE(w->cycleTime, 8);
+}
+
+// An NG alarm hides the help page, the settings panel and the button bar;
+// the OK that releases it is shown and the cycle moves on.
+void TestCycleModes::alarmHidesThePanelsAndTheReleaseIsShown()
+{
+    f->para->isUse0 = 1;
+    MoJuWizard* w = f->start(1);
+    QVERIFY(w);
+    w->show();
+    f->pages.settings->show();
+    f->pages.help->show();
+    w->indexButton->show();
+    QVERIFY(w->settingsShowing());
+
+    f->setNG(0, 1, true);
+    f->tick(1); // the product passes, the mold check fails
+    QCOMPARE(w->alarmState, 2);
+    QCOMPARE(w->curDetect, 1);
+    QVERIFY(!f->pages.settings->isVisible());
+    QVERIFY(!f->pages.help->isVisible());
+    QVERIFY(!w->indexButton->isVisible());
+
+    f->setNG(0, 1, false);
+    w->drawROIWidget->SlotReCheck();
+    QCOMPARE(w->alarmState, 1); // the OK is shown
+    QCOMPARE(w->shownDetect, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(w->alarmState, 0, 10000);
+    QCOMPARE(w->curDetect, 0); // and the cycle moved on to the product check
+}
+
+// The image limits are those copied at the start: a limit changed in the
+// parameters since then does not stop the images of this run.
+void TestCycleModes::imageLimitsAreThoseOfTheStart()
+{
+    MoJuWizard* w = f->start(1);
+    QVERIFY(w);
+    QCOMPARE(gPicNumNG, 5);
+    f->para->numPicNG = 0;
+    f->para->numPicOK = 0;
+    f->tick(1);
+    // The OK image is saved.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !QDir(QStringLiteral("alarmimage/camera1/detect2/OK")).entryList({QStringLiteral("*.jpg")}).isEmpty(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->alarmState, 0, 10000);
+    f->tick(0);
+    f->setNG(0, 1, true);
+    f->tick(1);
+    QCOMPARE(w->alarmState, 2);
+    QCOMPARE(w->imageState[0][1], 3); // the NG image is held for the clearing
+}
+
+QTEST_MAIN(TestCycleModes)
+#include "tst_cyclemodes.moc"
