@@ -21,7 +21,9 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 mkdir -p "$BUILD_DIR/fuzz-logs"
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1"
+# The slow unwinder: leak stacks through Qt's own frames must reach the
+# frame that tests/lsan.supp names.
+export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 run_one() {

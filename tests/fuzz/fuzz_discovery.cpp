@@ -18,6 +18,7 @@
 #include <QProcess>
 
 #include <arpa/inet.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -52,8 +53,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     TestInstall::writeFile(install.sysroot() + QStringLiteral("/proc/net/route"),
                            "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\tMTU\tWindow\tIRTT\n");
     Clock::setScale(0.01); // the client's fixed waits
-    if (::unshare(CLONE_NEWNET) != 0)
+    if (::unshare(CLONE_NEWNET) != 0) {
+        std::fprintf(stderr, "discovery: no network namespace of its own, the packet codec and the plan only\n");
         return 0;
+    }
     run({"link", "set", "lo", "up"});
     if (run({"link", "add", "mmfz0", "type", "veth", "peer", "name", "mmfz1"})) {
         run({"link", "set", "mmfz0", "address", "02:00:00:00:00:01"});
@@ -64,6 +67,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     gResponder.reset(new UDP_ACam_Server);
     gClient.reset(new UDP_ACam_Client);
     gInterfaces = gClient->interfaces();
+    std::fprintf(stderr, "discovery: %d interface(s) in a network namespace of its own\n", int(gInterfaces.size()));
     fuzz::atExit([]() {
         gClient.reset();
         gResponder.reset();

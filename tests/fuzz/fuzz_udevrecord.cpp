@@ -14,6 +14,7 @@
 
 #include "fakedisks.h"
 #include "monitor/diskmanager.h"
+#include "platform/clock.h"
 #include "platform/commandrunner.h"
 #include "testinstall.h"
 
@@ -28,6 +29,7 @@ std::unique_ptr<DiskManager> gManager;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     TestInstall& install = fuzz::install();
+    Clock::setScale(0); // no settling pause after each mount
     gDisks.reset(new FakeDisks(install.sysroot()));
     gDisks->install();
     // Partitions the records can name, and one of the system disk.
