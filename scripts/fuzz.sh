@@ -21,23 +21,31 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 mkdir -p "$BUILD_DIR/fuzz-logs"
 export QT_QPA_PLATFORM=offscreen
-# The slow unwinder: leak stacks through Qt's own frames must reach the
-# frame that tests/lsan.supp names.
-export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0"
+export ASAN_OPTIONS="abort_on_error=1:detect_leaks=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 run_one() {
     local t="$1"
     # Absolute paths: a target's set-up may change its working directory.
-    mkdir -p "$BUILD_DIR/fuzz-corpus/$t" "tests/fuzz/crashers/$t" "tests/fuzz/corpus/$t"
-    if "$BUILD_DIR/bin/fuzz_$t" -max_total_time="$SECONDS_EACH" -timeout=30 -rss_limit_mb=3072 -max_len=8192 \
-        -print_final_stats=1 -artifact_prefix="$PWD/tests/fuzz/crashers/$t/" \
-        "$BUILD_ABS/fuzz-corpus/$t" "$PWD/tests/fuzz/corpus/$t" >"$BUILD_DIR/fuzz-logs/$t.log" 2>&1; then
-        echo "$t: no finding in ${SECONDS_EACH}s ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$BUILD_DIR/fuzz-logs/$t.log" | grep -o '[0-9]*$') runs)"
-    else
-        echo "$t: FINDING, see $BUILD_DIR/fuzz-logs/$t.log and tests/fuzz/crashers/$t/"
+    local log="$BUILD_DIR/fuzz-logs/$t.log"
+    local dirs=("$BUILD_ABS/fuzz-corpus/$t" "$PWD/tests/fuzz/corpus/$t")
+    mkdir -p "${dirs[@]}" "tests/fuzz/crashers/$t"
+    # Fuzzing runs without leak checks (the slow unwinder that matching the
+    # suppressions of Qt's own leaks needs would slow it down many times);
+    # the corpus it leaves is then replayed once with them.
+    if ! "$BUILD_DIR/bin/fuzz_$t" -max_total_time="$SECONDS_EACH" -timeout=30 -rss_limit_mb=3072 -max_len=8192 \
+        -detect_leaks=0 -print_final_stats=1 -artifact_prefix="$PWD/tests/fuzz/crashers/$t/" "${dirs[@]}" >"$log" 2>&1; then
+        echo "$t: FINDING, see $log and tests/fuzz/crashers/$t/"
         return 1
     fi
+    local runs
+    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')
+    if ! ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0" "$BUILD_DIR/bin/fuzz_$t" -runs=0 \
+        -detect_leaks=1 -artifact_prefix="$PWD/tests/fuzz/crashers/$t/" "${dirs[@]}" >>"$log" 2>&1; then
+        echo "$t: FINDING in the leak replay, see $log and tests/fuzz/crashers/$t/"
+        return 1
+    fi
+    echo "$t: no finding in ${SECONDS_EACH}s ($runs runs)"
 }
 export -f run_one
 BUILD_ABS="$(cd "$BUILD_DIR" && pwd)"
