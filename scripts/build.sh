@@ -8,6 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${MM_BUILD_DIR:-build}"
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+# Sources that use a precompiled header are cached only with these.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 args="-G Ninja $*"
 if [ ! -f "$BUILD_DIR/build.ninja" ] || [ "$(cat "$BUILD_DIR/.configure-args" 2>/dev/null)" != "$args" ]; then
     cmake -S . -B "$BUILD_DIR" -G Ninja "$@" >/dev/null

@@ -5,7 +5,7 @@
 # MM_APT_LOCK_WAIT seconds, 600 by default) instead of failing at once.
 set -euo pipefail
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config clang-format
+  build-essential cmake ninja-build ccache pkg-config clang-format lld
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5websockets5-dev qttools5-dev qttools5-dev-tools
   libopencv-dev libdlib-dev libgoogle-glog-dev
   libsodium-dev libdlib-data libmodbus-dev iproute2
