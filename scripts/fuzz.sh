@@ -13,6 +13,10 @@ cd "$(dirname "$0")/.."
 SECONDS_EACH="${1:-60}"
 shift || true
 BUILD_DIR="${MM_BUILD_DIR:-build-fuzz}"
+if ! command -v clang++ >/dev/null; then
+    echo "scripts/fuzz.sh needs clang with libFuzzer (Debian package clang)" >&2
+    exit 1
+fi
 export CC=clang CXX=clang++
 MM_BUILD_DIR="$BUILD_DIR" MM_TARGETS=mm_fuzz_all MM_JOBS="${MM_JOBS:-3}" bash scripts/build.sh -DMM_FUZZ=ON
 targets=("$@")

@@ -1,5 +1,5 @@
 // "foldercam/cameras.json" as the folder camera's factory reads it on every
-// camera search, and each camera it lists made and opened.
+// camera search, and each camera it lists made, opened and triggered twice.
 #include "fuzzsupport.h"
 
 #include <QDir>
@@ -35,8 +35,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         // Only folders of the installation: a run must not walk the machine.
         const QString folder = info.extra.value(QStringLiteral("folder")).toString();
-        if (folder.startsWith(QLatin1String("foldercam/")) && !folder.contains(QLatin1String("..")) && camera->Open())
-            camera->Close();
+        if (!folder.startsWith(QLatin1String("foldercam/")) || folder.contains(QLatin1String("..")) || !camera->Open())
+            continue;
+        // Two frames by trigger: the second one asks whether the first is held.
+        camera->SetTriggerMode(true);
+        camera->StartGrab();
+        int width = 0;
+        int height = 0;
+        camera->GetImageSize(&width, &height);
+        QByteArray frame(width * height * 4, '\0');
+        for (int i = 0; i < 2; ++i) {
+            camera->SoftTrigger();
+            camera->GetImage(reinterpret_cast<unsigned char*>(frame.data()));
+        }
+        camera->StopGrab();
+        camera->Close();
     }
     return 0;
 }
