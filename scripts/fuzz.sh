@@ -25,35 +25,34 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 mkdir -p "$BUILD_DIR/fuzz-logs"
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS="abort_on_error=1:detect_leaks=0"
+export ASAN_OPTIONS="abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# These targets feed files to Qt's JSON parser, which leaks what a repeated
+# key replaces (see tests/lsan.supp). Matching that suppression needs the slow
+# unwinder, which would slow the fuzzing down many times: they fuzz without
+# leak checks, and the test run replays their corpora with them.
+NO_LEAK_CHECK=" countjson statsday paramjson configjson foldercam "
 run_one() {
     local t="$1"
     # Absolute paths: a target's set-up may change its working directory.
     local log="$BUILD_DIR/fuzz-logs/$t.log"
     local dirs=("$BUILD_ABS/fuzz-corpus/$t" "$PWD/tests/fuzz/corpus/$t")
+    local leaks=1
+    [[ "$NO_LEAK_CHECK" == *" $t "* ]] && leaks=0
     mkdir -p "${dirs[@]}" "tests/fuzz/crashers/$t"
-    # Fuzzing runs without leak checks (the slow unwinder that matching the
-    # suppressions of Qt's own leaks needs would slow it down many times);
-    # the corpus it leaves is then replayed once with them.
-    if ! "$BUILD_DIR/bin/fuzz_$t" -max_total_time="$SECONDS_EACH" -timeout=30 -rss_limit_mb=3072 -max_len=8192 \
-        -detect_leaks=0 -print_final_stats=1 -artifact_prefix="$PWD/tests/fuzz/crashers/$t/" "${dirs[@]}" >"$log" 2>&1; then
+    if ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=$leaks" "$BUILD_DIR/bin/fuzz_$t" -max_total_time="$SECONDS_EACH" \
+        -timeout=30 -rss_limit_mb=3072 -max_len=8192 -detect_leaks=$leaks -print_final_stats=1 \
+        -artifact_prefix="$PWD/tests/fuzz/crashers/$t/" "${dirs[@]}" >"$log" 2>&1; then
+        echo "$t: no finding in ${SECONDS_EACH}s ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs)"
+    else
         echo "$t: FINDING, see $log and tests/fuzz/crashers/$t/"
         return 1
     fi
-    local runs
-    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')
-    if ! ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0" "$BUILD_DIR/bin/fuzz_$t" -runs=0 \
-        -detect_leaks=1 -artifact_prefix="$PWD/tests/fuzz/crashers/$t/" "${dirs[@]}" >>"$log" 2>&1; then
-        echo "$t: FINDING in the leak replay, see $log and tests/fuzz/crashers/$t/"
-        return 1
-    fi
-    echo "$t: no finding in ${SECONDS_EACH}s ($runs runs)"
 }
 export -f run_one
 BUILD_ABS="$(cd "$BUILD_DIR" && pwd)"
-export BUILD_DIR BUILD_ABS SECONDS_EACH
+export BUILD_DIR BUILD_ABS SECONDS_EACH NO_LEAK_CHECK
 status=0
 printf '%s\n' "${targets[@]}" | xargs -P "${MM_FUZZ_JOBS:-3}" -I{} bash -c 'run_one {}' || status=1
 exit $status

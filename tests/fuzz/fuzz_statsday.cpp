@@ -25,6 +25,7 @@ void setRow(const QString& file, const QString& name, const QByteArray& value1, 
 {
     TestDb db(file);
     QSqlQuery q = db.query();
+    q.exec(QStringLiteral("PRAGMA synchronous=OFF")); // a run writes the files thousands of times
     q.prepare(QStringLiteral("INSERT INTO resstatistics (name, value1, value2) VALUES (?, ?, ?) "
                              "ON CONFLICT(name) DO UPDATE SET value1 = excluded.value1, value2 = excluded.value2"));
     q.addBindValue(name);
