@@ -1,6 +1,7 @@
 #include "camsdk/wstransport.h"
 
 #include "net/nettime.h"
+#include "net/peerjson.h"
 #include "platform/clock.h"
 
 #include <QCoreApplication>
@@ -123,7 +124,7 @@ CTask_FormData_WebSkt_Json WebSkt_Core::analyseBuffer_Setup1_Json(const QString&
 {
     CTask_FormData_WebSkt_Json record;
     QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
+    const QJsonDocument doc = peerJsonDocument(text.toUtf8(), &err);
     if (err.error != QJsonParseError::NoError)
         return record;
     const QJsonObject o = doc.object();

@@ -1,5 +1,6 @@
 #include "net/execobj.h"
 
+#include "net/peerjson.h"
 #include "platform/clock.h"
 
 #include <QDebug>
@@ -152,7 +153,7 @@ bool SCI_ExecObj_Recv::analysisIntegrality()
 bool SCI_ExecObj_Recv::analysisIntegrality_json(const QByteArray& body, CTask_FormData& fd)
 {
     QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
+    const QJsonDocument doc = peerJsonDocument(body, &err);
     if (err.error != QJsonParseError::NoError) {
         qWarning() << "analysisIntegrality_json"
                    << "json error:" << fd.url << err.errorString();
@@ -228,7 +229,7 @@ bool SCI_ExecObj_Recv::analysisIntegrality_multipart(const QByteArray& boundary,
             continue;
         if (type.contains(QLatin1String("application/json"))) {
             QJsonParseError err;
-            const QJsonDocument doc = QJsonDocument::fromJson(content, &err);
+            const QJsonDocument doc = peerJsonDocument(content, &err);
             if (err.error == QJsonParseError::NoError)
                 jsonParts.insert(name, doc.object());
         } else if (type.contains(QLatin1String("application/octet-stream"))) {

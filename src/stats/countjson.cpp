@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonValue>
 
+#include <climits>
+
 namespace {
 
 QList<int> zeroSlots()
@@ -37,7 +39,7 @@ void addSlots(QList<int>& into, const QList<int>& from)
     while (into.size() < from.size())
         into.append(0);
     for (int i = 0; i < from.size(); ++i)
-        into[i] += from[i];
+        into[i] = addCounts(into[i], from[i]);
 }
 
 void addDetect(CountDetect& into, const CountDetect& from)
@@ -115,7 +117,12 @@ void initStuCountGroup(CountGroup& group, const QString& name, int cameras, int 
 
 int morningSlots(int morningStart, int morningEnd)
 {
-    return ((morningEnd + 24 - morningStart) % 24 + 24) % 24;
+    return ((morningEnd % 24 - morningStart % 24) % 24 + 24) % 24;
+}
+
+int addCounts(int a, int b)
+{
+    return int(qBound<qint64>(INT_MIN, qint64(a) + b, INT_MAX));
 }
 
 void calcCount(CountDetect& detect, int morningStart, int morningEnd)
@@ -124,12 +131,14 @@ void calcCount(CountDetect& detect, int morningStart, int morningEnd)
         initStuStatisticsCount(c);
     const int n = morningSlots(morningStart, morningEnd);
     for (int i = 0; i < detect.OK.size(); ++i) {
-        detect.shiftCounts[i < n ? MorningShift : NightShift].okNum += detect.OK[i];
-        detect.shiftCounts[AllDay].okNum += detect.OK[i];
+        sCount& shift = detect.shiftCounts[i < n ? MorningShift : NightShift];
+        shift.okNum = addCounts(shift.okNum, detect.OK[i]);
+        detect.shiftCounts[AllDay].okNum = addCounts(detect.shiftCounts[AllDay].okNum, detect.OK[i]);
     }
     for (int i = 0; i < detect.NG.size(); ++i) {
-        detect.shiftCounts[i < n ? MorningShift : NightShift].ngNum += detect.NG[i];
-        detect.shiftCounts[AllDay].ngNum += detect.NG[i];
+        sCount& shift = detect.shiftCounts[i < n ? MorningShift : NightShift];
+        shift.ngNum = addCounts(shift.ngNum, detect.NG[i]);
+        detect.shiftCounts[AllDay].ngNum = addCounts(detect.shiftCounts[AllDay].ngNum, detect.NG[i]);
     }
 }
 

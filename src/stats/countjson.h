@@ -29,8 +29,11 @@ void initStuCountCamera(CountCamera& camera, int detects);
 // the shift hours of the group are left as they are.
 void initStuCountGroup(CountGroup& group, const QString& name, int cameras, int detects);
 
-// Number of morning slots: (morningEnd + 24 - morningStart) mod 24.
+// Number of morning slots: (morningEnd - morningStart) mod 24, for any ints.
 int morningSlots(int morningStart, int morningEnd);
+// a + b, kept at the end of the int range it would leave (the counts of a
+// damaged day file can be any ints).
+int addCounts(int a, int b);
 // Recomputes the shift totals in place: the first morningSlots() slots are
 // the morning shift, the rest the night shift, all of them the whole day.
 void calcCount(CountDetect& detect, int morningStart, int morningEnd);

@@ -213,7 +213,7 @@ void addGroup(Answer& a, const QJsonObject& group, const SlotRange& r)
             for (int i = r.first; i < r.last; ++i) {
                 const int okCount = slotValue(okValues, i);
                 const int ngCount = slotValue(ngValues, i);
-                all->append(okCount + ngCount);
+                all->append(addCounts(okCount, ngCount));
                 ng->append(ngCount);
             }
         }

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "net/execobj.h"
+#include "net/peerjson.h"
 
 #include <opencv2/core.hpp>
 #include "testinstall.h"
@@ -93,6 +94,8 @@ private slots:
     void decodeBodies();
     void multipartDescriptorsAreChecked();
     void standardMultipartText();
+    void repeatedKeys_data();
+    void repeatedKeys();
 };
 
 void TestWireCodec::recordDefaultsAndKinds_data()
@@ -526,6 +529,8 @@ void TestWireCodec::decodeBodies()
     QCOMPARE(fd.files.value(QString()), QByteArray("JPG"));
     fd = run("multipart/form-data", "--x\r\n", &ok);
     QVERIFY(!ok); // no boundary named
+    fd = run("application/json", "{\"a\":[1],\"a\":2}", &ok);
+    QVERIFY(!ok); // a repeated key (see repeatedKeys)
 }
 
 void TestWireCodec::multipartDescriptorsAreChecked()
@@ -581,3 +586,32 @@ void TestWireCodec::standardMultipartText()
 
 QTEST_MAIN(TestWireCodec)
 #include "tst_wirecodec.moc"
+
+void TestWireCodec::repeatedKeys_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("at");
+    QTest::newRow("none") << QByteArray(R"({"a":1,"b":{"a":2},"c":[{"a":3},{"a":4}]})") << -1;
+    QTest::newRow("top level") << QByteArray(R"({"a":[1],"a":2})") << 9;
+    QTest::newRow("nested") << QByteArray(R"({"x":{"k":{},"y":1,"k":0}})") << 19;
+    QTest::newRow("after escapes") << QByteArray(R"({"a":1,"\u0061":2})") << 7;
+    QTest::newRow("quote in key") << QByteArray(R"({"a\"":1,"a\"":{}})") << 9;
+    QTest::newRow("key text in a value") << QByteArray(R"({"a":"\"a\":","b":["a","a"]})") << -1;
+    QTest::newRow("unterminated") << QByteArray(R"({"a":1,"a)") << -1;
+}
+
+void TestWireCodec::repeatedKeys()
+{
+    // Qt's parser loses the memory of a value that a repeated key replaces:
+    // peers' texts with one are refused before they reach it.
+    QFETCH(QByteArray, text);
+    QFETCH(int, at);
+    QCOMPARE(repeatedJsonKeyAt(text), at);
+    QJsonParseError error;
+    const QJsonDocument doc = peerJsonDocument(text, &error);
+    if (at >= 0) {
+        QVERIFY(doc.isNull());
+        QCOMPARE(error.error, QJsonParseError::IllegalValue);
+        QCOMPARE(error.offset, at);
+    }
+}

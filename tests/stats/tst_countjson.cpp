@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include <climits>
+
 #include "stats/countjson.h"
 
 namespace {
@@ -127,6 +129,9 @@ private slots:
         QTest::newRow("20 to 8") << 20 << 8 << 12;
         QTest::newRow("equal hours") << 8 << 8 << 0;
         QTest::newRow("6 to 14") << 6 << 14 << 8;
+        // Hours from a damaged "resstatistics.json" count modulo 24 as well.
+        QTest::newRow("far below the int range's end") << INT_MIN << 8 << 16;
+        QTest::newRow("far above") << 20 << INT_MAX << 11;
     }
     void shiftTotals()
     {
@@ -145,6 +150,28 @@ private slots:
         QCOMPARE(d.shiftCounts[NightShift].ngNum, 24 - n);
         QCOMPARE(d.shiftCounts[AllDay].okNum, 300);
         QCOMPARE(d.shiftCounts[AllDay].okNum, d.shiftCounts[MorningShift].okNum + d.shiftCounts[NightShift].okNum);
+    }
+
+    // A damaged day file can hold any int: totals and merged slots stop at
+    // the ends of the int range instead of wrapping.
+    void countsBeyondTheIntRangeStayAtItsEnd()
+    {
+        CountGroup group;
+        initStuCountGroup(group, QStringLiteral("g"), 1, 1);
+        CountDetect& d = group.datas[0].data[0];
+        d.OK = QList<int>(QVector<int>(24, INT_MAX).toList());
+        d.NG = QList<int>(QVector<int>(24, INT_MIN).toList());
+        calcCount(group, 8, 20);
+        QCOMPARE(d.shiftCounts[AllDay].okNum, INT_MAX);
+        QCOMPARE(d.shiftCounts[MorningShift].okNum, INT_MAX);
+        QCOMPARE(d.shiftCounts[AllDay].ngNum, INT_MIN);
+
+        CountGroupList into;
+        into.groups.append(group);
+        const CountGroupList same = into;
+        mergeCounts(into, same);
+        QCOMPARE(into.groups[0].datas[0].data[0].OK[0], INT_MAX);
+        QCOMPARE(into.groups[0].datas[0].data[0].NG[23], INT_MIN);
     }
 
     // Adding a closed day's counts into a stored one: groups by name, slot

@@ -2,6 +2,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
+#include <climits>
 #include <functional>
 
 #include "core/main.h"
@@ -127,6 +128,22 @@ private slots:
                  "detect_index_ng_detail": [[0, 0, 0], [1, 0, 1]]}]})")
                                          .object();
         QCOMPARE(answer, expected);
+    }
+
+    // A damaged day file with counts near the int range's end: the hour's
+    // total stays at that end instead of wrapping to a negative count.
+    void countsBeyondTheIntRange()
+    {
+        TestInstall inst;
+        QVERIFY(inst.isValid());
+        setNow(QStringLiteral("2024-03-05 12:00:00"));
+        CountGroupList day = oneGroupDay(QStringLiteral("2024-03-05"), QStringLiteral("default"), 2, 2);
+        day.groups[0].total.total.OK[1] = INT_MAX;
+        day.groups[0].total.total.NG[1] = 5;
+        QVERIFY(writeDayFile(kLive, day));
+        const QJsonObject answer = query("2024-03-05 09:30:00", "2024-03-05 09:40:00");
+        QCOMPARE(answer.value("detect_all").toArray(), QJsonArray({INT_MAX}));
+        QCOMPARE(answer.value("detect_ng").toArray(), QJsonArray({5}));
     }
 
     // The second worked example: a day without a file before a stored day.

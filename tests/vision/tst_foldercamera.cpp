@@ -7,6 +7,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <memory>
+
 #include "camtestutil.h"
 #include "testinstall.h"
 #include "vision/camerainterface.h"
@@ -40,6 +42,7 @@ private slots:
     void freeRunFrameRate();
     void lossAndReconnection();
     void folderWithoutImagesDoesNotOpen();
+    void holdLongerThanTheClockCounts();
 
 private:
     CameraInterface* factory(TestInstall& install, const QString& file);
@@ -264,3 +267,34 @@ void TestFolderCamera::folderWithoutImagesDoesNotOpen()
 
 QTEST_MAIN(TestFolderCamera)
 #include "tst_foldercamera.moc"
+
+void TestFolderCamera::holdLongerThanTheClockCounts()
+{
+    // A hold of more milliseconds than a 64-bit count holds keeps the first
+    // picture, like any other hold that has not run out.
+    TestInstall install;
+    QVERIFY(install.isValid());
+    QVERIFY(writeImages(QStringLiteral("pics"), {QColor(255, 0, 0), QColor(0, 0, 255)}, QSize(4, 3)));
+    CameraInterface* f = factory(install, QStringLiteral("libfoldercamreal.so"));
+    QVERIFY(f);
+    QJsonObject c = CamTest::camera(QStringLiteral("HOLD0001"), QStringLiteral("pics"));
+    c.insert(QStringLiteral("secondsPerImage"), 1e300);
+    QVERIFY(writeConfig(QJsonArray{c}));
+    const QVector<_cameraInfo> found = f->FindCameras();
+    QCOMPARE(found.size(), 1);
+    std::unique_ptr<CameraInterface> cam(f->CreateCamera(found.first()));
+    QVERIFY(cam);
+    cam->SetColorMode(true);
+    QVERIFY(cam->Open());
+    cam->SetTriggerMode(true);
+    cam->StartGrab();
+    QByteArray buf(4 * 3 * 4, '\0');
+    auto* data = reinterpret_cast<unsigned char*>(buf.data());
+    for (int frame = 0; frame < 2; ++frame) {
+        cam->SoftTrigger();
+        QVERIFY(cam->GetImage(data));
+        QCOMPARE(reinterpret_cast<const quint32*>(buf.constData())[0] & 0xffffff, quint32(qRgb(255, 0, 0)) & 0xffffff);
+    }
+    cam->StopGrab();
+    cam->Close();
+}

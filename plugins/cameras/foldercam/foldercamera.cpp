@@ -191,7 +191,7 @@ void FolderCamera::produceFrame()
             return;
         next = mIndex;
         const bool hold =
-            mIndex >= 0 && mSecondsPerImage > 0 && mImageSince.elapsed() < qint64(mSecondsPerImage * 1000);
+            mIndex >= 0 && mSecondsPerImage > 0 && double(mImageSince.elapsed()) < mSecondsPerImage * 1000;
         if (!hold)
             next = (mIndex + 1) % mFiles.size();
         hMirror = mHMirror;

@@ -1,0 +1,69 @@
+// The messaging core's decoder: the byte stream of one connection cut into
+// messages the way a session cuts it (the head up to the empty line,
+// stray lines before the first line holding "HTTP/1.1" skipped, then the
+// body by Content-Length), and each whole message decoded: head fields,
+// query, JSON, multipart parts with their images, file bodies.
+#include "fuzzsupport.h"
+
+#include <QHostAddress>
+
+#include <cstdlib>
+
+#include "net/execobj.h"
+#include "net/session.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::startApp();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const QByteArray kHeadEnd("\r\n\r\n");
+    static const QByteArray kCrlf("\r\n");
+    QByteArray stream = fuzz::bytes(data, size);
+    for (;;) {
+        const int end = stream.indexOf(kHeadEnd);
+        if (end < 0 || end > Session::kMaxHeadBytes)
+            break;
+        const QByteArray head = stream.left(end);
+        stream.remove(0, end + kHeadEnd.size());
+        int start = 0;
+        bool found = false;
+        while (start <= head.size()) {
+            const int eol = head.indexOf(kCrlf, start);
+            if (head.mid(start, eol < 0 ? -1 : eol - start).contains("HTTP/1.1")) {
+                found = true;
+                break;
+            }
+            if (eol < 0)
+                break;
+            start = eol + kCrlf.size();
+        }
+        if (!found)
+            continue;
+        SCI_ExecObj_Recv message(head.mid(start), 3);
+        message.setDuplex_Info(QHostAddress(QStringLiteral("::ffff:127.0.0.1")), 5000);
+        if (message.content_length > Session::maxBodyBytes())
+            break;
+        const int need = message.getNeedLength();
+        if (need > 0) {
+            const int n = qMin(need, stream.size());
+            message.addBody(stream.left(n));
+            stream.remove(0, n);
+        }
+        if (message.getNeedLength() > 0)
+            break; // the session waits for the rest
+        if (message.body.size() > qMax(0, message.content_length))
+            std::abort();
+        if (message.analysisIntegrality()) {
+            const CTask_FormData record = message.getFormData();
+            for (const cv::Mat& m : record.mats) {
+                if (m.empty() || m.total() * m.elemSize() == 0)
+                    std::abort();
+            }
+        }
+    }
+    return 0;
+}
