@@ -378,7 +378,8 @@ void MoJuWizard::makeFolders()
 
 // The failure-image buffers of every camera (NG and OK image of each of
 // its 8 detections, zero-filled, no request pending) and the worker that
-// saves them.
+// saves them. The buffers are zero pages until a failure image is written
+// into them, so detections that never save one cost no memory.
 void MoJuWizard::startSavingImages()
 {
     QVector<QSize> sizes;
@@ -389,7 +390,7 @@ void MoJuWizard::startSavingImages()
         const size_t bytes = size_t(qMax(0, size.width())) * size_t(qMax(0, size.height())) * 4;
         for (int d = 0; d < 8; ++d) {
             for (int k = 0; k < 2; ++k) {
-                failImageBlocks.push_back(std::make_unique<unsigned char[]>(qMax<size_t>(bytes, 1)));
+                failImageBlocks.push_back(allocateZeroPages(qMax<size_t>(bytes, 1)));
                 QMutexLocker lock(pMutexSaveFail);
                 gpFailImage[c][d][k] = failImageBlocks.back().get();
                 gisSaveFail[c][d][k] = false;

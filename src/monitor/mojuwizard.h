@@ -15,6 +15,7 @@
 #include "accounts/accountinfo.h"
 #include "core/mainhooks.h"
 #include "monitor/visionanswers.h"
+#include "platform/zeropages.h"
 #include "widgets/kithooks.h"
 
 class CammerWidget;
@@ -114,7 +115,7 @@ public:
     // The image-saving worker and the failure-image buffers it reads
     // (gpFailImage points into them), 2 per camera and detection.
     std::unique_ptr<SaveFialImageThread> saveFailThread;
-    std::vector<std::unique_ptr<unsigned char[]>> failImageBlocks;
+    std::vector<ZeroPages> failImageBlocks;
     QSettings* countSettings = nullptr; // production counters, owned by the application object
 
     // Fixed widgets.

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "core/parametermanager.h"
 #include "core/wizardpara.h"
 #include "platform/clock.h"
+#include "platform/zeropages.h"
 #include "vision/cameramanager.h"
 #include "vision/cammerrecongnize.h"
 #include "vision/cammersingleton.h"
@@ -126,8 +128,9 @@ void CammerWidget::allocateBuffers(int width, int height, int steps)
     const int slotCount = gTempNum > 0 ? gTempNum : 0;
 
     auto block = [this](int bytes) {
-        // Value-initialised: every buffer starts zero-filled.
-        mBlocks.push_back(std::make_unique<unsigned char[]>(size_t(bytes > 0 ? bytes : 1)));
+        // Zero-filled, and resident only where something is written: a
+        // template slot or recent frame that is never stored costs nothing.
+        mBlocks.push_back(allocateZeroPages(size_t(bytes > 0 ? bytes : 1)));
         return mBlocks.back().get();
     };
     dispFrame = block(frameLen);
@@ -257,19 +260,18 @@ void CammerWidget::loadTemplates(int steps)
                 tempValid[d][t] = 1;
                 ++tempCount[d];
             } else {
-                std::memset(slot, 0, size_t(frameLen));
-                tempValid[d][t] = 0;
+                tempValid[d][t] = 0; // the slot stays as allocated: zero, and not resident
             }
         }
         if (gTempNum > 0 && !tempValid[d][0]) {
             unsigned char* slot = templates[d][0];
-            const int bpp = gisColor ? 4 : 1;
+            const size_t bpp = gisColor ? 4 : 1;
             const int x1 = imageW / 4, x2 = 3 * (imageW / 4), y1 = imageH / 4, y2 = 3 * (imageH / 4);
-            for (int y = 0; y < imageH; ++y)
-                for (int x = 0; x < imageW; ++x) {
-                    const unsigned char v = (x >= x1 && x <= x2 && y >= y1 && y <= y2) ? 255 : 0;
-                    std::memset(slot + (size_t(y) * size_t(imageW) + size_t(x)) * size_t(bpp), v, size_t(bpp));
-                }
+            // The slot is still zero (see above): only the white part is written.
+            for (int y = y1; y <= y2 && y < imageH; ++y)
+                if (x1 < imageW)
+                    std::memset(slot + (size_t(y) * size_t(imageW) + size_t(x1)) * bpp, 255,
+                                size_t(std::min(x2, imageW - 1) - x1 + 1) * bpp);
             tempValid[d][0] = 1;
             ++tempCount[d];
         }

@@ -23,6 +23,7 @@
 #include <opencv2/core/mat.hpp>
 #include <vector>
 
+#include "platform/zeropages.h"
 #include "vision/camerainterface.h"
 #include "vision/circle.h"
 #include "vision/rect.h"
@@ -64,7 +65,9 @@ public:
     // depth) and allocates, once, every frame buffer and the per-step
     // storage of `steps` steps (templates, recent frames, ignore masks),
     // all zero-filled; tempCount and tempValid start empty. The view owns
-    // what it allocates; the engine and the cycle only borrow it.
+    // what it allocates; the engine and the cycle only borrow it. The
+    // buffers are zero pages until written (platform/zeropages.h): a slot
+    // or ring entry that is never stored costs no resident memory.
     void allocateBuffers(int width, int height, int steps);
 
     // Camera control.
@@ -343,7 +346,7 @@ private:
     QPoint editPoint(QPoint pos) const;
 
     // Owned storage behind the borrowed pointers above.
-    std::vector<std::unique_ptr<unsigned char[]>> mBlocks;
+    std::vector<ZeroPages> mBlocks;
     std::vector<std::unique_ptr<unsigned char*[]>> mSlotTables;
     std::vector<std::unique_ptr<int[]>> mFlagTables;
     std::unique_ptr<CammerSingleton> mLiveModel;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <type_traits>
 #include <opencv2/imgproc.hpp>
 #include <vector>
@@ -21,6 +22,84 @@ constexpr int kSmallSide = 78; // up to this span the margin rectangle is the bo
 QRect handleSquare(QPoint c)
 {
     return QRect(QPoint(c.x() - 10, c.y() - 10), QPoint(c.x() + 9, c.y() + 9));
+}
+
+// Sets to 255 the pixels of `mask` (its pixel (0, 0) is image point (x0,
+// y0)) that lie strictly inside the closed polygon of n nodes: the pixels
+// for which cv::pointPolygonTest answers > 0, found a row at a time
+// instead of a test per pixel. A row is crossed by the edges with one end
+// on or above it and the other below it; a pixel is inside when an odd
+// number of crossings lie right of it, and is not when it is a node, lies
+// on a horizontal edge of the row or exactly on a crossing. Exact in
+// integers for every int node.
+void fillStrictlyInside(cv::Mat& mask, const PolyNode* nodes, int n, int x0, int y0)
+{
+    using Wide = __int128;
+    const int cols = mask.cols;
+    // Right-most pixel (relative to x0) that has point x strictly right of
+    // it, clamped to -1 .. cols - 1.
+    auto lastLeftOf = [cols](Wide num, Wide den, bool* exact) {
+        // floor(num / den) for den > 0
+        Wide q = num / den;
+        const Wide r = num % den;
+        if (r != 0 && num < 0)
+            --q;
+        *exact = r == 0;
+        const Wide last = *exact ? q - 1 : q;
+        return int(std::clamp<Wide>(last, -1, cols - 1));
+    };
+    std::vector<int> lasts;
+    std::vector<int> onEdge;
+    for (int i = 0; i < mask.rows; ++i) {
+        const long long y = static_cast<long long>(y0) + i;
+        uchar* row = mask.ptr<uchar>(i);
+        lasts.clear();
+        onEdge.clear();
+        auto edgePixel = [&](long long x) {
+            if (x >= x0 && x < static_cast<long long>(x0) + cols)
+                onEdge.push_back(int(x - x0));
+        };
+        PolyNode a = nodes[n - 1];
+        for (int k = 0; k < n; ++k) {
+            const PolyNode b = nodes[k];
+            if (b.y() == y)
+                edgePixel(b.x());
+            if ((a.y() <= y) == (b.y() <= y)) {
+                if (a.y() == y && b.y() == y) {
+                    const long long from = std::max<long long>(std::min(a.x(), b.x()), x0);
+                    const long long to =
+                        std::min<long long>(std::max(a.x(), b.x()), static_cast<long long>(x0) + cols - 1);
+                    for (long long x = from; x <= to; ++x)
+                        onEdge.push_back(int(x - x0));
+                }
+            } else {
+                // x of the crossing, relative to x0: num / den with den > 0
+                Wide den = Wide(b.y()) - a.y();
+                Wide num = (Wide(a.x()) - x0) * den + (Wide(y) - a.y()) * (Wide(b.x()) - a.x());
+                if (den < 0) {
+                    den = -den;
+                    num = -num;
+                }
+                bool exact = false;
+                lasts.push_back(lastLeftOf(num, den, &exact));
+                if (exact)
+                    edgePixel(static_cast<long long>(num / den) + x0);
+            }
+            a = b;
+        }
+        // Pixel x has as many crossings right of it as there are entries
+        // >= x: the odd counts lie between every second pair of entries
+        // taken from the right.
+        std::sort(lasts.begin(), lasts.end(), std::greater<int>());
+        for (size_t k = 0; k < lasts.size(); k += 2) {
+            const int to = lasts[k];
+            const int from = k + 1 < lasts.size() ? lasts[k + 1] + 1 : 0;
+            if (from <= to)
+                std::memset(row + from, 255, size_t(to - from + 1));
+        }
+        for (int x : onEdge)
+            row[x] = 0;
+    }
 }
 
 std::vector<cv::Point> toContour(const PolyNode* points, int n)
@@ -207,17 +286,10 @@ cv::Mat RePolygon::UpdateMask() const
         return cv::Mat();
     }
     cv::Mat mask(static_cast<int>(rows), static_cast<int>(cols), CV_8UC1, cv::Scalar(0));
-    const std::vector<cv::Point> contour = toContour(imageNodes, usedCount());
-    if (contour.size() < 3)
+    const int used = usedCount();
+    if (used < 3)
         return mask; // no area: nothing lies strictly inside
-    const int x0 = imageRect.left(), y0 = imageRect.top();
-    for (int i = 0; i < mask.rows; ++i) {
-        uchar* row = mask.ptr<uchar>(i);
-        for (int j = 0; j < mask.cols; ++j) {
-            if (cv::pointPolygonTest(contour, cv::Point2f(float(x0 + j), float(y0 + i)), false) > 0)
-                row[j] = 255;
-        }
-    }
+    fillStrictlyInside(mask, imageNodes, used, imageRect.left(), imageRect.top());
     return mask;
 }
 

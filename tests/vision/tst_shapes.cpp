@@ -5,6 +5,9 @@
 #include <QtTest>
 #include <memory>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <random>
+#include <vector>
 
 #include "core/main.h"
 #include "geometry.h"
@@ -32,6 +35,8 @@ private slots:
     void polygonNodesAndBody();
     void polygonResizeStopsAtTheBorder();
     void polygonBoundsAndMask();
+    void polygonMaskMatchesPointTest_data();
+    void polygonMaskMatchesPointTest();
     void drawing();
 };
 
@@ -379,6 +384,63 @@ void TestShapes::polygonBoundsAndMask()
     QCOMPARE(int(m.at<uchar>(0, 5)), 0);
     QCOMPARE(int(m.at<uchar>(5, 0)), 0);
     QCOMPARE(int(m.at<uchar>(1, 1)), 255);
+}
+
+void TestShapes::polygonMaskMatchesPointTest_data()
+{
+    QTest::addColumn<QVector<QPoint>>("nodes");
+    QTest::newRow("triangle") << QVector<QPoint>{{10, 10}, {200, 30}, {60, 170}};
+    QTest::newRow("axis square") << QVector<QPoint>{{20, 30}, {30, 30}, {30, 40}, {20, 40}};
+    QTest::newRow("shallow slopes") << QVector<QPoint>{{0, 0}, {301, 7}, {297, 13}, {3, 5}};
+    QTest::newRow("concave star") << QVector<QPoint>{{100, 0},   {122, 70}, {195, 70}, {136, 113}, {158, 183},
+                                                     {100, 140}, {42, 183}, {64, 113}, {5, 70},    {78, 70}};
+    QTest::newRow("bow tie") << QVector<QPoint>{{0, 0}, {80, 60}, {80, 0}, {0, 60}};
+    QTest::newRow("spike and horizontal runs")
+        << QVector<QPoint>{{10, 10}, {50, 10}, {50, 30}, {90, 30}, {90, 10}, {120, 10}, {65, 80}, {64, 200}, {63, 80}};
+    QTest::newRow("repeated and collinear nodes")
+        << QVector<QPoint>{{5, 5}, {5, 5}, {40, 5}, {75, 5}, {75, 40}, {75, 40}, {40, 75}, {5, 40}};
+    QTest::newRow("negative coordinates") << QVector<QPoint>{{-30, -20}, {25, -41}, {31, 17}, {-12, 29}};
+    QTest::newRow("needle") << QVector<QPoint>{{0, 0}, {400, 1}, {0, 2}};
+    QTest::newRow("vertical sliver") << QVector<QPoint>{{7, 0}, {8, 300}, {9, 0}};
+    QVector<QPoint> stroke; // a free-hand loop that crosses itself
+    std::mt19937 rng(45);
+    std::uniform_int_distribution<int> step(-6, 6);
+    QPoint at(200, 200);
+    for (int i = 0; i < 600; ++i) {
+        at += QPoint(step(rng) + (i < 300 ? 2 : -2), step(rng) + (i % 200 < 100 ? 2 : -2));
+        stroke << at;
+    }
+    QTest::newRow("free-hand stroke") << stroke;
+}
+
+void TestShapes::polygonMaskMatchesPointTest()
+{
+    QFETCH(QVector<QPoint>, nodes);
+    auto poly = std::make_unique<RePolygon>();
+    *poly = RePolygon(nodes.size(), nodes.constData());
+    poly->setShowA(1.0f, 1.0f);
+    poly->setImageRect();
+    const cv::Mat m = poly->UpdateMask();
+    const QRect box = poly->imageRect;
+    QCOMPARE(m.rows, box.height());
+    QCOMPARE(m.cols, box.width());
+    std::vector<cv::Point> contour;
+    for (const QPoint& p : nodes)
+        contour.emplace_back(p.x(), p.y());
+    int inside = 0;
+    for (int i = 0; i < m.rows; ++i)
+        for (int j = 0; j < m.cols; ++j) {
+            const cv::Point2f at(float(box.left() + j), float(box.top() + i));
+            const int expected = cv::pointPolygonTest(contour, at, false) > 0 ? 255 : 0;
+            inside += expected != 0;
+            if (int(m.at<uchar>(i, j)) != expected)
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2): %3, the point test says %4")
+                                     .arg(box.left() + j)
+                                     .arg(box.top() + i)
+                                     .arg(int(m.at<uchar>(i, j)))
+                                     .arg(expected)));
+        }
+    QVERIFY(inside > 0);
 }
 
 void TestShapes::drawing()

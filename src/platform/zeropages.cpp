@@ -1,0 +1,41 @@
+#include "platform/zeropages.h"
+
+#include <cstdlib>
+#include <new>
+#include <sys/mman.h>
+
+// Under AddressSanitizer the block comes from calloc instead, so that the
+// sanitizer's guard zones catch overruns; its allocator maps large blocks
+// fresh and leaves them unwritten as well.
+#if defined(__SANITIZE_ADDRESS__)
+#define MM_ZERO_PAGES_FROM_CALLOC 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MM_ZERO_PAGES_FROM_CALLOC 1
+#endif
+#endif
+
+void ZeroPagesRelease::operator()(unsigned char* p) const
+{
+#ifdef MM_ZERO_PAGES_FROM_CALLOC
+    std::free(p);
+#else
+    if (p)
+        munmap(p, bytes);
+#endif
+}
+
+ZeroPages allocateZeroPages(std::size_t bytes)
+{
+    const std::size_t size = bytes > 0 ? bytes : 1;
+#ifdef MM_ZERO_PAGES_FROM_CALLOC
+    void* p = std::calloc(1, size);
+    if (!p)
+        throw std::bad_alloc();
+#else
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+#endif
+    return ZeroPages(static_cast<unsigned char*>(p), ZeroPagesRelease{size});
+}
