@@ -93,8 +93,19 @@ void FaceRecognize::init()
     mModels->loaded = false;
     const QString shapePath = shapePredictorPath();
     const QString netPath = descriptorNetPath();
-    if (!QFileInfo(shapePath).isFile() || !QFileInfo(netPath).isFile())
+    const bool haveShapes = QFileInfo(shapePath).isFile();
+    const bool haveNet = QFileInfo(netPath).isFile();
+    if (!haveShapes || !haveNet) {
+        // Faces are still found, but none can be recognised.
+        QStringList missing;
+        if (!haveShapes)
+            missing << shapePath;
+        if (!haveNet)
+            missing << netPath;
+        qWarning().noquote() << "face models missing, face recognition is off: expected" << shapePath << "and"
+                             << netPath << "; missing:" << missing.join(QStringLiteral(", "));
         return;
+    }
     QString reading = shapePath;
     try {
         dlib::shape_predictor shape;
