@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -84,7 +85,7 @@ void AccountManager::init()
     if (isUseFace)
         CameraManager::getInstance()->findFaceCamera();
     autoLogoutTimer->setSingleShot(true);
-    connect(autoLogoutTimer, &QTimer::timeout, this, &AccountManager::logout, Qt::UniqueConnection);
+    connect(autoLogoutTimer, &QTimer::timeout, this, &AccountManager::autoLogout, Qt::UniqueConnection);
     connect(CameraManager::getInstance(), QOverload<CameraInterface*>::of(&CameraManager::sigFindFaceCamera), this,
             &AccountManager::slotFindCamera, Qt::UniqueConnection);
 }
@@ -94,12 +95,12 @@ void AccountManager::initDB()
     if (!store.open(QStringLiteral("AccountManager.db"))) {
         accountsReadOnly = true;
         paramsReadOnly = true;
+        qWarning("AccountManager.db unusable: the built-in accounts serve this run, account changes are refused");
         return;
     }
     QSqlDatabase& db = store.database();
-    switch (tableState(db, AccountStore::paramTable())) {
+    switch (store.state(AccountStore::paramTable())) {
     case TableState::Exists:
-        qDebug() << "param table exists, no need to create a new one.";
         break;
     case TableState::Missing:
         createAccountParamTable(db);
@@ -111,13 +112,12 @@ void AccountManager::initDB()
     }
     // A file that failed the first question is not asked again (a busy file
     // would make each question wait).
-    const TableState accounts = paramsReadOnly ? TableState::Failed : tableState(db, AccountStore::accountTable());
+    const TableState accounts = paramsReadOnly ? TableState::Failed : store.state(AccountStore::accountTable());
     switch (accounts) {
     case TableState::Exists:
-        qDebug() << "account info table exists, no need to create a new one.";
         break;
     case TableState::Missing:
-        qDebug() << "Database file does not exist, creating a new one.";
+        qInfo("AccountManager.db: new account table");
         createAccountInfoTable(db);
         resetAccountInfo();
         saveAccountInfoToDB();
@@ -134,6 +134,7 @@ void AccountManager::loadAccountInfoFromDB()
         // Whatever the table holds stays as it is: the built-ins serve this
         // run from memory.
         accountsReadOnly = true;
+        qWarning("AccountManager.db unreadable: the built-in accounts serve this run, account changes are refused");
         resetAccountInfo();
         return;
     }
@@ -164,7 +165,7 @@ void AccountManager::saveAccountInfoToDB()
 void AccountManager::insertOrUpdateMultipleRecords(const QVector<AccountInfo>& accounts)
 {
     if (accountsReadOnly) {
-        qDebug() << "account table unread, not written";
+        qWarning("account table unread, not written");
         return;
     }
     store.upsertAccounts(accounts);
@@ -173,7 +174,7 @@ void AccountManager::insertOrUpdateMultipleRecords(const QVector<AccountInfo>& a
 bool AccountManager::deleteAccountInfoDB(const QString& name)
 {
     if (accountsReadOnly) {
-        qDebug() << "account table unread, not written";
+        qWarning("account table unread, not written");
         return false;
     }
     return store.deleteAccount(name);
@@ -182,7 +183,7 @@ bool AccountManager::deleteAccountInfoDB(const QString& name)
 void AccountManager::saveParamToDB()
 {
     if (paramsReadOnly) {
-        qDebug() << "param table unread, not written";
+        qWarning("settings table unread, not written");
         return;
     }
     store.saveParams({{QStringLiteral("valueParams"), jsonToString(getValueParamsToJson())},
@@ -287,7 +288,7 @@ QList<QString> AccountManager::getAccountNames(AccountType type) const
 
 bool AccountManager::addAccountInfo(const AccountInfo& account)
 {
-    if (isAccountInfoExistForName(account.name))
+    if (accountsReadOnly || isAccountInfoExistForName(account.name))
         return false;
     if (!isPlainAccountName(account.name)) {
         qDebug() << "account name refused:" << account.name;
@@ -304,6 +305,8 @@ bool AccountManager::addAccountInfo(const AccountInfo& account)
 
 void AccountManager::deleteAccountInfo(const QString& name)
 {
+    if (accountsReadOnly)
+        return;
     for (int i = 0; i < accountInfos.size(); ++i) {
         if (accountInfos.at(i).name == name) {
             accountInfos.remove(i);
@@ -317,7 +320,7 @@ void AccountManager::deleteAccountInfo(const QString& name)
 
 void AccountManager::modifyAccountInfoPassword(const QString& name, const QString& password)
 {
-    if (!isAccountInfoExistForName(name))
+    if (accountsReadOnly || !isAccountInfoExistForName(name))
         return;
     const QString hashed = PasswordHash::hash(password);
     if (hashed.isEmpty())
@@ -334,6 +337,8 @@ void AccountManager::modifyAccountInfoPassword(const QString& name, const QStrin
 
 void AccountManager::modifyAccountInfoAlias(const QString& name, const QString& alias)
 {
+    if (accountsReadOnly)
+        return;
     for (AccountInfo& a : accountInfos) {
         if (a.name != name)
             continue;
@@ -356,6 +361,8 @@ void AccountManager::modifyAccountInfoLoginTime(const QString& name, const QStri
 
 void AccountManager::modifyAccountInfoFaceData(const QString& name, const QVector<double>& faceData)
 {
+    if (accountsReadOnly)
+        return;
     for (AccountInfo& a : accountInfos) {
         if (a.name != name)
             continue;
@@ -368,6 +375,8 @@ void AccountManager::modifyAccountInfoFaceData(const QString& name, const QVecto
 
 void AccountManager::setAccuntPermission(const QString& name, const QJsonArray& permissions)
 {
+    if (accountsReadOnly)
+        return;
     for (AccountInfo& a : accountInfos) {
         if (a.name != name)
             continue;
@@ -386,6 +395,16 @@ bool AccountManager::checkPassword(const QString& name, const QString& password)
             match = PasswordHash::verify(a.password, password);
     }
     return match;
+}
+
+bool AccountManager::refuseAccountChange(QWidget* parent) const
+{
+    if (!accountsReadOnly)
+        return false;
+    WarnBox box(parent);
+    box.setText(tr("账号数据库无法读取，正在使用内置账号，\n账号的更改无法保存"));
+    box.exec();
+    return true;
 }
 
 QJsonObject AccountManager::getValueParamsToJson() const
@@ -414,6 +433,7 @@ QJsonObject AccountManager::getCameraParamsToJson() const
 void AccountManager::setValueParamsFromJson(const QJsonObject& json, bool save)
 {
     takeInt(json, "autoLogoutTime", autoLogoutTime);
+    autoLogoutTime = autoLogoutTime <= 0 ? 0 : std::clamp(autoLogoutTime, kAutoLogoutMin, kAutoLogoutMax);
     if (save)
         saveParamToDB();
 }
@@ -515,7 +535,9 @@ bool AccountManager::login(OperateAction action, bool accountLogin)
         }
     } else {
         const AccountInfo admin = getAccountInfoFromName(kAdmin);
-        if (!isFaceCameraWork()) {
+        // The camera is closed between face flows: whether it works is
+        // found out by opening it.
+        if (!faceCameraOpens()) {
             answer = loginByPassword(action);
         } else if (admin.faceData.isEmpty()) {
             ChooseBox box(nullptr, 750, 370);
@@ -641,15 +663,35 @@ void AccountManager::logout()
     setCurAccountInfo(AccountInfo());
 }
 
+void AccountManager::autoLogout()
+{
+    logout();
+    emit sigAutoLogout();
+}
+
 void AccountManager::autoLogoutTimerStart()
 {
-    if (autoLogoutTime > 0)
-        autoLogoutTimer->start(Clock::interval(autoLogoutTime * 1000));
+    if (autoLogoutTime <= 0)
+        return;
+    const qint64 ms = qint64(autoLogoutTime) * 1000;
+    autoLogoutTimer->start(Clock::interval(int(std::min<qint64>(ms, std::numeric_limits<int>::max()))));
 }
 
 bool AccountManager::isFaceCameraWork() const
 {
     return faceCamera && faceCamera->IsWorking();
+}
+
+bool AccountManager::faceCameraOpens()
+{
+    if (!faceCamera)
+        return false;
+    if (faceCamera->IsWorking())
+        return true;
+    cameraOpen();
+    const bool works = faceCamera->IsWorking();
+    cameraClose();
+    return works;
 }
 
 void AccountManager::slotFindCamera(CameraInterface* camera)

@@ -20,6 +20,7 @@
 class CameraInterface;
 class FaceRecognize;
 class LoginPrompt;
+class QWidget;
 namespace cv {
 class Mat;
 }
@@ -37,9 +38,12 @@ public:
     // when face login is on, the logout timer and the camera hand-over.
     void init();
 
-    // Database. A failed read of a table leaves that table alone for the
-    // rest of the run: the manager works on what it has in memory and
-    // writes nothing of that table (see accountsReadOnly, paramsReadOnly).
+    // Database. A failed read of a table (a damaged file, or one still busy
+    // after the store's wait) leaves that table alone for the rest of the
+    // run: the manager works on what it has in memory and writes nothing of
+    // that table (see accountsReadOnly, paramsReadOnly). Without the account
+    // table the built-in accounts serve the run and account changes are
+    // refused.
     void initDB();
     void loadAccountInfoFromDB();
     void saveAccountInfoToDB();
@@ -61,6 +65,7 @@ public:
     QList<QString> getAccountNames(AccountType type) const;
     // Refused (false) for a name that is listed already or is no plain file
     // name (isPlainAccountName); account.password is the password in clear.
+    // The changes below are refused (nothing changes) while accountsReadOnly.
     bool addAccountInfo(const AccountInfo& account);
     void deleteAccountInfo(const QString& name);
     void modifyAccountInfoPassword(const QString& name, const QString& password);
@@ -71,6 +76,9 @@ public:
     // Whether password is the password of the account name, without stamping
     // a login or reporting a wrong password.
     bool checkPassword(const QString& name, const QString& password) const;
+    // While the account table could not be read: tells the operator in a
+    // box on parent that account changes cannot be saved, and answers true.
+    bool refuseAccountChange(QWidget* parent) const;
     // Runs the account administration on a copy of the list.
     void showManagerDlg();
 
@@ -115,7 +123,14 @@ public:
     bool isLogining() const { return isLoggingIn; }
     // Restarts the single-shot logout timer when the logout time is above 0.
     void autoLogoutTimerStart();
+    // The logout times the settings offer: 0 (off) or kAutoLogoutMin to
+    // kAutoLogoutMax seconds; a loaded time is brought into that range.
+    static constexpr int kAutoLogoutMin = 10;
+    static constexpr int kAutoLogoutMax = 1000;
     bool isFaceCameraWork() const;
+    // Whether the face camera is there and opens (it is closed again when
+    // this opened it).
+    bool faceCameraOpens();
 
     // Face camera: each face flow opens it (grabbing, the five settings) at
     // its start and closes it at its end; without a face camera these do
@@ -152,6 +167,8 @@ public:
 
 public slots:
     void logout();
+    // The logout timer ran out: logout(), then sigAutoLogout.
+    void autoLogout();
     // Keeps the first camera received as the face camera.
     void slotFindCamera(CameraInterface* camera);
     void slotCameraLoss();
@@ -163,6 +180,8 @@ signals:
     void sigWrongPassWord();
     void SigLogIn(AccountInfo account);
     void SigLogOut(AccountInfo account);
+    // After an automatic logout: screens opened for the account close.
+    void sigAutoLogout();
 
 private:
     AccountInfo builtInAccount(const QString& name, AccountType type, const QString& alias) const;

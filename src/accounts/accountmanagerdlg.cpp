@@ -13,6 +13,7 @@
 #include "accounts/faceadmin.h"
 #include "accounts/permissionsettingdlg.h"
 #include "vision/camerainterface.h"
+#include "widgets/modalstack.h"
 #include "widgets/edit.h"
 #include "widgets/indexbutton.h"
 #include "widgets/warnbox.h"
@@ -103,6 +104,12 @@ AccountManagerDlg::AccountManagerDlg(QVector<AccountInfo> accounts, QWidget* par
                                  "'wqy-microhei';font-size: 30px;color: White;}QPushButton {font-size: 30px;}") +
                   styleSheet());
     setFixedSize(1600, 800);
+    // Nobody is logged in after an automatic logout: the administration
+    // closes, with whatever it opened.
+    connect(AccountManager::getInstance(), &AccountManager::sigAutoLogout, this, [this] {
+        if (isVisible())
+            closeModalStack(this);
+    });
 }
 
 void AccountManagerDlg::addRecord(QTableWidget* table, AccountInfo account)
@@ -221,6 +228,8 @@ void AccountManagerDlg::editCameraParams()
 
 void AccountManagerDlg::newAccount()
 {
+    if (AccountManager::getInstance()->refuseAccountChange(this))
+        return;
     NewAccountDlg dlg;
     if (dlg.exec() != QDialog::Accepted)
         return;
@@ -232,6 +241,8 @@ void AccountManagerDlg::newAccount()
 
 void AccountManagerDlg::editAccount()
 {
+    if (AccountManager::getInstance()->refuseAccountChange(this))
+        return;
     const QString name = senderAccount();
     if (name.isEmpty())
         return;
@@ -256,6 +267,8 @@ void AccountManagerDlg::editAccount()
 
 void AccountManagerDlg::editPermissions()
 {
+    if (AccountManager::getInstance()->refuseAccountChange(this))
+        return;
     const QString name = senderAccount();
     if (name.isEmpty())
         return;
@@ -269,6 +282,8 @@ void AccountManagerDlg::editPermissions()
 
 void AccountManagerDlg::deleteAccount()
 {
+    if (AccountManager::getInstance()->refuseAccountChange(this))
+        return;
     const QString name = senderAccount();
     if (name.isEmpty())
         return;
@@ -287,6 +302,8 @@ void AccountManagerDlg::deleteAccount()
 
 void AccountManagerDlg::editFace()
 {
+    if (AccountManager::getInstance()->refuseAccountChange(this))
+        return;
     if (!AccountManager::getInstance()->faceCamera) {
         WarnBox box(this);
         box.setText(tr("未识别到相机，请切换登录方式"));

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <climits>
 
+#include "accounts/accountmanager.h"
 #include "widgets/edit.h"
 #include "widgets/indexbutton.h"
 #include "widgets/warnbox.h"
@@ -96,7 +97,8 @@ ValueParamDlg::ValueParamDlg(QWidget* parent) : Dialog(parent)
 {
     auto* title = new QLabel(QStringLiteral("参数设置"), this);
     title->setStyleSheet(QLatin1String(kTitleStyle));
-    autoLogoutTimeBox = new EditBox(10, 1000, this, tr("自动登出"), tr("秒"), 0, 1);
+    autoLogoutTimeBox = new EditBox(AccountManager::kAutoLogoutMin, AccountManager::kAutoLogoutMax, this,
+                                    tr("自动登出"), tr("秒"), 0, 1);
     autoLogoutTimeBox->setUse0(true);
     autoLogoutTimeBox->setSampleMode();
     ColorButton* ok = nullptr;

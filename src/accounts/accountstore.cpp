@@ -5,19 +5,42 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-TableState tableState(QSqlDatabase& db, const QString& table)
+#include "platform/clock.h"
+
+namespace {
+
+TableState askTable(QSqlDatabase& db, const QString& table, QSqlError* error)
 {
     QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=:tableName;"))) {
-        qDebug() << "Failed to execute query:" << query.lastError().text();
-        return TableState::Failed;
+    bool ok = query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=:tableName;"));
+    if (ok) {
+        query.bindValue(QStringLiteral(":tableName"), table);
+        ok = query.exec();
     }
-    query.bindValue(QStringLiteral(":tableName"), table);
-    if (!query.exec()) {
-        qDebug() << "Failed to execute query:" << query.lastError().text();
+    if (!ok) {
+        if (error)
+            *error = query.lastError();
         return TableState::Failed;
     }
     return query.next() ? TableState::Exists : TableState::Missing;
+}
+
+// SQLITE_BUSY and SQLITE_LOCKED: another connection holds the file.
+bool isBusy(const QSqlError& error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("5") || code == QLatin1String("6");
+}
+
+} // namespace
+
+TableState tableState(QSqlDatabase& db, const QString& table)
+{
+    QSqlError error;
+    const TableState state = askTable(db, table, &error);
+    if (state == TableState::Failed)
+        qWarning() << "AccountManager.db: table" << table << "cannot be read:" << error.text();
+    return state;
 }
 
 bool tableExists(QSqlDatabase& db, const QString& table)
@@ -31,7 +54,7 @@ bool createTable(QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery query(db);
     if (!query.exec(sql)) {
-        qDebug() << "Failed to create table:" << query.lastError().text();
+        qWarning() << "AccountManager.db: table not created:" << query.lastError().text();
         return false;
     }
     qDebug() << "Table created successfully.";
@@ -79,19 +102,53 @@ bool AccountStore::open(const QString& fileName)
     if (mDb.isOpen())
         mDb.close();
     mDb.setDatabaseName(fileName);
+    // A busy file answers at once; retryWhileBusy waits, through the clock seam.
+    mDb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
     if (!mDb.open()) {
-        qDebug() << "Error: Unable to open database!";
+        qWarning() << "AccountManager.db cannot be opened:" << mDb.lastError().text();
         return false;
     }
     return true;
 }
 
+bool AccountStore::retryWhileBusy(const char* what, const std::function<bool()>& attempt)
+{
+    const int retries = kBusyWaitMs / kBusyStepMs;
+    for (int i = 0;; ++i) {
+        mError = QSqlError();
+        if (attempt())
+            return true;
+        if (!isBusy(mError) || i >= retries)
+            break;
+        if (i == 0)
+            qWarning("AccountManager.db is busy: %s asked again for up to %d s", what, kBusyWaitMs / 1000);
+        Clock::sleepMs(kBusyStepMs);
+    }
+    qWarning().noquote() << "AccountManager.db:" << what << "failed:" << mError.text();
+    return false;
+}
+
+TableState AccountStore::state(const QString& table)
+{
+    TableState result = TableState::Failed;
+    retryWhileBusy("reading the tables", [&] {
+        result = askTable(mDb, table, &mError);
+        return result != TableState::Failed;
+    });
+    return result;
+}
+
 bool AccountStore::readAccounts(QVector<AccountInfo>& accounts)
+{
+    return retryWhileBusy("reading the accounts", [&] { return readAccountsOnce(accounts); });
+}
+
+bool AccountStore::readAccountsOnce(QVector<AccountInfo>& accounts)
 {
     QSqlQuery query(mDb);
     if (!query.exec(QStringLiteral("SELECT name, accounttype, password, lastlogintime, specialValue  FROM %1;")
                         .arg(accountTable()))) {
-        qDebug() << "Failed to execute query:" << query.lastError().text();
+        mError = query.lastError();
         return false;
     }
     QVector<AccountInfo> read;
@@ -112,7 +169,7 @@ bool AccountStore::readAccounts(QVector<AccountInfo>& accounts)
     }
     // A read that breaks off part way is a failed read, not a shorter table.
     if (query.lastError().isValid()) {
-        qDebug() << "Failed to execute query:" << query.lastError().text();
+        mError = query.lastError();
         return false;
     }
     accounts = read;
@@ -121,8 +178,13 @@ bool AccountStore::readAccounts(QVector<AccountInfo>& accounts)
 
 bool AccountStore::upsertAccounts(const QVector<AccountInfo>& accounts)
 {
+    return retryWhileBusy("storing accounts", [&] { return upsertAccountsOnce(accounts); });
+}
+
+bool AccountStore::upsertAccountsOnce(const QVector<AccountInfo>& accounts)
+{
     if (!mDb.transaction()) {
-        qDebug() << "Failed to insert or update record:" << mDb.lastError().text();
+        mError = mDb.lastError();
         return false;
     }
     QSqlQuery query(mDb);
@@ -142,45 +204,51 @@ bool AccountStore::upsertAccounts(const QVector<AccountInfo>& accounts)
         ok = query.exec();
     }
     if (!ok) {
-        qDebug() << "Failed to insert or update record:" << query.lastError().text();
+        mError = query.lastError();
         query.finish();
         mDb.rollback();
         return false;
     }
     query.finish();
     if (!mDb.commit()) {
-        qDebug() << "Failed to insert or update record:" << mDb.lastError().text();
+        mError = mDb.lastError();
         mDb.rollback();
         return false;
     }
-    qDebug() << "All records inserted or updated successfully.";
     return true;
 }
 
 bool AccountStore::deleteAccount(const QString& name)
 {
-    QSqlQuery query(mDb);
-    query.prepare(QStringLiteral("DELETE FROM %1 WHERE name = :name").arg(accountTable()));
-    query.bindValue(QStringLiteral(":name"), name);
-    if (!query.exec()) {
-        qDebug() << "Failed to execute query:" << query.lastError().text();
-        return false;
-    }
-    return true;
+    return retryWhileBusy("deleting an account", [&] {
+        QSqlQuery query(mDb);
+        query.prepare(QStringLiteral("DELETE FROM %1 WHERE name = :name").arg(accountTable()));
+        query.bindValue(QStringLiteral(":name"), name);
+        if (!query.exec()) {
+            mError = query.lastError();
+            return false;
+        }
+        return true;
+    });
 }
 
 bool AccountStore::readParams(QList<QPair<QString, QString>>& rows)
 {
+    return retryWhileBusy("reading the settings", [&] { return readParamsOnce(rows); });
+}
+
+bool AccountStore::readParamsOnce(QList<QPair<QString, QString>>& rows)
+{
     QSqlQuery query(mDb);
     if (!query.exec(QStringLiteral("SELECT name, value, reserve FROM %1;").arg(paramTable()))) {
-        qDebug() << "Failed to execute query:" << query.lastError().text();
+        mError = query.lastError();
         return false;
     }
     QList<QPair<QString, QString>> read;
     while (query.next())
         read.append({query.value(0).toString(), query.value(1).toString()});
     if (query.lastError().isValid()) {
-        qDebug() << "Failed to execute query:" << query.lastError().text();
+        mError = query.lastError();
         return false;
     }
     rows = read;
@@ -189,8 +257,13 @@ bool AccountStore::readParams(QList<QPair<QString, QString>>& rows)
 
 bool AccountStore::saveParams(const QList<QPair<QString, QString>>& rows)
 {
+    return retryWhileBusy("storing the settings", [&] { return saveParamsOnce(rows); });
+}
+
+bool AccountStore::saveParamsOnce(const QList<QPair<QString, QString>>& rows)
+{
     if (!mDb.transaction()) {
-        qDebug() << "Failed to insert or update record:" << mDb.lastError().text();
+        mError = mDb.lastError();
         return false;
     }
     QSqlQuery query(mDb);
@@ -205,17 +278,16 @@ bool AccountStore::saveParams(const QList<QPair<QString, QString>>& rows)
         ok = query.exec();
     }
     if (!ok) {
-        qDebug() << "Failed to insert or update record:" << query.lastError().text();
+        mError = query.lastError();
         query.finish();
         mDb.rollback();
         return false;
     }
     query.finish();
     if (!mDb.commit()) {
-        qDebug() << "Failed to insert or update record:" << mDb.lastError().text();
+        mError = mDb.lastError();
         mDb.rollback();
         return false;
     }
-    qDebug() << "All records inserted or updated successfully.";
     return true;
 }

@@ -3,13 +3,18 @@
 // account_infos (one row per account, the password as a hash) and
 // account_params (one JSON row per settings group). Reads tell a missing
 // table from a failed read, so that a damaged or busy file is never taken
-// for an empty one. GUI thread only.
+// for an empty one. A file that is only busy (another connection holds its
+// lock) is asked again every 100 ms for up to 5 s, through the clock seam,
+// before an operation counts as failed; failures are logged as warnings.
+// GUI thread only.
 
 #include <QList>
 #include <QPair>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 #include "accounts/accountinfo.h"
 
@@ -31,9 +36,15 @@ public:
     static QString accountTable();
     static QString paramTable();
 
+    // How long a busy file is asked again, and how often.
+    static constexpr int kBusyWaitMs = 5000;
+    static constexpr int kBusyStepMs = 100;
+
     // Opens fileName on the default connection; false (logged) when it cannot be opened.
     bool open(const QString& fileName);
     QSqlDatabase& database() { return mDb; }
+    // tableState() on the store's file, asked again while the file is busy.
+    TableState state(const QString& table);
 
     // Every row of account_infos, in table order, with the special value
     // applied and an empty alias replaced by the name; rows of type 0 or a
@@ -50,5 +61,14 @@ public:
     bool saveParams(const QList<QPair<QString, QString>>& rows);
 
 private:
+    // Runs attempt (which leaves its error in mError) until it succeeds, fails
+    // for another reason than a busy file, or the busy wait is used up.
+    bool retryWhileBusy(const char* what, const std::function<bool()>& attempt);
+    bool readAccountsOnce(QVector<AccountInfo>& accounts);
+    bool upsertAccountsOnce(const QVector<AccountInfo>& accounts);
+    bool readParamsOnce(QList<QPair<QString, QString>>& rows);
+    bool saveParamsOnce(const QList<QPair<QString, QString>>& rows);
+
     QSqlDatabase mDb;
+    QSqlError mError;
 };

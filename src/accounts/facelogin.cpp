@@ -49,9 +49,9 @@ bool FaceLoginPrompt::faceLogin(OperateAction action, bool& usePassword)
     dlg.isRecognize = true;
 
     QObject::connect(&dlg, &AccountFaceRecognizeDlg::sigRecognizeImage, &mManager, &AccountManager::slotfaceRecognize);
+    // The faces are boxed by the result handler, which knows whether they
+    // could be recognised.
     if (mManager.faceRecognize) {
-        QObject::connect(mManager.faceRecognize, &FaceRecognize::sigFacePosition, &dlg,
-                         &AccountFaceRecognizeDlg::slotFacePosition, Qt::QueuedConnection);
         QObject::connect(
             mManager.faceRecognize, &FaceRecognize::sigRecognizeData, &dlg,
             [this, &dlg, action, &count](const QVector<double>& descriptors, const QVector<QRect>& faces,
@@ -77,6 +77,9 @@ bool FaceLoginPrompt::faceLogin(OperateAction action, bool& usePassword)
 void FaceLoginPrompt::handleResult(AccountFaceRecognizeDlg& dlg, OperateAction action, int& count,
                                    const QVector<double>& descriptors, const QVector<QRect>& faces)
 {
+    // Only faces that carry descriptors are boxed: without them (no face
+    // models) the message says no face was recognised.
+    dlg.slotFacePosition(descriptors.isEmpty() ? QVector<QRect>() : faces);
     ++count;
     if (isShow)
         return;

@@ -12,6 +12,7 @@
 #include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/opencv.h>
 #include <limits>
+#include <mutex>
 #include <opencv2/core.hpp>
 
 #include "camsdk/controlclient.h"
@@ -59,6 +60,9 @@ std::atomic<bool>& busyFlag()
 
 struct FaceRecognize::Models
 {
+    // Decoding the built-in detector costs far more than the rest of the
+    // start: it is loaded by the first pass that needs it.
+    std::once_flag detectorLoad;
     dlib::frontal_face_detector detector;
     dlib::shape_predictor shapePredictor;
     DescriptorNet descriptorNet;
@@ -89,12 +93,22 @@ QString FaceRecognize::descriptorNetPath()
 
 void FaceRecognize::init()
 {
-    mModels->detector = dlib::get_frontal_face_detector();
     mModels->loaded = false;
     const QString shapePath = shapePredictorPath();
     const QString netPath = descriptorNetPath();
-    if (!QFileInfo(shapePath).isFile() || !QFileInfo(netPath).isFile())
+    const bool haveShapes = QFileInfo(shapePath).isFile();
+    const bool haveNet = QFileInfo(netPath).isFile();
+    if (!haveShapes || !haveNet) {
+        // Faces are still found, but none can be recognised.
+        QStringList missing;
+        if (!haveShapes)
+            missing << shapePath;
+        if (!haveNet)
+            missing << netPath;
+        qWarning().noquote() << "face models missing, face recognition is off: expected" << shapePath << "and"
+                             << netPath << "; missing:" << missing.join(QStringLiteral(", "));
         return;
+    }
     QString reading = shapePath;
     try {
         dlib::shape_predictor shape;
@@ -124,6 +138,7 @@ FaceResult FaceRecognize::recognize(const cv::Mat& bgr) const
     if (bgr.empty() || bgr.type() != CV_8UC3)
         return result;
     const dlib::cv_image<dlib::bgr_pixel> view(bgr);
+    std::call_once(mModels->detectorLoad, [this] { mModels->detector = dlib::get_frontal_face_detector(); });
     // The models keep working buffers: the busy flag keeps passes apart.
     const std::vector<dlib::rectangle> rects = mModels->detector(view, 0.0);
     for (const dlib::rectangle& r : rects) {

@@ -32,9 +32,11 @@ public:
     explicit FaceRecognize(QObject* parent = nullptr);
     ~FaceRecognize() override;
 
-    // Loads the built-in detector and, when both model files exist and
-    // read cleanly, the landmark model and the descriptor network. A file
-    // that cannot be read is logged; then neither model is used.
+    // Loads, when both model files exist and read cleanly, the landmark
+    // model and the descriptor network (the built-in detector is loaded by
+    // the first recognition pass). Missing files are logged once as a
+    // warning naming where they were expected; a file that cannot be read
+    // is logged; then neither model is used.
     void init();
     // Whether the landmark model and the network were loaded by init().
     bool modelsLoaded() const;

@@ -358,6 +358,8 @@ void MoJuWizard::modifyOwnPassword()
     // The account of the moment the menu was used, even if an automatic
     // logout comes while the dialog is open.
     const QString name = accounts->curAccountInfo.name;
+    if (accounts->refuseAccountChange(this))
+        return;
     ModifyPasswordDlg dlg(name, this);
     if (dlg.exec() == QDialog::Accepted)
         accounts->modifyAccountInfoPassword(name, dlg.getNewPassword());

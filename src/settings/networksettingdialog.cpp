@@ -209,6 +209,9 @@ void NetworkSettingDialog::showConfig()
     netFuncBox->setChecked(config.device_worknetfunc);
     videoBox->setChecked(config.device_workvideo);
     deviceNameEdit->setText(config.devicename);
+    // A saved address that is empty empties the fields, so that a
+    // cancelled entry cannot stay in them.
+    serverAddrEdit->clearAddress();
     serverAddrEdit->setAddress(config.serveraddr);
     pingTargetEdit->setText(serverAddrEdit->getAddress());
 }

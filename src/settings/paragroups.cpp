@@ -46,7 +46,8 @@ NameCheck checkName(const QString& name)
         return NameCheck::Empty;
     if (name == kDefault)
         return NameCheck::Reserved;
-    if (name == QLatin1String(".") || name == QLatin1String("..") || name.startsWith(QLatin1Char('-')))
+    // A leading "." would make a hidden folder, which the listing leaves out.
+    if (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char('-')))
         return NameCheck::Invalid;
     for (const QChar c : name) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)

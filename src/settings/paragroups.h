@@ -23,9 +23,10 @@ enum class NameCheck
     Invalid,  // not one plain folder name
 };
 
-// A group name is one plain folder name: not empty, not "." or "..", no
-// "/" or "\", no leading "-", no control characters, and not "default"
-// (compared case-sensitively: "Default" is a name like any other).
+// A group name is one plain folder name that the listing shows: not empty,
+// no leading "." (hidden folders, "." and ".."), no "/" or "\", no leading
+// "-", no control characters, and not "default" (compared case-sensitively:
+// "Default" is a name like any other).
 NameCheck checkName(const QString& name);
 
 struct Entry

@@ -45,11 +45,21 @@ StageResult replaceWith(const QString& staged, const QString& fileName, const st
 StageResult checkStaged(const QString& staged, qint64 expectedSize, const QString& fileName)
 {
     const qint64 size = QFileInfo(staged).size();
-    if (expectedSize < 0 || size != expectedSize) {
+    if (size <= 0) {
+        QFile::remove(staged);
+        return {false, QStringLiteral("empty package")};
+    }
+    if (expectedSize >= 0 && size != expectedSize) {
         QFile::remove(staged);
         return {false, QStringLiteral("incomplete package: %1 of %2 bytes").arg(size).arg(expectedSize)};
     }
-    if (!archiveLists(staged, archiveCheckFor(fileName))) {
+    const ArchiveCheck kind = archiveCheckFor(fileName);
+    if (expectedSize < 0 && kind == ArchiveCheck::SizeOnly) {
+        // Neither a length nor an archive check could tell a cut package.
+        QFile::remove(staged);
+        return {false, QStringLiteral("package of %1 bytes without an announced length cannot be checked").arg(size)};
+    }
+    if (!archiveLists(staged, kind)) {
         QFile::remove(staged);
         return {false, QStringLiteral("the package does not list as an archive")};
     }
@@ -116,6 +126,8 @@ ArchiveCheck archiveCheckFor(const QString& fileName)
         return ArchiveCheck::Gzip;
     if (fileName.endsWith(QLatin1String(".zip")))
         return ArchiveCheck::Zip;
+    if (fileName.endsWith(QLatin1String(".rar")))
+        return ArchiveCheck::Rar;
     return ArchiveCheck::SizeOnly;
 }
 
@@ -126,6 +138,15 @@ bool archiveLists(const QString& path, ArchiveCheck kind)
     switch (kind) {
     case ArchiveCheck::SizeOnly:
         return true;
+    case ArchiveCheck::Rar: {
+        // Version 4 and 5 archives both start with these six bytes.
+        static const QByteArray kSignature = QByteArrayLiteral("Rar!\x1a\x07");
+        QFile f(path);
+        const bool ok = f.open(QIODevice::ReadOnly) && f.read(kSignature.size()) == kSignature;
+        if (!ok)
+            qWarning().noquote() << "update package is no RAR archive:" << path;
+        return ok;
+    }
     case ArchiveCheck::Tar:
         r = runner.query(QStringLiteral("tar"), {QStringLiteral("-tf"), path}, kListTimeoutMs);
         break;

@@ -5,12 +5,16 @@
 // online update, the update from a USB disk and the factory reset all write
 // it through the names and the staging here.
 //
-// A package is staged only once it is known to be whole: the bytes received
-// or copied match the size announced by the server or the source file, and,
-// for the kinds the tools of this system can read (.tar, .tar.gz, .tar.xz,
-// .gz, .zip), the archive lists without error. Other kinds (.rar) are
-// checked by size only. Packages carry no signature, so nothing more can be
-// checked. The previous package file is removed only after these checks.
+// A package is staged only once it is known to be whole: it is not empty,
+// the bytes received or copied match the size announced by the server or
+// the source file, and the archive check of its kind passes: for the kinds
+// the tools of this system can read (.tar, .tar.gz, .tar.xz, .gz, .zip) the
+// archive lists without error, a .rar starts with the RAR signature
+// "Rar!\x1a\x07". A download whose server announced no length (chunked
+// transfer) is taken on the archive check alone, so it must be of a kind
+// that has one. Packages carry no signature of their maker, so nothing more
+// can be checked. The previous package file is removed only after these
+// checks.
 
 #include <QByteArray>
 #include <QString>
@@ -45,7 +49,8 @@ void removePackageFiles();
 // How a file's contents are checked before it is staged.
 enum class ArchiveCheck
 {
-    SizeOnly, // no tool here reads it (.rar, unknown kinds)
+    SizeOnly, // unknown kinds: nothing here reads them
+    Rar,      // the RAR signature at the start: .rar
     Tar,      // "tar -tf": .tar, .tar.gz, .tar.xz
     Gzip,     // "gzip -t": .gz
     Zip       // "unzip -l": .zip
@@ -63,8 +68,9 @@ struct StageResult
 };
 
 // Writes `data` as the package file `fileName` after checking it:
-// `expectedSize` (the announced size; -1 when none was announced) must equal
-// the data's size, and the archive must list. `beforeReplace` runs after the
+// it must not be empty, `expectedSize` (the announced size; -1 when none was
+// announced) must equal the data's size, and the archive check must pass
+// (with no announced size, a kind without a check is refused). `beforeReplace` runs after the
 // checks and before the old package files are removed (the online update
 // makes its installation backup there). On failure nothing of the package
 // files changes.

@@ -137,8 +137,19 @@ void WizardParaWidget::SlotParaGroupBackup()
     const bool exists = paraGroupCombo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0;
     if (exists && !askYes(text(284)))
         return;
-    if (!ParaGroups::backup(name, numCamera, gDNum))
-        qWarning("parameter group %s saved incompletely", qPrintable(name));
+    if (!ParaGroups::backup(name, numCamera, gDNum)) {
+        // The current group stays current; a new group that was only
+        // partly written is not kept.
+        qWarning("parameter group %s not saved", qPrintable(name));
+        const QString current = gpWPara->groupName;
+        if (!exists)
+            ParaGroups::remove(name);
+        ParaGroupUpdateList();
+        setCurrentGroup(current == QLatin1String("default") ? -1 : ParaGroups::positionOf(current));
+        selectCurrentGroup();
+        warn(tr("参数组备份失败！"));
+        return;
+    }
     if (!exists)
         ParaGroupUpdateList();
     const int row = paraGroupCombo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSortFilterProxyModel>
+#include <QSqlQuery>
 #include <QSqlTableModel>
 #include <algorithm>
 
@@ -25,7 +26,9 @@
 #include "settings/runningconfig.h"
 #include "stats/resstatisticsparam.h"
 #include "vision/cammerrecongnize.h"
+#include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
+#include "widgets/modalstack.h"
 #include "widgets/edit.h"
 #include "widgets/indexbutton.h"
 #include "widgets/numberinput.h"
@@ -63,6 +66,17 @@ WizardParaWidget::WizardParaWidget(MoJuWizard* window) : QWidget(window), mWindo
     ioWidget = new IOWidget(this);
     ParaGroupUpdateList();
     hide();
+    // After an automatic logout nobody may go on with the settings: what is
+    // open over the panel closes, then the panel, without applying the edits.
+    // (The account manager starts before the main window.)
+    if (AccountManager* accounts = AccountManager::_instance) {
+        connect(accounts, &AccountManager::sigAutoLogout, this, [this] {
+            if (!isVisible())
+                return;
+            closeModalStack(nullptr);
+            hide();
+        });
+    }
 }
 
 WizardParaWidget::~WizardParaWidget()
@@ -869,12 +883,21 @@ void WizardParaWidget::applyKept(const WizardPara& old)
     if (ch.use0 || ch.samePara || ch.leftR) {
         const bool copy = gpWPara->isSamePara &&
                           ((gpWPara->isUse0 && gpWPara->sysFun == 0) || gpWPara->sysFun == 1 || gpWPara->sysFun == 2);
+        bool copyNotStored = false;
         for (int c = 0; c < numCamera && c < 8; ++c) {
             CammerWidget* view = mWindow->camWidgets[c];
             if (!view || !view->recong)
                 continue;
-            if (copy)
+            if (copy) {
                 view->CopyPara();
+                // The copied regions are stored at once, or the next start
+                // would bring back the old ones.
+                ParameterManager* pm = ParameterManager::getInstance();
+                if (!view->liveModel || !view->liveModel->SaveDatatoDB(QSqlQuery(pm->query))) {
+                    qWarning("copied regions of camera %d not stored in PARAM.db", c + 1);
+                    copyNotStored = true;
+                }
+            }
             for (int i = 0; i < gDNum && i < 8; ++i) {
                 if (!gpWPara->detectEnable[i])
                     continue;
@@ -882,6 +905,10 @@ void WizardParaWidget::applyKept(const WizardPara& old)
                     view->recong->CreateShape(i);
                 view->recong->VarTrain(i);
             }
+        }
+        if (copyNotStored) {
+            gpWarnBox->setText(tr("区域参数保存失败！"));
+            gpWarnBox->exec();
         }
     } else if (ch.diffAmpl) {
         forEachModel([](CammerRecong* r, int i) { r->VarTrain(i); });

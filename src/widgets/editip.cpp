@@ -81,6 +81,12 @@ void EditIP::setAddress(const QString& address)
     }
 }
 
+void EditIP::clearAddress()
+{
+    for (Edit* e : mOctets)
+        e->clear();
+}
+
 QString EditIP::getAddress()
 {
     QStringList parts;

@@ -18,6 +18,8 @@ public:
 
     // Fills the octets from a dotted text (see the .cpp for the rules).
     void setAddress(const QString& address);
+    // Empties the four octets (setAddress leaves them alone for an empty text).
+    void clearAddress();
     // The four octets joined with "."; empty or unreadable octets read "0".
     QString getAddress();
     void setTitleColor(const QColor& color);

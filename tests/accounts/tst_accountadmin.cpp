@@ -20,6 +20,7 @@
 #include "core/paramdefaults.h"
 #include "modalscript.h"
 #include "platform/clock.h"
+#include "widgets/modalstack.h"
 #include "widgets/edit.h"
 #include "widgets/indexbutton.h"
 
@@ -42,6 +43,8 @@ private slots:
     void withoutFaceCamera();
     void cameraSettingsDialog();
     void faceRegistrationStore();
+    void changesRefusedOnTheBuiltIns();
+    void automaticLogoutClosesTheAdministration();
 
 private:
     // The button objectName in the row of account name, null when none.
@@ -434,6 +437,48 @@ void TestAccountAdmin::faceRegistrationStore()
     deleteFaceRegistration(*m, "operator");
     QVERIFY(!QFile::exists(picture));
     QVERIFY(restart()->getAccountInfoFromName("operator").faceData.isEmpty());
+}
+
+// With a damaged account database the built-ins serve the run: every
+// account change is refused with a message instead of seeming to be saved.
+void TestAccountAdmin::changesRefusedOnTheBuiltIns()
+{
+    f->manager.reset();
+    QVERIFY(TestInstall::writeFile(f->inst->path("AccountManager.db"), QByteArray("no database\n").repeated(200)));
+    m = f->start();
+    QVERIFY(m->accountsReadOnly);
+    ModalScript user;
+    user.on("AccountManagerDlg", [](QWidget* w) { ModalScript::press(w, "newAccountBtn"); })
+        .answer("WarnBox", true)
+        .on("AccountManagerDlg",
+            [](QWidget* w) { rowButton(static_cast<AccountManagerDlg*>(w), "operator", "deleteBtn")->click(); })
+        .answer("WarnBox", true);
+    runAdmin(user);
+    const QString refused = QStringLiteral("账号数据库无法读取，正在使用内置账号，\n账号的更改无法保存");
+    QCOMPARE(user.boxTexts, (QStringList{refused, refused}));
+    QVERIFY(m->isAccountInfoExistForName("operator"));
+    QCOMPARE(tableAtExit.size(), 2);
+}
+
+// An automatic logout closes the administration and what it opened at
+// once, for whoever stands at the panel next.
+void TestAccountAdmin::automaticLogoutClosesTheAdministration()
+{
+    m->setCurAccountInfo(m->getAccountInfoFromName("admin"));
+    bool closedAtOnce = false;
+    ModalScript user;
+    user.on("AccountManagerDlg", [](QWidget* w) { ModalScript::press(w, "newAccountBtn"); })
+        .on("NewAccountDlg", [this, &closedAtOnce](QWidget* w) {
+            m->autoLogout();
+            closedAtOnce = !w->isVisible() && !QApplication::activeModalWidget();
+            closeModalStack(nullptr); // what the logout left open
+        });
+    AccountManagerDlg dlg(m->accountInfos);
+    dlg.exec();
+    QVERIFY(user.done());
+    QVERIFY(closedAtOnce);
+    QVERIFY(!dlg.isVisible());
+    QVERIFY(!m->isLogin());
 }
 
 QTEST_MAIN(TestAccountAdmin)

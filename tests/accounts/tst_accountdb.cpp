@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "accountsfixture.h"
+#include "platform/clock.h"
 #include "testdb.h"
 
 namespace {
@@ -17,6 +18,22 @@ QList<QStringList> accountRows(const QString& file)
     TestDb db(file);
     return db.rows(
         QStringLiteral("SELECT name, accounttype, password, lastlogintime FROM account_infos ORDER BY rowid"));
+}
+
+// The other holder of a busy file: it lets go when the account manager
+// reports the file busy (from inside that report, so nothing here waits on
+// time).
+TestDb* gLockHolder = nullptr;
+QtMessageHandler gPreviousHandler = nullptr;
+
+void releaseWhenBusy(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && gLockHolder && message.contains(QLatin1String("is busy"))) {
+        TestDb* holder = gLockHolder;
+        gLockHolder = nullptr;
+        holder->exec("ROLLBACK");
+    }
+    gPreviousHandler(type, context, message);
 }
 
 QStringList names(const AccountManager& m)
@@ -41,6 +58,7 @@ private slots:
     void storedPasswordRows();
     void unreadableDatabaseLeftUntouched_data();
     void unreadableDatabaseLeftUntouched();
+    void busyFileAskedAgain();
     void unusableRowsAndMissingBuiltIns();
     void listChanges();
     void paramRowsAllOrNothing();
@@ -60,6 +78,7 @@ void TestAccountDb::init()
 void TestAccountDb::cleanup()
 {
     f.reset();
+    Clock::reset();
 }
 
 void TestAccountDb::firstStartCreatesDatabase()
@@ -196,6 +215,8 @@ void TestAccountDb::unreadableDatabaseLeftUntouched()
     before = file.readAll();
     file.close();
 
+    Clock::setScale(0); // the wait for a busy file passes at once
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^AccountManager\\.db unreadable: the built-in accounts"));
     AccountManager* m = f->start();
     lock.reset(); // rolled back: the file is readable and writable again
     QVERIFY(m->accountsReadOnly);
@@ -206,10 +227,50 @@ void TestAccountDb::unreadableDatabaseLeftUntouched()
     typed.name = "admin";
     typed.password = "870295";
     QVERIFY(m->verifyInfo(typed));
+    // Account changes are refused rather than kept for this run only.
     m->modifyAccountInfoPassword("admin", "1357");
+    QVERIFY(m->checkPassword("admin", "870295"));
+    AccountInfo added;
+    added.name = "night";
+    added.password = "1";
+    added.accounttype = int(AccountType::Operator);
+    QVERIFY(!m->addAccountInfo(added));
+    QVERIFY(!m->isAccountInfoExistForName("night"));
     m->setValueParamsFromJson(QJsonObject{{"autoLogoutTime", 5}}, true);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
+}
+
+// A file that another connection holds for a moment is asked again: the
+// stored accounts are read, not the built-ins.
+void TestAccountDb::busyFileAskedAgain()
+{
+    {
+        TestDb db(dbFile());
+        db.exec(kCreate);
+        db.exec("CREATE TABLE account_params (name TEXT PRIMARY KEY, value TEXT, reserve TEXT)");
+        db.exec("INSERT INTO account_infos VALUES ('admin', '2', '" + PasswordHash::hash("2468") + "', '', '{}')");
+    }
+    auto lock = std::make_unique<TestDb>(dbFile(), "lock");
+    lock->exec("BEGIN EXCLUSIVE");
+    lock->exec("INSERT INTO account_params VALUES ('x', '', '')");
+    Clock::setScale(0);
+    gLockHolder = lock.get();
+    gPreviousHandler = qInstallMessageHandler(releaseWhenBusy);
+    AccountManager* m = f->start();
+    qInstallMessageHandler(gPreviousHandler);
+    const bool wasBusy = !gLockHolder;
+    gLockHolder = nullptr;
+    lock.reset();
+    QVERIFY(wasBusy);
+    QVERIFY(!m->accountsReadOnly);
+    QVERIFY(m->checkPassword("admin", "2468"));
+    AccountInfo added;
+    added.name = "night";
+    added.password = "1";
+    added.accounttype = int(AccountType::Operator);
+    QVERIFY(m->addAccountInfo(added));
+    QCOMPARE(accountRows(dbFile()).size(), 2);
 }
 
 void TestAccountDb::unusableRowsAndMissingBuiltIns()

@@ -99,6 +99,9 @@ private slots:
     void faceMatching_data();
     void faceMatching();
     void faceLoginCameraMissing();
+    void faceOnlyLogin_data();
+    void faceOnlyLogin();
+    void facesWithoutDescriptorsAreNotBoxed();
     void registration();
     void stillFrames();
     void dialogModes();
@@ -265,6 +268,83 @@ void TestFaceLogin::faceLoginCameraMissing()
     QVERIFY(!usePassword);
     QCOMPARE(seen, QStringLiteral("相机打开失败"));
     QVERIFY(!m->isLogin());
+}
+
+void TestFaceLogin::faceOnlyLogin_data()
+{
+    QTest::addColumn<bool>("cameraLost");
+    QTest::newRow("camera closed between flows") << false;
+    QTest::newRow("camera does not open") << true;
+}
+
+// Face login only: the face camera, closed between flows, is opened to
+// find out whether it works; only a camera that does not open leads to the
+// password dialog.
+void TestFaceLogin::faceOnlyLogin()
+{
+    QFETCH(bool, cameraLost);
+    if (cameraLost)
+        QVERIFY(CamTest::setLost(kFaceSerial, true));
+    m->setFeatureParamsFromJson(QJsonObject{{"isUseFace", true}, {"isUsePWD", false}}, false);
+    m->modifyAccountInfoFaceData(QStringLiteral("admin"), descriptor(0.5));
+    QVERIFY(!m->isFaceCameraWork());
+    FaceRecognize* engine = m->faceRecognize;
+    bool faceDialog = false;
+    Script user({[&faceDialog, engine](QWidget* w) {
+        auto* dlg = qobject_cast<AccountFaceRecognizeDlg*>(w);
+        faceDialog = dlg != nullptr;
+        if (dlg) {
+            dlg->isRecognize = false;
+            emit engine->sigRecognizeData(descriptor(0.5), {QRect(0, 0, 40, 40)}, cv::Mat());
+        } else {
+            click(w, "cancelBtn");
+        }
+        return true;
+    }});
+    const bool answer = m->login(OperateAction::PlainLogin, true);
+    QVERIFY(user.finished());
+    QCOMPARE(faceDialog, !cameraLost);
+    QCOMPARE(answer, !cameraLost);
+    QCOMPARE(m->isLogin(), !cameraLost);
+    if (!cameraLost)
+        QCOMPARE(m->curAccountInfo.name, QStringLiteral("admin"));
+    QVERIFY(!m->isFaceCameraWork());
+}
+
+// Without the face models the engine finds faces but cannot describe them:
+// the dialog says no face was recognised and draws no box.
+void TestFaceLogin::facesWithoutDescriptorsAreNotBoxed()
+{
+    FaceRecognize* engine = m->faceRecognize;
+    QVector<QRect> boxes{QRect(1, 1, 1, 1)};
+    bool cancelled = false;
+    m->setFeatureParamsFromJson(QJsonObject{{"isUseFace", true}, {"isUsePWD", false}}, false);
+    m->modifyAccountInfoFaceData(QStringLiteral("admin"), descriptor(0.5));
+    Script user({[](QWidget* w) {
+                     auto* dlg = qobject_cast<AccountFaceRecognizeDlg*>(w);
+                     if (dlg)
+                         dlg->isRecognize = false;
+                     return dlg != nullptr;
+                 },
+                 [](QWidget*) { return !FaceRecognize::isBusy(); },
+                 [engine](QWidget*) {
+                     // What a pass without the models reports for a face.
+                     const QVector<QRect> face{QRect(10, 10, 40, 40)};
+                     emit engine->sigRecognizeData(QVector<double>(), face, cv::Mat());
+                     emit engine->sigFacePosition(face);
+                     return true;
+                 },
+                 [&boxes, &cancelled](QWidget* w) {
+                     if (message(w) != QStringLiteral("未识别到人脸"))
+                         return false;
+                     boxes = qobject_cast<AccountFaceRecognizeDlg*>(w)->facePositions;
+                     cancelled = true;
+                     click(w, "cancelBtn");
+                     return true;
+                 }});
+    QVERIFY(!m->login(OperateAction::PlainLogin, true));
+    QVERIFY(cancelled);
+    QVERIFY(boxes.isEmpty());
 }
 
 // Registration as the administration runs it (through the hook the face

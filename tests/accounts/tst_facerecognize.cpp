@@ -16,6 +16,14 @@
 
 namespace {
 
+QStringList gWarnings;
+
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtWarningMsg)
+        gWarnings << message;
+}
+
 const QString kInstalledShapes = QStringLiteral("/usr/share/dlib/shape_predictor_68_face_landmarks.dat");
 
 bool linkShapes()
@@ -76,12 +84,20 @@ private slots:
         if (net)
             QVERIFY(writeNet());
         FaceRecognize engine;
+        gWarnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
         engine.init();
         QVERIFY(!engine.modelsLoaded());
         const FaceResult r = engine.recognize(blankFrame());
         QVERIFY(r.faces.isEmpty());
         QVERIFY(r.descriptors.isEmpty());
         QVERIFY(engine.describe(blankFrame(), QRect(200, 150, 160, 160)).isEmpty());
+        qInstallMessageHandler(previous);
+        // One warning, naming both files where they were expected.
+        QCOMPARE(gWarnings.size(), 1);
+        QVERIFY2(gWarnings[0].contains(FaceRecognize::shapePredictorPath()) &&
+                     gWarnings[0].contains(FaceRecognize::descriptorNetPath()),
+                 qPrintable(gWarnings[0]));
     }
 
     // Both files present: the real loading and descriptor code run on the

@@ -25,6 +25,8 @@ private slots:
     void passwordOnlyLogin();
     void builtInPasswordFromSetting();
     void logoutAndAutomaticLogout();
+    void storedLogoutTime_data();
+    void storedLogoutTime();
 
 private:
     std::unique_ptr<AccountsFixture> f;
@@ -202,6 +204,7 @@ void TestLogin::logoutAndAutomaticLogout()
     // Nobody logged in: both signals still come, with the empty record.
     QSignalSpy in(m, &AccountManager::SigLogIn);
     QSignalSpy out(m, &AccountManager::SigLogOut);
+    QSignalSpy automatic(m, &AccountManager::sigAutoLogout);
     m->logout();
     QCOMPARE(out.count(), 1);
     QCOMPARE(out[0][0].value<AccountInfo>().accounttype, 0);
@@ -216,11 +219,45 @@ void TestLogin::logoutAndAutomaticLogout()
     QVERIFY(out.wait(5000));
     QCOMPARE(out[0][0].value<AccountInfo>().name, QString("admin"));
     QVERIFY(!m->isLogin());
+    QCOMPARE(automatic.count(), 1); // only the timer's logout counts as automatic
 
     // A logout time of 0 turns the automatic logout off.
     m->setValueParamsFromJson(QJsonObject{{"autoLogoutTime", 0}}, false);
     m->autoLogoutTimerStart();
     QVERIFY(!m->autoLogoutTimer->isActive());
+}
+
+void TestLogin::storedLogoutTime_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("loaded");
+    QTest::newRow("beyond a 32-bit millisecond count") << 3000000 << AccountManager::kAutoLogoutMax;
+    QTest::newRow("above the maximum") << 1001 << AccountManager::kAutoLogoutMax;
+    QTest::newRow("below the minimum") << 5 << AccountManager::kAutoLogoutMin;
+    QTest::newRow("negative: off") << -7 << 0;
+    QTest::newRow("in range") << 300 << 300;
+}
+
+// A stored logout time is brought into the range the settings offer, so
+// that the timer always gets a valid interval.
+void TestLogin::storedLogoutTime()
+{
+    QFETCH(int, stored);
+    QFETCH(int, loaded);
+    QVERIFY(m->store.saveParams({{"valueParams", QString("{\"autoLogoutTime\": %1}").arg(stored)}}));
+    f->manager.reset();
+    m = f->start();
+    QCOMPARE(m->autoLogoutTime, loaded);
+    m->autoLogoutTimerStart();
+    QCOMPARE(m->autoLogoutTimer->isActive(), loaded > 0);
+    if (loaded > 0)
+        QCOMPARE(m->autoLogoutTimer->interval(), loaded * 1000);
+
+    // A time set in memory beyond what fits: the longest interval, not a negative one.
+    m->autoLogoutTime = 3000000;
+    m->autoLogoutTimerStart();
+    QVERIFY(m->autoLogoutTimer->isActive());
+    QVERIFY(m->autoLogoutTimer->interval() > 0);
 }
 
 QTEST_MAIN(TestLogin)

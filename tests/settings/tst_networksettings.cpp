@@ -102,6 +102,7 @@ private slots:
     void cancelledEditSavesNothing();
     void wifiEditDialog();
     void serviceSettings();
+    void cancelDropsATypedServerAddress();
     void openedFromThePanel();
     void pingTarget_data();
     void pingTarget();
@@ -353,6 +354,23 @@ void tst_NetworkSettings::serviceSettings()
     QCOMPARE(dialog->deviceNameEdit->text(), QStringLiteral("press-9"));
     dialog->slotUpdateXELTO();
     QCOMPARE(readJson(install->path("cnt_net/config.json")).value("device_workapifunc").toBool(), true);
+}
+
+// A fresh installation has no saved server address: one typed and then
+// cancelled must not stay in the fields for a later save.
+void tst_NetworkSettings::cancelDropsATypedServerAddress()
+{
+    QVERIFY(TestInstall::writeFile(install->path("cnt_net/config.json"), "{\"devicename\": \"press-1\"}"));
+    HttpApiServer::setListenPort(0);
+    NetworkSettingDialog* dialog = openDialog();
+    dialog->serverAddrEdit->setAddress("10.9.8.7");
+    dialog->reject();
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(dialog->serverAddrEdit->octet(i)->text(), QString());
+    QVERIFY(dialog->pingTargetEdit->text() != QStringLiteral("10.9.8.7"));
+    dialog->slotUpdateXELTO();
+    QVERIFY(readJson(install->path("cnt_net/config.json")).value("serveraddr").toString() !=
+            QStringLiteral("10.9.8.7"));
 }
 
 void tst_NetworkSettings::openedFromThePanel()

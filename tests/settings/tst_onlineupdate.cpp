@@ -45,6 +45,7 @@ public:
         Cut,      // Content-Length of the whole file, then half of it and close
         NoLength, // half of the file without Content-Length, then close
         Broken,   // the first half of the file announced as the whole
+        Chunked,  // the whole file in chunks, without Content-Length
         Silent    // never answers
     };
 
@@ -95,6 +96,15 @@ private:
             case Mode::NoLength:
                 reply = "HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n" + half;
                 break;
+            case Mode::Chunked: {
+                reply = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+                for (int at = 0; at < file.size(); at += 1000) {
+                    const QByteArray chunk = file.mid(at, 1000);
+                    reply += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+                }
+                reply += "0\r\n\r\n";
+                break;
+            }
             case Mode::Broken:
                 reply = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(half.size()) +
                         "\r\nConnection: close\r\n\r\n" + half;
@@ -131,6 +141,8 @@ private slots:
     void fileNames();
     void catalogueKeepsTitlesAndListsPaired();
     void download();
+    void downloadWithoutLength_data();
+    void downloadWithoutLength();
     void downloadNotStaged_data();
     void downloadNotStaged();
     void silentServerIsUnreachable();
@@ -321,25 +333,68 @@ void TestOnlineUpdate::download()
     QVERIFY(CommandRunner::instance().recorded().filter(QStringLiteral("tar -zcf")).isEmpty());
 }
 
+void TestOnlineUpdate::downloadWithoutLength_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content"); // empty: the real tar.gz package
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("tar.gz") << "V17.2.1.tar.gz" << QByteArray() << "newupdate.tar.gz";
+    QTest::newRow("rar") << "v17.2.0.rar" << QByteArray("Rar!\x1a\x07\x01\x00 rest of the archive", 28)
+                         << "newupdate.rar";
+}
+
+// A server that sends the package in chunks announces no length: the whole
+// package is taken on its archive check.
+void TestOnlineUpdate::downloadWithoutLength()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, stored);
+    const QByteArray package = content.isEmpty() ? mPackage : content;
+    mServer->files[QStringLiteral("/monitor/A100/V17/") + name] = package;
+    UpdateCatalog catalog(UpdateServer::rootUrl(), &UpdateServer::fetchListing);
+    catalog.read();
+    mServer->mode = UpdateServerStandIn::Mode::Chunked;
+
+    const UpdatePackage::StageResult r = UpdateServer::downloadPackage(catalog, name);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QFile staged(UpdatePackage::installPath(stored));
+    QVERIFY(staged.open(QIODevice::ReadOnly));
+    QCOMPARE(staged.readAll(), package);
+}
+
 void TestOnlineUpdate::downloadNotStaged_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::newRow("connection cut") << int(UpdateServerStandIn::Mode::Cut);
-    QTest::newRow("no announced length") << int(UpdateServerStandIn::Mode::NoLength);
-    QTest::newRow("archive broken") << int(UpdateServerStandIn::Mode::Broken);
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content"); // empty: the real tar.gz package
+    const QString tarGz = QStringLiteral("V17.2.1.tar.gz");
+    const QString rar = QStringLiteral("v17.2.0.rar");
+    QTest::newRow("connection cut") << int(UpdateServerStandIn::Mode::Cut) << tarGz << QByteArray();
+    QTest::newRow("no announced length, cut") << int(UpdateServerStandIn::Mode::NoLength) << tarGz << QByteArray();
+    QTest::newRow("archive broken") << int(UpdateServerStandIn::Mode::Broken) << tarGz << QByteArray();
+    QTest::newRow("rar without its signature")
+        << int(UpdateServerStandIn::Mode::Whole) << rar << QByteArray("random bytes, no archive");
+    QTest::newRow("rar without signature, chunked")
+        << int(UpdateServerStandIn::Mode::Chunked) << rar << QByteArray("random bytes, no archive");
+    QTest::newRow("empty rar") << int(UpdateServerStandIn::Mode::Whole) << rar << QByteArray("");
 }
 
 void TestOnlineUpdate::downloadNotStaged()
 {
     QFETCH(int, mode);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
     QVERIFY(TestInstall::writeFile(UpdatePackage::installPath(QStringLiteral("newupdate.zip")), "old package"));
     QVERIFY(TestInstall::writeFile(root() + QStringLiteral("/bin-AOI-2020-01-01-00:00:00.tar.gz"), "old backup"));
+    if (!content.isNull())
+        mServer->files[QStringLiteral("/monitor/A100/V17/") + name] = content;
     UpdateCatalog catalog(UpdateServer::rootUrl(), &UpdateServer::fetchListing);
     catalog.read();
     mServer->mode = UpdateServerStandIn::Mode(mode);
 
-    QVERIFY(!UpdateServer::downloadPackage(catalog, QStringLiteral("V17.2.1.tar.gz")).ok);
-    QVERIFY(!QFile::exists(UpdatePackage::installPath(QStringLiteral("newupdate.tar.gz"))));
+    QVERIFY(!UpdateServer::downloadPackage(catalog, name).ok);
+    QVERIFY(!QFile::exists(UpdatePackage::installPath(UpdatePackage::onlineFileName(name))));
     QVERIFY(QFile::exists(UpdatePackage::installPath(QStringLiteral("newupdate.zip"))));
     QVERIFY(QFile::exists(root() + QStringLiteral("/bin-AOI-2020-01-01-00:00:00.tar.gz")));
     QVERIFY(CommandRunner::instance().recorded().filter(QStringLiteral("tar -zcf")).isEmpty());

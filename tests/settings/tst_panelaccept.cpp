@@ -10,9 +10,12 @@
 #include "monitor/indexbutton.h"
 #include "settings/settingspages.h"
 #include "settings/wizardparawidget.h"
+#include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
+#include "widgets/modalstack.h"
 #include "widgets/edit.h"
 #include "widgets/indexbutton.h"
+#include "widgets/warnbox.h"
 
 namespace {
 
@@ -51,6 +54,9 @@ private slots:
 
     void keptChangesReachTheWindowAndCameras();
     void refusalSendsTheConfirmedExposureBack();
+    void sameParametersAreStored_data();
+    void sameParametersAreStored();
+    void automaticLogoutClosesThePanel();
     void clearingTheLog_data();
     void clearingTheLog();
     void exportShowsInTheStatusLine();
@@ -152,6 +158,84 @@ void TestPanelAccept::refusalSendsTheConfirmedExposureBack()
     QCOMPARE(f->bak->exposeTime[0], confirmed);
     QVERIFY(!panel->isVisible());
     QCOMPARE(WindowFixture::records(), before);
+}
+
+void TestPanelAccept::sameParametersAreStored_data()
+{
+    QTest::addColumn<bool>("database");
+    QTest::newRow("stored") << true;
+    QTest::newRow("not stored") << false;
+}
+
+// Switching "same parameters" on copies the product regions to the mold
+// step and stores them, so that the next start loads the copy; when they
+// cannot be stored the operator is told.
+void TestPanelAccept::sameParametersAreStored()
+{
+    QFETCH(bool, database);
+    ParameterManager::getInstance()->createDB();
+    f->para->sysFun = 0;
+    f->para->isUse0 = 1;
+    f->para->isSamePara = 0;
+    f->para->isUseTempMatch = 1;
+    WizardParaWidget* panel = openPanel();
+    QVERIFY(panel);
+    CammerSingleton& live = *f->win->camWidgets[0]->liveModel;
+    live.roiCount[0] = 1;
+    live.roiType[0][0] = CammerSingleton::KindRect;
+    live.funcType[0][0] = 0;
+    live.param1[0][0] = 77;
+    live.param2[0][0] = 20;
+    live.param3[0][0] = 2;
+    live.rects[0][0].rect.setCoords(5, 5, 20, 20);
+    if (!database) // the rows to update are gone
+        QVERIFY(QSqlQuery(ParameterManager::instance->dataBase).exec("delete from cameraparam"));
+    CheckBox* same = checkBox(panel, 177);
+    QVERIFY(same);
+    same->setValue(1);
+
+    QStringList seen;
+    ModalAnswerer::answerEach(database ? QList<bool>{true} : QList<bool>{true, true}, &seen);
+    panel->accept();
+
+    QCOMPARE(f->para->isSamePara, 1);
+    QCOMPARE(live.roiCount[1], 1);
+    QCOMPARE(live.param1[1][0], 77);
+    if (!database) {
+        QCOMPARE(seen, (QStringList{gaLanStr[234][gLan], QStringLiteral("区域参数保存失败！")}));
+        return;
+    }
+    QCOMPARE(seen, QStringList{gaLanStr[234][gLan]});
+    std::unique_ptr<CammerSingleton> loaded(new CammerSingleton(nullptr, 0));
+    loaded->LoadDtafromDB(ParameterManager::instance->query);
+    QCOMPARE(loaded->roiCount[1], 1);
+    QCOMPARE(loaded->param1[1][0], 77);
+}
+
+// An automatic logout closes what is open over the panel and the panel
+// itself, without applying its edits.
+void TestPanelAccept::automaticLogoutClosesThePanel()
+{
+    WizardParaWidget* panel = openPanel();
+    QVERIFY(panel);
+    const int confirmed = f->para->exposeTime[0];
+    const int typed = confirmed == 40 ? 41 : 40;
+    panel->SetExposeTime(typed);
+    f->logIn(QStringLiteral("admin"));
+
+    bool closedAtOnce = false;
+    QTimer::singleShot(0, panel, [&] {
+        f->accounts->autoLogout();
+        closedAtOnce = !panel->isVisible() && !QApplication::activeModalWidget();
+        closeModalStack(nullptr); // what the logout left open
+    });
+    gpChooseBox->setText(QStringLiteral("a question over the panel"));
+    gpChooseBox->exec();
+
+    QVERIFY(closedAtOnce);
+    QVERIFY(!f->accounts->isLogin());
+    QCOMPARE(f->para->exposeTime[0], confirmed);
+    QCOMPARE(sent(f->win->camWidgets[0]).value("exposetime").toInt(-1), confirmed);
 }
 
 void TestPanelAccept::clearingTheLog_data()

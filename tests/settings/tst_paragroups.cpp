@@ -78,6 +78,8 @@ private slots:
     void panelRefusesWithoutSelection();
     void panelRefusesUnsafeNames_data();
     void panelRefusesUnsafeNames();
+    void panelBackupFailureKeepsTheCurrentGroup_data();
+    void panelBackupFailureKeepsTheCurrentGroup();
     void panelRestoreRestarts();
     void panelFactoryReset();
 
@@ -129,6 +131,8 @@ void TestParaGroups::names_data()
     QTest::newRow("default") << "default" << int(ParaGroups::NameCheck::Reserved);
     QTest::newRow("dot") << "." << invalid;
     QTest::newRow("dot dot") << ".." << invalid;
+    QTest::newRow("hidden") << ".hid" << invalid;
+    QTest::newRow("dots only") << "..." << invalid;
     QTest::newRow("slash") << "../x" << invalid;
     QTest::newRow("backslash") << "a\\b" << invalid;
     QTest::newRow("option") << "-rf" << invalid;
@@ -334,6 +338,7 @@ void TestParaGroups::panelRefusesUnsafeNames_data()
     QTest::newRow("empty") << "" << 282;
     QTest::newRow("default") << "default" << 653;
     QTest::newRow("parent") << ".." << 282;
+    QTest::newRow("hidden") << ".hid" << 282;
     QTest::newRow("path") << "../../etc" << 282;
     QTest::newRow("option") << "-rf" << 282;
 }
@@ -352,6 +357,46 @@ void TestParaGroups::panelRefusesUnsafeNames()
     QCOMPARE(seen, gaLanStr[text][gLan]);
     QCOMPARE(tree("."), before);
     QCOMPARE(gpWPara->groupIndex, index);
+}
+
+void TestParaGroups::panelBackupFailureKeepsTheCurrentGroup_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("paramDb");
+    QTest::newRow("name over the file system's limit") << QString(256, QLatin1Char('g')) << true;
+    QTest::newRow("copy failed") << "b" << false;
+}
+
+// A backup that fails says so, keeps the current group and leaves no
+// half-written new group behind (which would also move the numbering).
+void TestParaGroups::panelBackupFailureKeepsTheCurrentGroup()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, paramDb);
+    QVERIFY(QDir().mkpath("paraGroup/a"));
+    QVERIFY(QDir().mkpath("paraGroup/c"));
+    QVERIFY(write("cammer11/template1.bmp", "t11"));
+    f->para->groupIndex = ParaGroups::positionOf("c");
+    f->para->SaveAddFile();
+    WizardParaWidget* panel = buildPanel();
+    const QStringList listed = groupTexts(panel->paraGroupCombo);
+    const int index = gpWPara->groupIndex;
+    if (!paramDb)
+        QFile::remove("PARAM.db");
+
+    panel->paraGroupName->setText(name);
+    QStringList seen;
+    ModalAnswerer::answerEach({true, true}, &seen);
+    panel->SlotParaGroupBackup();
+
+    QCOMPARE(seen.value(1), QStringLiteral("参数组备份失败！"));
+    QCOMPARE(groupTexts(panel->paraGroupCombo), listed);
+    QCOMPARE(gpWPara->groupIndex, index);
+    QCOMPARE(gpWPara->groupName, QStringLiteral("c"));
+    QCOMPARE(gpWParaBak->groupName, QStringLiteral("c"));
+    QCOMPARE(read("sysadd.txt").trimmed(), QByteArray::number(index));
+    QCOMPARE(panel->paraGroupCombo->currentText(), QStringLiteral("c"));
+    QVERIFY(!QFileInfo::exists("paraGroup/b"));
 }
 
 // Restore: the record, then the flush, then "sync" and "reboot" through

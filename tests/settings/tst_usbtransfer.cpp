@@ -95,14 +95,19 @@ void TestUsbTransfer::exportReportsAFailedStep()
 void TestUsbTransfer::update_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("damage"); // "", "cut" (half of the archive), "missing"
+    // "", "cut" (half of the archive), "missing", "empty", "rar" (a RAR archive's first bytes)
+    QTest::addColumn<QString>("damage");
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("stored");
     QTest::newRow("shell characters in the name")
         << "pkg v2 $(reboot) `x`;.tar.gz"
         << "" << int(UsbTransfer::UpdateOutcome::Restarted) << "newupdate.tar.gz";
-    QTest::newRow("rar by size") << "pkg.rar"
-                                 << "" << int(UsbTransfer::UpdateOutcome::Restarted) << "newupdate.rar";
+    QTest::newRow("rar with its signature") << "pkg.rar"
+                                            << "rar" << int(UsbTransfer::UpdateOutcome::Restarted) << "newupdate.rar";
+    QTest::newRow("rar without its signature") << "pkg.rar"
+                                               << "" << int(UsbTransfer::UpdateOutcome::Failed) << "";
+    QTest::newRow("empty rar") << "pkg.rar"
+                               << "empty" << int(UsbTransfer::UpdateOutcome::Failed) << "";
     QTest::newRow("broken archive") << "pkg.tar.gz"
                                     << "cut" << int(UsbTransfer::UpdateOutcome::Failed) << "";
     QTest::newRow("file gone") << "pkg.tar.gz"
@@ -118,9 +123,14 @@ void TestUsbTransfer::update()
     QFETCH(int, outcome);
     QFETCH(QString, stored);
     QVERIFY(TestInstall::writeFile(UpdatePackage::installPath(QStringLiteral("newupdate.zip")), "old package"));
-    const QByteArray package = makeArchive(name);
+    QByteArray package = makeArchive(name);
     QVERIFY(!package.isEmpty());
-    if (damage == QLatin1String("cut"))
+    if (damage == QLatin1String("rar")) {
+        package = QByteArray("Rar!\x1a\x07\x00", 7) + QByteArray(500, 'r');
+        QVERIFY(TestInstall::writeFile(disk(name), package));
+    } else if (damage == QLatin1String("empty"))
+        QVERIFY(TestInstall::writeFile(disk(name), QByteArray()));
+    else if (damage == QLatin1String("cut"))
         QVERIFY(TestInstall::writeFile(disk(name), package.left(package.size() / 2)));
     else if (damage == QLatin1String("missing"))
         QVERIFY(QFile::remove(disk(name)));

@@ -222,6 +222,12 @@ please log in with the password and register it first</translation>
         <translation>The account (%1) has no right for this action,
 please choose another account</translation>
     </message>
+    <message>
+        <source>账号数据库无法读取，正在使用内置账号，
+账号的更改无法保存</source>
+        <translation>The account database cannot be read: the built-in
+accounts are in use and account changes cannot be saved</translation>
+    </message>
 </context>
 <context>
     <name>SaveImageSettingDailog</name>
@@ -340,6 +346,14 @@ Its progress shows at the bottom right of the main screen.</translation>
 </context>
 <context>
     <name>WizardParaWidget</name>
+    <message>
+        <source>区域参数保存失败！</source>
+        <translation>The region parameters could not be saved!</translation>
+    </message>
+    <message>
+        <source>参数组备份失败！</source>
+        <translation>The parameter group could not be backed up!</translation>
+    </message>
     <message>
         <source>右模参数同步左模参数</source>
         <translation>Right mold parameters follow the left mold</translation>
