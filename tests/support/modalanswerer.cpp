@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
+
 namespace ModalAnswerer {
 
 namespace {
@@ -79,7 +81,9 @@ void answerEach(const QList<bool>& answers, QStringList* seenTexts, int timeoutM
 void answerNext(bool accept, int timeoutMs, QString* seenText)
 {
     auto* timer = new QTimer(qApp);
-    auto* elapsed = new QElapsedTimer;
+    // Owned by the connection: freed with the timer also when the program
+    // ends before a box came or the wait ran out.
+    auto elapsed = std::make_shared<QElapsedTimer>();
     elapsed->start();
     QObject::connect(timer, &QTimer::timeout, qApp, [=]() {
         QWidget* w = QApplication::activeModalWidget();
@@ -87,13 +91,11 @@ void answerNext(bool accept, int timeoutMs, QString* seenText)
             if (elapsed->elapsed() > timeoutMs) {
                 timer->stop();
                 timer->deleteLater();
-                delete elapsed;
             }
             return;
         }
         timer->stop();
         timer->deleteLater();
-        delete elapsed;
         if (seenText)
             *seenText = textOf(w);
         answer(w, accept);
