@@ -6,11 +6,8 @@
 // words the window publishes, recorded as logical values (output polarity
 // taken off) from the end of the build on.
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QList>
 #include <QMutexLocker>
-#include <QProcess>
 #include <QtTest>
 
 #include "core/main.h"
@@ -83,55 +80,4 @@ public:
     }
 
     QList<int> words; // every published output word, logical, in order
-};
-
-// The IO board simulator (mm_iosim) on a pseudo-terminal linked to
-// "/dev/ttyS2" of the installation; set isCom (and gisCOM) to 2 before the
-// window is built.
-class BoardLink
-{
-public:
-    // Starts the simulator; false when it does not come up.
-    bool start(const TestInstall& inst)
-    {
-        if (!QDir().mkpath(inst.sysroot() + QStringLiteral("/dev")))
-            return false;
-        mSim.setProgram(TestInstall::buildDir() + QStringLiteral("/bin/mm_iosim"));
-        mSim.setArguments({QStringLiteral("--link"), inst.sysroot() + QStringLiteral("/dev/ttyS2")});
-        mSim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        mSim.start();
-        return mSim.waitForStarted(5000) && line(QByteArray()).startsWith(QLatin1String("ready "));
-    }
-
-    ~BoardLink()
-    {
-        if (mSim.state() == QProcess::NotRunning)
-            return;
-        mSim.write("quit\n");
-        if (!mSim.waitForFinished(3000))
-            mSim.kill();
-    }
-
-    // One command ("set 0", "clear 3", ...) and its answer line.
-    QString line(const QByteArray& cmd)
-    {
-        if (!cmd.isEmpty())
-            mSim.write(cmd + '\n');
-        QElapsedTimer t;
-        t.start();
-        while (!mSim.canReadLine() && t.elapsed() < 5000)
-            mSim.waitForReadyRead(100);
-        return QString::fromUtf8(mSim.readLine()).trimmed();
-    }
-
-    // The output word the board shows, -1 when unknown.
-    int boardOut()
-    {
-        const QString stats = line("stats");
-        const int at = stats.indexOf(QLatin1String("out="));
-        return at < 0 ? -1 : stats.mid(at + 4).section(QLatin1Char(' '), 0, 0).toInt();
-    }
-
-private:
-    QProcess mSim;
 };

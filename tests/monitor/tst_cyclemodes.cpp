@@ -5,6 +5,7 @@
 // clock seam). Then the cycle's own faults: the first cycle time, the
 // panels an NG alarm hides, the production quota's single publication and
 // the image limits in force.
+#include <QDir>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
@@ -303,8 +304,9 @@ void TestCycleModes::outputWordsOverTime()
 void TestCycleModes::turntableThroughTheBoard()
 {
     Clock::setScale(1);
-    BoardLink board;
-    QVERIFY(board.start(*f->inst));
+    QVERIFY(QDir().mkpath(f->inst->sysroot() + QStringLiteral("/dev")));
+    IoBoardSim board(f->inst->sysroot() + QStringLiteral("/dev/ttyS2"));
+    QVERIFY(board.isReady());
     gisCOM = 2;
     f->para->isCom = 2;
     f->para->sysFun = 2;
@@ -333,7 +335,6 @@ void TestCycleModes::turntableThroughTheBoard()
     QTRY_VERIFY_WITH_TIMEOUT(w->alarmState != 2, 5000);
     QCOMPARE(w->curDetect, 3);
     QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x0, 5000);
-    delete gpControlIO; // stops the IO thread before the simulator goes
 }
 
 // In the two-pair modes the mold check of either side ends the cycle for
