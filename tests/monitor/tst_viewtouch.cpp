@@ -14,6 +14,7 @@
 #include "monitor/indexbutton.h"
 #include "vision/cammersingleton.h"
 #include "widgets/indexbutton.h"
+#include "widgets/edit.h"
 #include "widgets/numberinput.h"
 
 namespace {
@@ -115,17 +116,30 @@ void TestViewTouch::tapOnARegionIsNoChange()
     QVERIFY(e.isHidden());
 }
 
+// The keypad is put away as its confirm key does it: hidden, and the field
+// it typed into gives up the focus and stops being its target. (A press
+// that reaches the window only hides the pad.)
 void TestViewTouch::barBroughtBackHidesTheKeypad()
 {
     MoJuWizard* w = f->start(1);
     QVERIFY(w);
     w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    Edit field(0, w);
+    field.show();
+    field.setFocus();
+    QVERIFY(field.hasFocus());
+    QCOMPARE(pCurEdit, &field);
     w->indexButton->hide();
     gpNumPad->show();
     QVERIFY(gpNumPad->isVisible());
+
     press(w->camWidgets[0], QPoint(10, 10));
     QVERIFY(w->indexButton->isVisible());
     QVERIFY(!gpNumPad->isVisible());
+    QVERIFY(!field.hasFocus());
+    QCOMPARE(pCurEdit, nullptr);
 }
 
 QTEST_MAIN(TestViewTouch)
