@@ -44,6 +44,7 @@ private slots:
     void sixthDiskWaitsForAFreeMountPoint();
     void newDeviceNodeIsMountedAgain();
     void lostMountPointIsReported();
+    void sixthDiskTakesTheFreedMountPointLater();
     void failingMountIsRetriedWithoutSignal();
     void recordWithoutUuidIsReadAgain();
     void withoutSystemDiskEveryEarlyRecordIsIgnored();
@@ -279,6 +280,49 @@ void TestDiskManager::lostMountPointIsReported()
     QVERIFY(!uuids.contains(onMnt));
     QVERIFY(uuids.contains(waiting));
     QCOMPARE(dm.get_mountDisk(waiting).mountPoint, QStringLiteral("/mnt"));
+}
+
+// Five disks mounted; the one on /mnt comes back under a new node that
+// cannot be mounted while udev is still writing the record of a sixth
+// stick. The table without it is emitted in that pass, not only when the
+// sixth stick takes /mnt a pass later: until then the copy queue would
+// write into the empty /mnt folder.
+void TestDiskManager::sixthDiskTakesTheFreedMountPointLater()
+{
+    systemDisk();
+    DiskManager dm;
+    QSignalSpy spy(&dm, &DiskManager::diskInfoChange);
+    for (int i = 0; i < 5; ++i)
+        mDisks->plug(QStringLiteral("b8:%1").arg(33 + 16 * i), QStringLiteral("UUID-%1").arg(i),
+                     QStringLiteral("sd") + QChar('c' + i) + QStringLiteral("1"));
+    dm.pollOnce();
+    QCOMPARE(dm.diskCount(), 5);
+    QString onMnt;
+    for (int i = 0; i < 5; ++i)
+        if (dm.get_mountDisk(QStringLiteral("UUID-%1").arg(i)).mountPoint == QLatin1String("/mnt"))
+            onMnt = QStringLiteral("UUID-%1").arg(i);
+    QVERIFY(!onMnt.isEmpty());
+
+    mDisks->addRecord(QStringLiteral("b8:129"), QString());
+    mDisks->failingDevices << QStringLiteral("/dev/sdz1");
+    mDisks->link(onMnt, QStringLiteral("sdz1"));
+    const int before = spy.count();
+    dm.pollOnce();
+    QCOMPARE(spy.count(), before + 1);
+    QStringList points;
+    for (const UPanInfo& d : spy.last().at(0).value<QVector<UPanInfo>>()) {
+        QVERIFY(d.uuid != onMnt);
+        points << d.mountPoint;
+    }
+    points.sort();
+    QCOMPARE(points, QStringList({"/mnt0", "/mnt1", "/mnt2", "/mnt3"}));
+
+    // The sixth stick is ready and takes /mnt.
+    mDisks->plug(QStringLiteral("b8:129"), QStringLiteral("UUID-5"), QStringLiteral("sdh1"));
+    dm.pollOnce();
+    QCOMPARE(spy.count(), before + 2);
+    QCOMPARE(dm.get_mountDisk(QStringLiteral("UUID-5")).mountPoint, QStringLiteral("/mnt"));
+    QVERIFY(dm.get_mountDisk(onMnt).uuid.isEmpty());
 }
 
 void TestDiskManager::failingMountIsRetriedWithoutSignal()
