@@ -1,9 +1,7 @@
 // Entry of the monitor program: brings the monitor up in its fixed order on
 // the GUI thread, then runs the event loop, which is the main loop of the
 // whole system.
-#include <QApplication>
 #include <QDebug>
-#include <QFont>
 #include <QFile>
 #include <QMetaType>
 #include <QMutex>
@@ -135,10 +133,7 @@ int main(int argc, char** argv)
     // 6. Application object.
     if (!MApplication::_instance)
         MApplication::_instance = new MApplication(argc, argv);
-    mapUiFontName();
-    // Widgets that set only a size (the buttons' style sheets) take the
-    // screens' font too, not the system's default.
-    QApplication::setFont(QFont(QLatin1String(kUiFontName)));
+    useUiFont();
     useWarnBoxForUserWarnings();
     if (!TermSignals::install(&endOnSignal))
         qWarning("SIGTERM, SIGINT and SIGHUP keep their default action");

@@ -1,6 +1,7 @@
 #include "core/uifont.h"
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QString>
 
 const char* const kUiFontName = "wqy-microhei";
@@ -9,4 +10,10 @@ const char* const kUiFontFamily = "WenQuanYi Micro Hei";
 void mapUiFontName()
 {
     QFont::insertSubstitution(QLatin1String(kUiFontName), QLatin1String(kUiFontFamily));
+}
+
+void useUiFont()
+{
+    mapUiFontName();
+    QGuiApplication::setFont(QFont(QLatin1String(kUiFontName)));
 }

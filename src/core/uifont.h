@@ -11,3 +11,8 @@ extern const char* const kUiFontFamily; // "WenQuanYi Micro Hei", the installed 
 // program builds afterwards (style sheets included); calling it again
 // changes nothing.
 void mapUiFontName();
+// mapUiFontName, and the screens' font as the application's default font,
+// so that widgets that set only a size (the buttons' style sheets) take it
+// too, not the system's default. Once at start, after the application
+// object.
+void useUiFont();

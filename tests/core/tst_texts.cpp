@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QFile>
 #include <QJsonArray>
@@ -11,6 +12,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -112,6 +115,7 @@ private slots:
     void englishTranslatorCoversItsSource();
     void everyTranslatedLiteralHasEnglish();
     void uiFontNameFindsTheInstalledFont();
+    void sizeOnlyStyleSheetTakesTheUiFont();
 };
 
 void TestTexts::dataFileInvariants()
@@ -381,6 +385,20 @@ void TestTexts::uiFontNameFindsTheInstalledFont()
     label.setStyleSheet(QStringLiteral("font-family: %1; font-size: 25px;").arg(QLatin1String(kUiFontName)));
     label.ensurePolished();
     QCOMPARE(QFontInfo(label.font()).family(), QLatin1String(kUiFontFamily));
+}
+
+// A button whose style sheet sets only a size shows the screens' font, not
+// the system's default.
+void TestTexts::sizeOnlyStyleSheetTakesTheUiFont()
+{
+    const QFont before = QGuiApplication::font();
+    auto restore = qScopeGuard([&] { QGuiApplication::setFont(before); });
+    useUiFont();
+    QPushButton button(QStringLiteral("Previous template"));
+    button.setStyleSheet(QStringLiteral("font-size: 20px;"));
+    button.ensurePolished();
+    QCOMPARE(QFontInfo(button.font()).family(), QLatin1String(kUiFontFamily));
+    QCOMPARE(button.font().pixelSize(), 20);
 }
 
 QTEST_MAIN(TestTexts)
