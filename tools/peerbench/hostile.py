@@ -128,24 +128,29 @@ def modbus_flood(secs=40):
     p.kill()
 
 
-def modbus_idle(n=3000):
-    """3,000 Modbus connections that send nothing"""
+def idle_connections(row, n, port_of, ask):
     p, api, mb, udp = start()
+    port = port_of(api, mb)
     f0 = figures(p)
     socks = []
-    for i in range(n):
+    for _ in range(n):
         try:
-            socks.append(socket.create_connection(("127.0.0.1", mb)))
+            socks.append(socket.create_connection(("127.0.0.1", port)))
         except Exception:
             break
     time.sleep(2)
     f1 = figures(p)
-    ok, dt = modbus_read(mb)
+    ok, dt = ask(port)
     for s in socks:
         s.close()
     time.sleep(2)
-    print(f"modbus_idle: {f0} -> {f1} -> after close {figures(p)}; polite {answered(ok, dt)}")
+    print(f"{row}: {f0} -> {f1} -> after close {figures(p)}; polite {answered(ok, dt)}")
     p.kill()
+
+
+def modbus_idle(n=3000):
+    """3,000 Modbus connections that send nothing"""
+    idle_connections("modbus_idle", n, lambda api, mb: mb, modbus_read)
 
 
 def modbus_writes():
@@ -159,17 +164,7 @@ def modbus_writes():
 
 def http_idle(n=256):
     """256 HTTP connections that never send a request"""
-    p, api, mb, udp = start()
-    f0 = figures(p)
-    socks = [socket.create_connection(("127.0.0.1", api)) for _ in range(n)]
-    time.sleep(1)
-    f1 = figures(p)
-    ok, dt = http_ask(api)
-    for s in socks:
-        s.close()
-    time.sleep(2)
-    print(f"http_idle: {f0} -> {f1} -> after close {figures(p)}; polite {answered(ok, dt)}")
-    p.kill()
+    idle_connections("http_idle", n, lambda api, mb: api, http_ask)
 
 
 def http_noread(n=4, secs=20):
