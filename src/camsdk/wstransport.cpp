@@ -1,6 +1,7 @@
 #include "camsdk/wstransport.h"
 
 #include "net/nettime.h"
+#include "net/peerbounds.h"
 #include "net/peerjson.h"
 #include "platform/clock.h"
 
@@ -28,9 +29,12 @@ WebSkt_Server::Limits gLimits;
 
 QString peerText(const QWebSocket* socket)
 {
-    QString address = socket->peerAddress().toString();
-    address.remove(QStringLiteral("::ffff:"));
-    return QStringLiteral("%1:%2").arg(address).arg(socket->peerPort());
+    return ::peerText(socket->peerAddress(), socket->peerPort());
+}
+
+qint64 lastSignOfLife(qint64 ms)
+{
+    return ms;
 }
 
 int foldedAge(int now, int stamp)
@@ -185,19 +189,13 @@ void WebSkt_Server::closeClient(QWebSocket* socket, const char* why)
 
 void WebSkt_Server::checkIdle()
 {
-    if (limits_.idleLimitMs <= 0)
-        return;
-    const qint64 now = Clock::nowMs();
-    QList<QWebSocket*> idle;
+    QList<void*> idle;
     {
         QReadLocker lock(&clientsLock);
-        for (auto it = clients.constBegin(); it != clients.constEnd(); ++it) {
-            if (now - it.value() >= limits_.idleLimitMs)
-                idle << static_cast<QWebSocket*>(it.key());
-        }
+        idle = idleKeys(clients, Clock::nowMs(), limits_.idleLimitMs, lastSignOfLife);
     }
-    for (QWebSocket* socket : idle)
-        closeClient(socket, "idle: no message and no output moving");
+    for (void* socket : idle)
+        closeClient(static_cast<QWebSocket*>(socket), "idle: no message and no output moving");
 }
 
 bool WebSkt_Server::onStart()
@@ -230,13 +228,7 @@ void WebSkt_Server::acceptPending()
         {
             QReadLocker lock(&clientsLock);
             count = clients.size();
-            qint64 oldestMs = 0;
-            for (auto it = clients.constBegin(); it != clients.constEnd(); ++it) {
-                if (!oldest || it.value() < oldestMs) {
-                    oldest = static_cast<QWebSocket*>(it.key());
-                    oldestMs = it.value();
-                }
-            }
+            oldest = static_cast<QWebSocket*>(quietest(clients, lastSignOfLife));
         }
         if (count >= limits_.maxConnections && oldest) {
             closeClient(oldest, "connection table full: the client idle the longest makes room");

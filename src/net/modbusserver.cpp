@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "net/peerbounds.h"
 #include "platform/clock.h"
 
 #include <algorithm>
@@ -38,9 +39,7 @@ ModbusServer::Limits gLimits;
 
 QString peerText(const QTcpSocket* socket)
 {
-    QString address = socket->peerAddress().toString();
-    address.remove(QStringLiteral("::ffff:"));
-    return QStringLiteral("%1:%2").arg(address).arg(socket->peerPort());
+    return ::peerText(socket->peerAddress(), socket->peerPort());
 }
 
 quint16 be16(const QByteArray& b, int at)
@@ -195,15 +194,8 @@ void ModbusServer::dropConnection(QTcpSocket* socket, const char* why)
 
 void ModbusServer::checkIdle()
 {
-    if (limits_.idleLimitMs <= 0)
-        return;
-    const qint64 now = Clock::nowMs();
-    QList<QTcpSocket*> idle;
-    for (auto it = connectionsOf_.constBegin(); it != connectionsOf_.constEnd(); ++it) {
-        if (now - it.value().lastActivityMs >= limits_.idleLimitMs)
-            idle << it.key();
-    }
-    for (QTcpSocket* socket : idle)
+    const auto lastActivity = [](const Connection& c) { return c.lastActivityMs; };
+    for (QTcpSocket* socket : idleKeys(connectionsOf_, Clock::nowMs(), limits_.idleLimitMs, lastActivity))
         dropConnection(socket, "idle: no complete request and no reply moving");
 }
 
@@ -228,15 +220,8 @@ void ModbusServer::acceptPending()
         qDebug().noquote()
             << QStringLiteral("connect ip: %1, port:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
         if (connectionsOf_.size() >= limits_.maxConnections) {
-            QTcpSocket* oldest = nullptr;
-            qint64 oldestMs = 0;
-            for (auto it = connectionsOf_.constBegin(); it != connectionsOf_.constEnd(); ++it) {
-                if (!oldest || it.value().lastActivityMs < oldestMs) {
-                    oldest = it.key();
-                    oldestMs = it.value().lastActivityMs;
-                }
-            }
-            if (oldest)
+            const auto lastActivity = [](const Connection& c) { return c.lastActivityMs; };
+            if (QTcpSocket* oldest = quietest(connectionsOf_, lastActivity))
                 dropConnection(oldest, "connection table full: the connection idle the longest makes room");
         }
         if (connectionsOf_.size() >= limits_.maxConnections) {

@@ -1,5 +1,6 @@
 #include "net/session.h"
 
+#include "net/peerbounds.h"
 #include "net/tcpreactor.h"
 #include "platform/clock.h"
 
@@ -93,9 +94,7 @@ Session::Session(void* reactor, QTcpSocket* socket, int index)
 
 QString Session::peerText() const
 {
-    QString address = peerAddress_.toString();
-    address.remove(QStringLiteral("::ffff:"));
-    return QStringLiteral("%1:%2").arg(address).arg(peerPort_);
+    return ::peerText(peerAddress_, peerPort_);
 }
 
 void Session::logBound(int bit, const char* what)
@@ -244,6 +243,32 @@ void Session::closeConnection(const char* why)
         socket_->abort();
 }
 
+Session::HeadCut Session::cutHead(QByteArray& buffer, QByteArray* head)
+{
+    const int end = buffer.indexOf(kHeadEnd);
+    if (end < 0)
+        return buffer.size() > kMaxHeadBytes ? HeadCut::TooLong : HeadCut::NeedMore;
+    if (end > kMaxHeadBytes)
+        return HeadCut::TooLong;
+    const QByteArray whole = buffer.left(end);
+    buffer.remove(0, end + kHeadEnd.size());
+
+    // The first line is the first one holding "HTTP/1.1"; stray lines before
+    // it are skipped. A head of that line alone is accepted.
+    int start = 0;
+    while (start <= whole.size()) {
+        const int eol = whole.indexOf(kCrlf, start);
+        if (whole.mid(start, eol < 0 ? -1 : eol - start).contains("HTTP/1.1")) {
+            *head = whole.mid(start);
+            return HeadCut::Head;
+        }
+        if (eol < 0)
+            break;
+        start = eol + kCrlf.size();
+    }
+    return HeadCut::Skipped;
+}
+
 void Session::analyseBuffer_Setup1()
 {
     QPointer<Session> self(this);
@@ -252,38 +277,16 @@ void Session::analyseBuffer_Setup1()
     // the rest in the buffer until reading resumes.
     while (self && !closed_ && !readingPaused_) {
         if (!inBody_) {
-            const int end = recvBuffer_.indexOf(kHeadEnd);
-            if (end < 0) {
-                if (recvBuffer_.size() > kMaxHeadBytes)
-                    closeConnection("head too long");
-                return;
-            }
-            if (end > kMaxHeadBytes) {
+            QByteArray head;
+            const HeadCut cut = cutHead(recvBuffer_, &head);
+            if (cut == HeadCut::TooLong)
                 closeConnection("head too long");
+            if (cut == HeadCut::NeedMore || cut == HeadCut::TooLong)
                 return;
-            }
-            QByteArray head = recvBuffer_.left(end);
-            recvBuffer_.remove(0, end + kHeadEnd.size());
-
-            // The first line is the first one holding "HTTP/1.1"; stray lines
-            // before it are skipped. A head of that line alone is accepted.
-            int start = 0;
-            bool found = false;
-            while (start <= head.size()) {
-                const int eol = head.indexOf(kCrlf, start);
-                const QByteArray line = head.mid(start, eol < 0 ? -1 : eol - start);
-                if (line.contains("HTTP/1.1")) {
-                    found = true;
-                    break;
-                }
-                if (eol < 0)
-                    break;
-                start = eol + kCrlf.size();
-            }
-            if (!found)
+            if (cut == HeadCut::Skipped)
                 continue;
 
-            curRecv_.reset(new SCI_ExecObj_Recv(head.mid(start), sessionIndex_));
+            curRecv_.reset(new SCI_ExecObj_Recv(head, sessionIndex_));
             curRecv_->setDuplex_Info(peerAddress_, peerPort_);
             if (curRecv_->content_length > maxBodyBytes()) {
                 closeConnection("body too long");

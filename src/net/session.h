@@ -28,6 +28,19 @@ public:
 
     // One reassembly pass: completes every whole message in the buffer.
     void analyseBuffer_Setup1();
+    // Takes the next head (up to the empty line) off the front of buffer:
+    // Head puts it in head from its first line holding "HTTP/1.1" on;
+    // Skipped means a head without such a line was dropped; NeedMore that no
+    // empty line came yet; TooLong that the head goes beyond kMaxHeadBytes
+    // (buffer left as it was).
+    enum class HeadCut
+    {
+        NeedMore,
+        TooLong,
+        Skipped,
+        Head
+    };
+    static HeadCut cutHead(QByteArray& buffer, QByteArray* head);
     void analyseBuffer_Setup2_5();
 
     // Caps on what a peer can make the program hold; the connection that

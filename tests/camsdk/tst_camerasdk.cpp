@@ -2,6 +2,7 @@
 // 127.0.0.1: handles, parameters and setters, commands, the image thread
 // feeding the image callback, and enumeration through a discovery client
 // of the test's own.
+#include <QProcess>
 #include <QtEndian>
 #include <QtTest>
 
@@ -9,6 +10,7 @@
 #include "camsdk/camerasdk.h"
 #include "camsdk/sdkdiscovery.h"
 #include "camsdk/velkincamera.h"
+#include "testinstall.h"
 
 #include <cstring>
 
@@ -248,6 +250,34 @@ private slots:
         // Deleting a playing camera stops its thread first.
         QCOMPARE(VelkinCameraPlay(h), 0);
         QCOMPARE(VelkinCameraUnInit(h), 0);
+    }
+
+    // The kit's discovery client listens on a thread of its own; a program
+    // that initialises the kit still ends when its application does.
+    void programThatInitialisesTheKitExits()
+    {
+        TestInstall inst;
+        QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+        QProcess program;
+        program.setWorkingDirectory(inst.dir());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MM_SYSROOT"), inst.sysroot());
+        env.remove(QStringLiteral("MM_PANEL_INSTALL"));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(MM_SDKINIT_PROGRAM), QStringList());
+        QVERIFY(program.waitForStarted(10000));
+        const bool ended = program.waitForFinished(60000);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished(10000);
+        }
+        const QByteArray out = program.readAllStandardOutput();
+        if (out.startsWith("port busy"))
+            QSKIP("another program holds the discovery port: the listen loop could not start");
+        QVERIFY2(ended, "the program did not end within 60 s");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(out, QByteArray("listening\n"));
     }
 
     void enumerationAndReboot()

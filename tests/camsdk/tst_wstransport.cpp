@@ -11,6 +11,8 @@
 
 #include <QTcpSocket>
 
+#include <functional>
+
 namespace {
 
 CTask_FormData_WebSkt_Json message(const QString& url, const QJsonObject& data, QWebSocket* to = nullptr,
@@ -222,6 +224,70 @@ private slots:
         Clock::advance(31000);
         QTRY_COMPARE_WITH_TIMEOUT(reader.socket.state(), QAbstractSocket::UnconnectedState, 20000);
         QCOMPARE(log.count(closed.arg(readerPort).arg("idle")), 1);
+        QCOMPARE(server_->isCnted(), 0);
+    }
+
+    // A client that takes its messages late is not idle while its output
+    // moves; once nothing moves it is closed like any other.
+    void slowReaderIsNotIdle()
+    {
+        // Every message may wait in the server, beyond what the system's
+        // socket buffers take (a few MB at most).
+        WebSkt_Server::Limits large;
+        large.maxPendingBytes = 32LL * 1024 * 1024;
+        large.maxPendingTotal = 64LL * 1024 * 1024;
+        WebSkt_Server::setLimits(large);
+        QVERIFY(server_->reAction(QHostAddress::LocalHost, 0));
+        const quint16 port = server_->serverPort();
+        Clock::setFrozen(true);
+        LogWatch log;
+        Plain quiet; // reads what comes at once, then says nothing
+        QVERIFY(quiet.open(port));
+        const quint16 quietPort = quiet.socket.localPort();
+        QTcpSocket slow; // takes its messages 20 s late
+        slow.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(slow.waitForConnected(5000));
+        const quint16 slowPort = slow.localPort();
+        slow.setReadBufferSize(1);
+        slow.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 2, 5000);
+
+        // Ten messages of 1 MiB to both; the quiet client has taken them all.
+        constexpr int kMessages = 10;
+        const QJsonObject big{{"pad", QString(1024 * 1024, QLatin1Char('p'))}};
+        for (int i = 0; i < kMessages; ++i)
+            server_->sendTextMessage(message("/big", big, nullptr, QStringLiteral("b%1").arg(i)));
+        QTRY_COMPARE_WITH_TIMEOUT(quiet.texts.size(), kMessages, 60000);
+
+        // 20 s on the slow client takes every message: its output moves.
+        Clock::advance(20000);
+        slow.setReadBufferSize(0);
+        QByteArray got;
+        auto readUntil = [&slow, &got](const std::function<bool()>& done) {
+            QElapsedTimer t;
+            t.start();
+            while (!done() && t.elapsed() < 60000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                slow.waitForReadyRead(10);
+                got += slow.readAll();
+            }
+            return done();
+        };
+        QVERIFY(readUntil([&got]() { return got.endsWith(R"("user_agent":"b9"})"); }));
+
+        // 35 s after the start: the quiet one goes, the slow one still gets
+        // what is sent.
+        Clock::advance(15000);
+        QTRY_COMPARE_WITH_TIMEOUT(quiet.socket.state(), QAbstractSocket::UnconnectedState, 20000);
+        QCOMPARE(log.count(QStringLiteral("client 127.0.0.1:%1 closed: idle").arg(quietPort)), 1);
+        server_->sendTextMessage(message("/alive", QJsonObject(), nullptr, QStringLiteral("a")));
+        QVERIFY(readUntil([&got]() { return got.contains("/alive"); }));
+
+        // 31 s without a message or output moving.
+        Clock::advance(31000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("client 127.0.0.1:%1 closed: idle").arg(slowPort)), 1,
+                                  20000);
         QCOMPARE(server_->isCnted(), 0);
     }
 

@@ -1,7 +1,7 @@
 // The messaging core's decoder: the byte stream of one connection cut into
-// messages the way a session cuts it (the head up to the empty line,
-// stray lines before the first line holding "HTTP/1.1" skipped, then the
-// body by Content-Length), and each whole message decoded: head fields,
+// messages by the session's own head cutting (the head up to the empty
+// line, stray lines before the first line holding "HTTP/1.1" skipped), then
+// the body by Content-Length, and each whole message decoded: head fields,
 // query, JSON, multipart parts with their images, file bodies.
 #include "fuzzsupport.h"
 
@@ -20,30 +20,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const QByteArray kHeadEnd("\r\n\r\n");
-    static const QByteArray kCrlf("\r\n");
     QByteArray stream = fuzz::bytes(data, size);
     for (;;) {
-        const int end = stream.indexOf(kHeadEnd);
-        if (end < 0 || end > Session::kMaxHeadBytes)
+        QByteArray head;
+        const Session::HeadCut cut = Session::cutHead(stream, &head);
+        if (cut == Session::HeadCut::NeedMore || cut == Session::HeadCut::TooLong)
             break;
-        const QByteArray head = stream.left(end);
-        stream.remove(0, end + kHeadEnd.size());
-        int start = 0;
-        bool found = false;
-        while (start <= head.size()) {
-            const int eol = head.indexOf(kCrlf, start);
-            if (head.mid(start, eol < 0 ? -1 : eol - start).contains("HTTP/1.1")) {
-                found = true;
-                break;
-            }
-            if (eol < 0)
-                break;
-            start = eol + kCrlf.size();
-        }
-        if (!found)
+        if (cut == Session::HeadCut::Skipped)
             continue;
-        SCI_ExecObj_Recv message(head.mid(start), 3);
+        SCI_ExecObj_Recv message(head, 3);
         message.setDuplex_Info(QHostAddress(QStringLiteral("::ffff:127.0.0.1")), 5000);
         if (message.content_length > Session::maxBodyBytes())
             break;

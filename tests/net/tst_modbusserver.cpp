@@ -14,6 +14,7 @@
 #include "logwatch.h"
 #include "net/modbusserver.h"
 #include "platform/clock.h"
+#include "rawsocket.h"
 #include "testinstall.h"
 
 namespace {
@@ -27,8 +28,13 @@ struct FakeState : ModbusState
     int syncNG = 0;
     int resets = 0;
     bool resetWorks = true;
+    mutable int reads = 0; // register reads served
 
-    int runState() const override { return run; }
+    int runState() const override
+    {
+        ++reads;
+        return run;
+    }
     int alarmState() const override { return alarm; }
     int curDetect() const override { return detect; }
     QVector<int> allCounts() const override { return counts; }
@@ -98,6 +104,7 @@ private slots:
     void portInUseLeavesTheServerIdle();
     void clientThatNeverReadsIsHeld();
     void fullTableAndIdleConnections();
+    void slowReaderIsNotIdle();
 
 private:
     std::unique_ptr<TestInstall> install_;
@@ -377,19 +384,6 @@ int readWithLibmodbus(quint16 port)
         return n;
     });
 }
-
-bool waitClosed(QTcpSocket& s, int timeoutMs = 20000)
-{
-    s.setReadBufferSize(0); // a client that held back reads on now, up to the close
-    QElapsedTimer t;
-    t.start();
-    while (s.state() != QAbstractSocket::UnconnectedState && t.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        s.waitForReadyRead(10);
-        s.readAll();
-    }
-    return s.state() == QAbstractSocket::UnconnectedState;
-}
 } // namespace
 
 void TestModbusServer::clientThatNeverReadsIsHeld()
@@ -468,6 +462,63 @@ void TestModbusServer::fullTableAndIdleConnections()
     QVERIFY(waitClosed(*clients[1]));
     QCOMPARE(clients[2]->state(), QAbstractSocket::ConnectedState);
     QCOMPARE(server_->connectionCount(), 1);
+}
+
+// A client whose replies leave slowly is not idle while they move; once
+// nothing moves it is closed like any other.
+void TestModbusServer::slowReaderIsNotIdle()
+{
+    // Every reply may wait in the server, beyond what the system's socket
+    // buffers take (a few MB at most).
+    ModbusServer::Limits large;
+    large.maxPendingBytes = 32 * 1024 * 1024;
+    ModbusServer::setLimits(large);
+    QVERIFY(server_->reAction(QHostAddress::LocalHost, 0));
+    const quint16 port = server_->boundPort();
+    Clock::setFrozen(true);
+    LogWatch log;
+    QTcpSocket quiet; // connects and says nothing
+    quiet.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(quiet.waitForConnected(5000));
+    const quint16 quietPort = quiet.localPort();
+    QTcpSocket slow; // asks for 10 MB of replies and takes them later
+    slow.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(slow.waitForConnected(5000));
+    const quint16 slowPort = slow.localPort();
+    slow.setReadBufferSize(1);
+    constexpr int kRequests = 40000;
+    const QByteArray reply = hex("0001 0000 00FD 01 03 FA 0001 0000 0000 0000") + QByteArray(242, '\0');
+    slow.write(hex("0001 0000 0006 01 03 0000 007D").repeated(kRequests));
+    QElapsedTimer taking; // each request reads the state on this thread
+    taking.start();
+    while (state_->reads < kRequests && taking.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCOMPARE(state_->reads, kRequests);
+
+    // 20 s on the slow client takes every reply: its output moves.
+    Clock::advance(20000);
+    slow.setReadBufferSize(0);
+    QByteArray got;
+    QElapsedTimer t;
+    t.start();
+    while (got.size() < kRequests * reply.size() && t.elapsed() < 120000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        slow.waitForReadyRead(10);
+        got += slow.readAll();
+    }
+    QCOMPARE(got.size(), kRequests * reply.size());
+    QVERIFY(got.left(reply.size()) == reply && got.right(reply.size()) == reply);
+
+    // 35 s after the start: the quiet one goes, the slow one is answered.
+    Clock::advance(15000);
+    QVERIFY(waitClosed(quiet));
+    QCOMPARE(log.count(QStringLiteral("connection from 127.0.0.1:%1 closed: idle").arg(quietPort)), 1);
+    QCOMPARE(exchange(slow, hex("0009 0000 0006 01 03 0000 0001")).size(), 11);
+
+    // 31 s without a request or a reply moving.
+    Clock::advance(31000);
+    QVERIFY(waitClosed(slow));
+    QCOMPARE(log.count(QStringLiteral("connection from 127.0.0.1:%1 closed: idle").arg(slowPort)), 1);
 }
 
 QTEST_GUILESS_MAIN(TestModbusServer)

@@ -14,6 +14,7 @@
 #include "net/httpmanager.h"
 #include "platform/clock.h"
 #include "logwatch.h"
+#include "rawsocket.h"
 #include "testinstall.h"
 
 #include <future>
@@ -78,18 +79,7 @@ struct Raw
         return out;
     }
 
-    bool waitClosed(int timeoutMs = 5000)
-    {
-        s.setReadBufferSize(0); // a client that held back reads on now, up to the close
-        QElapsedTimer t;
-        t.start();
-        while (s.state() != QAbstractSocket::UnconnectedState && t.elapsed() < timeoutMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            s.waitForReadyRead(10);
-            s.readAll();
-        }
-        return s.state() == QAbstractSocket::UnconnectedState;
-    }
+    bool waitClosed(int timeoutMs = 5000) { return ::waitClosed(s, timeoutMs); }
 };
 
 QByteArray bodyOf(const QByteArray& message)

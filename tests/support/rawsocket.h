@@ -1,0 +1,9 @@
+#pragma once
+// Plain client sockets of the server tests.
+
+#include <QTcpSocket>
+
+// Pumps this thread's events and reads whatever arrives (a client that held
+// back its reads reads on now) until the peer has closed the connection or
+// timeoutMs passed; whether it was closed.
+bool waitClosed(QTcpSocket& socket, int timeoutMs = 20000);

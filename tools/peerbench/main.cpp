@@ -1,0 +1,141 @@
+// mm_peerbench: the monitor's network servers for measurements with hostile
+// peers (hostile.py beside this file drives them and reads the resident
+// memory and descriptors of this process).
+//
+//   mm_peerbench                       serves an HTTP-API service (mode 4, a
+//                                      route answering 1 MiB of JSON when
+//                                      asked with "big"), the Modbus server
+//                                      and a datagram reactor on 127.0.0.1;
+//                                      prints "<api> <modbus> <datagram>"
+//                                      ports on one line
+//   mm_peerbench --modbus-writes PORT  a libmodbus client on one connection:
+//                                      the register writes that reset
+//                                      nothing, a reset, each followed by a
+//                                      read; one line each
+//   mm_peerbench --sdk-init            initialises the camera kit and ends
+//                                      its application at once
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QThread>
+#include <QTimer>
+
+#include <modbus/modbus.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "camsdk/camerasdk.h"
+#include "camsdk/datagramreactor.h"
+#include "net/httpmanager.h"
+#include "net/modbusserver.h"
+
+namespace {
+
+struct State : ModbusState
+{
+    int runState() const override { return 1; }
+    int alarmState() const override { return 0; }
+    int curDetect() const override { return 0; }
+    QVector<int> allCounts() const override { return QVector<int>(8, 5); }
+    int syncNGCount() const override { return 1; }
+    bool resetCounts() override { return true; }
+};
+
+class Api : public HttpManager
+{
+public:
+    Api() : HttpManager(ZORBT_SERVER)
+    {
+        const QString pad(1024 * 1024, QLatin1Char('p'));
+        routes_.insert(QStringLiteral("/v18/http/get_records"), [this, pad](CTask_FormData r) {
+            CTask_FormData reply;
+            reply.uuid = r.uuid;
+            reply.session_index = r.session_index;
+            reply.json.insert(QStringLiteral("pad"), r.json.contains("big") ? pad : QStringLiteral("x"));
+            sendAsync(reply);
+        });
+    }
+    quint16 port() const { return reactor_->boundPort(); }
+};
+
+int serve(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    Api api;
+    api.startReactor(QHostAddress::LocalHost, 0, 4);
+    ModbusServer modbus(std::make_unique<State>(), nullptr, 0);
+    modbus.reAction(QHostAddress::LocalHost, 0);
+    ZORBC::UdpReactor udp;
+    udp.sendMsg("hello", QStringLiteral("127.0.0.1"), 9, false);
+    while (udp.localPort() == 0)
+        QThread::msleep(10);
+    std::printf("%d %d %d\n", api.port(), modbus.boundPort(), udp.localPort());
+    std::fflush(stdout);
+    return app.exec();
+}
+
+int modbusWrites(int port)
+{
+    struct Case
+    {
+        const char* what;
+        int start;
+        std::vector<uint16_t> values;
+    };
+    const std::vector<Case> cases = {
+        {"value 2 to register 4", 4, {2}},
+        {"registers 0 to 3", 0, {1, 1, 1, 1}},
+        {"value 1 from register 5", 5, {1}},
+        {"value 1 to register 4 (reset)", 4, {1}},
+    };
+    modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
+    if (!ctx || modbus_connect(ctx) != 0) {
+        std::printf("no connection\n");
+        if (ctx)
+            modbus_free(ctx);
+        return 1;
+    }
+    modbus_set_response_timeout(ctx, 2, 0);
+    for (const Case& c : cases) {
+        const int wrote = modbus_write_registers(ctx, c.start, int(c.values.size()), c.values.data());
+        const int writeErrno = errno;
+        uint16_t regs[5] = {};
+        const int read = modbus_read_registers(ctx, 0, 5, regs);
+        const int readErrno = errno;
+        std::printf("%s: write %s; next read %s\n", c.what, wrote >= 0 ? "succeeded" : modbus_strerror(writeErrno),
+                    read == 5 ? "answered" : modbus_strerror(readErrno));
+        if (read != 5) {
+            // The connection is out of step: start again for the next case.
+            modbus_close(ctx);
+            modbus_connect(ctx);
+        }
+    }
+    modbus_close(ctx);
+    modbus_free(ctx);
+    return 0;
+}
+
+int sdkInit(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int status = VelkinCameraSdkInit(0);
+    std::printf("VelkinCameraSdkInit: %d\n", status);
+    std::fflush(stdout);
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--modbus-writes") == 0)
+        return modbusWrites(std::atoi(argv[2]));
+    if (argc == 2 && std::strcmp(argv[1], "--sdk-init") == 0)
+        return sdkInit(argc, argv);
+    return serve(argc, argv);
+}
