@@ -92,6 +92,8 @@ DrawROIWidget::DrawROIWidget(MoJuWizard* parent) : QWidget(parent), mWin(parent)
     auto button = [&](int id, void (DrawROIWidget::*slot)()) {
         auto* b = new ColorButton(tx(id), this, 4);
         b->setFixedSize(240, 76);
+        // The sizes are fixed; a longer caption (English) is fitted into them.
+        b->setFitCaption(true);
         connect(b, &QPushButton::clicked, this, slot);
         column->addWidget(b);
         return b;
@@ -157,6 +159,8 @@ DrawROIWidget::DrawROIWidget(MoJuWizard* parent) : QWidget(parent), mWin(parent)
     nextButton = new ColorButton(tx(62), this, 4);
     for (ColorButton* b : {lastButton, nextButton}) {
         b->setFixedSize(118, 76);
+        b->setFitCaption(true);
+
         row->addWidget(b);
     }
     connect(lastButton, &QPushButton::clicked, this, &DrawROIWidget::SlotTempLast);

@@ -205,11 +205,17 @@ void CammerWidget::buildPanel()
     add1Button = repeatButton(&CammerWidget::SlotAdd1);
     sub1Button = repeatButton(&CammerWidget::SlotSub1);
     sub10Button = repeatButton(&CammerWidget::SlotSub10);
+    // The panel's sizes are fixed; a longer caption (English) is fitted into them.
+    for (ColorButton* b :
+         {funcButton, paraSwitchButton, nextRoiButton, objectButton, add10Button, add1Button, sub1Button, sub10Button})
+        b->setFitCaption(true);
 
     // The bottom row: x from/to inclusive, 75 pixels high above the screen's bottom edge.
     auto bottomButton = [this](const QString& text, int x1, int x2) {
         auto* b = new ColorButton(text, this, 4);
         b->setGeometry(QRect(QPoint(x1, gShowH - 80), QPoint(x2, gShowH - 6)));
+        b->setFitCaption(true);
+
         return b;
     };
     syncButton = bottomButton(tr("同步参数"), 350, 529);

@@ -9,8 +9,14 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
+#include <QStringList>
 
 class QListView;
+
+// The largest pixel size, from font's own down to 8, at which the lines in
+// font fit room (8 when none does): a caption shrunk only where it does not
+// fit.
+int captionPixelSize(const QFont& font, const QStringList& lines, const QSize& room);
 
 // Push button with the kit's dark look. Size style 3 and 4 pick larger
 // fonts (smaller outside Simplified Chinese); every other style uses 25 px.
@@ -28,9 +34,34 @@ public:
     // Font size in pixels of a size style in language lan.
     static int fontSizeFor(int style, int lan);
 
+    // Fitting the caption, for a button whose size the screen fixes (off
+    // unless turned on). A caption that fits captionRect() in the button's
+    // font is drawn as it is. One that does not is drawn on one line in the
+    // largest smaller pixel size that fits, as long as that keeps at least
+    // four fifths of the font's size; otherwise, when it has a space, broken
+    // there into two lines in the largest size at which those fit. A caption
+    // with its own line breaks keeps them and only shrinks.
+    void setFitCaption(bool on);
+    // The caption as it is drawn (lines joined by "\n") and its font.
+    QString shownText() const;
+    QFont shownFont() const;
+    // Where a fitted caption must stay: the contents less a small margin.
+    QRect captionRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    struct Caption
+    {
+        QString text;
+        QFont font;
+    };
+    Caption fittedCaption() const;
+
     QPixmap mPixmap;
     int mStyle = 0;
+    bool mFitCaption = false;
 };
 
 // Drop-down that emits clicked() on every press; the popup still opens.

@@ -88,7 +88,16 @@ void Slider::SetText(const QString& text)
     setValue(ok ? int(qMin<qulonglong>(v, qulonglong(INT_MAX))) : 0);
 }
 
+QFont Slider::nameFont() const
+{
+    QFont font(QStringLiteral("wqy-microhei"));
+    font.setPixelSize(30);
+    font.setPixelSize(captionPixelSize(font, {objectName()}, QSize(120, height())));
+    return font;
+}
+
 void Slider::paintEvent(QPaintEvent*)
+
 {
     const int h = height();
     QPainter p(this);
@@ -97,7 +106,10 @@ void Slider::paintEvent(QPaintEvent*)
     font.setPixelSize(30);
     p.setFont(font);
 
+    p.setFont(nameFont());
     p.drawText(QRect(0, 0, 120, h), Qt::AlignLeft | Qt::AlignVCenter, objectName());
+    p.setFont(font);
+
     const QRect box(135, 3, 100, h - 6);
     if (gpPixmapEdit)
         p.drawPixmap(box, *gpPixmapEdit);

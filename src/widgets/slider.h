@@ -12,6 +12,7 @@
 // been moved (the main window's zoom control).
 
 #include <QAbstractSlider>
+#include <QFont>
 #include <QRect>
 #include <QWidget>
 
@@ -47,6 +48,10 @@ public:
     ColorButton* addButton() const { return mAdd; }
     ColorButton* subButton() const { return mSub; }
     Edit* field() const { return mEdit; }
+    // The font the name is drawn in: "wqy-microhei" at 30 px, smaller for a
+    // name too wide for its 120 x height place (an English one), which would
+    // be cut off there.
+    QFont nameFont() const;
 
 public slots:
     void Add();

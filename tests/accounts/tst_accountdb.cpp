@@ -262,7 +262,6 @@ void TestAccountDb::busyFileAskedAgain()
     const bool wasBusy = !gLockHolder;
     gLockHolder = nullptr;
     lock.reset();
-    QVERIFY(wasBusy);
     QVERIFY(!m->accountsReadOnly);
     QVERIFY(m->checkPassword("admin", "2468"));
     AccountInfo added;
@@ -271,6 +270,8 @@ void TestAccountDb::busyFileAskedAgain()
     added.accounttype = int(AccountType::Operator);
     QVERIFY(m->addAccountInfo(added));
     QCOMPARE(accountRows(dbFile()).size(), 2);
+    // It was busy when the manager asked, and the manager said so as a warning.
+    QVERIFY(wasBusy);
 }
 
 void TestAccountDb::unusableRowsAndMissingBuiltIns()

@@ -145,6 +145,7 @@ private slots:
     void downloadWithoutLength();
     void downloadNotStaged_data();
     void downloadNotStaged();
+    void emptyPackageNotStaged();
     void silentServerIsUnreachable();
     void dialogPagesAndDownloads();
 
@@ -401,8 +402,26 @@ void TestOnlineUpdate::downloadNotStaged()
     QCOMPARE(QDir(root()).entryList({QStringLiteral(".staging*")}, QDir::Files | QDir::Hidden).size(), 0);
 }
 
+// An empty file is no package, also of a kind that has no archive check and
+// where the announced length (0) matches; the staged package stays.
+void TestOnlineUpdate::emptyPackageNotStaged()
+{
+    const QString staged = UpdatePackage::installPath(QStringLiteral("newupdate.zip"));
+    QVERIFY(TestInstall::writeFile(staged, "old package"));
+    QVERIFY(UpdatePackage::archiveCheckFor(QStringLiteral("newupdate.pkg")) == UpdatePackage::ArchiveCheck::SizeOnly);
+
+    QVERIFY(!UpdatePackage::stageData(QByteArray(), 0, QStringLiteral("newupdate.pkg")).ok);
+    const QString empty = mInst->path(QStringLiteral("disk/pkg.pkg"));
+    QVERIFY(TestInstall::writeFile(empty, QByteArray()));
+    QVERIFY(!UpdatePackage::stageFile(empty, QStringLiteral("newupdate.pkg")).ok);
+
+    QVERIFY(!QFile::exists(UpdatePackage::installPath(QStringLiteral("newupdate.pkg"))));
+    QVERIFY(QFile::exists(staged));
+}
+
 void TestOnlineUpdate::silentServerIsUnreachable()
 {
+
     mServer->files.clear();
     mServer->pages.clear();
     QTcpServer silent;

@@ -5,7 +5,9 @@
 #include <QtTest>
 
 #include "kitfixture.h"
+#include "core/uifont.h"
 #include "platform/clock.h"
+
 #include "platform/commandrunner.h"
 #include "widgets/edit.h"
 #include "widgets/editdatetime.h"
@@ -18,6 +20,8 @@ class TestInputWidgets : public QObject
 private slots:
     void colorButtonFontSize_data();
     void colorButtonFontSize();
+    void colorButtonFitsItsCaption_data();
+    void colorButtonFitsItsCaption();
     void comboBoxReportsPressAndOpens();
     void checkBoxValue();
     void sliderJumpsToRelease_data();
@@ -56,7 +60,59 @@ void TestInputWidgets::colorButtonFontSize()
     QVERIFY(b.testAttribute(Qt::WA_StyledBackground));
 }
 
+void TestInputWidgets::colorButtonFitsItsCaption_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("fit");
+    QTest::addColumn<QString>("shown"); // the lines drawn
+    QTest::addColumn<int>("px");        // 30: the style's size; -1: smaller
+    QTest::newRow("fits: as set") << "End Set" << QSize(240, 76) << true << "End Set" << 30;
+    QTest::newRow("not fitting, fitting off")
+        << "draw quadrilateral" << QSize(160, 76) << false << "draw quadrilateral" << 30;
+    QTest::newRow("a little wide: one line, smaller")
+        << "draw quadrilateral" << QSize(240, 76) << true << "draw quadrilateral" << -1;
+    QTest::newRow("much too wide: two lines")
+        << "Previous Template" << QSize(118, 76) << true << "Previous\nTemplate" << -1;
+    QTest::newRow("one word: smaller") << "Quadrilateral" << QSize(118, 76) << true << "Quadrilateral" << -1;
+    QTest::newRow("own line breaks kept")
+        << "end current\n polygon" << QSize(90, 76) << true << "end current\n polygon" << -1;
+}
+
+// Fitting draws a caption that does not fit in fewer pixels or on two
+// lines, inside the caption rectangle; one that fits stays as it is.
+void TestInputWidgets::colorButtonFitsItsCaption()
+{
+    QFETCH(QString, text);
+    QFETCH(QSize, size);
+    QFETCH(bool, fit);
+    QFETCH(QString, shown);
+    QFETCH(int, px);
+    const int saved = gLan;
+    gLan = 1;
+    ColorButton b(text, nullptr, 4);
+    gLan = saved;
+    mapUiFontName(); // the screens' font: the widths above are its widths
+    b.setFont(QFont(QLatin1String(kUiFontName)));
+    b.setFixedSize(size);
+    b.setFitCaption(fit);
+    QCOMPARE(b.shownText(), shown);
+    QCOMPARE(b.text(), text);
+    if (px > 0) {
+        QCOMPARE(b.shownFont().pixelSize(), px);
+        return;
+    }
+    QVERIFY(b.shownFont().pixelSize() < 30);
+    const QFontMetrics fm(b.shownFont());
+    const QStringList lines = shown.split(QLatin1Char('\n'));
+    for (const QString& line : lines)
+        QVERIFY2(fm.horizontalAdvance(line) <= b.captionRect().width(), qPrintable(line));
+    QVERIFY(fm.height() + fm.lineSpacing() * (lines.size() - 1) <= b.captionRect().height());
+    b.grab(); // drawn through the fitted path
+}
+
 void TestInputWidgets::comboBoxReportsPressAndOpens()
+
 {
     KitScreen s;
     ComboBox box(&s.win);

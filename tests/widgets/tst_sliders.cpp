@@ -40,6 +40,7 @@ class TestSliders : public QObject
     Q_OBJECT
 private slots:
     void geometryOfA1000PxSlider();
+    void longNameStaysInItsPlace();
     void fillAndStepMath_data();
     void fillAndStepMath();
     void emptyRangePaintsAndDrags();
@@ -73,7 +74,21 @@ void TestSliders::geometryOfA1000PxSlider()
     QCOMPARE(s.value(), 0);
 }
 
+// A name wider than its 120 px (an English one) is drawn smaller rather
+// than cut off; a name that fits keeps the 30 px.
+void TestSliders::longNameStaysInItsPlace()
+{
+    Slider s(0, 100, 10, 25, nullptr, QStringLiteral("Sensitivity"));
+    s.resize(1000, 44);
+    QVERIFY(QFontMetrics(s.nameFont()).horizontalAdvance(s.objectName()) <= 120);
+    QVERIFY(s.nameFont().pixelSize() < 30);
+    s.grab();
+    s.Reset(0, 100, 10, 25, QStringLiteral("Area"));
+    QCOMPARE(s.nameFont().pixelSize(), 30);
+}
+
 void TestSliders::fillAndStepMath_data()
+
 {
     QTest::addColumn<int>("min");
     QTest::addColumn<int>("max");
