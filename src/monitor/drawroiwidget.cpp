@@ -615,7 +615,7 @@ void DrawROIWidget::SlotDrawCircle()
         circleButton->setText(tx(51));
     } else {
         startTool(4);
-        showToolCaptions(circleButton, QStringLiteral("结束画圆形"));
+        showToolCaptions(circleButton, QCoreApplication::translate("QWidget", "结束画圆形"));
     }
     setCheckable();
 }

@@ -4,6 +4,7 @@
 // alarm-clearing paths (re-check, not detecting) releasing the outputs.
 #include <QTranslator>
 #include <QtTest>
+#include <algorithm>
 
 #include "accounts/loginprompt.h"
 #include "core/failimages.h"
@@ -346,8 +347,13 @@ void TestDrawROIWidget::englishCaptionsFit()
     e.Reset(false);
 
     QStringList clipped;
-    auto check = [&clipped](const QWidget& page) {
+    QStringList chinese;
+    auto check = [&clipped, &chinese](const QWidget& page) {
         for (const ColorButton* b : page.findChildren<ColorButton*>()) {
+            if (b->isVisibleTo(&page) && std::any_of(b->text().cbegin(), b->text().cend(), [](QChar c) {
+                    return c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff;
+                }))
+                chinese << b->text();
             const QStringList lines = b->shownText().split(QLatin1Char('\n'));
             const QFontMetrics fm(b->shownFont());
             int width = 0;
@@ -396,6 +402,8 @@ void TestDrawROIWidget::englishCaptionsFit()
 
     clipped.removeDuplicates();
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
+    chinese.removeDuplicates();
+    QVERIFY2(chinese.isEmpty(), qPrintable(chinese.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(TestDrawROIWidget)

@@ -1034,6 +1034,10 @@ and no &quot;.&quot; at the start</translation>
         <translation>End gesture</translation>
     </message>
     <message>
+        <source>结束画圆形</source>
+        <translation>End circle</translation>
+    </message>
+    <message>
         <source>结束画四边形</source>
         <translation>End quadrilateral</translation>
     </message>
