@@ -455,8 +455,26 @@ void FolderCamera::SetWB()
 
 void FolderCamera::SetColorMode(bool color)
 {
+    int index;
+    bool hMirror, vMirror;
+    {
+        QMutexLocker lock(&mMutex);
+        mColor = color;
+        if (mFrame.isNull() || isColorFrame(mFrame) == color)
+            return;
+        if (!color) {
+            mFrame = mFrame.convertToFormat(QImage::Format_Grayscale8);
+            return;
+        }
+        index = mIndex;
+        hMirror = mHMirror;
+        vMirror = mVMirror;
+    }
+    // The held grey frame has no colours left: its picture is read again.
+    const QImage frame = imageAt(index, true, hMirror, vMirror);
     QMutexLocker lock(&mMutex);
-    mColor = color;
+    if (!frame.isNull() && mColor && mIndex == index && !mFrame.isNull() && !isColorFrame(mFrame))
+        mFrame = frame;
 }
 
 void FolderCamera::SetSpeed(int value)
