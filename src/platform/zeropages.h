@@ -20,3 +20,9 @@ using ZeroPages = std::unique_ptr<unsigned char[], ZeroPagesRelease>;
 // A zeroed block of `bytes` bytes (at least one); throws std::bad_alloc
 // when the system has no room for the mapping.
 ZeroPages allocateZeroPages(std::size_t bytes);
+
+// Sets `bytes` bytes from `p` to zero, where the range lies inside one
+// block of allocateZeroPages. The whole pages of the range are handed back
+// instead of written: they read as zero and cost no memory until written
+// again, so clearing a part that was never written touches nothing.
+void clearZeroPages(unsigned char* p, std::size_t bytes);

@@ -11,6 +11,7 @@
 #include "core/imageconvert.h"
 #include "core/main.h"
 #include "core/wizardpara.h"
+#include "platform/zeropages.h"
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
 #include "vision/visionhooks.h"
@@ -233,10 +234,13 @@ void CammerWidget::LoadIgnorePoint()
         unsigned char* mask = ignoreMask[d];
         if (!mask)
             continue;
-        std::memset(mask, 0, size_t(pixelCount));
         const QImage img(cameraFolder(cameraIndex, d) + QStringLiteral("/ignorepoint.bmp"));
-        if (img.isNull() || img.width() != imageW || img.height() != imageH)
+        if (img.isNull() || img.width() != imageW || img.height() != imageH) {
+            // No mask: cleared without writing the pages that were never used.
+            clearZeroPages(mask, size_t(pixelCount));
             continue;
+        }
+        // A mask of the camera's size overwrites every byte below.
         // Pixel values of an 8-bit picture; any other depth is read as grey.
         const QImage grey = img.format() == QImage::Format_Indexed8 || img.format() == QImage::Format_Grayscale8
                                 ? img

@@ -438,6 +438,9 @@ void TestCammerWidget::templateAndIgnoreFiles()
     QVERIFY(QDir(QStringLiteral("cammer12")).removeRecursively());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("ignore mask not saved")));
     v->SaveIgnorePoint(1);
+    // Without its file a mask loads empty, whatever it held.
+    v->LoadIgnorePoint();
+    QCOMPARE(std::count(v->ignoreMask[1], v->ignoreMask[1] + 64 * 48, 0), 64L * 48L);
 }
 
 void TestCammerWidget::regionsLoadedAtConstruction()

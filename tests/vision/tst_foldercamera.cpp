@@ -43,6 +43,7 @@ private slots:
     void lossAndReconnection();
     void folderWithoutImagesDoesNotOpen();
     void holdLongerThanTheClockCounts();
+    void colourModeChangesWhilePictureIsHeld();
 
 private:
     CameraInterface* factory(TestInstall& install, const QString& file);
@@ -296,5 +297,49 @@ void TestFolderCamera::holdLongerThanTheClockCounts()
         QCOMPARE(reinterpret_cast<const quint32*>(buf.constData())[0] & 0xffffff, quint32(qRgb(255, 0, 0)) & 0xffffff);
     }
     cam->StopGrab();
+    cam->Close();
+}
+
+void TestFolderCamera::colourModeChangesWhilePictureIsHeld()
+{
+    // A held picture's frame follows a change of the colour mode at once,
+    // and the next frames of the picture come in the new mode.
+    TestInstall install;
+    QVERIFY(install.isValid());
+    QVERIFY(writeImages(QStringLiteral("pics"), {QColor(200, 40, 10), QColor(0, 0, 255)}, QSize(4, 3)));
+    CameraInterface* f = factory(install, QStringLiteral("libfoldercamreal.so"));
+    QVERIFY(f);
+    QJsonObject c = CamTest::camera(QStringLiteral("HOLD0002"), QStringLiteral("pics"));
+    c.insert(QStringLiteral("secondsPerImage"), 3600);
+    QVERIFY(writeConfig(QJsonArray{c}));
+    const QVector<_cameraInfo> found = f->FindCameras();
+    QCOMPARE(found.size(), 1);
+    std::unique_ptr<CameraInterface> cam(f->CreateCamera(found.first()));
+    QVERIFY(cam);
+    QImage one(1, 1, QImage::Format_RGB32);
+    one.fill(QColor(200, 40, 10));
+    const int grey = one.convertToFormat(QImage::Format_Grayscale8).constScanLine(0)[0];
+    cam->SetColorMode(false);
+    QVERIFY(cam->Open());
+    cam->SetTriggerMode(true);
+    QByteArray buf(4 * 3 * 4, '\0');
+    auto* data = reinterpret_cast<unsigned char*>(buf.data());
+    auto first = [&] { return reinterpret_cast<const quint32*>(buf.constData())[0] & 0xffffff; };
+
+    cam->SoftTrigger();
+    QVERIFY(cam->GetImage(data));
+    QCOMPARE(int(data[11]), grey);
+    cam->SetColorMode(true);
+    QVERIFY(!cam->GetImage(data)); // no new frame, but the held picture in colour
+    QCOMPARE(first(), quint32(qRgb(200, 40, 10)) & 0xffffff);
+    cam->SoftTrigger();
+    QVERIFY(cam->GetImage(data));
+    QCOMPARE(first(), quint32(qRgb(200, 40, 10)) & 0xffffff);
+    cam->SetColorMode(false);
+    QVERIFY(!cam->GetImage(data)); // the colour frame in grey
+    QCOMPARE(int(data[11]), grey);
+    cam->SoftTrigger();
+    QVERIFY(cam->GetImage(data));
+    QCOMPARE(int(data[11]), grey);
     cam->Close();
 }

@@ -3,12 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMetaMethod>
 #include <QMutexLocker>
 #include <QRegularExpression>
 
 #include <cstring>
+#include <sys/mman.h>
 
 namespace {
 
@@ -47,6 +50,11 @@ QString lostFileFor(const QString& serial)
     if (name.startsWith(QLatin1Char('.')))
         name.prepend(QLatin1Char('_'));
     return QStringLiteral("foldercam/") + name + QStringLiteral(".lost");
+}
+
+bool isColorFrame(const QImage& frame)
+{
+    return frame.format() != QImage::Format_Grayscale8;
 }
 
 } // namespace
@@ -142,10 +150,15 @@ bool FolderCamera::loadImageList()
     QSize size;
     for (const QFileInfo& fi : dir.entryInfoList(filters, QDir::Files | QDir::Readable, QDir::Name)) {
         if (size.isEmpty()) {
-            const QImage first(fi.absoluteFilePath());
-            if (first.isNull())
+            // The size from the file's header where the format gives one; the
+            // picture itself is decoded by the worker when it is shown.
+            QImageReader reader(fi.absoluteFilePath());
+            QSize first = reader.canRead() ? reader.size() : QSize();
+            if (first.isEmpty())
+                first = QImage(fi.absoluteFilePath()).size();
+            if (first.isEmpty())
                 continue;
-            size = first.size();
+            size = first;
         }
         files << fi.absoluteFilePath();
     }
@@ -157,9 +170,40 @@ bool FolderCamera::loadImageList()
     return !files.isEmpty() && !size.isEmpty();
 }
 
-// Reads one image as a frame of the camera's size in RGB32; an unreadable
-// file gives a black frame rather than a smaller one.
-QImage FolderCamera::imageAt(int index)
+DecodeScratch::~DecodeScratch()
+{
+    if (mData)
+        munmap(mData, mBytes);
+}
+
+QImage DecodeScratch::image(QSize size)
+{
+    const size_t bytes = size_t(qMax(0, size.width())) * size_t(qMax(0, size.height())) * 4;
+    if (bytes == 0)
+        return QImage();
+    if (bytes != mBytes) {
+        if (mData)
+            munmap(mData, mBytes);
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        mData = p == MAP_FAILED ? nullptr : static_cast<uchar*>(p);
+        mBytes = mData ? bytes : 0;
+        if (!mData)
+            return QImage();
+    }
+    return QImage(mData, size.width(), size.height(), size.width() * 4, QImage::Format_RGB32);
+}
+
+void DecodeScratch::release()
+{
+    if (mData)
+        madvise(mData, mBytes, MADV_DONTNEED);
+}
+
+// Reads one picture as a frame of the camera's size: grey (Grayscale8) or
+// RGB32 as `color` says, mirrored as asked. The grey frame is the RGB32
+// frame converted, so both modes see the same pixels. An unreadable file
+// gives a black frame rather than a smaller one.
+QImage FolderCamera::imageAt(int index, bool color, bool hMirror, bool vMirror)
 {
     QString file;
     QSize size;
@@ -170,21 +214,35 @@ QImage FolderCamera::imageAt(int index)
         file = mFiles.at(index);
         size = QSize(mWidth, mHeight);
     }
-    QImage img(file);
-    if (img.isNull()) {
-        img = QImage(size, QImage::Format_RGB32);
-        img.fill(Qt::black);
-        return img;
+    QMutexLocker scratchLock(&mScratchMutex);
+    QImage frame;
+    {
+        // A grey frame is decoded into the scratch mapping where the
+        // decoder can use it (a picture of the frame size, decoded as
+        // RGB32), so the full-colour picture never stays in the heap.
+        QImage img = color ? QImage() : mScratch.image(size);
+        if (QImageReader(file).read(&img)) {
+            if (img.size() != size)
+                img = img.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            img = img.convertToFormat(QImage::Format_RGB32);
+            if (hMirror || vMirror)
+                img = img.mirrored(hMirror, vMirror);
+            frame = color ? img : img.convertToFormat(QImage::Format_Grayscale8);
+        } else {
+            frame = QImage(size, color ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
+            frame.fill(Qt::black);
+        }
     }
-    if (img.size() != size)
-        img = img.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return img.convertToFormat(QImage::Format_RGB32);
+    if (!color)
+        mScratch.release(); // nothing refers to the scratch any more
+    return frame;
 }
 
 void FolderCamera::produceFrame()
 {
     int next;
     bool hMirror, vMirror, color;
+    QImage frame;
     {
         QMutexLocker lock(&mMutex);
         if (!mOpen || mFiles.isEmpty())
@@ -197,21 +255,16 @@ void FolderCamera::produceFrame()
         hMirror = mHMirror;
         vMirror = mVMirror;
         color = mColor;
-    }
-    QImage frame;
-    {
-        QMutexLocker lock(&mMutex);
-        if (next == mIndex && !mFrame.isNull())
+        // While the picture is held its frame is delivered again as it is,
+        // unless the colour mode has changed since it was made.
+        if (next == mIndex && !mFrame.isNull() && isColorFrame(mFrame) == color)
             frame = mFrame;
     }
     if (frame.isNull()) {
-        frame = imageAt(next);
+        frame = imageAt(next, color, hMirror, vMirror);
         if (frame.isNull())
             return;
-        if (hMirror || vMirror)
-            frame = frame.mirrored(hMirror, vMirror);
     }
-    cv::Mat mat;
     {
         QMutexLocker lock(&mMutex);
         if (!mOpen)
@@ -227,16 +280,13 @@ void FolderCamera::produceFrame()
         while (!mFrameTimes.isEmpty() && mFrameTimes.first() <= now - 1000)
             mFrameTimes.removeFirst();
     }
-    if (color) {
-        mat = cv::Mat(frame.height(), frame.width(), CV_8UC4, const_cast<uchar*>(frame.constBits()),
-                      size_t(frame.bytesPerLine()))
-                  .clone();
-    } else {
-        const QImage grey = frame.convertToFormat(QImage::Format_Grayscale8);
-        mat = cv::Mat(grey.height(), grey.width(), CV_8UC1, const_cast<uchar*>(grey.constBits()),
-                      size_t(grey.bytesPerLine()))
-                  .clone();
-    }
+    // The frame is copied for the signal only while someone listens (the
+    // face login); monitoring cameras are polled through GetImage.
+    if (!isSignalConnected(QMetaMethod::fromSignal(&CameraInterface::sigCaptureCompleted)))
+        return;
+    const cv::Mat mat = cv::Mat(frame.height(), frame.width(), isColorFrame(frame) ? CV_8UC4 : CV_8UC1,
+                                const_cast<uchar*>(frame.constBits()), size_t(frame.bytesPerLine()))
+                            .clone();
     emit sigCaptureCompleted(mat);
 }
 
@@ -405,8 +455,26 @@ void FolderCamera::SetWB()
 
 void FolderCamera::SetColorMode(bool color)
 {
+    int index;
+    bool hMirror, vMirror;
+    {
+        QMutexLocker lock(&mMutex);
+        mColor = color;
+        if (mFrame.isNull() || isColorFrame(mFrame) == color)
+            return;
+        if (!color) {
+            mFrame = mFrame.convertToFormat(QImage::Format_Grayscale8);
+            return;
+        }
+        index = mIndex;
+        hMirror = mHMirror;
+        vMirror = mVMirror;
+    }
+    // The held grey frame has no colours left: its picture is read again.
+    const QImage frame = imageAt(index, true, hMirror, vMirror);
     QMutexLocker lock(&mMutex);
-    mColor = color;
+    if (!frame.isNull() && mColor && mIndex == index && !mFrame.isNull() && !isColorFrame(mFrame))
+        mFrame = frame;
 }
 
 void FolderCamera::SetSpeed(int value)
@@ -472,8 +540,11 @@ bool FolderCamera::GetImage(unsigned char* buffer)
     if (!mOpen || mFrame.isNull())
         return false;
     // The frame always has the size that GetImageSize reported, so the
-    // caller's buffer of width x height (x 4) bytes is filled exactly.
-    const QImage src = mColor ? mFrame : mFrame.convertToFormat(QImage::Format_Grayscale8);
+    // caller's buffer of width x height (x 4) bytes is filled exactly. A
+    // frame made before the colour mode changed is converted once here.
+    QImage src = mFrame;
+    if (isColorFrame(src) != mColor)
+        src = src.convertToFormat(mColor ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
     const int rowBytes = mWidth * (mColor ? 4 : 1);
     if (src.width() != mWidth || src.height() != mHeight)
         return false;

@@ -40,10 +40,33 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <cstddef>
 
 #include "vision/camerainterface.h"
 
 class FolderCamera;
+
+// Memory that the picture decoder writes a frame-sized RGB32 picture into:
+// an anonymous mapping of its own, whose pages are handed back after every
+// picture, so that decoding a new picture every few seconds leaves no
+// picture-sized block behind in the decoding thread's heap.
+class DecodeScratch
+{
+public:
+    DecodeScratch() = default;
+    DecodeScratch(const DecodeScratch&) = delete;
+    DecodeScratch& operator=(const DecodeScratch&) = delete;
+    ~DecodeScratch();
+    // An RGB32 image of `size` over the scratch; a null image when the
+    // mapping cannot be made. Valid until the next call or release.
+    QImage image(QSize size);
+    // Hands the pages back; the scratch reads as zero afterwards.
+    void release();
+
+private:
+    uchar* mData = nullptr;
+    size_t mBytes = 0;
+};
 
 // Produces the frames of one grabbing camera at its frame rate.
 class FolderCameraWorker : public QThread
@@ -123,7 +146,7 @@ private:
     bool checkLost();
     bool lostFileExists() const;
     bool loadImageList();
-    QImage imageAt(int index);
+    QImage imageAt(int index, bool color, bool hMirror, bool vMirror);
     void startWorker();
     void stopWorker();
 
@@ -146,11 +169,14 @@ private:
     bool mVMirror = false;
     int mIndex = -1;           // image shown last
     QElapsedTimer mImageSince; // since the image changed
-    QImage mFrame;             // newest frame, RGB32, frame size
+    QImage mFrame;             // newest frame, frame size: Grayscale8, or RGB32 in colour mode
     bool mNewFrame = false;
     QVector<qint64> mFrameTimes; // ms of the frames of the last second
     QElapsedTimer mClock;
     QJsonObject mParams;
+
+    QMutex mScratchMutex; // guards mScratch (the worker and SoftTrigger both decode)
+    DecodeScratch mScratch;
 
     std::atomic<bool> mLost{false};
     FolderCameraWorker* mWorker = nullptr;
