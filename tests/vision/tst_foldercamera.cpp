@@ -49,12 +49,29 @@ private:
     CameraInterface* factory(TestInstall& install, const QString& file);
     // A camera of the real build over the given folder, created through the factory.
     CameraInterface* camera(TestInstall& install, const QString& serial, const QString& folder, int fps = 10);
+    // A camera of the real build over the folder "pics", each picture held
+    // for the given seconds.
+    std::unique_ptr<CameraInterface> holdingCamera(TestInstall& install, const QString& serial, double seconds);
 };
 
 CameraInterface* TestFolderCamera::factory(TestInstall& install, const QString& file)
 {
     QPluginLoader loader(install.path(QStringLiteral("Plugins/Cameras/") + file));
     return qobject_cast<CameraInterface*>(loader.instance());
+}
+
+std::unique_ptr<CameraInterface> TestFolderCamera::holdingCamera(TestInstall& install, const QString& serial,
+                                                                 double seconds)
+{
+    CameraInterface* f = factory(install, QStringLiteral("libfoldercamreal.so"));
+    QJsonObject c = CamTest::camera(serial, QStringLiteral("pics"));
+    c.insert(QStringLiteral("secondsPerImage"), seconds);
+    if (!f || !writeConfig(QJsonArray{c}))
+        return nullptr;
+    const QVector<_cameraInfo> found = f->FindCameras();
+    if (found.size() != 1)
+        return nullptr;
+    return std::unique_ptr<CameraInterface>(f->CreateCamera(found.first()));
 }
 
 CameraInterface* TestFolderCamera::camera(TestInstall& install, const QString& serial, const QString& folder, int fps)
@@ -276,14 +293,7 @@ void TestFolderCamera::holdLongerThanTheClockCounts()
     TestInstall install;
     QVERIFY(install.isValid());
     QVERIFY(writeImages(QStringLiteral("pics"), {QColor(255, 0, 0), QColor(0, 0, 255)}, QSize(4, 3)));
-    CameraInterface* f = factory(install, QStringLiteral("libfoldercamreal.so"));
-    QVERIFY(f);
-    QJsonObject c = CamTest::camera(QStringLiteral("HOLD0001"), QStringLiteral("pics"));
-    c.insert(QStringLiteral("secondsPerImage"), 1e300);
-    QVERIFY(writeConfig(QJsonArray{c}));
-    const QVector<_cameraInfo> found = f->FindCameras();
-    QCOMPARE(found.size(), 1);
-    std::unique_ptr<CameraInterface> cam(f->CreateCamera(found.first()));
+    std::unique_ptr<CameraInterface> cam = holdingCamera(install, QStringLiteral("HOLD0001"), 1e300);
     QVERIFY(cam);
     cam->SetColorMode(true);
     QVERIFY(cam->Open());
@@ -307,14 +317,7 @@ void TestFolderCamera::colourModeChangesWhilePictureIsHeld()
     TestInstall install;
     QVERIFY(install.isValid());
     QVERIFY(writeImages(QStringLiteral("pics"), {QColor(200, 40, 10), QColor(0, 0, 255)}, QSize(4, 3)));
-    CameraInterface* f = factory(install, QStringLiteral("libfoldercamreal.so"));
-    QVERIFY(f);
-    QJsonObject c = CamTest::camera(QStringLiteral("HOLD0002"), QStringLiteral("pics"));
-    c.insert(QStringLiteral("secondsPerImage"), 3600);
-    QVERIFY(writeConfig(QJsonArray{c}));
-    const QVector<_cameraInfo> found = f->FindCameras();
-    QCOMPARE(found.size(), 1);
-    std::unique_ptr<CameraInterface> cam(f->CreateCamera(found.first()));
+    std::unique_ptr<CameraInterface> cam = holdingCamera(install, QStringLiteral("HOLD0002"), 3600);
     QVERIFY(cam);
     QImage one(1, 1, QImage::Format_RGB32);
     one.fill(QColor(200, 40, 10));
