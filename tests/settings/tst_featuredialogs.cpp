@@ -28,7 +28,7 @@ template <class D> void onModal(std::function<void(D*)> act)
 
 } // namespace
 
-class TestSpecialFeatures : public QObject
+class TestFeatureDialogs : public QObject
 {
     Q_OBJECT
 private slots:
@@ -50,19 +50,19 @@ private:
     std::unique_ptr<SettingsPages> pages;
 };
 
-void TestSpecialFeatures::init()
+void TestFeatureDialogs::init()
 {
     f = std::make_unique<WindowFixture>();
     QVERIFY2(f->inst->isValid(), qPrintable(f->inst->error()));
 }
 
-void TestSpecialFeatures::cleanup()
+void TestFeatureDialogs::cleanup()
 {
     f.reset();
     pages.reset();
 }
 
-WizardParaWidget* TestSpecialFeatures::buildPanel()
+WizardParaWidget* TestFeatureDialogs::buildPanel()
 {
     pages = std::make_unique<SettingsPages>();
     gpPageHooks = pages.get();
@@ -71,7 +71,7 @@ WizardParaWidget* TestSpecialFeatures::buildPanel()
     return pages->panel();
 }
 
-void TestSpecialFeatures::internalRange_data()
+void TestFeatureDialogs::internalRange_data()
 {
     QTest::addColumn<int>("value");
     QTest::addColumn<int>("min");
@@ -84,7 +84,7 @@ void TestSpecialFeatures::internalRange_data()
     QTest::newRow("minimum above maximum") << 50 << 60 << 40 << false;
 }
 
-void TestSpecialFeatures::internalRange()
+void TestFeatureDialogs::internalRange()
 {
     QFETCH(int, value);
     QFETCH(int, min);
@@ -108,7 +108,7 @@ void TestSpecialFeatures::internalRange()
     }
 }
 
-void TestSpecialFeatures::internalParamsReachTheWorkingCopyOnOK()
+void TestFeatureDialogs::internalParamsReachTheWorkingCopyOnOK()
 {
     WizardParaWidget* panel = buildPanel();
     f->logIn(QStringLiteral("fac"));
@@ -142,7 +142,7 @@ void TestSpecialFeatures::internalParamsReachTheWorkingCopyOnOK()
     QCOMPARE(gpWParaBak->defectSensitivityMin, 10);
 }
 
-void TestSpecialFeatures::refusedPermissionShowsNothing()
+void TestFeatureDialogs::refusedPermissionShowsNothing()
 {
     WizardParaWidget* panel = buildPanel();
     f->accounts->isUseFace = false;
@@ -159,7 +159,7 @@ void TestSpecialFeatures::refusedPermissionShowsNothing()
 
 // The save mode shows as it is in the window and stays on through OK; the
 // first NG-template box reaches entry 0 and entries 2 to 7 keep theirs.
-void TestSpecialFeatures::specialFeaturesRoundTrip()
+void TestFeatureDialogs::specialFeaturesRoundTrip()
 {
     WizardParaWidget* panel = buildPanel();
     f->logIn(QStringLiteral("fac"));
@@ -194,7 +194,7 @@ void TestSpecialFeatures::specialFeaturesRoundTrip()
     QVERIFY(!f->win->isSaveMode);
 }
 
-void TestSpecialFeatures::specialFeaturesCancelChangesNothing()
+void TestFeatureDialogs::specialFeaturesCancelChangesNothing()
 {
     WizardParaWidget* panel = buildPanel();
     f->logIn(QStringLiteral("fac"));
@@ -211,5 +211,5 @@ void TestSpecialFeatures::specialFeaturesCancelChangesNothing()
     QCOMPARE(gpWParaBak->isAddNGTemps[1], before.isAddNGTemps[1]);
 }
 
-QTEST_MAIN(TestSpecialFeatures)
-#include "tst_specialfeatures.moc"
+QTEST_MAIN(TestFeatureDialogs)
+#include "tst_featuredialogs.moc"
