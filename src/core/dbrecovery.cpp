@@ -118,12 +118,17 @@ bool restoreFile(const QString& spare, const QString& target, QString* error)
     return true;
 }
 
-bool restoreFromSpareAndRestart(const QString& spare, const QString& target)
+void syncAndRestart()
 {
-    const bool restored = restoreFile(spare, target);
     CommandRunner& runner = CommandRunner::instance();
     runner.system(QStringLiteral("sync"));
     runner.system(QStringLiteral("reboot"));
+}
+
+bool restoreFromSpareAndRestart(const QString& spare, const QString& target)
+{
+    const bool restored = restoreFile(spare, target);
+    syncAndRestart();
     return restored;
 }
 

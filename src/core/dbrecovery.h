@@ -35,8 +35,11 @@ void reportDamaged(const QString& file, const QString& boxText);
 // spare cannot be read or the copy cannot be written.
 bool restoreFile(const QString& spare, const QString& target, QString* error = nullptr);
 
-// restoreFile, then "sync" and "reboot" through the command runner
-// (recorded, not run, off the panel). The caller warns the user first.
+// "sync" and "reboot" through the command runner (recorded, not run, off
+// the panel).
+void syncAndRestart();
+
+// restoreFile, then syncAndRestart. The caller warns the user first.
 // Returns the result of the restore.
 bool restoreFromSpareAndRestart(const QString& spare, const QString& target);
 

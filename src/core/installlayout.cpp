@@ -51,14 +51,6 @@ bool copyFiles(const QString& srcDir, const QStringList& filters, const QString&
     return true;
 }
 
-bool databaseFromResource(const QString& file, const QString& script, QString* error)
-{
-    const QString sql = resourceText(script);
-    if (sql.isEmpty())
-        return fail(error, QStringLiteral("missing layout script ") + script);
-    return InstallLayout::createDatabase(file, sql, error);
-}
-
 // Puts a working copy beside the program when none is there yet.
 bool copyIfMissing(const QString& from, const QString& to, QString* error)
 {
@@ -104,6 +96,15 @@ bool createDatabase(const QString& file, const QString& sqlScript, QString* erro
     if (!ok)
         return fail(error, QStringLiteral("%1: %2").arg(file, message));
     return true;
+}
+
+bool createFromLayout(const QString& file, const QString& script, QString* error)
+{
+    initLayoutResources();
+    const QString sql = resourceText(script);
+    if (sql.isEmpty())
+        return fail(error, QStringLiteral("missing layout script ") + script);
+    return createDatabase(file, sql, error);
 }
 
 bool create(const QString& dirPath, const LayoutOptions& options, QString* error)
@@ -157,11 +158,11 @@ bool create(const QString& dirPath, const LayoutOptions& options, QString* error
 
     // Empty templates and the recovery copies in paraGroup/default.
     const QString defaults = dir.filePath(QStringLiteral("paraGroup/default"));
-    if (!databaseFromResource(dir.filePath(QStringLiteral("RECORDNULL.db")), QStringLiteral("RECORDNULL.sql"), error) ||
-        !databaseFromResource(dir.filePath(QStringLiteral("ResStatisticsNULL.db")),
-                              QStringLiteral("ResStatisticsNULL.sql"), error) ||
-        !databaseFromResource(defaults + QStringLiteral("/PARAM.db"), QStringLiteral("PARAM.sql"), error) ||
-        !databaseFromResource(defaults + QStringLiteral("/SN.db"), QStringLiteral("SN.sql"), error))
+    if (!createFromLayout(dir.filePath(QStringLiteral("RECORDNULL.db")), QStringLiteral("RECORDNULL.sql"), error) ||
+        !createFromLayout(dir.filePath(QStringLiteral("ResStatisticsNULL.db")), QStringLiteral("ResStatisticsNULL.sql"),
+                          error) ||
+        !createFromLayout(defaults + QStringLiteral("/PARAM.db"), QStringLiteral("PARAM.sql"), error) ||
+        !createFromLayout(defaults + QStringLiteral("/SN.db"), QStringLiteral("SN.sql"), error))
         return false;
     // The recovery PARAM.db holds the default parameter set, so that a
     // restore gives a working system.

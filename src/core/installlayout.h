@@ -20,6 +20,10 @@ namespace InstallLayout {
 // written.
 bool create(const QString& dir, const LayoutOptions& options, QString* error = nullptr);
 
+// Creates `file` anew from one of the installation's layout scripts (such
+// as "ResStatisticsNULL.sql"), replacing an existing file.
+bool createFromLayout(const QString& file, const QString& script, QString* error = nullptr);
+
 // Creates an SQLite file from a script of statements separated by ';'.
 // An existing file is replaced.
 bool createDatabase(const QString& file, const QString& sqlScript, QString* error = nullptr);

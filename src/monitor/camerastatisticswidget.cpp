@@ -6,14 +6,15 @@
 
 #include "core/main.h"
 #include "monitor/histogram.h"
+#include "stats/countjson.h"
 #include "stats/resstatisticsparam.h"
 
 QString passRateText(int ok, int ng)
 {
-    const int total = ok + ng;
+    const double total = double(ok) + double(ng);
     if (total <= 0)
         return QStringLiteral("0%");
-    return QString::number(double(ok) * 100.0 / double(total), 'g', 4) + QLatin1Char('%');
+    return QString::number(double(ok) * 100.0 / total, 'g', 4) + QLatin1Char('%');
 }
 
 namespace {
@@ -101,7 +102,7 @@ void CameraStatisticsWidget::updateData()
     for (ShiftType shift : {MorningShift, NightShift, AllDay}) {
         const int ok = model->getCount(shift, true, cameraIndex, detectIndex);
         const int ng = model->getCount(shift, false, cameraIndex, detectIndex);
-        totalLabel(shift)->setText(QString::number(ok + ng));
+        totalLabel(shift)->setText(QString::number(addCounts(ok, ng)));
         okLabel(shift)->setText(QString::number(ok));
         rateLabel(shift)->setText(passRateText(ok, ng));
     }

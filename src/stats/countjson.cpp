@@ -1,6 +1,7 @@
 #include "stats/countjson.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonValue>
 
 #include <climits>
@@ -30,8 +31,53 @@ QList<int> fromArray(const QJsonValue& value)
     const QJsonArray array = value.toArray();
     values.reserve(array.size());
     for (const QJsonValue& v : array)
-        values.append(v.toInt(0));
+        values.append(countFromJson(v));
     return values;
+}
+
+// A clock hour 0 to 23, or the default for anything else.
+int hourFromJson(const QJsonValue& value, int byDefault)
+{
+    const int hour = value.toInt(-1);
+    return hour >= 0 && hour <= 23 ? hour : byDefault;
+}
+
+// A JSON value as it stands in the file.
+QString jsonText(const QJsonValue& value)
+{
+    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(text.mid(1, text.size() - 2));
+}
+
+QString hourProblem(const QJsonObject& group, const QString& key, const QString& where)
+{
+    if (!group.contains(key))
+        return QString();
+    const QJsonValue v = group.value(key);
+    if (hourFromJson(v, -1) >= 0)
+        return QString();
+    return QStringLiteral("%1 \"%2\" %3 is no clock hour 0 to 23").arg(where, key, jsonText(v));
+}
+
+QString slotsProblem(const QJsonObject& detect, const QString& where)
+{
+    for (const char* key : {"OK", "NG"}) {
+        const QJsonArray values = detect.value(QLatin1String(key)).toArray();
+        if (values.size() > kMaxDaySlots)
+            return QStringLiteral("%1 %2 holds %3 slots, more than a day has")
+                .arg(where, QLatin1String(key))
+                .arg(values.size());
+        for (int i = 0; i < values.size(); ++i) {
+            bool isCount = false;
+            countFromJson(values.at(i), &isCount);
+            if (!isCount)
+                return QStringLiteral("%1 %2 slot %3: %4 is no count")
+                    .arg(where, QLatin1String(key))
+                    .arg(i)
+                    .arg(jsonText(values.at(i)));
+        }
+    }
+    return QString();
 }
 
 void addSlots(QList<int>& into, const QList<int>& from)
@@ -123,6 +169,49 @@ int morningSlots(int morningStart, int morningEnd)
 int addCounts(int a, int b)
 {
     return int(qBound<qint64>(INT_MIN, qint64(a) + b, INT_MAX));
+}
+
+int countFromJson(const QJsonValue& value, bool* isCount)
+{
+    const double number = value.toDouble(0);
+    int count = 0;
+    if (number >= double(INT_MAX))
+        count = INT_MAX;
+    else if (number > 0)
+        count = int(number);
+    if (isCount)
+        *isCount = value.isDouble() && number >= 0 && number <= double(INT_MAX) && number == double(count);
+    return count;
+}
+
+QString dayRangeProblem(const QJsonObject& day)
+{
+    const QJsonArray groups = day.value(QStringLiteral("groups")).toArray();
+    for (int g = 0; g < groups.size(); ++g) {
+        const QJsonObject group = groups.at(g).toObject();
+        const QString where = QStringLiteral("group \"%1\"").arg(group.value(QStringLiteral("groupName")).toString());
+        for (const char* key : {"morningStart", "nightStart"}) {
+            const QString problem = hourProblem(group, QLatin1String(key), where);
+            if (!problem.isEmpty())
+                return problem;
+        }
+        const QJsonArray datas = group.value(QStringLiteral("datas")).toArray();
+        for (const QJsonValue& cv : datas) {
+            const QJsonObject camera = cv.toObject();
+            const QJsonArray data = camera.value(QStringLiteral("data")).toArray();
+            for (const QJsonValue& dv : data) {
+                const QJsonObject detect = dv.toObject();
+                const QString problem =
+                    slotsProblem(detect, QStringLiteral("%1 camera %2 detection %3")
+                                             .arg(where)
+                                             .arg(camera.value(QStringLiteral("cameraID")).toInt(0))
+                                             .arg(detect.value(QStringLiteral("detectID")).toInt(0)));
+                if (!problem.isEmpty())
+                    return problem;
+            }
+        }
+    }
+    return QString();
 }
 
 void calcCount(CountDetect& detect, int morningStart, int morningEnd)
@@ -255,8 +344,8 @@ void StuCountGroupFromJson(CountGroup& group, const QJsonObject& json)
         }
     }
     group.groupName = json.value(QStringLiteral("groupName")).toString();
-    group.morningStart = json.value(QStringLiteral("morningStart")).toInt(8);
-    group.nightStart = json.value(QStringLiteral("nightStart")).toInt(20);
+    group.morningStart = hourFromJson(json.value(QStringLiteral("morningStart")), 8);
+    group.nightStart = hourFromJson(json.value(QStringLiteral("nightStart")), 20);
 }
 
 void StuCountFromJson(CountGroupList& list, const QJsonObject& json)

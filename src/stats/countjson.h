@@ -13,6 +13,7 @@
 // written: run calcCount after reading.
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 
 #include "stats/countrecords.h"
@@ -34,6 +35,21 @@ int morningSlots(int morningStart, int morningEnd);
 // a + b, kept at the end of the int range it would leave (the counts of a
 // damaged day file can be any ints).
 int addCounts(int a, int b);
+// The largest number of hour slots a statistics day can have: a day that
+// began at 00:00 runs until 23:00 the next day when the morning hour is
+// moved to 23 during it.
+constexpr int kMaxDaySlots = 47;
+// A stored count: an integer from 0 to INT_MAX, so that sums of counts
+// never leave what addCounts keeps. A value of a damaged file is read into
+// that range (a larger number as INT_MAX, a negative one, a fraction's
+// part and anything that is no number as 0); `isCount` tells whether the
+// value was a count as it stands.
+int countFromJson(const QJsonValue& value, bool* isCount = nullptr);
+// The first value of a stored day object outside its range, named with
+// where it lies ("" when there is none): a slot count that countFromJson
+// does not take as it stands, a list of more than kMaxDaySlots slots, a
+// "morningStart" or "nightStart" that is not a clock hour 0 to 23.
+QString dayRangeProblem(const QJsonObject& day);
 // Recomputes the shift totals in place: the first morningSlots() slots are
 // the morning shift, the rest the night shift, all of them the whole day.
 void calcCount(CountDetect& detect, int morningStart, int morningEnd);

@@ -96,7 +96,10 @@ struct SlotRange
     int count() const { return last > first ? last - first : 0; }
 };
 
-SlotRange slotRange(const QDate& date, int h0, const QDateTime& start, const QDateTime& finish)
+// The slots first..last-1 of a day of `slotCount` hour slots from h0 on its
+// date that lie in the window.
+SlotRange slotRange(const QDate& date, int h0, const QDateTime& start, const QDateTime& finish,
+                    int slotCount = kDaySlots)
 {
     SlotRange r;
     const QDateTime dayStart(date, QTime(h0, 0), Qt::LocalTime);
@@ -104,12 +107,28 @@ SlotRange slotRange(const QDate& date, int h0, const QDateTime& start, const QDa
         return r;
     const qint64 s = dayStart.secsTo(start);
     const qint64 e = dayStart.secsTo(finish);
-    if (s > 86399 || e < 0)
+    const qint64 length = qint64(slotCount) * 3600;
+    if (s > length - 1 || e < 0)
         return r;
     r.inside = true;
     r.first = s >= 3600 ? int(s / 3600) : 0;
-    r.last = e <= 82799 ? int(e / 3600) + 1 : 24;
+    r.last = e <= length - 3601 ? int(e / 3600) + 1 : slotCount;
     return r;
+}
+
+// The hour slots of a stored group's day: 24, or more where its lists hold
+// more (a day that lasted longer, as when the morning hour was moved later).
+int storedSlots(const QJsonObject& group)
+{
+    int slotCount = kDaySlots;
+    for (const QJsonValue& cv : group.value(QStringLiteral("datas")).toArray()) {
+        for (const QJsonValue& dv : cv.toObject().value(QStringLiteral("data")).toArray()) {
+            const QJsonObject detect = dv.toObject();
+            slotCount = qMax(slotCount, detect.value(QStringLiteral("OK")).toArray().size());
+            slotCount = qMax(slotCount, detect.value(QStringLiteral("NG")).toArray().size());
+        }
+    }
+    return qMin(slotCount, kMaxDaySlots);
 }
 
 // A day without data: zeros in every series for its slots, placed by 08:00.
@@ -172,7 +191,7 @@ void completeData(Answer& a, int k, int cameras, int detects)
 
 int slotValue(const QJsonArray& values, int i)
 {
-    return i < values.size() ? values.at(i).toInt(0) : 0;
+    return i < values.size() ? countFromJson(values.at(i)) : 0;
 }
 
 // Adds one stored group's slots first..last-1 of its day.
@@ -269,7 +288,7 @@ void addDay(Answer& a, const QDate& walkDate, const QJsonObject& day, bool hasDa
                          : 8;
             if (h0 < 0 || h0 > 23)
                 h0 = 8;
-            const SlotRange r = slotRange(date, h0, start, finish);
+            const SlotRange r = slotRange(date, h0, start, finish, storedSlots(group));
             if (r.inside) {
                 const int length = a.all.size() + r.count();
                 addGroup(a, group, r);

@@ -5,14 +5,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonParseError>
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
+#include <QThread>
 #include <QVariant>
+#include <climits>
 
 #include "core/dbrecovery.h"
+#include "core/installlayout.h"
 #include "core/main.h"
 #include "core/userwarning.h"
 #include "platform/commandrunner.h"
@@ -27,6 +31,35 @@ const QString ResStatisticsDatabase::kLoadConnection = QStringLiteral("dbFindRes
 const QString ResStatisticsDatabase::kGuiConnection = QStringLiteral("dbCountResStatistics");
 
 namespace {
+
+const QString kUpsert =
+    QStringLiteral("INSERT INTO resstatistics (name, value1, value2) VALUES (:name, :value1, :value2) "
+                   "ON CONFLICT(name) DO UPDATE SET value1 = excluded.value1, value2 = excluded.value2");
+// The installation's layout of the template.
+const QString kTemplateLayout = QStringLiteral("ResStatisticsNULL.sql");
+
+// A connection name of the calling thread's own, for a short look at a file.
+QString threadConnection(const QString& what)
+{
+    return QStringLiteral("dbResStatistics-%1-%2").arg(what).arg(quintptr(QThread::currentThread()), 0, 16);
+}
+
+// Why the template cannot be copied as it stands ("" when it can).
+QString templateProblem()
+{
+    StatsDbFile file(threadConnection(QStringLiteral("template")), ResStatisticsDatabase::kTemplateFile, true);
+    if (!file.isOpen())
+        return file.error();
+    QSqlQuery query(file.database());
+    QString why;
+    if (!ResStatisticsDatabase::canSave(query, &why))
+        return why;
+    if (!query.exec(QStringLiteral("select count(*) from resstatistics")) || !query.next())
+        return query.lastError().text();
+    const int rows = query.value(0).toInt();
+    query.finish();
+    return rows == 0 ? QString() : QStringLiteral("it holds %1 rows").arg(rows);
+}
 
 QString readDayRow(QSqlQuery& query)
 {
@@ -67,33 +100,58 @@ QString removeSuffix(const QString& path)
 ResStatisticsDatabase::ResStatisticsDatabase(QObject* parent) : QObject(parent)
 {
     if (!QFileInfo::exists(kLiveFile)) {
-        DbRecovery::restoreFile(kTemplateFile, kLiveFile);
+        freshFile(kLiveFile);
         syncDisk();
     }
-    bool usable = false;
     QString why;
-    {
-        StatsDbFile file(kGuiConnection, kLiveFile);
-        why = file.error();
-        if (file.isOpen()) {
+    QJsonObject held;
+    if (liveFileUsable(why, &held))
+        return;
+    // Every save would fail and the day's counts would live only in memory:
+    // the file is damaged like one that does not open.
+    qWarning("%s cannot be used (%s); it is made again from %s and the machine restarts", qPrintable(kLiveFile),
+             qPrintable(why), qPrintable(kTemplateFile));
+    showUserWarning(gaLanStr[544][gLan]);
+    if (freshFile(kLiveFile)) {
+        if (!held.isEmpty()) {
+            StatsDbFile file(kGuiConnection, kLiveFile);
             QSqlQuery query(file.database());
-            usable = content(query, &why) != Content::Unreadable;
+            if (file.isOpen() && saveCountFromJson(held, query))
+                qInfo("%s keeps the day it held", qPrintable(kLiveFile));
+        }
+        if (liveFileUsable(why)) {
+            DbRecovery::syncAndRestart();
+            return;
         }
     }
-    if (!usable) {
-        // Every save would fail and the day's counts would live only in
-        // memory: the file is damaged like one that does not open.
-        qWarning("%s cannot be used (%s); it is restored from %s and the machine restarts", qPrintable(kLiveFile),
-                 qPrintable(why), qPrintable(kTemplateFile));
-        showUserWarning(gaLanStr[544][gLan]);
-        DbRecovery::restoreFromSpareAndRestart(kTemplateFile, kLiveFile);
-    }
+    // A restart would find the same file again and again.
+    qWarning("%s cannot be made usable (%s): the statistics are counted but not stored, and the machine does not "
+             "restart",
+             qPrintable(kLiveFile), qPrintable(why));
+}
+
+bool ResStatisticsDatabase::liveFileUsable(QString& why, QJsonObject* day)
+{
+    StatsDbFile file(kGuiConnection, kLiveFile);
+    why = file.error();
+    if (!file.isOpen())
+        return false;
+    QSqlQuery query(file.database());
+    const Content held = content(query, &why);
+    if (held == Content::Unreadable)
+        return false;
+    if (canSave(query, &why))
+        return true;
+    if (day && held == Content::Day)
+        *day = loadCountFromJson(query, kLiveFile, LiveDay(), false);
+    return false;
 }
 
 ResStatisticsDatabase::Content ResStatisticsDatabase::content(QSqlQuery& query, QString* why)
 {
     if (!query.exec(QStringLiteral("select name, value1, value2 from resstatistics "
-                                   "where name = 'statisticsjson' or name glob 'C[0-8]_D[0-8]'"))) {
+                                   "where (name = 'statisticsjson' and ifnull(value1, '') != '') "
+                                   "or name glob 'C[0-8]_D[0-8]'"))) {
         if (why)
             *why = query.lastError().text();
         query.finish();
@@ -102,6 +160,42 @@ ResStatisticsDatabase::Content ResStatisticsDatabase::content(QSqlQuery& query, 
     const bool day = query.next();
     query.finish();
     return day ? Content::Day : Content::NoDay;
+}
+
+bool ResStatisticsDatabase::canSave(QSqlQuery& query, QString* why)
+{
+    // The upsert compiles only where it can run.
+    const bool ok = query.prepare(kUpsert);
+    if (!ok && why)
+        *why = query.lastError().text();
+    query.finish();
+    return ok;
+}
+
+bool ResStatisticsDatabase::checkTemplate()
+{
+    const QString problem = templateProblem();
+    if (problem.isEmpty())
+        return true;
+    const QString made = kTemplateFile + QStringLiteral(".new");
+    QString error;
+    if (InstallLayout::createFromLayout(made, kTemplateLayout, &error)) {
+        QFile::remove(kTemplateFile);
+        if (QFile::rename(made, kTemplateFile)) {
+            qWarning("%s could not be used (%s); it is made again", qPrintable(kTemplateFile), qPrintable(problem));
+            return true;
+        }
+        error = QStringLiteral("cannot rename %1").arg(made);
+    }
+    QFile::remove(made);
+    qWarning("%s cannot be used (%s) and cannot be made again (%s): no statistics file is made from it",
+             qPrintable(kTemplateFile), qPrintable(problem), qPrintable(error));
+    return false;
+}
+
+bool ResStatisticsDatabase::freshFile(const QString& target)
+{
+    return checkTemplate() && DbRecovery::restoreFile(kTemplateFile, target);
 }
 
 void ResStatisticsDatabase::setLiveDay(const LiveDay& live)
@@ -122,12 +216,19 @@ bool ResStatisticsDatabase::loadCountFromJson(const QString& path, QJsonObject& 
     if (!file.isOpen())
         return false;
     QSqlQuery query(file.database());
-    out = loadCountFromJson(query, path, liveDay());
+    QString why;
+    out = loadCountFromJson(query, path, liveDay(), true, &why);
+    if (!why.isEmpty())
+        qWarning("%s: %s; the counts in it are dropped", qPrintable(path), qPrintable(why));
+    const QString outOfRange = dayRangeProblem(out);
+    if (!outOfRange.isEmpty())
+        qWarning("%s: %s; such values are read as counts from 0 to %d and as the default hours", qPrintable(path),
+                 qPrintable(outOfRange), INT_MAX);
     return true;
 }
 
 QJsonObject ResStatisticsDatabase::loadCountFromJson(QSqlQuery& query, const QString& path, const LiveDay& live,
-                                                     bool store)
+                                                     bool store, QString* why)
 {
     QString text = readDayRow(query);
     if (text.isEmpty()) {
@@ -152,14 +253,23 @@ QJsonObject ResStatisticsDatabase::loadCountFromJson(QSqlQuery& query, const QSt
         if (text.isEmpty())
             qInfo("resstatistics laod statisticsjson fail %s", qPrintable(text));
     }
-    return QJsonDocument::fromJson(text.toUtf8()).object();
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (why && !doc.isObject()) {
+        *why = error.error != QJsonParseError::NoError
+                   ? QStringLiteral("the stored day is no JSON object (%1 at offset %2 of %3 bytes)")
+                         .arg(error.errorString())
+                         .arg(error.offset)
+                         .arg(text.toUtf8().size())
+                   : QStringLiteral("the stored day is no JSON object");
+    }
+    return doc.object();
 }
 
 bool ResStatisticsDatabase::saveCountFromJson(const QJsonObject& json, QSqlQuery& query)
 {
     const QString text = QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented));
-    query.prepare(QStringLiteral("INSERT INTO resstatistics (name, value1, value2) VALUES (:name, :value1, :value2) "
-                                 "ON CONFLICT(name) DO UPDATE SET value1 = excluded.value1, value2 = excluded.value2"));
+    query.prepare(kUpsert);
     query.bindValue(QStringLiteral(":name"), QStringLiteral("statisticsjson"));
     query.bindValue(QStringLiteral(":value1"), text);
     query.bindValue(QStringLiteral(":value2"), QString(QLatin1String("")));
@@ -258,7 +368,7 @@ bool ResStatisticsDatabase::closeDay(const QString& curDate, const QJsonObject& 
     }
     bool fresh = false;
     if (!QFileInfo::exists(target)) {
-        if (!DbRecovery::restoreFile(kTemplateFile, target))
+        if (!freshFile(target))
             return false;
         fresh = true;
     }
@@ -271,8 +381,12 @@ bool ResStatisticsDatabase::closeDay(const QString& curDate, const QJsonObject& 
         }
         QSqlQuery query(file.database());
         CountGroupList day;
-        if (!fresh)
-            StuCountFromJson(day, loadCountFromJson(query, target, liveDay()));
+        if (!fresh) {
+            QString why;
+            StuCountFromJson(day, loadCountFromJson(query, target, liveDay(), true, &why));
+            if (!why.isEmpty())
+                qWarning("%s: %s; the day closed now takes its place", qPrintable(target), qPrintable(why));
+        }
         if (day.date.isEmpty())
             day.date = curDate;
         CountGroupList closing;
@@ -290,7 +404,7 @@ bool ResStatisticsDatabase::closeDay(const QString& curDate, const QJsonObject& 
 
 bool ResStatisticsDatabase::resetLiveFile()
 {
-    const bool ok = DbRecovery::restoreFile(kTemplateFile, kLiveFile);
+    const bool ok = freshFile(kLiveFile);
     syncDisk();
     return ok;
 }

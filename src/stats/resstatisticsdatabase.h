@@ -51,8 +51,8 @@ public:
 
     // What a statistics file holds: Unreadable when its table cannot be
     // read (no database, no table `resstatistics` with name, value1 and
-    // value2), NoDay when it holds neither the "statisticsjson" row nor an
-    // older row "C<c>_D<d>", else Day.
+    // value2), NoDay when it holds neither a "statisticsjson" row with a
+    // text nor an older row "C<c>_D<d>", else Day.
     enum class Content
     {
         Unreadable,
@@ -61,10 +61,25 @@ public:
     };
     // `why` receives the reason of Unreadable.
     static Content content(QSqlQuery& query, QString* why = nullptr);
+    // Whether a save can succeed on the open file: the table `resstatistics`
+    // has name, value1 and value2 and name is unique (the upsert relies on
+    // it). `why` receives the reason when it cannot.
+    static bool canSave(QSqlQuery& query, QString* why = nullptr);
 
-    // Makes sure the running-day file exists (copied from the template when
-    // missing) and can be used; when it cannot be opened or read, the user
-    // is warned, the template is put in its place and the machine restarts.
+    // Checks the template before it is used: one that does not open, on
+    // which a save could not succeed or that holds rows is made again from
+    // the installation's layout. False (logged) when it cannot be made.
+    static bool checkTemplate();
+    // An empty statistics file at `target`, copied from the checked
+    // template; false (logged) when there is none.
+    static bool freshFile(const QString& target);
+
+    // Makes sure the running-day file exists (made from the template when
+    // missing) and can be used. When it cannot be opened, read or saved to,
+    // the user is warned, a fresh file takes its place (with the day it
+    // held, when that could be read) and the machine restarts; when even
+    // the fresh file cannot be used it does not restart (a restart would
+    // find the same) and the counts stay in memory.
     explicit ResStatisticsDatabase(QObject* parent = nullptr);
 
     // Thread-safe: what a conversion of the running-day file uses.
@@ -72,11 +87,15 @@ public:
     LiveDay liveDay() const;
 
     // Loads the day file at path into out through `connection`; out stays as
-    // it was and the result is false when the file cannot be opened.
+    // it was and the result is false when the file cannot be opened. What
+    // cannot be read as it stands (a stored text that is no day, values out
+    // of their range) is logged with the file.
     bool loadCountFromJson(const QString& path, QJsonObject& out, const QString& connection = kLoadConnection);
     // The day object of an open file. An older file is converted first and,
-    // with store, the result is written into it.
-    static QJsonObject loadCountFromJson(QSqlQuery& query, const QString& path, const LiveDay& live, bool store = true);
+    // with store, the result is written into it. A stored text that is no
+    // JSON object gives an empty object and the reason in `why`.
+    static QJsonObject loadCountFromJson(QSqlQuery& query, const QString& path, const LiveDay& live, bool store = true,
+                                         QString* why = nullptr);
     // Upserts the "statisticsjson" row.
     static bool saveCountFromJson(const QJsonObject& json, QSqlQuery& query);
     // Fills a fresh group (its camera and detection records made) from the older rows.
@@ -108,6 +127,9 @@ signals:
 private:
     bool closeDay(const QString& curDate, const QJsonObject& json, bool liveHoldsDay);
     static bool resetLiveFile();
+    // Whether the running-day file can be read and saved to; when it can be
+    // read but not saved to, `day` receives the day it holds.
+    static bool liveFileUsable(QString& why, QJsonObject* day = nullptr);
 
     mutable QMutex mLiveMutex;
     LiveDay mLive; // guarded by mLiveMutex

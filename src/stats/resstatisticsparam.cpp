@@ -278,6 +278,16 @@ void ResStatisticsParam::laodConfig()
         return;
     }
     laodConfigFromJson(doc.object());
+    // A day start after now (a damaged file) would file the next cycles
+    // under that future date.
+    const qint64 now = nowSecs();
+    if (mDayStart > now) {
+        qWarning("%s: the day start %s lies after now; the day starts at %s", qPrintable(kConfigFile),
+                 qPrintable(QDateTime::fromSecsSinceEpoch(mDayStart).toString(Qt::ISODate)),
+                 qPrintable(QDateTime::fromSecsSinceEpoch(dayStartFor(now)).toString(Qt::ISODate)));
+        createNewTime();
+        saveConfig();
+    }
 }
 
 void ResStatisticsParam::laodConfigFromJson(QJsonObject json)
@@ -382,10 +392,19 @@ CountGroup ResStatisticsParam::freshGroup(const QString& name) const
     return g;
 }
 
+int ResStatisticsParam::daySlots() const
+{
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(mDayStart);
+    const QDateTime next(start.date().addDays(1), QTime(qBound(0, morningsStart, 23), 0), Qt::LocalTime);
+    if (!next.isValid())
+        return kDaySlots;
+    return int(qBound<qint64>(1, (start.secsTo(next) + 3599) / 3600, kMaxDaySlots));
+}
+
 int ResStatisticsParam::currentSlot() const
 {
     const qint64 elapsed = nowSecs() - mDayStart;
-    return int(qBound<qint64>(0, elapsed / 3600, 23));
+    return int(qBound<qint64>(0, elapsed / 3600, daySlots() - 1));
 }
 
 void ResStatisticsParam::tellWorkerLiveDay()
@@ -453,7 +472,7 @@ void ResStatisticsParam::addRecord(int detect, int hour, QList<bool> cameraOK, b
         QList<int>& hourly = ok ? record.OK : record.NG;
         while (hourly.size() <= slot)
             hourly.append(0);
-        ++hourly[slot];
+        hourly[slot] = addCounts(hourly[slot], 1);
     };
     auto detectRecord = [detect](CountCamera& camera) -> CountDetect& {
         while (camera.data.size() <= detect) {

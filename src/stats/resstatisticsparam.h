@@ -82,6 +82,12 @@ public:
     // The clock hour the running day began at; it stays when the morning
     // hour is changed, until the next day begins.
     int dayStartHour() const;
+    // The hour slots of the running day: one per hour until the next day
+    // begins (24; 23 or 25 on a change of summer time; more when the
+    // morning hour was moved later during the day). A cycle goes into the
+    // slot of the hour it happened in, the last one while the day check
+    // has not yet begun the next day.
+    int daySlots() const;
 
     void initStuCount(CountGroupList& list) const;
     void calcCount(CountDetect& detect) const;

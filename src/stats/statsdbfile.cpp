@@ -4,7 +4,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-StatsDbFile::StatsDbFile(const QString& connection, const QString& path) : mConnection(connection)
+StatsDbFile::StatsDbFile(const QString& connection, const QString& path, bool readOnly) : mConnection(connection)
 {
     if (QSqlDatabase::contains(connection))
         QSqlDatabase::removeDatabase(connection);
@@ -14,7 +14,8 @@ StatsDbFile::StatsDbFile(const QString& connection, const QString& path) : mConn
         return;
     }
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
-    db.setDatabaseName(QStringLiteral("file:") + QFileInfo(path).absoluteFilePath() + QStringLiteral("?mode=rw"));
+    db.setDatabaseName(QStringLiteral("file:") + QFileInfo(path).absoluteFilePath() +
+                       (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw")));
     if (!db.open()) {
         mError = db.lastError().text();
         return;

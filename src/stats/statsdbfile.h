@@ -10,7 +10,8 @@
 class StatsDbFile
 {
 public:
-    StatsDbFile(const QString& connection, const QString& path);
+    // readOnly: opened for reading only (such as the template).
+    StatsDbFile(const QString& connection, const QString& path, bool readOnly = false);
     ~StatsDbFile();
     StatsDbFile(const StatsDbFile&) = delete;
     StatsDbFile& operator=(const StatsDbFile&) = delete;

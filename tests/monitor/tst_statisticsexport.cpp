@@ -4,6 +4,8 @@
 // from the export button through the disk question and the date dialog.
 #include <QApplication>
 #include <QDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QPointer>
 #include <QtTest>
@@ -14,6 +16,7 @@
 #include "core/main.h"
 #include "core/maininit.h"
 #include "fakedisks.h"
+#include "logwatch.h"
 #include "monitor/exportresultworker.h"
 #include "monitor/findau.h"
 #include "monitor/statisticswidget.h"
@@ -156,6 +159,8 @@ private slots:
         day.groups.first().datas[1].data[0].NG[2] = 4;
         day.groups.first().total.data[0].NG[2] = 4;
         day.groups.first().total.data[1].OK[3] = 7;
+        // A day of 26 hours (the morning hour was moved later during it).
+        day.groups.first().total.total.OK << 0 << 3;
         QVERIFY(writeDayFile(QStringLiteral("ResStatistics/2024-05-03.db"), day));
         QVERIFY(writeDayFile(QStringLiteral("ResStatistics/2024-04-01.db"),
                              oneGroupDay(QStringLiteral("2024-04-01"), QStringLiteral("x"), 1, 1)));
@@ -185,33 +190,80 @@ private slots:
         // Each detection over all cameras (camera 8), which the camera rows cannot give back.
         QVERIFY(lines.contains(QStringLiteral("\"line, A\",2024-05-03,8,0,10,0,4")));
         QVERIFY(lines.contains(QStringLiteral("\"line, A\",2024-05-03,8,1,11,7,0")));
-        // 24 hours of: the totals, 2 detections over all cameras, 2 cameras with their totals and 2 detections.
-        QCOMPARE(lines.size(), 1 + 24 * (1 + 2 + 2 * 3));
+        QVERIFY(lines.contains(QStringLiteral("\"line, A\",2024-05-03,8,8,9,3,0")));
+        // 24 hours of: the totals, 2 detections over all cameras, 2 cameras with their totals and 2 detections;
+        // 2 more hours of the totals.
+        QCOMPARE(lines.size(), 1 + 24 * (1 + 2 + 2 * 3) + 2);
         QVERIFY(CommandRunner::instance().recorded().contains(QStringLiteral("sync")));
     }
 
-    // A day file that holds no day is not exported: the export fails and
-    // names it, while the good file of the range still reaches the disk.
+    // A day file that holds no day, or a value out of its range, is not
+    // exported: the export fails and the exporter names the file and why,
+    // while the good file of the range still reaches the disk.
     void damagedDayFilesFail_data()
     {
-        QTest::addColumn<QByteArray>("content"); // the file's bytes, or "sql:" + statement on a fresh database
-        QTest::newRow("junk") << QByteArray(4096, 'j');
-        QTest::newRow("0 bytes") << QByteArray();
-        QTest::newRow("database without the table") << QByteArray("sql:create table other (a text)");
-        QTest::newRow("table without rows") << QByteArray("sql:");
+        // The file's bytes, "sql:" + statement on a fresh database, or
+        // "json:" + the text of the day's row.
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("why");
+        const QString noDay = QStringLiteral("no statistics in it");
+        QTest::newRow("junk") << QByteArray(4096, 'j') << "file is not a database";
+        QTest::newRow("0 bytes") << QByteArray() << "no such table";
+        QTest::newRow("database without the table") << QByteArray("sql:create table other (a text)") << "no such table";
+        QTest::newRow("table without rows") << QByteArray("sql:") << noDay;
         QTest::newRow("stored day not JSON")
-            << QByteArray("sql:insert into resstatistics values ('statisticsjson', 'no json', '')");
+            << QByteArray("sql:insert into resstatistics values ('statisticsjson', 'no json', '')")
+            << "the stored day is no JSON object \\(illegal value at offset 1 of 7 bytes\\)";
+        QTest::newRow("stored day empty")
+            << QByteArray("sql:insert into resstatistics values ('statisticsjson', '', '')") << noDay;
+        QTest::newRow("stored day NULL") << QByteArray(
+                                                "sql:insert into resstatistics values ('statisticsjson', NULL, '')")
+                                         << noDay;
+        QTest::newRow("day without groups")
+            << QByteArray("json:{\"date\": \"2024-05-02\"}") << "the stored day holds no group";
+        const auto changed = [](const std::function<void(QJsonObject&)>& change) {
+            QJsonObject group =
+                StuCountGroupToJson(oneGroupDay(QStringLiteral("2024-05-02"), QStringLiteral("B"), 1, 1).groups[0]);
+            change(group);
+            return "json:" + QJsonDocument(QJsonObject{{"date", "2024-05-02"}, {"groups", QJsonArray{group}}}).toJson();
+        };
+        const auto slot3 = [](const QJsonValue& value) {
+            return [value](QJsonObject& group) {
+                QJsonArray datas = group["datas"].toArray();
+                QJsonObject camera = datas[0].toObject();
+                QJsonArray data = camera["data"].toArray();
+                QJsonObject detect = data[0].toObject();
+                QJsonArray ok = detect["OK"].toArray();
+                ok[3] = value;
+                detect["OK"] = ok;
+                data[0] = detect;
+                camera["data"] = data;
+                datas[0] = camera;
+                group["datas"] = datas;
+            };
+        };
+        QTest::newRow("count beyond the int range")
+            << changed(slot3(1e12)) << "group \"B\" camera 0 detection 0 OK slot 3: 1000000000000 is no count";
+        QTest::newRow("negative count") << changed(slot3(-1)) << "OK slot 3: -1 is no count";
+        QTest::newRow("count that is no number") << changed(slot3("7")) << "OK slot 3: \"7\" is no count";
+        QTest::newRow("morning hour out of range") << changed([](QJsonObject& g) { g["morningStart"] = -3; })
+                                                   << "group \"B\" \"morningStart\" -3 is no clock hour 0 to 23";
+        QTest::newRow("night hour out of range")
+            << changed([](QJsonObject& g) { g["nightStart"] = 24; }) << "\"nightStart\" 24 is no clock hour";
     }
     void damagedDayFilesFail()
     {
         QFETCH(QByteArray, content);
+        QFETCH(QString, why);
         TestInstall inst;
         QVERIFY2(inst.isValid(), qPrintable(inst.error()));
         setNow(kNow);
         QVERIFY(writeDayFile(QStringLiteral("ResStatistics/2024-05-01.db"),
                              oneGroupDay(QStringLiteral("2024-05-01"), QStringLiteral("A"), 1, 1)));
         const QString damaged = QStringLiteral("ResStatistics/2024-05-02.db");
-        if (content.startsWith("sql:")) {
+        if (content.startsWith("json:")) {
+            QVERIFY(writeDayText(damaged, content.mid(5)));
+        } else if (content.startsWith("sql:")) {
             const QString sql = QString::fromUtf8(content.mid(4));
             if (sql.startsWith(QLatin1String("insert")) || sql.isEmpty())
                 QVERIFY(QFile::copy(QStringLiteral("ResStatisticsNULL.db"), damaged));
@@ -225,12 +277,14 @@ private slots:
 
         ExportResultWorker worker;
         QSignalSpy finished(&worker, &ExportResultWorker::finish);
+        LogWatch log;
         worker.work({QStringLiteral("2024-05-01"), QStringLiteral("2024-05-02")}, QLatin1String(kExportMountPoint));
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.first().first().toBool(), false);
         QCOMPARE(worker.totalFiles(), 2);
         QCOMPARE(worker.doneFiles(), 1);
         QCOMPARE(folders(exportTarget(inst)), QStringList({"statistics_2024-05-01"}));
+        QCOMPARE(log.count(QStringLiteral("cannot export ./ResStatistics/2024-05-02.db: .*") + why), 1);
     }
 
     // What the exporter is handed, what it reports and leaves, and how a

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QtTest>
+#include <climits>
 #include <memory>
 
 #include "../stats/statsfiles.h"
@@ -211,6 +212,28 @@ private slots:
         QCOMPARE(page.morningChart()->count(), 12);
     }
 
+    // A stored day with counts near the end of the int range: the totals
+    // stop at its end instead of wrapping.
+    void figuresNearTheIntLimit()
+    {
+        Screen s;
+        CountGroupList day = storedDay("2024-05-03", {"line A"}, 0);
+        CountDetect& cycles = day.groups[0].total.total;
+        cycles.OK[0] = INT_MAX;
+        cycles.OK[1] = INT_MAX;
+        cycles.NG[13] = INT_MAX - 1;
+        QVERIFY(writeDayFile(QStringLiteral("ResStatistics/2024-05-03.db"), day));
+        s.screen->show();
+        QVERIFY(s.touchDay(1));
+        CameraStatisticsWidget* page = s.shownPage();
+        QCOMPARE(page->okLabel(MorningShift)->text(), QStringLiteral("2147483647"));
+        QCOMPARE(page->totalLabel(MorningShift)->text(), QStringLiteral("2147483647"));
+        QCOMPARE(page->rateLabel(MorningShift)->text(), QStringLiteral("100%"));
+        QCOMPARE(page->totalLabel(AllDay)->text(), QStringLiteral("2147483647"));
+        QCOMPARE(page->rateLabel(AllDay)->text(), QStringLiteral("50%"));
+        QCOMPARE(page->totalLabel(NightShift)->text(), QStringLiteral("2147483646"));
+    }
+
     void passRate_data()
     {
         QTest::addColumn<int>("ok");
@@ -221,6 +244,7 @@ private slots:
         QTest::newRow("four digits") << 1 << 2 << "33.33%";
         QTest::newRow("none good") << 0 << 4 << "0%";
         QTest::newRow("no results") << 0 << 0 << "0%";
+        QTest::newRow("sum beyond the int range") << INT_MAX << INT_MAX << "50%";
     }
     void passRate()
     {

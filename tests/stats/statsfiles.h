@@ -22,8 +22,9 @@ inline void setNow(const QString& local)
     Clock::advance(target.toMSecsSinceEpoch() - Clock::nowMs());
 }
 
-// A day file made from the installation's template, holding `day`.
-inline bool writeDayFile(const QString& path, const CountGroupList& day)
+// A day file made from the installation's template, its "statisticsjson"
+// row holding `text` as it stands.
+inline bool writeDayText(const QString& path, const QByteArray& text)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile::remove(path);
@@ -32,8 +33,14 @@ inline bool writeDayFile(const QString& path, const CountGroupList& day)
     TestDb db(path);
     QSqlQuery q = db.query();
     q.prepare(QStringLiteral("insert into resstatistics (name, value1, value2) values ('statisticsjson', ?, '')"));
-    q.addBindValue(QString::fromUtf8(QJsonDocument(StuCountToJson(day)).toJson()));
+    q.addBindValue(QString::fromUtf8(text));
     return q.exec();
+}
+
+// A day file made from the installation's template, holding `day`.
+inline bool writeDayFile(const QString& path, const CountGroupList& day)
+{
+    return writeDayText(path, QJsonDocument(StuCountToJson(day)).toJson());
 }
 
 // The "statisticsjson" row of a day file; no groups and an empty date when there is none.

@@ -120,6 +120,23 @@ private slots:
         QVERIFY(list.groups.isEmpty());
     }
 
+    // What a damaged file holds is read into the range of a count (so sums
+    // stay in the int range) or of a clock hour, and named by dayRangeProblem.
+    void valuesReadIntoTheirRange()
+    {
+        CountGroup group;
+        StuCountGroupFromJson(group, parse("{\"groupName\":\"g\",\"morningStart\":24,\"nightStart\":-1,"
+                                           "\"datas\":[{\"data\":[{\"OK\":[1e12,-5,2.5,\"9\",2147483647,3]}]}]}"));
+        QCOMPARE(group.datas[0].data[0].OK, (QList<int>{INT_MAX, 0, 2, 0, INT_MAX, 3}));
+        QCOMPARE(group.morningStart, 8);
+        QCOMPARE(group.nightStart, 20);
+
+        const QJsonObject day = parse("{\"groups\":[{\"groupName\":\"g\",\"datas\":[{\"cameraID\":1,\"data\":"
+                                      "[{\"detectID\":-1,\"OK\":[0,2147483647],\"NG\":[0,1,2.5]}]}]}]}");
+        QCOMPARE(dayRangeProblem(day), QStringLiteral("group \"g\" camera 1 detection -1 NG slot 2: 2.5 is no count"));
+        QCOMPARE(dayRangeProblem(parse("{\"groups\":[{\"morningStart\":23,\"nightStart\":0}]}")), QString());
+    }
+
     void shiftTotals_data()
     {
         QTest::addColumn<int>("morningStart");

@@ -130,20 +130,26 @@ private slots:
         QCOMPARE(answer, expected);
     }
 
-    // A damaged day file with counts near the int range's end: the hour's
-    // total stays at that end instead of wrapping to a negative count.
+    // A damaged day file with counts near or beyond the int range's end, or
+    // below 0: each hour's count is read into the range of a count and the
+    // total stays at its end instead of wrapping to a negative count.
     void countsBeyondTheIntRange()
     {
         TestInstall inst;
         QVERIFY(inst.isValid());
         setNow(QStringLiteral("2024-03-05 12:00:00"));
         CountGroupList day = oneGroupDay(QStringLiteral("2024-03-05"), QStringLiteral("default"), 2, 2);
-        day.groups[0].total.total.OK[1] = INT_MAX;
-        day.groups[0].total.total.NG[1] = 5;
-        QVERIFY(writeDayFile(kLive, day));
-        const QJsonObject answer = query("2024-03-05 09:30:00", "2024-03-05 09:40:00");
-        QCOMPARE(answer.value("detect_all").toArray(), QJsonArray({INT_MAX}));
-        QCOMPARE(answer.value("detect_ng").toArray(), QJsonArray({5}));
+        CountDetect& cycles = day.groups[0].total.total;
+        cycles.OK[1] = INT_MAX;
+        cycles.NG[1] = 5;
+        cycles.NG[2] = 7654321;
+        cycles.OK[3] = 1234567;
+        cycles.NG[3] = 2;
+        QByteArray text = QJsonDocument(StuCountToJson(day)).toJson();
+        QVERIFY(writeDayText(kLive, text.replace("7654321", "1000000000000").replace("1234567", "-5")));
+        const QJsonObject answer = query("2024-03-05 09:30:00", "2024-03-05 11:40:00");
+        QCOMPARE(answer.value("detect_all").toArray(), QJsonArray({INT_MAX, INT_MAX, 2}));
+        QCOMPARE(answer.value("detect_ng").toArray(), QJsonArray({5, INT_MAX, 2}));
     }
 
     // The second worked example: a day without a file before a stored day.

@@ -4,10 +4,12 @@
 #include <QJsonArray>
 #include <QScopeGuard>
 #include <QtTest>
+#include <climits>
 #include <ctime>
 
 #include "core/main.h"
 #include "core/userwarning.h"
+#include "logwatch.h"
 #include "platform/commandrunner.h"
 #include "statsfiles.h"
 #include "stats/resstatisticsdatabase.h"
@@ -17,6 +19,7 @@
 namespace {
 
 const QString kLive = QStringLiteral("ResStatistics.db");
+const QString kTemplate = QStringLiteral("ResStatisticsNULL.db");
 
 QString dayFile(const QString& date)
 {
@@ -40,6 +43,17 @@ QByteArray configFor(const QString& dayStartLocal, int ms = 8, int me = 20, int 
         .arg(ns)
         .arg(ne)
         .toUtf8();
+}
+
+// The cycles of group "default" the count query finds in a window.
+int cyclesBetween(const char* from, const char* to)
+{
+    QJsonObject answer;
+    ResStatisticsDatabase::loadCount(QLatin1String(from), QLatin1String(to), answer, QStringLiteral("default"));
+    int cycles = 0;
+    for (const QJsonValue& v : answer.value(QStringLiteral("detect_all")).toArray())
+        cycles += v.toInt();
+    return cycles;
 }
 
 // isMove of the save that the next day check asks for.
@@ -309,6 +323,16 @@ private slots:
         for (const char* at : {"2024-03-05 10:00:00", "2024-03-05 23:00:00", "2024-03-06 08:00:00",
                                "2024-03-06 09:59:00", "2024-03-06 10:00:00", "2024-03-06 10:01:00"}) {
             setNow(QLatin1String(at));
+            if (QLatin1String(at) == QLatin1String("2024-03-06 10:00:00")) {
+                // The day runs 26 hours: a cycle at 09:20 on its second
+                // morning is counted in the hour it happened in.
+                setNow(QStringLiteral("2024-03-06 09:20:00"));
+                model.addRecord(0, 9, kAllOK, true);
+                model.flush();
+                QCOMPARE(cyclesBetween("2024-03-06 09:00:00", "2024-03-06 09:59:59"), 1);
+                QCOMPARE(cyclesBetween("2024-03-06 07:00:00", "2024-03-06 07:59:59"), 0);
+                setNow(QLatin1String(at));
+            }
             if (checkMoves(model)) {
                 ++moves;
                 QCOMPARE(QLatin1String(at), QLatin1String("2024-03-06 10:00:00"));
@@ -322,7 +346,12 @@ private slots:
         QCOMPARE(closed.groups.size(), 1);
         QCOMPARE(closed.groups[0].morningStart, 8);
         QCOMPARE(closed.groups[0].total.total.OK[1], 1);
+        QCOMPARE(closed.groups[0].total.total.OK.value(25), 1);
         QCOMPARE(readDayFile(kLive).groups[0].morningStart, 10);
+        // Closed, the day still gives the cycle at 09:00 on its second morning.
+        ResStatisticsDatabase::loadCount(QStringLiteral("2024-03-06 08:00:00"), QStringLiteral("2024-03-06 09:59:59"),
+                                         answer, QStringLiteral("default"));
+        QCOMPARE(answer.value("detect_all").toArray(), (QJsonArray{0, 1}));
     }
 
     // Closing a day whose date is already closed adds the counts into that file.
@@ -466,13 +495,19 @@ private slots:
     void damagedRunningDayRestored_data()
     {
         QTest::addColumn<QByteArray>("sql"); // empty: no database at all
-        QTest::newRow("not a database") << QByteArray();
-        QTest::newRow("database without the table") << QByteArray("create table other (a text)");
-        QTest::newRow("table of another layout") << QByteArray("create table resstatistics (name text)");
+        QTest::addColumn<int>("held");       // cycles at 09:00 in the day the file holds, -1: none
+        QTest::newRow("not a database") << QByteArray() << -1;
+        QTest::newRow("database without the table") << QByteArray("create table other (a text)") << -1;
+        QTest::newRow("table of another layout") << QByteArray("create table resstatistics (name text)") << -1;
+        // It can be read but no save succeeds on it: the day it holds is kept.
+        QTest::newRow("name not unique") << QByteArray(
+                                                "create table resstatistics (name text, value1 text, value2 text)")
+                                         << 22;
     }
     void damagedRunningDayRestored()
     {
         QFETCH(QByteArray, sql);
+        QFETCH(int, held);
         TestInstall inst;
         QFile::remove(kLive);
         if (sql.isEmpty()) {
@@ -480,6 +515,14 @@ private slots:
         } else {
             TestDb db(kLive);
             db.exec(QString::fromUtf8(sql));
+            if (held >= 0) {
+                CountGroupList day = oneGroupDay(QStringLiteral("2024-03-05"), QStringLiteral("default"), 3, 2);
+                day.groups[0].total.total.OK[1] = held;
+                QSqlQuery q = db.query();
+                q.prepare(QStringLiteral("insert into resstatistics values ('statisticsjson', ?, '')"));
+                q.addBindValue(QString::fromUtf8(QJsonDocument(StuCountToJson(day)).toJson()));
+                QVERIFY(q.exec());
+            }
         }
         QStringList warned;
         setUserWarningHandler([&](const QString& text) { warned << text; });
@@ -492,9 +535,176 @@ private slots:
         QVERIFY(commands.contains(QStringLiteral("sync")));
         QVERIFY(commands.contains(QStringLiteral("reboot")));
         model.addRecord(0, 9, kAllOK, true);
-        QCOMPARE(model.counts().groups[0].total.total.OK[1], 1);
+        const int expected = qMax(held, 0) + 1;
+        QCOMPARE(model.counts().groups[0].total.total.OK[1], expected);
+        model.flush();
+        QCOMPARE(readDayFile(kLive).groups[0].total.total.OK[1], expected);
+    }
+
+    // At start a damaged running-day file is replaced from the template,
+    // which is checked first: the restart finds a good file. Where no good
+    // file can be made the machine does not restart, since it would find
+    // the same again.
+    void restoreAtStartNeverLoops_data()
+    {
+        QTest::addColumn<bool>("templateCanBeMade");
+        QTest::newRow("damaged template made again") << true;
+        QTest::newRow("template cannot be made") << false;
+    }
+    void restoreAtStartNeverLoops()
+    {
+        QFETCH(bool, templateCanBeMade);
+        TestInstall inst;
+        QVERIFY(TestInstall::writeFile(inst.path(kLive), QByteArray(4096, 'x')));
+        QVERIFY(TestInstall::writeFile(inst.path(kTemplate), QByteArray(4096, 'y')));
+        if (!templateCanBeMade)
+            QVERIFY(QDir().mkpath(kTemplate + QStringLiteral(".new/in the way")));
+        QStringList warned;
+        setUserWarningHandler([&](const QString& text) { warned << text; });
+        auto noHandler = qScopeGuard([] { setUserWarningHandler(nullptr); });
+        setNow(QStringLiteral("2024-03-05 09:00:00"));
+        for (int start = 1; start <= 2; ++start) {
+            CommandRunner::instance().reset();
+            LogWatch log;
+            ResStatisticsParam model;
+            model.init(QStringLiteral("default"), 2);
+            const bool restarts = CommandRunner::instance().recorded().contains(QStringLiteral("reboot"));
+            QCOMPARE(restarts, start == 1 && templateCanBeMade);
+            QCOMPARE(warned.size(), templateCanBeMade ? 1 : start);
+            QCOMPARE(log.count(QStringLiteral("cannot be made usable")), templateCanBeMade ? 0 : 1);
+            model.addRecord(0, 9, kAllOK, true);
+            QCOMPARE(model.counts().groups[0].total.total.OK[1], 1);
+        }
+    }
+
+    // At the day change a damaged template is made again before the new
+    // running-day file is copied from it, so the new day is stored.
+    void damagedTemplateMadeAgain_data()
+    {
+        // Empty: junk; "-": missing; "+" statement: on the template; else a
+        // statement on a new database.
+        QTest::addColumn<QByteArray>("sql");
+        QTest::newRow("junk") << QByteArray();
+        QTest::newRow("missing") << QByteArray("-");
+        QTest::newRow("name not unique") << QByteArray(
+            "create table resstatistics (name text, value1 text, value2 text)");
+        QTest::newRow("holds a row") << QByteArray("+insert into resstatistics values ('C0_D0', '5', '5')");
+    }
+    void damagedTemplateMadeAgain()
+    {
+        QFETCH(QByteArray, sql);
+        TestInstall inst;
+        setNow(QStringLiteral("2024-03-05 09:00:00"));
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 2);
+        model.addRecord(0, 9, kAllOK, true);
+        if (sql.startsWith('+')) {
+            TestDb db(kTemplate);
+            db.exec(QString::fromUtf8(sql.mid(1)));
+        } else {
+            QFile::remove(kTemplate);
+            if (sql.isEmpty())
+                QVERIFY(TestInstall::writeFile(inst.path(kTemplate), QByteArray(4096, 'y')));
+            else if (sql != "-")
+                TestDb(kTemplate).exec(QString::fromUtf8(sql));
+        }
+
+        LogWatch log;
+        setNow(QStringLiteral("2024-03-06 08:00:00"));
+        QVERIFY(checkMoves(model));
+        model.addRecord(0, 8, kAllOK, true);
+        model.flush();
+        QCOMPARE(readDayFile(dayFile("2024-03-05")).groups[0].total.total.OK[1], 1);
+        const CountGroupList live = readDayFile(kLive);
+        QCOMPARE(live.date, QStringLiteral("2024-03-06"));
+        QCOMPARE(live.groups.size(), 1);
+        QCOMPARE(live.groups[0].total.total.OK[0], 1);
+        QCOMPARE(rowCount(kLive), 1);
+        QCOMPARE(log.count(QStringLiteral("ResStatisticsNULL.db could not be used .*; it is made again")), 1);
+        QCOMPARE(log.count(QStringLiteral("statistics not saved|Upsert failed")), 0);
+        QCOMPARE(rowCount(kTemplate), 0);
+    }
+
+    // Counts at the end of the int range stay there; a value out of its
+    // range in the file is read into it, and the file is named in the log.
+    void countsStayInTheIntRange_data()
+    {
+        QTest::addColumn<QByteArray>("stored"); // slot 1 of every record
+        QTest::addColumn<int>("after");         // after one more cycle
+        QTest::addColumn<int>("logged");
+        QTest::newRow("at the limit") << QByteArray("2147483647") << INT_MAX << 0;
+        QTest::newRow("beyond the int range") << QByteArray("1000000000000") << INT_MAX << 1;
+        QTest::newRow("negative") << QByteArray("-5") << 1 << 1;
+    }
+    void countsStayInTheIntRange()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(int, after);
+        QFETCH(int, logged);
+        TestInstall inst;
+        CountGroupList day = oneGroupDay(QStringLiteral("2024-03-05"), QStringLiteral("default"), 3, 2);
+        CountGroup& g = day.groups[0];
+        for (CountCamera* camera : {&g.total, &g.datas[0], &g.datas[1], &g.datas[2]}) {
+            camera->total.OK[1] = 1234567;
+            for (CountDetect& d : camera->data)
+                d.OK[1] = 1234567;
+        }
+        QVERIFY(writeDayText(kLive, QJsonDocument(StuCountToJson(day)).toJson().replace("1234567", stored)));
+        setNow(QStringLiteral("2024-03-05 09:20:00"));
+        LogWatch log;
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 2);
+        QCOMPARE(log.count(QStringLiteral("ResStatistics.db: group \"default\" camera .* OK slot 1: .* is no count")),
+                 logged);
+        model.addRecord(0, 9, kAllOK, true);
+        const CountGroup& counted = model.counts().groups[0];
+        QCOMPARE(counted.total.total.OK[1], after);
+        QCOMPARE(counted.total.data[0].OK[1], after);
+        QCOMPARE(counted.datas[2].data[0].OK[1], after);
+        QCOMPARE(counted.datas[2].total.OK[1], after);
+        model.showLiveDay();
+        model.shownGroupName = QStringLiteral("default");
+        QCOMPARE(model.getCount(AllDay, true, 8, 8), after);
+    }
+
+    // A running-day row that is no JSON (cut short) cannot be read: the log
+    // says that its counts are dropped before the first save replaces it.
+    void truncatedRunningDayLogged()
+    {
+        TestInstall inst;
+        const QByteArray text = QJsonDocument(StuCountToJson(oneGroupDay("2024-03-05", "default", 3, 2))).toJson();
+        QVERIFY(writeDayText(kLive, text.left(text.size() / 2)));
+        setNow(QStringLiteral("2024-03-05 09:20:00"));
+        LogWatch log;
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 2);
+        QCOMPARE(log.count(QStringLiteral("^ResStatistics.db: the stored day is no JSON object .*; the counts in it "
+                                          "are dropped$")),
+                 1);
+    }
+
+    // A day start after now in "resstatistics.json" is refused: the day
+    // starts at the latest morning hour and the cycles go into it.
+    void futureDayStartRefused()
+    {
+        TestInstall inst;
+        writeConfig(configFor(QStringLiteral("2100-01-01 08:00:00")));
+        setNow(QStringLiteral("2024-03-05 09:00:00"));
+        LogWatch log;
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 2);
+        QCOMPARE(log.count(QStringLiteral("resstatistics.json: the day start 2100-01-01T08:00:00 lies after now")), 1);
+        QCOMPARE(model.getCurDBDate(), QStringLiteral("2024-03-05"));
+        model.addRecord(0, 9, kAllOK, true);
+        setNow(QStringLiteral("2024-03-05 09:01:00"));
+        QVERIFY(!checkMoves(model));
         model.flush();
         QCOMPARE(readDayFile(kLive).groups[0].total.total.OK[1], 1);
+        QVERIFY(QDir(QStringLiteral("ResStatistics")).entryList(QDir::Files).isEmpty());
+        QFile config(QStringLiteral("resstatistics.json"));
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(config.readAll()).object().value("time").toString().toLongLong(),
+                 model.dayStart());
     }
 
     void configurationFile()

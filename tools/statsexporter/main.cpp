@@ -3,12 +3,15 @@
 // For each file a folder "ResStatistics/statistics_<file name without
 // .db>" (below the working directory) receives "counts.csv" with the rows
 //   group,date,camera,detect,hour,ok,ng
-// (camera and detect 8 = all; hour = clock hour of the slot), and the line
-// "Done <file>" goes to standard output. A file that cannot be read (no
-// database, no statistics table, stored text that is no day) or that holds
-// no day (neither the day's row nor older rows) is named on standard error
-// with the reason and skipped. Exit code: 0 when every file was written,
-// 1 when one failed, 2 for a wrong call.
+// (camera and detect 8 = all; hour = clock hour of the slot; a day longer
+// than 24 hours has more slots), and the line "Done <file>" goes to
+// standard output. A file that cannot be read (no database, no statistics
+// table, stored text that is no day), that holds no day (neither the day's
+// row with a text nor older rows, a day without groups) or a value outside
+// its range (a count that is not an integer from 0 to 2147483647, a shift
+// hour that is not 0 to 23) is named on standard error with the reason and
+// skipped. Exit code: 0 when every file was written, 1 when one failed, 2
+// for a wrong call.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -17,7 +20,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QJsonArray>
 #include <QTextStream>
+#include <algorithm>
 
 #include "core/main.h"
 #include "stats/countjson.h"
@@ -54,13 +59,18 @@ bool readDay(const QString& path, CountGroupList& day, QString& why)
                 why = QStringLiteral("no statistics in it");
                 break;
             case ResStatisticsDatabase::Content::Day: {
-                const QJsonObject json =
-                    ResStatisticsDatabase::loadCountFromJson(query, path, ResStatisticsDatabase::LiveDay(), false);
-                ok = !json.isEmpty();
+                const QJsonObject json = ResStatisticsDatabase::loadCountFromJson(
+                    query, path, ResStatisticsDatabase::LiveDay(), false, &why);
+                if (!why.isEmpty())
+                    break;
+                if (json.value(QStringLiteral("groups")).toArray().isEmpty()) {
+                    why = QStringLiteral("the stored day holds no group");
+                    break;
+                }
+                why = dayRangeProblem(json);
+                ok = why.isEmpty();
                 if (ok)
                     StuCountFromJson(day, json);
-                else
-                    why = QStringLiteral("the stored day is no JSON object");
                 break;
             }
             }
@@ -76,7 +86,8 @@ bool readDay(const QString& path, CountGroupList& day, QString& why)
 
 void writeDetect(QTextStream& out, const QString& prefix, int camera, int detect, const CountDetect& d, int start)
 {
-    for (int slot = 0; slot < 24; ++slot)
+    const int slotCount = std::max({int(kDaySlots), d.OK.size(), d.NG.size()});
+    for (int slot = 0; slot < slotCount; ++slot)
         out << prefix << camera << ',' << detect << ',' << (start + slot) % 24 << ',' << d.OK.value(slot) << ','
             << d.NG.value(slot) << '\n';
 }
