@@ -127,6 +127,7 @@ private:
     bool step(const QString& token);
 
     std::unique_ptr<CycleWindow> f;
+    int mWordsSeen = 0; // the words published before the current token
 };
 
 void TestCycleModes::init()
@@ -150,7 +151,8 @@ void TestCycleModes::cleanup()
 
 // Script tokens: i<hex> one tick with that input word; t one tick more;
 // ng<d> / ok<d> detection d fails / passes on camera 1; w<hex> wait for that
-// output word; o<hex> the output word now; a<n> wait for alarm state n;
+// output word (or its publication since the token before, however short a
+// pulse, so that a slow run does not miss it); o<hex> the output word now; a<n> wait for alarm state n;
 // d<n> the detection the cycle is on; T<0|1> the input time-out running;
 // p every output pulse has run out.
 bool TestCycleModes::step(const QString& token)
@@ -184,7 +186,7 @@ bool TestCycleModes::step(const QString& token)
         f->tick(hex);
         return true;
     case 'w':
-        [&] { QTRY_COMPARE_WITH_TIMEOUT(f->outs(), hex, 10000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(f->outs() == hex || f->words.mid(mWordsSeen).contains(hex), 10000); }();
         return !QTest::currentTestFailed();
     case 'o':
         [&] { QCOMPARE(f->outs(), hex); }();
@@ -334,8 +336,10 @@ void TestCycleModes::outputWordsOverTime()
     QString bad;
     QVERIFY2(applySetup(*f->para, setup, &bad), qPrintable(bad));
     QVERIFY(f->start(1));
+    mWordsSeen = 0;
     for (const QString& token : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const bool ran = step(token);
+        mWordsSeen = f->words.size();
         if (QTest::currentTestFailed())
             QFAIL(qPrintable(QStringLiteral("at %1, words so far: %2").arg(token, hexText(f->words))));
         QVERIFY2(ran, qPrintable(QStringLiteral("bad token ") + token));
