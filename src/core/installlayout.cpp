@@ -141,10 +141,10 @@ bool create(const QString& dirPath, const LayoutOptions& options, QString* error
             return false;
         // The statistics exporter, run by the statistics export.
         const QString exporter = build + QStringLiteral("/bin/export_result_statistics");
-        const QString exporterDir = dir.filePath(QStringLiteral("cnt_net/export_result_statistics"));
+        const QString exporterFolder = QStringLiteral("cnt_net/export_result_statistics");
         if (QFileInfo::exists(exporter) &&
-            (!dir.mkpath(exporterDir) ||
-             !copyReplacing(exporter, exporterDir + QStringLiteral("/export_result_statistics"))))
+            (!dir.mkpath(exporterFolder) ||
+             !copyReplacing(exporter, dir.filePath(exporterFolder + QStringLiteral("/export_result_statistics")))))
             return fail(error, QStringLiteral("cannot copy the statistics exporter"));
     }
 

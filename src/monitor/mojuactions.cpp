@@ -71,6 +71,11 @@ bool MoJuWizard::noPanelOpen() const
     return !gpPageHooks || (!visible(gpPageHooks->cameraOrderPanel()) && !visible(gpPageHooks->ioNamePanel()));
 }
 
+bool MoJuWizard::mayOpenPanel() const
+{
+    return noPanelOpen() && alarmState != 2;
+}
+
 bool MoJuWizard::allowed(OperateAction action) const
 {
     const OperateAction asked = gpWPara && gpWPara->isPswUsed ? action : OperateAction::NoAction;
@@ -99,7 +104,8 @@ void MoJuWizard::SlotSystemPara()
 {
     if (!noPanelOpen())
         return;
-    if (!allowed(OperateAction::SystemParam) || alarmState == 2)
+    // The cycle runs on while the login waits: act on the state after it.
+    if (!allowed(OperateAction::SystemParam) || !mayOpenPanel())
         return;
     if (gpWPara && gpWParaBak && gpWParaBak != gpWPara)
         *gpWParaBak = *gpWPara;
@@ -112,9 +118,10 @@ void MoJuWizard::SlotSystemPara()
 
 void MoJuWizard::SlotAdjustArea()
 {
-    if (!noPanelOpen() || alarmState == 2)
+    if (!mayOpenPanel())
         return;
-    if (!allowed(OperateAction::AdjustArea))
+    // An NG alarm raised while the login waited keeps its page.
+    if (!allowed(OperateAction::AdjustArea) || !mayOpenPanel())
         return;
     alarmState = 3;
     if (indexButton)
@@ -130,7 +137,12 @@ void MoJuWizard::CheckArea(bool unused)
     (void)unused;
     if (gpPageHooks && visible(gpPageHooks->settingsPanel()))
         gpPageHooks->settingsPanel()->hide();
-    if (!allowed(OperateAction::AdjustArea)) {
+    const bool granted = allowed(OperateAction::AdjustArea);
+    // Detection ran on while the login waited: an NG alarm raised meanwhile
+    // stands, with detection stopped and its page shown.
+    if (alarmState == 2)
+        return;
+    if (!granted) {
         runState = 1;
         return;
     }
@@ -146,14 +158,10 @@ void MoJuWizard::SlotReTrain()
 {
     if (!noPanelOpen())
         return;
-    if (!allowed(OperateAction::Retrain))
-        return;
-    if (!gpChooseBox)
+    if (!allowed(OperateAction::Retrain) || !mayOpenPanel() || !gpChooseBox)
         return;
     gpChooseBox->setText(gaLanStr[137][gLan]);
-    if (gpChooseBox->exec() != QDialog::Accepted)
-        return;
-    if (settingsShowing() || regionEditorShowing() || alarmState == 2)
+    if (gpChooseBox->exec() != QDialog::Accepted || !mayOpenPanel())
         return;
 
     alarmState = 0;
@@ -224,6 +232,7 @@ void MoJuWizard::SlotStartStop()
         if (!allowed(OperateAction::StopDetect) || !gpChooseBox)
             return;
         gpChooseBox->setText(gaLanStr[140][gLan]);
+        // An NG alarm raised meanwhile shows its page in the region editor.
         if (gpChooseBox->exec() != QDialog::Accepted || settingsShowing() || regionEditorShowing())
             return;
         StopDetect();

@@ -98,10 +98,18 @@ void MoJuWizard::setOut(int n, int v)
         gpControlIO->IOSetOut(n, v);
 }
 
+// Publishes the pending output word. While the production quota is
+// latched the clamp stays cut and the alarm on, whatever result, pulse or
+// start and stop asked for: only confirming the quota box releases them.
 void MoJuWizard::flush()
 {
-    if (gpControlIO)
-        gpControlIO->IOFlashOut();
+    if (!gpControlIO)
+        return;
+    if (productAlarm) {
+        gpControlIO->IOSetOut(0, 1);
+        gpControlIO->IOSetOut(2, 1);
+    }
+    gpControlIO->IOFlashOut();
 }
 
 // Output 3 as the self-clearing alarm drives it; while another output is
@@ -770,10 +778,17 @@ void MoJuWizard::CheckNG(bool isClearNG)
         input2Count = 0;
     const bool pulseKind =
         p.isNG1OK2 || (mode != 3 && ((det == 0 && (p.isNG0Pulse || p.isOK0NotStop)) || (det == 1 && p.isNG1Pulse)));
-    // An OK that reaches the production quota keeps the clamp cut and sets
-    // the alarm in the same publication: the machine never sees a permit.
-    const bool quotaReached =
-        !ng && det == 1 && p.productAlarmCount != 0 && cycleKind == 0 && productOKCount + 1 >= p.productAlarmCount;
+    // The production quota counts the OKs of the mold check. It is latched
+    // before any output of this result goes out, so that every publication
+    // from here on keeps the clamp cut and the alarm on (flush): the OK that
+    // reaches it never shows the machine a permit, in any mode or option.
+    if (!ng && det == 1 && p.productAlarmCount != 0) {
+        if (cycleKind == 1) {
+            productOKCount = 0;
+        } else if (cycleKind == 0 && ++productOKCount >= p.productAlarmCount) {
+            productAlarm = 1;
+        }
+    }
 
     // Outputs by result.
     if (!ng)
@@ -807,9 +822,6 @@ void MoJuWizard::CheckNG(bool isClearNG)
             } else if (!p.isNG0NoCut && !p.isNG0Pulse) {
                 setOut(1, 0);
             }
-        } else if (det == 1 && quotaReached) {
-            setOut(0, 1);
-            setOut(2, 1);
         } else if (det == 1 && !gisReTrain && !p.isNG1Pulse) {
             setOut(0, 0);
         }
@@ -847,19 +859,11 @@ void MoJuWizard::CheckNG(bool isClearNG)
     if (!isClearNG && cycleKind == 0 && (reCheckLeft[det] == 0 || !ng))
         countStep(det, ng, camOk);
 
-    // Pulses and the production quota.
+    // Pulses (the production quota was counted above).
     if (!ng && det == 0 && p.isThimblePulse && p.pulse0 > 0)
         ejectorPulseTimer->start(Clock::interval(p.pulse0 * 100));
     if (!ng && det == 1 && p.isClosePulse && p.pulse1 > 0)
         clampPulseTimer->start(Clock::interval(p.pulse1 * 100));
-    if (!ng && det == 1 && p.productAlarmCount != 0) {
-        if (cycleKind == 1) {
-            productOKCount = 0;
-        } else if (cycleKind == 0 && ++productOKCount >= p.productAlarmCount) {
-            // The outputs went with the result above.
-            productAlarm = 1;
-        }
-    }
     if (ng && det == 0 && p.isNG0Pulse) {
         for (int k = 0; k < 4; ++k)
             if (extraOutput[k])
@@ -1253,7 +1257,7 @@ void MoJuWizard::StopDetect()
         gpControlIO->IOResetAllOut();
         if (p.isCloseAllow == 1)
             gpControlIO->IOSetOut(0, 1);
-        gpControlIO->IOFlashOut();
+        flush();
     }
     for (auto& row : templateMissing)
         for (bool& m : row)

@@ -554,7 +554,7 @@ void MoJuWizard::StartDetect()
             gpControlIO->IOSetOut(0, 1);
         if (gpWPara && gpWPara->isThimblePulse && gpWPara->pulse0 > 0)
             gpControlIO->IOSetOut(1, 1);
-        gpControlIO->IOFlashOut();
+        flush();
     }
     alarmState = 0;
     reChecking = 0;

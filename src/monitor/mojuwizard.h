@@ -317,6 +317,9 @@ public:
     void modifyOwnPassword();
     // The settings panel, region editor, camera-order and IO-name panels are all hidden.
     bool noPanelOpen() const;
+    // No panel is open and no NG alarm is shown: a button may open its page.
+    // Asked again after a login or question, during which the cycle runs on.
+    bool mayOpenPanel() const;
     bool settingsShowing() const;
     bool regionEditorShowing() const;
     // The region editor page, set by buildRegionEditor (tests may replace a

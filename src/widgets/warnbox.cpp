@@ -16,6 +16,7 @@
 #include "widgets/editdatetime.h"
 #include "widgets/indexbutton.h"
 #include "widgets/kithooks.h"
+#include "widgets/textwrap.h"
 
 WarnBox* gpWarnBox = nullptr;
 ChooseBox* gpChooseBox = nullptr;
@@ -38,6 +39,19 @@ QFont boxFont(int pixelSize)
     QFont f(QStringLiteral("wqy-microhei"));
     f.setPixelSize(pixelSize);
     return f;
+}
+
+// Air between a message and the sides of the box (its white frame is 5 px).
+constexpr int kTextMargin = 10;
+
+// A box's message in red, 40 px, placed in `area` by `flags`; a line wider
+// than the part of the area inside the box is broken at spaces.
+void drawMessage(QWidget* box, QPainter& p, const QRect& area, int flags, const QString& text)
+{
+    p.setPen(Qt::red);
+    p.setFont(boxFont(40));
+    const int width = area.intersected(box->rect()).width() - 2 * kTextMargin;
+    p.drawText(area, flags, TextWrap::atSpaces(text, width, p.fontMetrics()));
 }
 
 } // namespace
@@ -76,9 +90,7 @@ void WarnBox::paintEvent(QPaintEvent* e)
 {
     Dialog::paintEvent(e);
     QPainter p(this);
-    p.setPen(Qt::red);
-    p.setFont(boxFont(40));
-    p.drawText(QRect(QPoint(0, 5), QPoint(width() - 1, 2 * height() / 3 + 4)), Qt::AlignCenter, mText);
+    drawMessage(this, p, QRect(QPoint(0, 5), QPoint(width() - 1, 2 * height() / 3 + 4)), Qt::AlignCenter, mText);
 }
 
 void WarnBox::showEvent(QShowEvent* e)
@@ -173,10 +185,8 @@ void ChooseBox::paintEvent(QPaintEvent*)
     QPainter p(this);
     if (gpPixmapBG)
         p.drawPixmap(rect(), *gpPixmapBG);
-    p.setPen(Qt::red);
-    p.setFont(boxFont(40));
-    p.drawText(QRect(QPoint(0, 0), QPoint(mW - 1, mH / 2 - 51)), Qt::AlignHCenter | Qt::AlignVCenter | Qt::AlignBottom,
-               mText);
+    drawMessage(this, p, QRect(QPoint(0, 0), QPoint(mW - 1, mH / 2 - 51)),
+                Qt::AlignHCenter | Qt::AlignVCenter | Qt::AlignBottom, mText);
     paintFrame(p);
 }
 
@@ -214,8 +224,6 @@ void ChooseCaliNumWidget::paintEvent(QPaintEvent*)
     QPainter p(this);
     if (gpPixmapBG)
         p.drawPixmap(rect(), *gpPixmapBG);
-    p.setPen(Qt::red);
-    p.setFont(boxFont(40));
-    p.drawText(QRect(QPoint(50, 50), QPoint(width() + 49, 99)), Qt::AlignCenter, mText);
+    drawMessage(this, p, QRect(QPoint(50, 50), QPoint(width() + 49, 99)), Qt::AlignCenter, mText);
     paintFrame(p);
 }

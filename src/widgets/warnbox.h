@@ -14,9 +14,10 @@ class EditDateTime;
 
 // A message with one confirm button (text 121), 750 x 370, centred on its
 // parent or on the screen. The text is drawn in red in the upper two thirds,
-// wrapped only at the line breaks it holds. Showing it while the screen is
-// dark switches the backlight on and restarts the screen-off timer. Hiding
-// it leaves the keypad target alone.
+// broken at the line breaks it holds and, where a line is wider than the
+// box, at spaces (TextWrap). Showing it while the screen is dark switches
+// the backlight on and restarts the screen-off timer. Hiding it leaves the
+// keypad target alone.
 class WarnBox : public Dialog
 {
     Q_OBJECT
@@ -67,7 +68,8 @@ protected:
 };
 
 // A yes (text 122, accepts) or no (text 123, rejects) question of the given
-// size, centred on the screen (gShowW x gShowH).
+// size, centred on the screen (gShowW x gShowH); the question is broken
+// like a message box's text.
 class ChooseBox : public QDialog
 {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 #include <functional>
 #include <map>
@@ -42,6 +43,10 @@ int* field(WizardPara& p, const QString& name, int index)
         {"detectNum", &WizardPara::detectNum},
         {"isOrderdetect", &WizardPara::isOrderdetect},
         {"productAlarmCount", &WizardPara::productAlarmCount},
+        {"isNG1OK2", &WizardPara::isNG1OK2},
+        {"isNG1Pulse", &WizardPara::isNG1Pulse},
+        {"isClosePulse", &WizardPara::isClosePulse},
+        {"isInputRecheck", &WizardPara::isInputRecheck},
     };
     static const std::map<QString, int(WizardPara::*)[8]> arrays{
         {"CurOutDetectNo", &WizardPara::CurOutDetectNo},
@@ -122,6 +127,7 @@ private:
     bool step(const QString& token);
 
     std::unique_ptr<CycleWindow> f;
+    int mWordsSeen = 0; // the words published before the current token
 };
 
 void TestCycleModes::init()
@@ -145,8 +151,10 @@ void TestCycleModes::cleanup()
 
 // Script tokens: i<hex> one tick with that input word; t one tick more;
 // ng<d> / ok<d> detection d fails / passes on camera 1; w<hex> wait for that
-// output word; o<hex> the output word now; a<n> wait for alarm state n;
-// d<n> the detection the cycle is on; T<0|1> the input time-out running.
+// output word (or its publication since the token before, however short a
+// pulse, so that a slow run does not miss it); o<hex> the output word now; a<n> wait for alarm state n;
+// d<n> the detection the cycle is on; T<0|1> the input time-out running;
+// p every output pulse has run out.
 bool TestCycleModes::step(const QString& token)
 {
     MoJuWizard& w = *f->win;
@@ -162,6 +170,15 @@ bool TestCycleModes::step(const QString& token)
         w.Run();
         return true;
     }
+    if (token == QLatin1String("p")) {
+        const QTimer* pulses[] = {w.clampPulseTimer, w.ejectorPulseTimer, w.outNGTimer, w.ejectorReleaseTimer,
+                                  w.seqOutTimer};
+        [&] {
+            for (const QTimer* t : pulses)
+                QTRY_VERIFY_WITH_TIMEOUT(!t->isActive(), 10000);
+        }();
+        return !QTest::currentTestFailed();
+    }
     if (!ok)
         return false;
     switch (c.toLatin1()) {
@@ -169,7 +186,7 @@ bool TestCycleModes::step(const QString& token)
         f->tick(hex);
         return true;
     case 'w':
-        [&] { QTRY_COMPARE_WITH_TIMEOUT(f->outs(), hex, 10000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(f->outs() == hex || f->words.mid(mWordsSeen).contains(hex), 10000); }();
         return !QTest::currentTestFailed();
     case 'o':
         [&] { QCOMPARE(f->outs(), hex); }();
@@ -274,11 +291,41 @@ void TestCycleModes::outputWordsOverTime_data()
     QTest::newRow("isOK0NotStop") << "sysFun=0 isUse0=1 isOK0NotStop=1 pulse0=2"
                                   << "i1 o2 w0 a0 i0 ng0 i1 o4 a1 w0"
                                   << "1 3 2 0 1 5 4 0";
-    // The production quota of 2: the second OK keeps the clamp cut and sets
-    // the alarm in one publication; the permit never reaches the machine.
+    // The production quota of 2, in every mode and option that counts the
+    // OKs of the mold check: the second OK keeps the clamp cut and sets the
+    // alarm in one publication (the permit never reaches the machine), and
+    // both hold until the quota box is confirmed, whatever pulse runs out.
     QTest::newRow("production quota") << "sysFun=0 isUse0=0 productAlarmCount=2"
-                                      << "i1 o0 i0 i1 o5"
+                                      << "i1 o0 i0 i1 o5 p o5"
                                       << "1 0 1 5";
+    QTest::newRow("production quota, two-colour") << "sysFun=1 isLeftR=2 isUse0=0 productAlarmCount=2"
+                                                  << "i1 i5 d1 o0 i4 i0 i1 i5 d1 o5"
+                                                  << "1 0 1 5";
+    QTest::newRow("production quota, turntable") << "sysFun=2 isLeftR=2 isUse0=0 productAlarmCount=2"
+                                                 << "i1 d1 o0 i0 i8 d3 o5"
+                                                 << "1 0 1 5";
+    // Mode 3 in fixed order, two detections: the quota counts the OKs of
+    // detection 1, the last one.
+    QTest::newRow("production quota, multi-detection") << "sysFun=3 detectNum=2 isOrderdetect=1 productAlarmCount=2"
+                                                       << "i1 d0 i0 i1 d1 i0 i1 d0 i0 i1 d1 o5"
+                                                       << "1 0 1 5";
+    // NG on output 0, OK on output 1, pulsed for pulse1 tenths: the quota's
+    // OK pulses output 1 with the clamp cut and the alarm, which outlast it.
+    QTest::newRow("production quota, isNG1OK2") << "sysFun=0 isUse0=0 isNG1OK2=1 pulse1=2 productAlarmCount=2"
+                                                << "i1 o2 p o0 i0 i1 o7 p o5"
+                                                << "2 0 7 5";
+    // A pulsed mold NG and a pulsed clamp permit (cut from the start): the
+    // permit's pulse, which in this option ends by releasing the clamp and
+    // the alarm, leaves the quota's outputs set.
+    QTest::newRow("production quota, isNG1Pulse and isClosePulse")
+        << "sysFun=0 isUse0=0 isNG1Pulse=1 isClosePulse=1 pulse1=2 productAlarmCount=2"
+        << "i1 p o0 i0 i1 o5 p o5"
+        << "0 5";
+    // The OK of a re-check that releases an NG alarm reaches the quota: the
+    // release keeps the clamp cut and the alarm on.
+    QTest::newRow("production quota reached by a re-check") << "sysFun=0 isUse0=0 isInputRecheck=1 productAlarmCount=2"
+                                                            << "i1 o0 i0 ng1 i1 a2 o5 ok1 i0 i4 o5"
+                                                            << "1 0 1 5";
 }
 
 void TestCycleModes::outputWordsOverTime()
@@ -289,8 +336,10 @@ void TestCycleModes::outputWordsOverTime()
     QString bad;
     QVERIFY2(applySetup(*f->para, setup, &bad), qPrintable(bad));
     QVERIFY(f->start(1));
+    mWordsSeen = 0;
     for (const QString& token : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const bool ran = step(token);
+        mWordsSeen = f->words.size();
         if (QTest::currentTestFailed())
             QFAIL(qPrintable(QStringLiteral("at %1, words so far: %2").arg(token, hexText(f->words))));
         QVERIFY2(ran, qPrintable(QStringLiteral("bad token ") + token));

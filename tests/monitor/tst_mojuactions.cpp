@@ -1,12 +1,15 @@
-// The main window's actions: the login gates of the button-bar slots,
-// re-sampling, start and stop, the account records and the supervision of
-// a lost camera.
+// The main window's actions: the login gates of the button-bar slots and
+// what they do when the cycle raised an alarm while the operator was
+// asked, re-sampling, start and stop, the account records and the
+// supervision of a lost camera.
+#include <QComboBox>
 #include <QWidgetAction>
 #include <QtTest>
 
 #include "../accounts/accountsfixture.h"
 #include "../accounts/modalscript.h"
 #include "core/paramdefaults.h"
+#include "cyclewindow.h"
 #include "monitor/drawroiwidget.h"
 #include "monitor/indexbutton.h"
 #include "monitor/iostatuswidget.h"
@@ -15,7 +18,6 @@
 #include "widgets/indexbutton.h"
 #include "widgets/slider.h"
 #include "widgets/warnbox.h"
-#include "windowfixture.h"
 
 class TestMoJuActions : public QObject
 {
@@ -27,11 +29,14 @@ private slots:
     {
         f.reset();
         gSource = -1;
+        gFromTrain = 0;
     }
 
     void gatedSlotsRefuseWithoutTheRight_data();
     void gatedSlotsRefuseWithoutTheRight();
     void settingsOpenWithTheRightButNotOverAnAlarm();
+    void alarmRaisedWhileTheOperatorIsAsked_data();
+    void alarmRaisedWhileTheOperatorIsAsked();
     void reSamplingMarksTemplatesAndRecords_data();
     void reSamplingMarksTemplatesAndRecords();
     void startAndStop();
@@ -46,12 +51,12 @@ private slots:
     void accountManagementOpensTheAdministration();
 
 private:
-    std::unique_ptr<WindowFixture> f;
+    std::unique_ptr<CycleWindow> f;
 };
 
 void TestMoJuActions::init()
 {
-    f = std::make_unique<WindowFixture>();
+    f = std::make_unique<CycleWindow>();
     QVERIFY2(f->inst->isValid(), qPrintable(f->inst->error()));
 }
 
@@ -114,6 +119,76 @@ void TestMoJuActions::settingsOpenWithTheRightButNotOverAnAlarm()
     w->SlotSystemPara();
     QCOMPARE(opened, 0);
     QCOMPARE(f->pages.shown, 1);
+}
+
+// The parameter lock on, nobody logged in: a button asks for the login,
+// and while the box waits the mold opens on a bad part, which raises the
+// NG alarm. Whether the operator then logs in (and says yes to a question)
+// or cancels, the alarm page stays with the clamp cut and the alarm on,
+// and the re-check clears it as usual.
+void TestMoJuActions::alarmRaisedWhileTheOperatorIsAsked_data()
+{
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<bool>("logIn");
+    QTest::addColumn<bool>("question"); // a yes-or-no question follows the login
+    QTest::newRow("area settings") << "SlotAdjustArea" << true << false;
+    QTest::newRow("system parameters") << "SlotSystemPara" << true << false;
+    QTest::newRow("re-sample") << "SlotReTrain" << true << false;
+    QTest::newRow("stop detection") << "SlotStartStop" << true << true;
+    QTest::newRow("region editing after re-sampling") << "CheckArea" << true << false;
+    QTest::newRow("region editing after re-sampling, refused") << "CheckArea" << false << false;
+}
+
+void TestMoJuActions::alarmRaisedWhileTheOperatorIsAsked()
+{
+    QFETCH(QString, slot);
+    QFETCH(bool, logIn);
+    QFETCH(bool, question);
+    f->para->isPswUsed = 1;
+    f->para->isUse0 = 0;
+    MoJuWizard* w = f->start(1);
+    QVERIFY(w);
+    f->accounts->isUseFace = false;
+    w->show();
+    const QString admin = f->accounts->getAccountInfoFromName(QStringLiteral("admin")).name;
+    const QString password = ParamDefaults::builtInAccountPassword(QStringLiteral("admin"));
+
+    ModalScript user;
+    user.on("AccountPassWordDlg", [&](QWidget* dlg) {
+        f->setNG(0, 1, true);
+        f->tick(1);
+        f->tick(0);
+        if (!logIn) {
+            ModalScript::press(dlg, "cancelBtn");
+            return;
+        }
+        auto* accounts = dlg->findChild<QComboBox*>(QStringLiteral("accountComboBox"));
+        accounts->setCurrentIndex(accounts->findText(admin));
+        ModalScript::type(dlg, "passwordEdit", password);
+        ModalScript::press(dlg, "okBtn");
+    });
+    if (question)
+        user.answer("ChooseBox", true);
+    if (slot == QLatin1String("CheckArea"))
+        w->CheckArea(true);
+    else
+        QVERIFY(QMetaObject::invokeMethod(w, slot.toLatin1().constData()));
+    QVERIFY(user.done());
+
+    QCOMPARE(w->alarmState, 2);
+    QCOMPARE(w->runState, 3);
+    QCOMPARE(gSource, 1); // the alarm page, not region editing
+    QCOMPARE(gFromTrain, 0);
+    QCOMPARE(f->outs() & 0xF, 0x5);
+    QCOMPARE(f->pages.shown, 0);
+    QCOMPARE(w->cycleKind, 0);
+    QVERIFY(!WindowFixture::records().contains(gaLanStr[141][gLan] + QStringLiteral("|operate")));
+
+    f->setNG(0, 1, false);
+    w->drawROIWidget->SlotReCheck();
+    QVERIFY(w->alarmState != 2);
+    QCOMPARE(w->runState, 1);
+    QCOMPARE(f->outs() & 0x5, 0);
 }
 
 void TestMoJuActions::reSamplingMarksTemplatesAndRecords_data()

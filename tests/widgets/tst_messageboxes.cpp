@@ -1,9 +1,11 @@
-// Message and choice boxes: placement, waking a dark screen, answers, the
-// product-alarm and lost-camera confirmations.
+// Message and choice boxes: placement, waking a dark screen, long lines
+// broken at spaces, answers, the product-alarm and lost-camera
+// confirmations.
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSqlDatabase>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 #include "core/main.h"
@@ -18,6 +20,7 @@
 #include "widgets/edit.h"
 #include "widgets/editdatetime.h"
 #include "widgets/indexbutton.h"
+#include "widgets/textwrap.h"
 #include "widgets/warnbox.h"
 
 namespace {
@@ -57,6 +60,9 @@ private slots:
     void warnBoxWakesDarkScreen();
     void warnBoxLeavesLitScreenAndKeypadTarget();
     void warnBoxTextOnOneLineInUpperPart();
+    void linesBrokenAtSpaces_data();
+    void linesBrokenAtSpaces();
+    void longEnglishMessagesStayInsideTheBoxes();
     void warnBoxRunsModally();
     void productAlarmConfirmResetsAlarm();
     void lostCameraConfirmRecordsAndPowersOff();
@@ -168,11 +174,62 @@ void TestMessageBoxes::warnBoxTextOnOneLineInUpperPart()
     box.setText(QString(80, QLatin1Char('W')));
     const QRect red = redArea(box.grab().toImage());
     QVERIFY(!red.isEmpty());
-    // Clipped at both sides rather than wrapped: one line of a 40 px font.
+    // A word wider than the box is clipped at both sides rather than
+    // broken: one line of a 40 px font.
     QCOMPARE(red.left(), 0);
     QCOMPARE(red.right(), 749);
     QVERIFY2(red.height() < 60, qPrintable(QString::number(red.height())));
     QVERIFY(red.top() >= 5 && red.bottom() <= 2 * 370 / 3 + 4);
+}
+
+// Measured at 10 px a character, broken to 100 px.
+void TestMessageBoxes::linesBrokenAtSpaces_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("wrapped");
+    QTest::newRow("fits") << "short text"
+                          << "short text";
+    QTest::newRow("at the last space that fits") << "the quick brown fox jumps over"
+                                                 << "the quick\nbrown fox\njumps over";
+    QTest::newRow("line breaks kept") << "Warning: camera lost,\r\nplease check the cable!"
+                                      << "Warning:\ncamera\nlost,\r\nplease\ncheck the\ncable!";
+    QTest::newRow("a wider word whole on its own line") << "a supercalifragilistic word"
+                                                        << "a\nsupercalifragilistic\nword";
+    QTest::newRow("no spaces, as Chinese") << "生产已达设定次数，请确认后复位"
+                                           << "生产已达设定次数，请确认后复位";
+}
+
+void TestMessageBoxes::linesBrokenAtSpaces()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, wrapped);
+    QCOMPARE(TextWrap::atSpaces(text, 100, [](const QString& piece) { return 10 * piece.size(); }), wrapped);
+}
+
+// The production quota's message in English and a long question: broken
+// into lines that stay clear of the boxes' sides, in the same bands.
+void TestMessageBoxes::longEnglishMessagesStayInsideTheBoxes()
+{
+    KitScreen s;
+    QTranslator english;
+    QVERIFY(english.load(s.inst.path(QStringLiteral("Translator/trans_en_US.qm"))));
+    QCoreApplication::installTranslator(&english);
+    ProductAlarmWarnBox quota(&s.win);
+    QCoreApplication::removeTranslator(&english);
+    QVERIFY(quota.text().startsWith(QLatin1String("The set production count")));
+    QRect red = redArea(quota.grab().toImage());
+    QVERIFY2(red.left() >= 10 && red.right() <= 739,
+             qPrintable(QStringLiteral("%1 to %2").arg(red.left()).arg(red.right())));
+    QVERIFY2(red.height() > 60, qPrintable(QString::number(red.height()))); // more than one line
+    QVERIFY(red.top() >= 5 && red.bottom() <= 2 * 370 / 3 + 4);
+
+    ChooseBox question(&s.win, 750, 370);
+    question.setText(QStringLiteral("Be sure to delete every added template of every camera?"));
+    red = redArea(question.grab().toImage());
+    QVERIFY2(red.left() >= 10 && red.right() <= 739,
+             qPrintable(QStringLiteral("%1 to %2").arg(red.left()).arg(red.right())));
+    QVERIFY2(red.height() > 60, qPrintable(QString::number(red.height())));
+    QVERIFY2(red.top() >= 0 && red.bottom() <= 134, qPrintable(QString::number(red.bottom())));
 }
 
 void TestMessageBoxes::warnBoxRunsModally()
