@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include "core/wizardpara.h"
-#include "platform/syspaths.h"
 #include "settings/updatepackage.h"
 
 namespace ParaGroups {
@@ -14,6 +16,13 @@ namespace {
 
 const QString kRoot = QStringLiteral("paraGroup");
 const QString kDefault = QStringLiteral("default");
+// Hidden, so never listed and never a group name (checkName refuses a
+// leading "."): the backup being written, and the group it replaces for the
+// moment of the swap. Either one found at the start of a backup is left
+// from an interrupted one.
+const QString kStaging = kRoot + QStringLiteral("/.backup");
+const QString kReplaced = kRoot + QStringLiteral("/.replaced");
+const int kNameMax = 255; // bytes of one folder name
 
 QString groupPath(const QString& name)
 {
@@ -48,11 +57,14 @@ NameCheck checkName(const QString& name)
         return NameCheck::Reserved;
     // A leading "." would make a hidden folder, which the listing leaves out.
     if (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char('-')))
-        return NameCheck::Invalid;
+        return NameCheck::BadStart;
     for (const QChar c : name) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
-            return NameCheck::Invalid;
+            return NameCheck::BadCharacter;
     }
+    // File names are UTF-8, the program's locale codec.
+    if (name.toUtf8().size() > kNameMax)
+        return NameCheck::TooLong;
     return NameCheck::Ok;
 }
 
@@ -92,14 +104,14 @@ bool backup(const QString& name, int cameras, int detections)
 {
     if (checkName(name) != NameCheck::Ok)
         return false;
-    const QString group = groupPath(name);
-    QDir old(group);
-    if (old.exists() && !old.removeRecursively()) {
-        qWarning("parameter group: old %s not removed", qPrintable(group));
-        return false;
+    for (const QString& leftover : {kStaging, kReplaced}) {
+        if (QFileInfo::exists(leftover) && !QDir(leftover).removeRecursively()) {
+            qWarning("parameter group: %s left from an earlier backup not removed", qPrintable(leftover));
+            return false;
+        }
     }
-    if (!QDir().mkpath(group)) {
-        qWarning("parameter group: folder %s not made", qPrintable(group));
+    if (!QDir().mkpath(kStaging)) {
+        qWarning("parameter group: folder %s not made", qPrintable(kStaging));
         return false;
     }
     bool ok = true;
@@ -107,19 +119,75 @@ bool backup(const QString& name, int cameras, int detections)
         for (int d = 1; d <= detections; ++d) {
             const QString folder = templateFolder(c, d);
             if (QFileInfo(folder).isDir())
-                ok = copyRecursively(folder, group + QLatin1Char('/') + folder) && ok;
+                ok = ok && copyRecursively(folder, kStaging + QLatin1Char('/') + folder);
         }
     }
-    return copyFile(QStringLiteral("PARAM.db"), group + QStringLiteral("/PARAM.db")) && ok;
+    ok = ok && copyFile(QStringLiteral("PARAM.db"), kStaging + QStringLiteral("/PARAM.db"));
+
+    const QString group = groupPath(name);
+    const bool replacing = QFileInfo::exists(group);
+    if (ok && replacing && !QDir().rename(group, kReplaced)) {
+        qWarning("parameter group: old %s not moved aside", qPrintable(group));
+        ok = false;
+    }
+    if (ok && !QDir().rename(kStaging, group)) {
+        qWarning("parameter group: %s not moved into place", qPrintable(group));
+        if (replacing && !QDir().rename(kReplaced, group))
+            qCritical("parameter group: old %s not moved back from %s", qPrintable(group), qPrintable(kReplaced));
+        ok = false;
+    }
+    if (!ok) {
+        QDir(kStaging).removeRecursively();
+        return false;
+    }
+    if (replacing && !QDir(kReplaced).removeRecursively())
+        qWarning("parameter group: old copy %s not removed", qPrintable(kReplaced));
+    return true;
+}
+
+bool isRestorable(const QString& name)
+{
+    if (checkName(name) != NameCheck::Ok || !QFileInfo(groupPath(name)).isDir())
+        return false;
+    const QString file = groupPath(name) + QStringLiteral("/PARAM.db");
+    if (!QFileInfo(file).isFile())
+        return false;
+    const QString connection = QStringLiteral("paraGroupCheck");
+    bool holdsSet = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        // Read-only: the check neither creates nor changes the group's file.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("select value from sysparam where name=?"));
+            q.addBindValue(QStringLiteral("paramsjson"));
+            if (q.exec()) {
+                const QString text = q.next() ? q.value(0).toString() : QString();
+                if (!text.isEmpty()) {
+                    holdsSet = QJsonDocument::fromJson(text.toUtf8()).isObject();
+                } else {
+                    // The older layout: one row per group of values.
+                    holdsSet = q.exec(QStringLiteral("select count(*) from sysparam where name<>'paramsjson'")) &&
+                               q.next() && q.value(0).toInt() > 0;
+                }
+            }
+            q = QSqlQuery();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (!holdsSet)
+        qWarning("parameter group: %s holds no parameter set", qPrintable(file));
+    return holdsSet;
 }
 
 bool restore(const QString& name, int cameras, int detections)
 {
-    if (checkName(name) != NameCheck::Ok)
+    if (!isRestorable(name))
         return false;
     const QDir group(groupPath(name));
-    if (!group.exists())
-        return false;
     for (int c = 1; c <= cameras; ++c) {
         for (int d = 1; d <= detections; ++d)
             QDir(templateFolder(c, d)).removeRecursively();
@@ -138,16 +206,20 @@ bool remove(const QString& name)
     return !group.exists() || group.removeRecursively();
 }
 
-bool stageFactoryPackage()
+FactoryPackage stageFactoryPackage()
 {
     const QString package = groupPath(kDefault) + QStringLiteral("/20clearsh.tar.gz");
     if (!QFileInfo(package).isFile()) {
         qWarning("factory package %s missing", qPrintable(package));
-        return false;
+        return FactoryPackage::Missing;
     }
-    const QString target = UpdatePackage::installPath(QLatin1String(UpdatePackage::kFactoryResetName));
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    return copyFile(package, target);
+    const UpdatePackage::StageResult staged =
+        UpdatePackage::stageFile(package, QLatin1String(UpdatePackage::kFactoryResetName));
+    if (!staged.ok) {
+        qWarning("factory package %s not staged: %s", qPrintable(package), qPrintable(staged.error));
+        return FactoryPackage::NotStaged;
+    }
+    return FactoryPackage::Staged;
 }
 
 } // namespace ParaGroups

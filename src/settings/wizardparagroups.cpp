@@ -1,4 +1,5 @@
 // The settings panel's parameter-group block and the factory reset.
+#include <QCoreApplication>
 #include <QDir>
 
 #include "core/main.h"
@@ -28,6 +29,26 @@ void warn(const QString& message)
 {
     gpWarnBox->setText(message);
     gpWarnBox->exec();
+}
+
+// What is wrong with a refused group name.
+QString nameFault(ParaGroups::NameCheck check)
+{
+    switch (check) {
+    case ParaGroups::NameCheck::Empty:
+        return gaLanStr[282][gLan];
+    case ParaGroups::NameCheck::Reserved:
+        return gaLanStr[653][gLan];
+    case ParaGroups::NameCheck::BadStart:
+        return QCoreApplication::translate("WizardParaWidget", "参数组名称不能以“.”或“-”开头，\n请重新输入！");
+    case ParaGroups::NameCheck::BadCharacter:
+        return QCoreApplication::translate("WizardParaWidget", "参数组名称不能含有“/”、“\\”或控制字符，\n请重新输入！");
+    case ParaGroups::NameCheck::TooLong:
+        return QCoreApplication::translate("WizardParaWidget", "参数组名称太长，\n请重新输入！");
+    case ParaGroups::NameCheck::Ok:
+        break;
+    }
+    return QString();
 }
 
 } // namespace
@@ -117,19 +138,10 @@ void WizardParaWidget::SlotParaGroupBackup()
     const QString name = paraGroupName->text();
     if (gpNumCharPad)
         gpNumCharPad->HideUpdate();
-    switch (ParaGroups::checkName(name)) {
-    case ParaGroups::NameCheck::Empty:
-        warn(text(282));
+    const ParaGroups::NameCheck check = ParaGroups::checkName(name);
+    if (check != ParaGroups::NameCheck::Ok) {
+        warn(nameFault(check));
         return;
-    case ParaGroups::NameCheck::Reserved:
-        warn(text(653));
-        return;
-    case ParaGroups::NameCheck::Invalid:
-        // Not one plain folder name: asked again like an empty one.
-        warn(text(282));
-        return;
-    case ParaGroups::NameCheck::Ok:
-        break;
     }
     if (!askYes(text(283)))
         return;
@@ -138,12 +150,10 @@ void WizardParaWidget::SlotParaGroupBackup()
     if (exists && !askYes(text(284)))
         return;
     if (!ParaGroups::backup(name, numCamera, gDNum)) {
-        // The current group stays current; a new group that was only
-        // partly written is not kept.
+        // Nothing of the failed copy is kept and a group of that name is
+        // as it was; the current group stays current.
         qWarning("parameter group %s not saved", qPrintable(name));
         const QString current = gpWPara->groupName;
-        if (!exists)
-            ParaGroups::remove(name);
         ParaGroupUpdateList();
         setCurrentGroup(current == QLatin1String("default") ? -1 : ParaGroups::positionOf(current));
         selectCurrentGroup();
@@ -165,9 +175,11 @@ void WizardParaWidget::SlotParaGroupRestore()
     const QString name = paraGroupCombo->currentText();
     if (!askYes(text(285)))
         return;
-    if (ParaGroups::checkName(name) != ParaGroups::NameCheck::Ok ||
-        !QDir(QStringLiteral("paraGroup/") + name).exists()) {
-        qWarning("parameter group %s is gone; nothing restored", qPrintable(name));
+    // A group that is gone or whose parameters cannot be read would leave
+    // the machine on the factory parameters: the working setup stays.
+    if (!ParaGroups::isRestorable(name)) {
+        qWarning("parameter group %s cannot be restored; the working setup is kept", qPrintable(name));
+        warn(tr("参数组%1已损坏或缺失，\n无法还原！").arg(name));
         return;
     }
     setCurrentGroup(paraGroupCombo->currentData().toInt());
@@ -209,8 +221,16 @@ void WizardParaWidget::SlotRestoreFactorySet()
 {
     if (!askYes(text(551) + QStringLiteral("?")))
         return;
-    if (!ParaGroups::stageFactoryPackage())
+    switch (ParaGroups::stageFactoryPackage()) {
+    case ParaGroups::FactoryPackage::Staged:
+        break;
+    case ParaGroups::FactoryPackage::Missing:
+        warn(tr("出厂设置包缺失，\n无法恢复出厂设置！"));
         return;
+    case ParaGroups::FactoryPackage::NotStaged:
+        warn(tr("出厂设置包损坏或无法复制，\n无法恢复出厂设置！"));
+        return;
+    }
     CommandRunner::instance().system(QStringLiteral("sync"));
     restartNow();
 }

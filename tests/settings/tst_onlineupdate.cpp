@@ -3,7 +3,6 @@
 // installation backup, and the downloads that must not be staged.
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -181,15 +180,8 @@ void TestOnlineUpdate::init()
     UpdateServer::setPortForTests(mServer->port());
     setServerAddress(QStringLiteral("127.0.0.1"));
 
-    // A real package: a gzip'd tar of one file.
-    QVERIFY(TestInstall::writeFile(mInst->path(QStringLiteral("pkg/app/readme.txt")), QByteArray(4000, 'x')));
-    QProcess tar;
-    tar.start(QStringLiteral("tar"), {QStringLiteral("-czf"), mInst->path(QStringLiteral("pkg.tar.gz")),
-                                      QStringLiteral("-C"), mInst->path(QStringLiteral("pkg")), QStringLiteral("app")});
-    QVERIFY(tar.waitForFinished() && tar.exitCode() == 0);
-    QFile f(mInst->path(QStringLiteral("pkg.tar.gz")));
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    mPackage = f.readAll();
+    mPackage = TestInstall::writeTarGz(mInst->path(QStringLiteral("pkg.tar.gz")));
+    QVERIFY(!mPackage.isEmpty());
 
     QStringList v17{QStringLiteral("V17.2.1.tar.gz"), QStringLiteral("v17.2.0.rar")};
     for (int k = 0; k < 7; ++k)

@@ -1,18 +1,24 @@
 // Parameter groups: the name rules, the folder copies of backup, restore
-// and delete, the factory package, and the panel's group block on a real
-// main window (one group numbering for the status bar and the statistics,
-// refused empty selections, the restart order of a restore).
+// and delete, the check of a group before it is restored, the factory
+// package, and the panel's group block on a real main window (one group
+// numbering for the status bar and the statistics, refused names and
+// selections, failed backups, damaged groups, the restart order of a
+// restore).
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
 
 #include "dialogwatch.h"
 #include "monitor/panelcontrol.h"
 #include "platform/syspaths.h"
 #include "settings/paragroups.h"
 #include "settings/settingspages.h"
+#include "settings/updatepackage.h"
 #include "settings/wizardparawidget.h"
 #include "stats/resstatisticsparam.h"
+#include "testdb.h"
 #include "widgets/edit.h"
 #include "widgets/indexbutton.h"
 #include "widgets/warnbox.h"
@@ -47,6 +53,57 @@ QStringList tree(const QString& dir)
     return out;
 }
 
+// A parameter database whose "paramsjson" row holds document.
+void writeParamDb(const QString& file, const QString& document)
+{
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    TestDb db(file);
+    db.exec(QStringLiteral("create table sysparam (name TEXT, value TEXT)"));
+    QSqlQuery q = db.query();
+    q.prepare(QStringLiteral("insert into sysparam values('paramsjson', ?)"));
+    q.addBindValue(document);
+    QVERIFY(q.exec());
+}
+
+// While it lives, no file of this process can grow beyond `bytes`: a write
+// past it fails (EFBIG) as a write on a full disk does (ENOSPC).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &mBefore);
+        mSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = mBefore;
+        limit.rlim_cur = bytes;
+        mSet = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &mBefore);
+        std::signal(SIGXFSZ, mSignal);
+    }
+    bool isSet() const { return mSet; }
+
+private:
+    rlimit mBefore{};
+    void (*mSignal)(int) = nullptr;
+    bool mSet = false;
+};
+
+// The entries of dir, hidden ones too.
+QStringList entries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The staged update packages.
+QStringList packages()
+{
+    return QDir(UpdatePackage::installDir())
+        .entryList({QStringLiteral("newupdate*")}, QDir::AllEntries | QDir::Hidden, QDir::Name);
+}
+
 QStringList groupTexts(const ComboBox* combo)
 {
     QStringList out;
@@ -70,6 +127,8 @@ private slots:
     void listingNumbersGroupsWithDefault();
     void backupCopiesTheSetupAndReplacesAGroup();
     void restoreReplacesTheCurrentFolders();
+    void restorableGroups_data();
+    void restorableGroups();
     void refusedNamesTouchNothing();
     void factoryPackage();
 
@@ -78,9 +137,9 @@ private slots:
     void panelRefusesWithoutSelection();
     void panelRefusesUnsafeNames_data();
     void panelRefusesUnsafeNames();
-    void panelBackupFailureKeepsTheCurrentGroup_data();
     void panelBackupFailureKeepsTheCurrentGroup();
     void panelRestoreRestarts();
+    void panelRestoreRefusesADamagedGroup();
     void panelFactoryReset();
 
 private:
@@ -122,22 +181,25 @@ void TestParaGroups::names_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("check");
     const int ok = int(ParaGroups::NameCheck::Ok);
-    const int invalid = int(ParaGroups::NameCheck::Invalid);
+    const int start = int(ParaGroups::NameCheck::BadStart);
+    const int character = int(ParaGroups::NameCheck::BadCharacter);
     QTest::newRow("plain") << "mold A-7" << ok;
     QTest::newRow("chinese") << "产品1" << ok;
     QTest::newRow("other case of default") << "Default" << ok;
     QTest::newRow("dots inside") << "a..b" << ok;
+    QTest::newRow("255 bytes") << QString(85, QChar(0x4EA7)) << ok;
     QTest::newRow("empty") << "" << int(ParaGroups::NameCheck::Empty);
     QTest::newRow("default") << "default" << int(ParaGroups::NameCheck::Reserved);
-    QTest::newRow("dot") << "." << invalid;
-    QTest::newRow("dot dot") << ".." << invalid;
-    QTest::newRow("hidden") << ".hid" << invalid;
-    QTest::newRow("dots only") << "..." << invalid;
-    QTest::newRow("slash") << "../x" << invalid;
-    QTest::newRow("backslash") << "a\\b" << invalid;
-    QTest::newRow("option") << "-rf" << invalid;
-    QTest::newRow("newline") << "a\nb" << invalid;
-    QTest::newRow("tab") << "a\tb" << invalid;
+    QTest::newRow("dot") << "." << start;
+    QTest::newRow("dot dot") << ".." << start;
+    QTest::newRow("hidden") << ".hid" << start;
+    QTest::newRow("dots only") << "..." << start;
+    QTest::newRow("option") << "-rf" << start;
+    QTest::newRow("slash") << "a/../x" << character;
+    QTest::newRow("backslash") << "a\\b" << character;
+    QTest::newRow("newline") << "a\nb" << character;
+    QTest::newRow("tab") << "a\tb" << character;
+    QTest::newRow("256 bytes") << QString(85, QChar(0x4EA7)) + "g" << int(ParaGroups::NameCheck::TooLong);
 }
 
 void TestParaGroups::names()
@@ -170,39 +232,85 @@ void TestParaGroups::backupCopiesTheSetupAndReplacesAGroup()
     QVERIFY(write("cammer21/template1.bmp", "t21"));
     QVERIFY(write("cammer31/template1.bmp", "beyond the camera count"));
     QVERIFY(write("paraGroup/g1/stale.txt", "old group"));
+    // Left by a backup that was cut off.
+    QVERIFY(write("paraGroup/.backup/cammer11/template1.bmp", "half a copy"));
+    QVERIFY(write("paraGroup/.replaced/PARAM.db", "replaced"));
 
     QVERIFY(ParaGroups::backup(QStringLiteral("g1"), 2, 2));
     QCOMPARE(tree("paraGroup/g1"),
              (QStringList{"PARAM.db=params v1", "cammer11/ignorepoint.bmp=i11", "cammer11/template1.bmp=t11",
                           "cammer12/sub/template1.bmp=t12", "cammer21/template1.bmp=t21"}));
+    QCOMPARE(entries("paraGroup"), (QStringList{"default", "g1"}));
 }
 
 // The folders of the current counts go first; everything of the group
 // comes back, also folders beyond the counts; other working folders stay.
 void TestParaGroups::restoreReplacesTheCurrentFolders()
 {
-    QVERIFY(write("paraGroup/g1/PARAM.db", "group params"));
+    writeParamDb("paraGroup/g1/PARAM.db", "{\"isUse0\": 1}");
+    const QByteArray groupParams = read("paraGroup/g1/PARAM.db");
     QVERIFY(write("paraGroup/g1/cammer11/template1.bmp", "g11"));
     QVERIFY(write("paraGroup/g1/cammer22/template1.bmp", "g22"));
-    QVERIFY(write("PARAM.db", "working params"));
     QVERIFY(write("cammer11/template2.bmp", "working extra template"));
     QVERIFY(write("cammer12/template1.bmp", "not in the group"));
     QVERIFY(write("cammer22/template9.bmp", "beyond the counts"));
 
     QVERIFY(ParaGroups::restore(QStringLiteral("g1"), 1, 2));
-    QCOMPARE(read("PARAM.db"), QByteArray("group params"));
+    QCOMPARE(read("PARAM.db"), groupParams);
     QCOMPARE(tree("cammer11"), QStringList{"template1.bmp=g11"});
     QVERIFY(!QFileInfo::exists("cammer12"));
     QCOMPARE(tree("cammer22"), (QStringList{"template1.bmp=g22", "template9.bmp=beyond the counts"}));
     QCOMPARE(tree("paraGroup/g1").size(), 3);
 
     QVERIFY(!ParaGroups::restore(QStringLiteral("missing"), 1, 2));
-    QCOMPARE(read("PARAM.db"), QByteArray("group params"));
+    QCOMPARE(read("PARAM.db"), groupParams);
     QVERIFY(QFileInfo::exists("cammer11/template1.bmp"));
 
     QVERIFY(ParaGroups::remove(QStringLiteral("g1")));
     QVERIFY(!QFileInfo::exists("paraGroup/g1"));
     QVERIFY(QFileInfo::exists("paraGroup"));
+}
+
+void TestParaGroups::restorableGroups_data()
+{
+    QTest::addColumn<QString>("paramDb"); // "parameters", "older layout", "<text>" as the file, "" none
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<bool>("restorable");
+    const QString none;
+    QTest::newRow("parameter set") << "parameters" << QStringLiteral("{\"isUse0\": 1}") << true;
+    QTest::newRow("older layout") << "older layout" << none << true;
+    QTest::newRow("not a database") << "broken" << none << false;
+    QTest::newRow("not JSON") << "parameters" << QStringLiteral("{\"isUse0\": 1,") << false;
+    QTest::newRow("JSON array") << "parameters" << QStringLiteral("[1, 2]") << false;
+    QTest::newRow("empty document, no other rows") << "parameters" << none << false;
+    QTest::newRow("no sysparam table") << "no table" << none << false;
+    QTest::newRow("no PARAM.db") << "" << none << false;
+}
+
+// A group is checked before anything of the working setup is touched: its
+// PARAM.db must hold a parameter set. The check leaves the file as it was.
+void TestParaGroups::restorableGroups()
+{
+    QFETCH(QString, paramDb);
+    QFETCH(QString, document);
+    QFETCH(bool, restorable);
+    const QString file = QStringLiteral("paraGroup/g1/PARAM.db");
+    QVERIFY(write("paraGroup/g1/cammer11/template1.bmp", "g11"));
+    if (paramDb == QLatin1String("parameters")) {
+        writeParamDb(file, document);
+    } else if (paramDb == QLatin1String("older layout")) {
+        writeParamDb(file, QString());
+        TestDb(file).exec(QStringLiteral("insert into sysparam values('system1', '1 1 0 1 0 55 4 300 1')"));
+    } else if (paramDb == QLatin1String("no table")) {
+        TestDb(file).exec(QStringLiteral("create table other (name TEXT)"));
+    } else if (!paramDb.isEmpty()) {
+        QVERIFY(write(file, paramDb.toUtf8()));
+    }
+    const QStringList before = tree("paraGroup");
+    QCOMPARE(ParaGroups::isRestorable(QStringLiteral("g1")), restorable);
+    QCOMPARE(tree("paraGroup"), before);
+    QCOMPARE(entries("paraGroup/g1").contains("PARAM.db"), !paramDb.isEmpty());
+    QVERIFY(!ParaGroups::isRestorable(QStringLiteral("missing")));
 }
 
 void TestParaGroups::refusedNamesTouchNothing()
@@ -224,13 +332,15 @@ void TestParaGroups::refusedNamesTouchNothing()
 void TestParaGroups::factoryPackage()
 {
     const QString staged = SysPaths::map(QStringLiteral("/root/bin-AOI/newupdate.tar.gz"));
-    QVERIFY(!ParaGroups::stageFactoryPackage());
+    QCOMPARE(int(ParaGroups::stageFactoryPackage()), int(ParaGroups::FactoryPackage::Missing));
     QVERIFY(!QFileInfo::exists(staged));
-    QVERIFY(write("paraGroup/default/20clearsh.tar.gz", "factory"));
+    const QByteArray factory =
+        TestInstall::writeTarGz(QFileInfo("paraGroup/default/20clearsh.tar.gz").absoluteFilePath());
+    QVERIFY(!factory.isEmpty());
     QVERIFY(write(staged, "an older package"));
-    QVERIFY(ParaGroups::stageFactoryPackage());
-    QCOMPARE(read(staged), QByteArray("factory"));
-    QCOMPARE(read("paraGroup/default/20clearsh.tar.gz"), QByteArray("factory"));
+    QCOMPARE(int(ParaGroups::stageFactoryPackage()), int(ParaGroups::FactoryPackage::Staged));
+    QCOMPARE(read(staged), factory);
+    QCOMPARE(read("paraGroup/default/20clearsh.tar.gz"), factory);
 }
 
 // A new group named after "default" in the listing is listed at its
@@ -334,76 +444,106 @@ void TestParaGroups::panelRefusesWithoutSelection()
 void TestParaGroups::panelRefusesUnsafeNames_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("text");
-    QTest::newRow("empty") << "" << 282;
-    QTest::newRow("default") << "default" << 653;
-    QTest::newRow("parent") << ".." << 282;
-    QTest::newRow("hidden") << ".hid" << 282;
-    QTest::newRow("path") << "../../etc" << 282;
-    QTest::newRow("option") << "-rf" << 282;
+    QTest::addColumn<QString>("message");
+    const QString start = QStringLiteral("参数组名称不能以“.”或“-”开头，\n请重新输入！");
+    const QString character = QStringLiteral("参数组名称不能含有“/”、“\\”或控制字符，\n请重新输入！");
+    QTest::newRow("empty") << "" << gaLanStr[282][0];
+    QTest::newRow("default") << "default" << gaLanStr[653][0];
+    QTest::newRow("parent") << ".." << start;
+    QTest::newRow("hidden") << ".hid" << start;
+    QTest::newRow("option") << "-rf" << start;
+    QTest::newRow("path") << "a/../../etc" << character;
+    QTest::newRow("longer than a folder name")
+        << QString(256, QLatin1Char('g')) << QStringLiteral("参数组名称太长，\n请重新输入！");
 }
 
+// A refused name is answered with what is wrong with it; nothing is
+// written and the panel's settings are not applied.
 void TestParaGroups::panelRefusesUnsafeNames()
 {
     QFETCH(QString, name);
-    QFETCH(int, text);
+    QFETCH(QString, message);
     WizardParaWidget* panel = buildPanel();
     const QStringList before = tree(".");
     const int index = gpWPara->groupIndex;
     panel->paraGroupName->setText(name);
     QString seen;
+    DialogWatch watch;
     ModalAnswerer::answerNext(true, 5000, &seen);
     panel->SlotParaGroupBackup();
-    QCOMPARE(seen, gaLanStr[text][gLan]);
+    QCOMPARE(seen, message);
+    QCOMPARE(watch.shown, 1);
     QCOMPARE(tree("."), before);
     QCOMPARE(gpWPara->groupIndex, index);
 }
 
-void TestParaGroups::panelBackupFailureKeepsTheCurrentGroup_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("paramDb");
-    QTest::newRow("name over the file system's limit") << QString(256, QLatin1Char('g')) << true;
-    QTest::newRow("copy failed") << "b" << false;
-}
-
-// A backup that fails says so, keeps the current group and leaves no
-// half-written new group behind (which would also move the numbering).
+// A backup whose copy fails says so, keeps the current group, leaves a
+// group of that name as it was (the old group was removed before the copy)
+// and leaves no part of the copy behind, listed or hidden. The "disk" takes
+// files up to 256 KB: the third template, of 300 KB, does not fit.
 void TestParaGroups::panelBackupFailureKeepsTheCurrentGroup()
 {
-    QFETCH(QString, name);
-    QFETCH(bool, paramDb);
-    QVERIFY(QDir().mkpath("paraGroup/a"));
-    QVERIFY(QDir().mkpath("paraGroup/c"));
-    QVERIFY(write("cammer11/template1.bmp", "t11"));
+    QVERIFY(write("paraGroup/a/PARAM.db", "group a"));
+    QVERIFY(write("paraGroup/a/cammer11/template1.bmp", "a's template"));
+    QVERIFY(write("paraGroup/c/PARAM.db", "group c"));
+    QVERIFY(write("paraGroup/c/cammer11/template1.bmp", QByteArray(200 * 1024, 'c')));
+    QVERIFY(write("cammer11/template1.bmp", "t1"));
+    QVERIFY(write("cammer11/template2.bmp", "t2"));
+    QVERIFY(write("cammer11/template3.bmp", QByteArray(300 * 1024, 't')));
     f->para->groupIndex = ParaGroups::positionOf("c");
     f->para->SaveAddFile();
     WizardParaWidget* panel = buildPanel();
     const QStringList listed = groupTexts(panel->paraGroupCombo);
+    const QStringList groups = tree("paraGroup");
+    const QStringList folders = entries("paraGroup");
     const int index = gpWPara->groupIndex;
-    if (!paramDb)
-        QFile::remove("PARAM.db");
 
-    panel->paraGroupName->setText(name);
-    QStringList seen;
-    ModalAnswerer::answerEach({true, true}, &seen);
-    panel->SlotParaGroupBackup();
+    struct Case
+    {
+        const char* name;
+        bool exists;
+        bool paramDb; // false: the working PARAM.db is missing
+    };
+    for (const Case& c :
+         {Case{"b", false, true}, Case{"c", true, true}, Case{"a", true, true}, Case{"b", false, false}}) {
+        qInfo("backing up %s", c.name);
+        if (!c.paramDb)
+            QVERIFY(QFile::remove("PARAM.db"));
+        panel->paraGroupName->setText(QLatin1String(c.name));
+        // One answer each: the overwrite question comes in the same box as
+        // the backup question.
+        QString overwrite;
+        QString warning;
+        DialogWatch watch;
+        ModalAnswerer::answerNext(true);
+        if (c.exists)
+            ModalAnswerer::answerNext(true, 20000, &overwrite);
+        ModalAnswerer::answerNext(true, 20000, &warning);
+        {
+            FileSizeLimit disk(256 * 1024);
+            QVERIFY(disk.isSet());
+            panel->SlotParaGroupBackup();
+        }
 
-    QCOMPARE(seen.value(1), QStringLiteral("参数组备份失败！"));
-    QCOMPARE(groupTexts(panel->paraGroupCombo), listed);
-    QCOMPARE(gpWPara->groupIndex, index);
-    QCOMPARE(gpWPara->groupName, QStringLiteral("c"));
-    QCOMPARE(gpWParaBak->groupName, QStringLiteral("c"));
-    QCOMPARE(read("sysadd.txt").trimmed(), QByteArray::number(index));
-    QCOMPARE(panel->paraGroupCombo->currentText(), QStringLiteral("c"));
-    QVERIFY(!QFileInfo::exists("paraGroup/b"));
+        QCOMPARE(overwrite, c.exists ? gaLanStr[284][0] : QString());
+        QCOMPARE(warning, QStringLiteral("参数组备份失败！"));
+        QCOMPARE(watch.shown, c.exists ? 3 : 2);
+        QCOMPARE(tree("paraGroup"), groups);
+        QCOMPARE(entries("paraGroup"), folders);
+        QCOMPARE(groupTexts(panel->paraGroupCombo), listed);
+        QCOMPARE(gpWPara->groupIndex, index);
+        QCOMPARE(gpWPara->groupName, QStringLiteral("c"));
+        QCOMPARE(gpWParaBak->groupName, QStringLiteral("c"));
+        QCOMPARE(read("sysadd.txt").trimmed(), QByteArray::number(index));
+        QCOMPARE(panel->paraGroupCombo->currentText(), QStringLiteral("c"));
+    }
 }
 
 // Restore: the record, then the flush, then "sync" and "reboot" through
 // the runner; the working parameters are not saved over the group's.
 void TestParaGroups::panelRestoreRestarts()
 {
-    QVERIFY(write("paraGroup/g1/PARAM.db", "group params"));
+    writeParamDb("paraGroup/g1/PARAM.db", "{\"isUse0\": 1}");
     QVERIFY(write("paraGroup/g1/cammer11/template1.bmp", "g11"));
     WizardParaWidget* panel = buildPanel();
     panel->paraGroupCombo->setCurrentIndex(0);
@@ -411,7 +551,7 @@ void TestParaGroups::panelRestoreRestarts()
     Clock::setScale(0);
     ModalAnswerer::answerNext(true);
     panel->SlotParaGroupRestore();
-    QCOMPARE(read("PARAM.db"), QByteArray("group params"));
+    QCOMPARE(read("PARAM.db"), read("paraGroup/g1/PARAM.db"));
     QCOMPARE(read("cammer11/template1.bmp"), QByteArray("g11"));
     // The installation's "default" sorts before "g1".
     QCOMPARE(gpWPara->groupIndex, 1);
@@ -422,23 +562,80 @@ void TestParaGroups::panelRestoreRestarts()
     QVERIFY(!gisRunWTD);
 }
 
+// A group whose parameters cannot be read is refused with a message before
+// anything is touched: the working parameters and templates, the current
+// group and "sysadd.txt" stay, and nothing is recorded or restarted (the
+// working setup was wiped and the next start ran on the factory parameters
+// under the group's name).
+void TestParaGroups::panelRestoreRefusesADamagedGroup()
+{
+    QVERIFY(write("paraGroup/bad/PARAM.db", "broken"));
+    QVERIFY(write("paraGroup/bad/cammer11/template1.bmp", "the group's template"));
+    QVERIFY(write("paraGroup/nodb/cammer11/template1.bmp", "the group's template"));
+    QVERIFY(write("cammer11/template1.bmp", "working template"));
+    WizardParaWidget* panel = buildPanel();
+    const QByteArray params = read("PARAM.db");
+    const QByteArray sysadd = read("sysadd.txt");
+    const int index = gpWPara->groupIndex;
+    CommandRunner::instance().clearRecorded();
+    Clock::setScale(0);
+
+    for (const QString& group : {QStringLiteral("bad"), QStringLiteral("nodb")}) {
+        panel->paraGroupCombo->setCurrentIndex(panel->paraGroupCombo->findText(group));
+        QStringList seen;
+        DialogWatch watch;
+        ModalAnswerer::answerEach({true, true}, &seen);
+        panel->SlotParaGroupRestore();
+
+        QCOMPARE(seen,
+                 (QStringList{gaLanStr[285][0], QStringLiteral("参数组%1已损坏或缺失，\n无法还原！").arg(group)}));
+        QCOMPARE(watch.shown, 2);
+        QCOMPARE(read("PARAM.db"), params);
+        QCOMPARE(read("cammer11/template1.bmp"), QByteArray("working template"));
+        QCOMPARE(read("sysadd.txt"), sysadd);
+        QCOMPARE(gpWPara->groupIndex, index);
+        QCOMPARE(gpWPara->groupName, QStringLiteral("default"));
+        QVERIFY(CommandRunner::instance().recorded().isEmpty());
+        QVERIFY(!WindowFixture::records().contains(gaLanStr[286][0].arg(group) + "|operate"));
+    }
+}
+
+// The factory package becomes the one staged package and the machine
+// restarts; without a usable package the operator is told and an earlier
+// package stays as it was.
 void TestParaGroups::panelFactoryReset()
 {
+    const QString factory = QFileInfo("paraGroup/default/20clearsh.tar.gz").absoluteFilePath();
+    QVERIFY(write(UpdatePackage::installPath("newupdate.rar"), "an earlier package"));
     WizardParaWidget* panel = buildPanel();
     Clock::setScale(0);
     CommandRunner::instance().clearRecorded();
-    // Without the package nothing is staged and nothing restarts.
+
+    // Missing, then no archive: told, nothing staged, no restart.
+    for (const QString& message : {QStringLiteral("出厂设置包缺失，\n无法恢复出厂设置！"),
+                                   QStringLiteral("出厂设置包损坏或无法复制，\n无法恢复出厂设置！")}) {
+        QStringList seen;
+        DialogWatch watch;
+        ModalAnswerer::answerEach({true, true}, &seen);
+        panel->SlotRestoreFactorySet();
+        QCOMPARE(seen, (QStringList{gaLanStr[551][0] + "?", message}));
+        QCOMPARE(watch.shown, 2);
+        QCOMPARE(packages(), QStringList{"newupdate.rar"});
+        QCOMPARE(read(UpdatePackage::installPath("newupdate.rar")), QByteArray("an earlier package"));
+        QVERIFY(!CommandRunner::instance().recorded().contains("reboot"));
+        QVERIFY(write(factory, "no archive"));
+    }
+
+    const QByteArray package = TestInstall::writeTarGz(factory);
+    QVERIFY(!package.isEmpty());
+    DialogWatch watch;
     ModalAnswerer::answerNext(true);
     panel->SlotRestoreFactorySet();
-    QVERIFY(CommandRunner::instance().recorded().isEmpty());
-
-    QVERIFY(write("paraGroup/default/20clearsh.tar.gz", "factory"));
-    QString question;
-    ModalAnswerer::answerNext(true, 5000, &question);
-    panel->SlotRestoreFactorySet();
-    QCOMPARE(question, gaLanStr[551][gLan] + "?");
-    QCOMPARE(read(SysPaths::map("/root/bin-AOI/newupdate.tar.gz")), QByteArray("factory"));
-    QCOMPARE(CommandRunner::instance().recorded(), (QStringList{"sync", "reboot"}));
+    QCOMPARE(watch.shown, 1);
+    QCOMPARE(packages(), QStringList{"newupdate.tar.gz"});
+    QCOMPARE(read(UpdatePackage::installPath("newupdate.tar.gz")), package);
+    const QStringList commands = CommandRunner::instance().recorded();
+    QCOMPARE(commands.mid(commands.size() - 2), (QStringList{"sync", "reboot"}));
 }
 
 QTEST_MAIN(TestParaGroups)

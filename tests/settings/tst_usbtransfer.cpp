@@ -3,7 +3,6 @@
 // the update runs.
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QtTest>
 #include <memory>
 
@@ -27,7 +26,6 @@ private slots:
 
 private:
     QString disk(const QString& relative) const { return SysPaths::map(QStringLiteral("/mnt/")) + relative; }
-    QByteArray makeArchive(const QString& name);
 
     std::unique_ptr<TestInstall> mInst;
 };
@@ -42,18 +40,6 @@ void TestUsbTransfer::init()
 void TestUsbTransfer::cleanup()
 {
     mInst.reset();
-}
-
-QByteArray TestUsbTransfer::makeArchive(const QString& name)
-{
-    TestInstall::writeFile(mInst->path(QStringLiteral("pkgsrc/app/readme.txt")), QByteArray(3000, 'y'));
-    QProcess tar;
-    tar.start(QStringLiteral("tar"), {QStringLiteral("-czf"), disk(name), QStringLiteral("-C"),
-                                      mInst->path(QStringLiteral("pkgsrc")), QStringLiteral("app")});
-    tar.waitForFinished();
-    QFile f(disk(name));
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
 }
 
 void TestUsbTransfer::exportCopiesAndClears()
@@ -123,7 +109,7 @@ void TestUsbTransfer::update()
     QFETCH(int, outcome);
     QFETCH(QString, stored);
     QVERIFY(TestInstall::writeFile(UpdatePackage::installPath(QStringLiteral("newupdate.zip")), "old package"));
-    QByteArray package = makeArchive(name);
+    QByteArray package = TestInstall::writeTarGz(disk(name));
     QVERIFY(!package.isEmpty());
     if (damage == QLatin1String("rar")) {
         package = QByteArray("Rar!\x1a\x07\x00", 7) + QByteArray(500, 'r');

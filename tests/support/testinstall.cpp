@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
@@ -61,6 +62,21 @@ bool TestInstall::writeFile(const QString& absolutePath, const QByteArray& conte
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return f.write(content) == content.size();
+}
+
+QByteArray TestInstall::writeTarGz(const QString& absolutePath)
+{
+    QTemporaryDir source;
+    QDir().mkpath(QFileInfo(absolutePath).absolutePath());
+    if (!source.isValid() || !writeFile(source.filePath(QStringLiteral("app/readme.txt")), QByteArray(4000, 'x')))
+        return QByteArray();
+    QProcess tar;
+    tar.start(QStringLiteral("tar"),
+              {QStringLiteral("-czf"), absolutePath, QStringLiteral("-C"), source.path(), QStringLiteral("app")});
+    QFile f(absolutePath);
+    if (!tar.waitForFinished() || tar.exitCode() != 0 || !f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
 }
 
 QString TestInstall::buildDir()

@@ -24,6 +24,10 @@ public:
     // Writes a file below the installation (folders created), e.g. a canned /proc file:
     // writeFile(sysroot() + "/proc/cpuinfo", "...").
     static bool writeFile(const QString& absolutePath, const QByteArray& content);
+    // Writes a gzip'd tar of one small file at absolutePath (folders
+    // created), a package the archive checks accept; returns its bytes,
+    // empty when it could not be made.
+    static QByteArray writeTarGz(const QString& absolutePath);
 
     static QString buildDir();
     static QString sourceDir();

@@ -355,6 +355,42 @@ Its progress shows at the bottom right of the main screen.</translation>
         <translation>The parameter group could not be backed up!</translation>
     </message>
     <message>
+        <source>参数组名称不能以“.”或“-”开头，
+请重新输入！</source>
+        <translation>A parameter group name cannot start
+with &quot;.&quot; or &quot;-&quot;, please change it!</translation>
+    </message>
+    <message>
+        <source>参数组名称不能含有“/”、“\”或控制字符，
+请重新输入！</source>
+        <translation>A parameter group name cannot contain
+&quot;/&quot;, &quot;\&quot; or control characters, please change it!</translation>
+    </message>
+    <message>
+        <source>参数组名称太长，
+请重新输入！</source>
+        <translation>The parameter group name is too long,
+please shorten it!</translation>
+    </message>
+    <message>
+        <source>参数组%1已损坏或缺失，
+无法还原！</source>
+        <translation>The parameter group %1 is damaged or missing
+and cannot be restored!</translation>
+    </message>
+    <message>
+        <source>出厂设置包缺失，
+无法恢复出厂设置！</source>
+        <translation>The factory settings package is missing:
+the factory settings cannot be restored!</translation>
+    </message>
+    <message>
+        <source>出厂设置包损坏或无法复制，
+无法恢复出厂设置！</source>
+        <translation>The factory settings package is damaged or could not be copied:
+the factory settings cannot be restored!</translation>
+    </message>
+    <message>
         <source>右模参数同步左模参数</source>
         <translation>Right mold parameters follow the left mold</translation>
     </message>
