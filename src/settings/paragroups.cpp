@@ -7,6 +7,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <fcntl.h>
+#include <stdio.h>
+
 #include "core/wizardpara.h"
 #include "settings/updatepackage.h"
 
@@ -45,6 +48,14 @@ bool copyFile(const QString& from, const QString& to)
         return false;
     }
     return true;
+}
+
+// Swaps two folders in one step where the file system can; false (and
+// nothing changed) where it cannot.
+bool exchangeFolders(const QString& a, const QString& b)
+{
+    return ::renameat2(AT_FDCWD, QFile::encodeName(a).constData(), AT_FDCWD, QFile::encodeName(b).constData(),
+                       RENAME_EXCHANGE) == 0;
 }
 
 } // namespace
@@ -126,6 +137,13 @@ bool backup(const QString& name, int cameras, int detections)
 
     const QString group = groupPath(name);
     const bool replacing = QFileInfo::exists(group);
+    if (ok && replacing && exchangeFolders(kStaging, group)) {
+        // One step: the group holds the new copy, the staging folder the old
+        // one; a power loss at any moment leaves one whole group in place.
+        if (!QDir(kStaging).removeRecursively())
+            qWarning("parameter group: old copy %s not removed", qPrintable(kStaging));
+        return true;
+    }
     if (ok && replacing && !QDir().rename(group, kReplaced)) {
         qWarning("parameter group: old %s not moved aside", qPrintable(group));
         ok = false;
