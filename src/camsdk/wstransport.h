@@ -112,7 +112,9 @@ public:
         qint64 maxPendingTotal = 32LL * 1024 * 1024;
         qint64 idleLimitMs = 30000;
         qint64 maxIncomingBytes = 8LL * 1024 * 1024;
-        qint64 maxHeldIncomingTotal = 32LL * 1024 * 1024;
+        // The largest message split in parts (8 MiB of text, kept as 16 MiB)
+        // still fits when it is alone.
+        qint64 maxHeldIncomingTotal = 16LL * 1024 * 1024;
     };
     static Limits limits();
     static void setLimits(const Limits& limits);
