@@ -332,16 +332,45 @@ def ws_pings(n=4, secs=15):
 
 
 def ws_partial_clients(port, n, message):
-    socks, closed = [], 0
-    for _ in range(n):
+    """n clients that each send the message, all at once (the server itself
+    gives up on a message that stops for 5 s); the sockets that connected"""
+    import threading
+    socks = []
+
+    def send(s):
         try:
-            s = socket.create_connection(("127.0.0.1", port), timeout=10)
             s.sendall(WS_HANDSHAKE)
             s.sendall(message)
-            socks.append(s)
+        except OSError:
+            pass
+
+    for _ in range(n):
+        try:
+            socks.append(socket.create_connection(("127.0.0.1", port), timeout=10))
+        except OSError:
+            pass
+    threads = [threading.Thread(target=send, args=(s,)) for s in socks]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    return socks
+
+
+def ws_closed_by_server(socks, n):
+    """how many of n clients the server has closed (a client never opened counts)"""
+    closed = n - len(socks)
+    for s in socks:
+        s.setblocking(False)
+        try:
+            while s.recv(65536):
+                pass
+            closed += 1
+        except BlockingIOError:
+            pass
         except OSError:
             closed += 1
-    return socks, closed
+    return closed
 
 
 def ws_partials(n=32, size=7 * 1024 * 1024):
@@ -350,15 +379,16 @@ def ws_partials(n=32, size=7 * 1024 * 1024):
     f0 = figures(p)
     part = 64 * 1024
     message = ws_frame(1, b"x" * part, fin=False) + ws_frame(0, b"x" * part, fin=False) * (size // part - 1)
-    socks, closed = ws_partial_clients(port, n, message)
-    time.sleep(2)
+    socks = ws_partial_clients(port, n, message)
+    time.sleep(1)
     f1 = figures(p)
     ok, dt = ws_ask(port)
+    closed = ws_closed_by_server(socks, n)
     for s in socks:
         s.close()
     time.sleep(2)
     print(f"ws_partials: {f0} -> {f1} -> after close {figures(p)}; polite {answered(ok, dt)}; "
-          f"{closed} of {n} closed by the server while sending")
+          f"{closed} of {n} closed by the server")
     p.kill()
 
 
@@ -367,15 +397,16 @@ def ws_longframes(n=32, size=7 * 1024 * 1024):
     p, port = ws_start()
     f0 = figures(p)
     message = ws_frame(1, b"x" * (size - 1), length=size)
-    socks, closed = ws_partial_clients(port, n, message)
-    time.sleep(2)
+    socks = ws_partial_clients(port, n, message)
+    time.sleep(1)
     f1 = figures(p)
     ok, dt = ws_ask(port)
+    closed = ws_closed_by_server(socks, n)
     for s in socks:
         s.close()
     time.sleep(2)
     print(f"ws_longframes: {f0} -> {f1} -> after close {figures(p)}; polite {answered(ok, dt)}; "
-          f"{closed} of {n} closed by the server while sending")
+          f"{closed} of {n} closed by the server")
     p.kill()
 
 
