@@ -107,6 +107,24 @@ class TestWsTransport : public QObject
 private:
     std::unique_ptr<WebSkt_Server> server_;
 
+    // The server started again under these limits; its port, 0 when it did
+    // not start.
+    quint16 restartWith(const WebSkt_Server::Limits& limits)
+    {
+        WebSkt_Server::setLimits(limits);
+        return server_->reAction(QHostAddress::LocalHost, 0) ? server_->serverPort() : 0;
+    }
+
+    // Every valid message is answered to its sender with the url "/echo",
+    // from inside the server's slot.
+    void echoToSender()
+    {
+        connect(
+            server_.get(), &WebSkt_Core::sig_recv_message, server_.get(),
+            [this](CTask_FormData_WebSkt_Json m) { server_->sendTextMessage(message("/echo", m.data, m.socket)); },
+            Qt::DirectConnection);
+    }
+
 private slots:
     void init()
     {
@@ -173,10 +191,7 @@ private slots:
         QCOMPARE(answer.data.value("n").toInt(), 2);
 
         // A receiver connected directly may answer from inside its slot.
-        connect(
-            server_.get(), &WebSkt_Core::sig_recv_message, server_.get(),
-            [this](CTask_FormData_WebSkt_Json m) { server_->sendTextMessage(message("/echo", m.data, m.socket)); },
-            Qt::DirectConnection);
+        echoToSender();
         client.sendTextMessage(message("/ask", QJsonObject{{"n", 3}}));
         QTRY_COMPARE_WITH_TIMEOUT(atClient.count(), 2, 5000);
         QCOMPARE(atClient.at(1).at(0).value<CTask_FormData_WebSkt_Json>().data.value("n").toInt(), 3);
@@ -227,9 +242,8 @@ private slots:
         WebSkt_Server::Limits small;
         small.maxConnections = 2;
         small.maxPendingBytes = 256 * 1024;
-        WebSkt_Server::setLimits(small);
-        QVERIFY(server_->reAction(QHostAddress::LocalHost, 0));
-        const quint16 port = server_->serverPort();
+        const quint16 port = restartWith(small);
+        QVERIFY(port != 0);
         Clock::setFrozen(true);
         LogWatch log;
         Plain first;
@@ -284,9 +298,8 @@ private slots:
         WebSkt_Server::Limits large;
         large.maxPendingBytes = 32LL * 1024 * 1024;
         large.maxPendingTotal = 64LL * 1024 * 1024;
-        WebSkt_Server::setLimits(large);
-        QVERIFY(server_->reAction(QHostAddress::LocalHost, 0));
-        const quint16 port = server_->serverPort();
+        const quint16 port = restartWith(large);
+        QVERIFY(port != 0);
         Clock::setFrozen(true);
         LogWatch log;
         Plain quiet; // reads what comes at once, then says nothing
@@ -343,13 +356,9 @@ private slots:
     {
         WebSkt_Server::Limits small;
         small.maxPendingBytes = 256 * 1024;
-        WebSkt_Server::setLimits(small);
-        QVERIFY(server_->reAction(QHostAddress::LocalHost, 0));
-        const quint16 port = server_->serverPort();
-        connect(
-            server_.get(), &WebSkt_Core::sig_recv_message, server_.get(),
-            [this](CTask_FormData_WebSkt_Json m) { server_->sendTextMessage(message("/echo", m.data, m.socket)); },
-            Qt::DirectConnection);
+        const quint16 port = restartWith(small);
+        QVERIFY(port != 0);
+        echoToSender();
         LogWatch log;
         Plain reader;
         QVERIFY(reader.open(port));
@@ -390,15 +399,14 @@ private slots:
     // Unfinished messages of all clients together have a cap: the parts of
     // a split message count, and so does the read-ahead a long frame takes;
     // the client whose message would pass the cap is closed, the others keep
-    // theirs. A long message
-    // of a client that sends it whole arrives, whether split or in one frame.
+    // theirs. A long message of a client that sends it whole arrives,
+    // whether split or in one frame.
     void unfinishedMessagesOfAllClients()
     {
         WebSkt_Server::Limits small;
         small.maxHeldIncomingTotal = 1024 * 1024;
-        WebSkt_Server::setLimits(small);
-        QVERIFY(server_->reAction(QHostAddress::LocalHost, 0));
-        const quint16 port = server_->serverPort();
+        const quint16 port = restartWith(small);
+        QVERIFY(port != 0);
         QSignalSpy received(server_.get(), &WebSkt_Core::sig_recv_message);
         LogWatch log;
 
