@@ -41,6 +41,17 @@ bool connectRaw(QTcpSocket& socket, quint16 port)
     return true;
 }
 
+// A raw client that takes nothing of what the server sends: it holds one
+// byte and its system buffer is small, so the server's output backs up.
+bool connectNonReading(QTcpSocket& socket, quint16 port)
+{
+    socket.setReadBufferSize(1);
+    if (!connectRaw(socket, port))
+        return false;
+    socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    return true;
+}
+
 // A client frame (masked with the key 0, so the payload reads as it is)
 // announcing `length` payload bytes, of which `payload` follows.
 QByteArray clientFrame(quint8 opcode, const QByteArray& payload, bool final, qint64 length = -1)
@@ -259,9 +270,7 @@ private slots:
 
         // A raw client that opens the connection and then reads nothing.
         QTcpSocket greedy;
-        greedy.setReadBufferSize(1);
-        QVERIFY(connectRaw(greedy, port));
-        greedy.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+        QVERIFY(connectNonReading(greedy, port));
         const quint16 greedyPort = greedy.localPort();
         const QString closed = QStringLiteral("client 127.0.0.1:%1 closed: %2");
         QTRY_COMPARE_WITH_TIMEOUT(log.count(closed.arg(firstPort).arg("connection table full")), 1, 5000);
@@ -364,9 +373,7 @@ private slots:
         QVERIFY(reader.open(port));
         const quint16 readerPort = reader.socket.localPort();
         QTcpSocket pinger;
-        pinger.setReadBufferSize(1);
-        QVERIFY(connectRaw(pinger, port));
-        pinger.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+        QVERIFY(connectNonReading(pinger, port));
         const quint16 pingerPort = pinger.localPort();
         QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 2, 5000);
 

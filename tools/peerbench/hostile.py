@@ -373,12 +373,10 @@ def ws_closed_by_server(socks, n):
     return closed
 
 
-def ws_partials(n=32, size=7 * 1024 * 1024):
-    """32 WebSocket clients each send 7 MiB of a text message in parts and never its end"""
+def ws_unfinished(row, n, message):
+    """n clients each send the message and keep the connection"""
     p, port = ws_start()
     f0 = figures(p)
-    part = 64 * 1024
-    message = ws_frame(1, b"x" * part, fin=False) + ws_frame(0, b"x" * part, fin=False) * (size // part - 1)
     socks = ws_partial_clients(port, n, message)
     time.sleep(1)
     f1 = figures(p)
@@ -387,27 +385,21 @@ def ws_partials(n=32, size=7 * 1024 * 1024):
     for s in socks:
         s.close()
     time.sleep(2)
-    print(f"ws_partials: {f0} -> {f1} -> after close {figures(p)}; polite {answered(ok, dt)}; "
+    print(f"{row}: {f0} -> {f1} -> after close {figures(p)}; polite {answered(ok, dt)}; "
           f"{closed} of {n} closed by the server")
     p.kill()
+
+
+def ws_partials(n=32, size=7 * 1024 * 1024):
+    """32 WebSocket clients each send 7 MiB of a text message in parts and never its end"""
+    part = 64 * 1024
+    message = ws_frame(1, b"x" * part, fin=False) + ws_frame(0, b"x" * part, fin=False) * (size // part - 1)
+    ws_unfinished("ws_partials", n, message)
 
 
 def ws_longframes(n=32, size=7 * 1024 * 1024):
     """32 WebSocket clients each announce a 7 MiB frame and send all of it but the last byte"""
-    p, port = ws_start()
-    f0 = figures(p)
-    message = ws_frame(1, b"x" * (size - 1), length=size)
-    socks = ws_partial_clients(port, n, message)
-    time.sleep(1)
-    f1 = figures(p)
-    ok, dt = ws_ask(port)
-    closed = ws_closed_by_server(socks, n)
-    for s in socks:
-        s.close()
-    time.sleep(2)
-    print(f"ws_longframes: {f0} -> {f1} -> after close {figures(p)}; polite {answered(ok, dt)}; "
-          f"{closed} of {n} closed by the server")
-    p.kill()
+    ws_unfinished("ws_longframes", n, ws_frame(1, b"x" * (size - 1), length=size))
 
 
 ROWS += [ws_pings, ws_partials, ws_longframes]
