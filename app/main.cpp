@@ -227,17 +227,7 @@ int main(int argc, char** argv)
         s.syncNGCycleNum = gSyncNGCycleNum.load();
         return s;
     };
-    apiHooks().clearCounters = []() {
-        for (int c = 0; c < 8; ++c) {
-            gAllNum[c] = 0;
-            gFailNum[c] = 0;
-            gAllCycleNum[c] = 0;
-            gFailCycleNum[c] = 0;
-        }
-        gSyncNGNum = 0;
-        gSyncNGCycleNum = 0;
-        gpWin->CountWrite();
-    };
+    apiHooks().clearCounters = []() { return gpWin->clearAllCounters(); };
     ZORB_NETMN::getInstance()->initStart();
     // 25. USB copy queue.
     Copy2MoveDisk::getInstance()->daysToKeep = gpWPara->saveImageDays;

@@ -56,6 +56,11 @@ VelkinCameraSdkStatus VelkinCameraSdkInit(int reserved)
 {
     Q_UNUSED(reserved)
     qInfo() << "VelkinCameraSdkInit sdkinit";
+    // The discovery client waits in event loops of the calling thread.
+    if (!QCoreApplication::instance()) {
+        qWarning() << "VelkinCameraSdkInit: no application object, the camera kit cannot run";
+        return kNotReady;
+    }
     // A second initialisation keeps the client of the first.
     if (sdkDiscovery())
         return 0;

@@ -7,7 +7,8 @@
 //    0  success
 //   -1  the needed client is not there: the image connection is not up
 //       (GetImageBuffer), or the SDK is not initialised (EnumerateDevice,
-//       RebootProcess before VelkinCameraSdkInit)
+//       RebootProcess before VelkinCameraSdkInit); VelkinCameraSdkInit
+//       without an application object (QCoreApplication) to run its waits
 //   -2  the connection is not up or the exchange with the camera failed
 //       (no reply in time): Play, Stop, SetHDR, CommonCall, SetParams and
 //       the setters; Stop also when the image connection is not up

@@ -12,10 +12,14 @@
 #include <QJsonParseError>
 #include <QMutex>
 #include <QSemaphore>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
 #include <QWebSocketServer>
+
+#include <algorithm>
 
 namespace {
 constexpr int kConnectWaitMs = 200;
@@ -36,6 +40,50 @@ qint64 lastSignOfLife(qint64 ms)
 {
     return ms;
 }
+
+enum Bound : int
+{
+    kBoundPendingSend = 1,
+    kBoundTotalSend = 2,
+};
+
+// A connection's socket whose bytes the WebSocket on it can be kept from:
+// while the gate is closed it reports none, so nothing is handled, the
+// read-ahead fills and the peer's sends back up into its own buffers.
+class GatedTcpSocket : public QTcpSocket
+{
+public:
+    using QTcpSocket::QTcpSocket;
+
+    qint64 bytesAvailable() const override { return open_ ? QTcpSocket::bytesAvailable() : 0; }
+    // Read and not yet handled, whatever the gate.
+    qint64 unhandledBytes() const { return QTcpSocket::bytesAvailable(); }
+    void closeGate() { open_ = false; }
+    void openGate()
+    {
+        open_ = true;
+        // What waited is handled now: no new arrival may announce it.
+        if (unhandledBytes() > 0)
+            emit readyRead();
+    }
+
+private:
+    bool open_ = true;
+};
+
+class GatedTcpServer : public QTcpServer
+{
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new GatedTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        addPendingConnection(socket);
+    }
+};
 
 int foldedAge(int now, int stamp)
 {
@@ -175,6 +223,15 @@ void WebSkt_Server::touch(QWebSocket* socket)
         it.value() = Clock::nowMs();
 }
 
+void WebSkt_Server::logBound(QWebSocket* socket, int bit, const char* what)
+{
+    const auto it = links_.find(socket);
+    if (it == links_.end() || (it->logged & bit))
+        return;
+    it->logged |= bit;
+    qWarning().noquote() << "WebSkt_Server: client" << peerText(socket) << what;
+}
+
 void WebSkt_Server::closeClient(QWebSocket* socket, const char* why)
 {
     qWarning().noquote() << "WebSkt_Server: client" << peerText(socket) << "closed:" << why;
@@ -182,9 +239,13 @@ void WebSkt_Server::closeClient(QWebSocket* socket, const char* why)
         QWriteLocker lock(&clientsLock);
         clients.remove(socket);
     }
+    const QPointer<QTcpSocket> tcp = links_.take(socket).tcp;
+    publishHeld();
     QObject::disconnect(socket, nullptr, nullptr, nullptr);
     socket->abort();
     socket->deleteLater();
+    if (tcp)
+        tcp->deleteLater();
 }
 
 void WebSkt_Server::checkIdle()
@@ -208,12 +269,27 @@ bool WebSkt_Server::onStart()
     connect(server.data(), &QWebSocketServer::newConnection, server.data(), [this]() { acceptPending(); });
     connect(this, &WebSkt_Core::sig_send_message, server.data(),
             [this](CTask_FormData_WebSkt_Json message) { sendToClients(message); });
-    if (!server->listen(address, port)) {
+    // The connections are accepted here and handed to the WebSocket server
+    // for the opening handshake, so that their sockets stay in reach.
+    listener_ = std::make_unique<GatedTcpServer>();
+    connect(listener_.get(), &QTcpServer::newConnection, listener_.get(), [this]() { acceptTcp(); });
+    if (!listener_->listen(address, port)) {
         qInfo() << "websocket listen fail";
         return false;
     }
-    serverPort_.storeRelease(server->serverPort());
+    serverPort_.storeRelease(listener_->serverPort());
     return true;
+}
+
+void WebSkt_Server::acceptTcp()
+{
+    while (listener_ && listener_->hasPendingConnections()) {
+        QTcpSocket* tcp = listener_->nextPendingConnection();
+        if (!tcp)
+            return;
+        tcp->setReadBufferSize(kReadAheadBytes);
+        server->handleConnection(tcp); // which deletes it when it disconnects
+    }
 }
 
 void WebSkt_Server::acceptPending()
@@ -223,6 +299,15 @@ void WebSkt_Server::acceptPending()
         if (!socket)
             return;
         qInfo() << "WebSkt_Server has new client connected!";
+        // The socket it was upgraded from: the one with its peer.
+        QTcpSocket* tcp = nullptr;
+        for (QTcpSocket* t : listener_->findChildren<QTcpSocket*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (t->peerPort() == socket->peerPort() && t->peerAddress() == socket->peerAddress() &&
+                t->localPort() == socket->localPort()) {
+                tcp = t;
+                break;
+            }
+        }
         QWebSocket* oldest = nullptr;
         int count = 0;
         {
@@ -234,7 +319,7 @@ void WebSkt_Server::acceptPending()
             closeClient(oldest, "connection table full: the client idle the longest makes room");
             --count;
         }
-        if (count >= limits_.maxConnections) {
+        if (count >= limits_.maxConnections || !tcp) {
             qWarning().noquote() << "WebSkt_Server: client" << peerText(socket) << "refused: no clients allowed";
             socket->abort();
             socket->deleteLater();
@@ -246,10 +331,29 @@ void WebSkt_Server::acceptPending()
             QWriteLocker lock(&clientsLock);
             clients.insert(socket, Clock::nowMs());
         }
+        Link link;
+        link.tcp = tcp;
+        links_.insert(socket, link);
         connect(socket, &QWebSocket::textMessageReceived, socket,
                 [this, socket](const QString& text) { onText(socket, text); });
-        connect(socket, &QWebSocket::bytesWritten, socket, [this, socket]() { touch(socket); });
+        connect(socket, &QWebSocket::textFrameReceived, socket, [this, socket](const QString& frame, bool last) {
+            onFrame(socket, qint64(frame.size()) * qint64(sizeof(QChar)), last);
+        });
+        connect(socket, &QWebSocket::binaryFrameReceived, socket,
+                [this, socket](const QByteArray& frame, bool last) { onFrame(socket, frame.size(), last); });
+        connect(socket, &QWebSocket::bytesWritten, socket, [this, socket]() {
+            touch(socket);
+            const auto it = links_.constFind(socket);
+            if (it != links_.constEnd() && it->paused)
+                updateReading(socket);
+        });
         connect(socket, &QWebSocket::disconnected, socket, [this, socket]() { onDisconnected(socket); });
+        // The socket hands what it read to the WebSocket by a queued call;
+        // this one is queued after it, so it sees what that left.
+        connect(
+            tcp, &QTcpSocket::readyRead, socket, [this, socket]() { afterRead(socket); }, Qt::QueuedConnection);
+        // What came with the handshake is handled already.
+        afterRead(socket);
     }
 }
 
@@ -263,6 +367,109 @@ void WebSkt_Server::onText(QWebSocket* socket, const QString& text)
     emit sig_recv_message(record);
 }
 
+void WebSkt_Server::onFrame(QWebSocket* socket, qint64 bytes, bool last)
+{
+    const auto it = links_.constFind(socket);
+    if (it == links_.constEnd())
+        return;
+    // The last part hands the message on; the parts before it are kept.
+    if (last) {
+        links_[socket].parts = 0;
+        publishHeld();
+        return;
+    }
+    holdIncoming(socket, it->parts + bytes, it->widened);
+}
+
+bool WebSkt_Server::holdIncoming(QWebSocket* socket, qint64 parts, qint64 widened)
+{
+    qint64 others = 0;
+    for (auto it = links_.constBegin(); it != links_.constEnd(); ++it) {
+        if (it.key() != socket)
+            others += it->parts + it->widened;
+    }
+    if (others + parts + widened > limits_.maxHeldIncomingTotal) {
+        closeClient(socket, "unfinished incoming messages of all clients over their cap");
+        return false;
+    }
+    Link& link = links_[socket];
+    link.parts = parts;
+    link.widened = widened;
+    publishHeld();
+    return true;
+}
+
+void WebSkt_Server::publishHeld()
+{
+    qint64 held = 0;
+    for (const Link& link : qAsConst(links_))
+        held += link.parts + link.widened;
+    heldIncoming_.storeRelease(held);
+}
+
+void WebSkt_Server::afterRead(QWebSocket* socket)
+{
+    auto it = links_.constFind(socket);
+    if (it == links_.constEnd() || !it->tcp)
+        return;
+    // Answers to pings and closes are output like any other.
+    if (socket->bytesToWrite() > limits_.maxPendingBytes) {
+        closeClient(socket, "bytes waiting to go out over their cap");
+        return;
+    }
+    if (!makeRoomToSend(socket, 0))
+        return;
+    updateReading(socket);
+    it = links_.constFind(socket);
+    if (it == links_.constEnd() || it->paused)
+        return;
+    // A full read-ahead that stayed unhandled is the start of one long
+    // frame: it may come in whole, as far as the messages' cap allows.
+    auto* tcp = static_cast<GatedTcpSocket*>(it->tcp.data());
+    const qint64 waiting = tcp->unhandledBytes();
+    const qint64 readAhead = tcp->readBufferSize();
+    if (waiting >= readAhead && readAhead < limits_.maxIncomingBytes) {
+        const qint64 wider = std::min(2 * readAhead, limits_.maxIncomingBytes);
+        if (holdIncoming(socket, it->parts, wider))
+            tcp->setReadBufferSize(wider);
+    } else if (readAhead > kReadAheadBytes && waiting < kReadAheadBytes) {
+        tcp->setReadBufferSize(kReadAheadBytes);
+        holdIncoming(socket, it->parts, 0);
+    }
+}
+
+void WebSkt_Server::updateReading(QWebSocket* socket)
+{
+    const auto it = links_.find(socket);
+    if (it == links_.end() || !it->tcp)
+        return;
+    const qint64 pending = socket->bytesToWrite();
+    bool pause = false;
+    if (pending >= limits_.maxPendingBytes / 2) {
+        logBound(socket, kBoundPendingSend, "reading paused: bytes waiting to go out at half their cap");
+        pause = true;
+    } else if (pending > 0 && pendingTotal() >= limits_.maxPendingTotal / 2) {
+        logBound(socket, kBoundTotalSend, "reading paused: bytes waiting to go out to all clients at half their cap");
+        pause = true;
+    }
+    if (pause == it->paused)
+        return;
+    it->paused = pause;
+    auto* tcp = static_cast<GatedTcpSocket*>(it->tcp.data());
+    if (pause)
+        tcp->closeGate();
+    else
+        tcp->openGate();
+}
+
+qint64 WebSkt_Server::pendingTotal() const
+{
+    qint64 total = 0;
+    for (auto it = links_.constBegin(); it != links_.constEnd(); ++it)
+        total += it.key()->bytesToWrite();
+    return total;
+}
+
 void WebSkt_Server::onDisconnected(QWebSocket* socket)
 {
     QString peer = socket->peerAddress().toString();
@@ -271,6 +478,8 @@ void WebSkt_Server::onDisconnected(QWebSocket* socket)
         QWriteLocker lock(&clientsLock);
         clients.remove(socket);
     }
+    links_.remove(socket); // its socket goes by itself
+    publishHeld();
     socket->deleteLater();
 }
 
@@ -288,11 +497,8 @@ void WebSkt_Server::sendToClients(const CTask_FormData_WebSkt_Json& message)
                 targets << static_cast<QWebSocket*>(key);
     }
     for (QWebSocket* socket : qAsConst(targets)) {
-        {
-            QReadLocker lock(&clientsLock);
-            if (!clients.contains(socket))
-                continue; // closed for a bound meanwhile
-        }
+        if (!links_.contains(socket))
+            continue; // closed for a bound meanwhile
         if (socket->bytesToWrite() + size > limits_.maxPendingBytes) {
             closeClient(socket, "bytes waiting to go out over their cap");
             continue;
@@ -301,6 +507,7 @@ void WebSkt_Server::sendToClients(const CTask_FormData_WebSkt_Json& message)
             continue;
         if (socket->sendTextMessage(text) <= 0)
             qWarning() << "QWebSocket send fail!";
+        updateReading(socket);
     }
 }
 
@@ -309,14 +516,11 @@ bool WebSkt_Server::makeRoomToSend(QWebSocket* socket, qint64 size)
     for (;;) {
         qint64 total = 0;
         QWebSocket* largest = nullptr;
-        {
-            QReadLocker lock(&clientsLock);
-            for (auto it = clients.constBegin(); it != clients.constEnd(); ++it) {
-                auto* s = static_cast<QWebSocket*>(it.key());
-                total += s->bytesToWrite();
-                if (!largest || s->bytesToWrite() > largest->bytesToWrite())
-                    largest = s;
-            }
+        for (auto it = links_.constBegin(); it != links_.constEnd(); ++it) {
+            QWebSocket* s = it.key();
+            total += s->bytesToWrite();
+            if (!largest || s->bytesToWrite() > largest->bytesToWrite())
+                largest = s;
         }
         if (total + size <= limits_.maxPendingTotal)
             return true;
@@ -346,8 +550,11 @@ void WebSkt_Server::onFinish()
         gone = clients.keys();
         clients.clear();
     }
+    links_.clear();
+    publishHeld();
     for (void* key : gone)
         delete static_cast<QWebSocket*>(key);
+    listener_.reset(); // with the sockets of the connections
     server.reset();
     // Sockets of clients that left while the loop ran were handed to
     // deleteLater; the loop is over, so they go now.

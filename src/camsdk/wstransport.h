@@ -6,11 +6,13 @@
 // envelope {"url": string, "user_agent": string, "data": object}.
 
 #include <QAtomicInt>
+#include <QHash>
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QMap>
 #include <QMetaType>
 #include <QObject>
+#include <QPointer>
 #include <QReadWriteLock>
 #include <QSharedPointer>
 #include <QString>
@@ -18,6 +20,8 @@
 
 #include <memory>
 
+class QTcpServer;
+class QTcpSocket;
 class QTimer;
 class QWebSocket;
 class QWebSocketServer;
@@ -91,11 +95,16 @@ public:
     quint16 serverPort() const { return static_cast<quint16>(serverPort_.loadAcquire()); }
 
     // Bounds of every server started afterwards. At most maxConnections
-    // clients (one more makes the client idle the longest go); a client whose
-    // unsent bytes would pass maxPendingBytes, or that holds the most when
-    // all clients' unsent bytes would pass maxPendingTotal, is closed; so is
-    // one without a message and without output moving for idleLimitMs; an
-    // incoming message may have maxIncomingBytes.
+    // clients (one more makes the client idle the longest go). Unsent bytes,
+    // the answers to pings and closes among them: a client is no longer read
+    // while it has half of maxPendingBytes waiting, or any while all clients
+    // together have half of maxPendingTotal; a client whose unsent bytes
+    // pass maxPendingBytes, or that holds the most when all clients' pass
+    // maxPendingTotal, is closed. A client without a message and without
+    // output moving for idleLimitMs is closed. An incoming message may have
+    // maxIncomingBytes; the unfinished incoming messages of all clients may
+    // hold maxHeldIncomingTotal, and the client whose message would take
+    // them beyond is closed.
     struct Limits
     {
         int maxConnections = 256;
@@ -103,29 +112,66 @@ public:
         qint64 maxPendingTotal = 32LL * 1024 * 1024;
         qint64 idleLimitMs = 30000;
         qint64 maxIncomingBytes = 8LL * 1024 * 1024;
+        // The largest message split in parts (8 MiB of text, kept as 16 MiB)
+        // still fits when it is alone.
+        qint64 maxHeldIncomingTotal = 16LL * 1024 * 1024;
     };
     static Limits limits();
     static void setLimits(const Limits& limits);
 
+    // What a client's socket reads ahead of the frames handled; more only
+    // while one frame longer than this comes in (counted as held).
+    static constexpr qint64 kReadAheadBytes = 64 * 1024;
+
+    // What the unfinished incoming messages of all clients hold now: the
+    // parts of split messages as kept (text: two bytes a character) and the
+    // read-ahead widened for long frames.
+    qint64 heldIncomingBytes() const { return heldIncoming_.loadAcquire(); }
+
 private:
+    // One client's socket and what it holds, on the server thread.
+    struct Link
+    {
+        QPointer<QTcpSocket> tcp;
+        qint64 parts = 0;   // parts of a split message taken so far
+        qint64 widened = 0; // read-ahead beyond kReadAheadBytes for a long frame (0: none)
+        bool paused = false;
+        int logged = 0; // bounds already logged
+    };
+
+    void acceptTcp();
     void acceptPending();
     void onText(QWebSocket* socket, const QString& text);
+    void onFrame(QWebSocket* socket, qint64 bytes, bool last);
+    // After the socket's frames were handled: the output caps (control
+    // replies count), pausing, and the read-ahead for a long frame.
+    void afterRead(QWebSocket* socket);
+    void updateReading(QWebSocket* socket);
     void onDisconnected(QWebSocket* socket);
     void sendToClients(const CTask_FormData_WebSkt_Json& message);
     // Closes the client for a bound (logged with its address).
     void closeClient(QWebSocket* socket, const char* why);
+    void logBound(QWebSocket* socket, int bit, const char* what);
     void touch(QWebSocket* socket);
     // Closes the clients holding the most until size more bytes fit under
     // the total; false (and socket closed) when socket holds the most.
     bool makeRoomToSend(QWebSocket* socket, qint64 size);
+    qint64 pendingTotal() const;
+    // Whether held more bytes of this client's messages fit under the total
+    // (its own held ones replaced); closes it when they do not.
+    bool holdIncoming(QWebSocket* socket, qint64 parts, qint64 widened);
+    void publishHeld();
     void checkIdle();
 
-    QSharedPointer<QWebSocketServer> server;
-    std::unique_ptr<QTimer> idleTimer; // server thread only
-    Limits limits_;                    // server thread only
-    QReadWriteLock clientsLock;        // guards clients; never held while emitting
-    QMap<void*, qint64> clients;       // Clock::nowMs() of each client's last sign of life
+    QSharedPointer<QWebSocketServer> server; // upgrades the connections, never listens
+    std::unique_ptr<QTcpServer> listener_;   // server thread only
+    std::unique_ptr<QTimer> idleTimer;       // server thread only
+    QHash<QWebSocket*, Link> links_;         // server thread only
+    Limits limits_;                          // server thread only
+    QReadWriteLock clientsLock;              // guards clients; never held while emitting
+    QMap<void*, qint64> clients;             // Clock::nowMs() of each client's last sign of life
     QAtomicInt serverPort_{0};
+    QAtomicInteger<qint64> heldIncoming_{0};
 };
 
 class WebSkt_Client : public WebSkt_Core

@@ -34,15 +34,18 @@ void fillFrom(std::atomic<int> (&values)[8], const QVariantList& list)
 
 bool writeCounters(QSettings& settings)
 {
-    settings.setValue(QStringLiteral("list_allnum"), listOf(gAllNum));
-    settings.setValue(QStringLiteral("list_failnum"), listOf(gFailNum));
-    settings.setValue(QStringLiteral("gSyncNGNum"), gSyncNGNum.load());
-    settings.setValue(QStringLiteral("list_allcyclenum"), listOf(gAllCycleNum));
-    settings.setValue(QStringLiteral("list_failcyclenum"), listOf(gFailCycleNum));
-    settings.setValue(QStringLiteral("gSyncNGcycleNum"), gSyncNGCycleNum.load());
+    // A settings object keeps the first error it met for good, so each write
+    // goes through a fresh one; it shares the file's data with the caller's.
+    QSettings file(settings.fileName(), settings.format());
+    file.setValue(QStringLiteral("list_allnum"), listOf(gAllNum));
+    file.setValue(QStringLiteral("list_failnum"), listOf(gFailNum));
+    file.setValue(QStringLiteral("gSyncNGNum"), gSyncNGNum.load());
+    file.setValue(QStringLiteral("list_allcyclenum"), listOf(gAllCycleNum));
+    file.setValue(QStringLiteral("list_failcyclenum"), listOf(gFailCycleNum));
+    file.setValue(QStringLiteral("gSyncNGcycleNum"), gSyncNGCycleNum.load());
     // Planned power-offs never return to the event loop: write now.
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    file.sync();
+    return file.status() == QSettings::NoError;
 }
 
 void readCounters(QSettings& settings)

@@ -1283,10 +1283,27 @@ void MoJuWizard::CountRead()
         readCounters(*countSettings);
 }
 
-void MoJuWizard::CountWrite()
+bool MoJuWizard::CountWrite()
 {
-    if (countSettings && !writeCounters(*countSettings))
-        qWarning() << "production counters could not be written to" << countSettings->fileName();
+    if (!countSettings)
+        return false;
+    if (writeCounters(*countSettings))
+        return true;
+    qWarning() << "production counters could not be written to" << countSettings->fileName();
+    return false;
+}
+
+bool MoJuWizard::clearAllCounters()
+{
+    for (int c = 0; c < 8; ++c) {
+        gAllNum[c] = 0;
+        gFailNum[c] = 0;
+        gAllCycleNum[c] = 0;
+        gFailCycleNum[c] = 0;
+    }
+    gSyncNGNum = 0;
+    gSyncNGCycleNum = 0;
+    return CountWrite();
 }
 
 void MoJuWizard::AddStatistics()

@@ -155,8 +155,7 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
             gFailNum[c] = 0;
             gAllNum[c] = 0;
         }
-        CountWrite();
-        return true;
+        return CountWrite();
     };
     new ModbusServer(std::move(modbusState), this, ModbusServer::configuredPort());
     new MainWindowPeerHooks(this); // the peer link's view of the window, a child of it

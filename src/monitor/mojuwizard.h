@@ -252,9 +252,12 @@ public:
     bool CameraCheck() const;
 
     // Production counters: "count.ini" read at start, written after every
-    // counted cycle and after resets (flushed to disk at once).
+    // counted cycle and after resets (flushed to disk at once); false (and a
+    // warning) when the file could not be written.
     void CountRead();
-    void CountWrite();
+    bool CountWrite();
+    // Every production counter to 0, then written as CountWrite.
+    bool clearAllCounters();
     void AddStatistics();
 
     bool eventFilter(QObject* watched, QEvent* event) override;

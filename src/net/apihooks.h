@@ -26,8 +26,9 @@ struct ApiHooks
     std::function<void(const QString& start, const QString& finish, QJsonObject& out)> loadCount;
     // The main window's state and the production counters, read at once.
     std::function<ApiMachineState()> machineState;
-    // Sets every production counter to 0 and writes the counter file.
-    std::function<void()> clearCounters;
+    // Sets every production counter to 0 and writes the counter file; false
+    // when the file could not be written.
+    std::function<bool()> clearCounters;
 };
 
 // The program's one set of hooks (GUI thread only).

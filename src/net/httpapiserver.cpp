@@ -21,6 +21,8 @@ constexpr quint16 kApiPort = 10100;
 quint16 gListenPort = kApiPort;
 
 const char* const kOffText = "未启用API服务";
+// A counter reset whose file could not be written (counters could not be stored).
+const char* const kCountsNotStoredText = "计数无法保存";
 const char* const kTimeFormat = "yyyy-MM-dd hh:mm:ss";
 // The record and count routes walk at most this many days.
 constexpr qint64 kMaxDays = 366;
@@ -333,10 +335,13 @@ void HttpApiServer::httpapi__set_clear_curcount(const CTask_FormData& request)
 {
     if (refuseWhenOff(request))
         return;
-    if (apiHooks().clearCounters)
-        apiHooks().clearCounters();
+    const bool stored = !apiHooks().clearCounters || apiHooks().clearCounters();
     if (gpMainHooks)
         gpMainHooks->InsertRecord(QStringLiteral("API: 清除计数"), QStringLiteral("API"));
+    if (!stored) {
+        callback_immediately(request, 500, QString::fromUtf8(kCountsNotStoredText));
+        return;
+    }
     callback_immediately(request, 200, QString());
 }
 

@@ -21,6 +21,7 @@ constexpr int kMaxLengthField = 254; // unit + PDU of at most 253 bytes
 constexpr int kMaxReadCount = 125;
 constexpr int kMaxWriteCount = 123;
 constexpr int kControlRegister = 4;
+constexpr int kRegisterSpace = 65536; // registers 0 to 65535
 constexpr int kOwnerWaitStepMs = 50;
 constexpr int kIdleCheckMs = 1000;
 constexpr int kRequestsPerPass = 16;
@@ -356,7 +357,8 @@ QVector<quint16> ModbusServer::registersOf(const ModbusState& state)
 QByteArray ModbusServer::analysis(const QByteArray& frame, const std::function<QVector<quint16>()>& readRegisters,
                                   const std::function<bool()>& reset)
 {
-    if (frame.size() < 8)
+    // Too short, or a protocol identifier other than 0 (not Modbus): no answer.
+    if (frame.size() < 8 || be16(frame, 2) != 0)
         return QByteArray();
     const quint8 function = quint8(frame.at(7));
     if (function == 3) {
@@ -367,6 +369,8 @@ QByteArray ModbusServer::analysis(const QByteArray& frame, const std::function<Q
         const int count = be16(frame, 10);
         if (count < 1 || count > kMaxReadCount)
             return exceptionReply(frame, function, 3);
+        if (start + count > kRegisterSpace)
+            return exceptionReply(frame, function, 2);
         const QVector<quint16> regs = readRegisters();
         if (regs.size() < 4)
             return QByteArray(); // stopping

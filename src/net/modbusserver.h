@@ -15,6 +15,8 @@
 // it, is answered with exception 02 (illegal data address); one that writes
 // a value other than 1 to register 4 with exception 03 (illegal data value);
 // a reset that could not be done with exception 04 (server device failure).
+// A read past register 65535 is answered with exception 02. A request whose
+// protocol identifier is not 0 is no Modbus request: it gets no answer.
 //
 // Bounds: at most maxConnections() connections (one more makes the
 // connection idle the longest go); a connection whose replies wait unsent

@@ -15,7 +15,6 @@
 #include "core/parametermanager.h"
 #include "core/wizardpara.h"
 #include "monitor/copy2movedisk.h"
-#include "monitor/counters.h"
 #include "monitor/drawroiwidget.h"
 #include "monitor/indexbutton.h"
 #include "monitor/mojuwizard.h"
@@ -608,16 +607,8 @@ void WizardParaWidget::ResetTotal()
     box.setText(text(616));
     if (box.exec() != QDialog::Accepted)
         return;
-    for (int c = 0; c < 8; ++c) {
-        gAllNum[c] = 0;
-        gFailNum[c] = 0;
-        gAllCycleNum[c] = 0;
-        gFailCycleNum[c] = 0;
-    }
-    gSyncNGNum = 0;
-    gSyncNGCycleNum = 0;
+    mWindow->clearAllCounters();
     mWindow->InsertRecord(text(255), QStringLiteral("operate"));
-    mWindow->CountWrite();
 }
 
 // Camera page: the live setters.

@@ -3,11 +3,15 @@
 // "listening" when the discovery port was free before the initialisation
 // and held after it (the listen loop runs), "port busy" when something else
 // held it already, "not listening" otherwise.
+//
+// With "--no-app" it initialises the kit without an application object and
+// prints the status it got.
 #include <QCoreApplication>
 #include <QTimer>
 
 #include <arpa/inet.h>
 #include <cstdio>
+#include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -35,6 +39,10 @@ bool ackPortFree()
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--no-app") == 0) {
+        std::printf("%d\n", VelkinCameraSdkInit(0));
+        return 0;
+    }
     QCoreApplication app(argc, argv);
     const bool freeBefore = ackPortFree();
     if (VelkinCameraSdkInit(0) != 0)

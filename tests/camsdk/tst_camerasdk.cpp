@@ -71,6 +71,34 @@ std::unique_ptr<SdkDiscovery> makeFake()
     return std::unique_ptr<SdkDiscovery>(new FakeDiscovery);
 }
 
+// Runs the initialising program (sdkinitprogram.cpp) with these arguments
+// in a temporary installation; true when it ended normally with status 0
+// within 60 s, its standard output in out.
+bool runInitProgram(const QStringList& arguments, QByteArray& out)
+{
+    TestInstall inst;
+    if (!inst.isValid())
+        return false;
+    QProcess program;
+    program.setWorkingDirectory(inst.dir());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MM_SYSROOT"), inst.sysroot());
+    env.remove(QStringLiteral("MM_PANEL_INSTALL"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(MM_SDKINIT_PROGRAM), arguments);
+    if (!program.waitForStarted(10000))
+        return false;
+    const bool ended = program.waitForFinished(60000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(10000);
+    }
+    out = program.readAllStandardOutput();
+    if (!ended)
+        qWarning() << "the program did not end within 60 s";
+    return ended && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+}
+
 QByteArray ack(const QByteArray& id, quint32 address)
 {
     QByteArray payload(216, '\0');
@@ -256,28 +284,20 @@ private slots:
     // that initialises the kit still ends when its application does.
     void programThatInitialisesTheKitExits()
     {
-        TestInstall inst;
-        QVERIFY2(inst.isValid(), qPrintable(inst.error()));
-        QProcess program;
-        program.setWorkingDirectory(inst.dir());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("MM_SYSROOT"), inst.sysroot());
-        env.remove(QStringLiteral("MM_PANEL_INSTALL"));
-        program.setProcessEnvironment(env);
-        program.start(QStringLiteral(MM_SDKINIT_PROGRAM), QStringList());
-        QVERIFY(program.waitForStarted(10000));
-        const bool ended = program.waitForFinished(60000);
-        if (!ended) {
-            program.kill();
-            program.waitForFinished(10000);
-        }
-        const QByteArray out = program.readAllStandardOutput();
+        QByteArray out;
+        QVERIFY(runInitProgram(QStringList(), out));
         if (out.startsWith("port busy"))
             QSKIP("another program holds the discovery port: the listen loop could not start");
-        QVERIFY2(ended, "the program did not end within 60 s");
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
         QCOMPARE(out, QByteArray("listening\n"));
+    }
+
+    // Without an application object the kit cannot wait for anything: its
+    // initialisation says so instead of waiting for good.
+    void initialisationWithoutAnApplicationFails()
+    {
+        QByteArray out;
+        QVERIFY(runInitProgram(QStringList{QStringLiteral("--no-app")}, out));
+        QCOMPARE(out, QByteArray("-1\n"));
     }
 
     void enumerationAndReboot()

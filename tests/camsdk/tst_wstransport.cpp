@@ -9,6 +9,7 @@
 #include "logwatch.h"
 #include "platform/clock.h"
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
 
 #include <functional>
@@ -24,6 +25,67 @@ CTask_FormData_WebSkt_Json message(const QString& url, const QJsonObject& data, 
     m.socket = to;
     m.user_agent = agent;
     return m;
+}
+
+// A raw client: the opening handshake written by hand, then frames as the
+// test makes them.
+const QByteArray kHandshake("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+
+bool connectRaw(QTcpSocket& socket, quint16 port)
+{
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return false;
+    socket.write(kHandshake);
+    return true;
+}
+
+// A raw client that takes nothing of what the server sends: it holds one
+// byte and its system buffer is small, so the server's output backs up.
+bool connectNonReading(QTcpSocket& socket, quint16 port)
+{
+    socket.setReadBufferSize(1);
+    if (!connectRaw(socket, port))
+        return false;
+    socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    return true;
+}
+
+// A client frame (masked with the key 0, so the payload reads as it is)
+// announcing `length` payload bytes, of which `payload` follows.
+QByteArray clientFrame(quint8 opcode, const QByteArray& payload, bool final, qint64 length = -1)
+{
+    if (length < 0)
+        length = payload.size();
+    QByteArray f;
+    f.append(char((final ? 0x80 : 0x00) | opcode));
+    if (length <= 125) {
+        f.append(char(0x80 | length));
+    } else if (length <= 0xFFFF) {
+        f.append(char(0x80 | 126));
+        f.append(char(length >> 8)).append(char(length & 0xFF));
+    } else {
+        f.append(char(0x80 | 127));
+        for (int shift = 56; shift >= 0; shift -= 8)
+            f.append(char((length >> shift) & 0xFF));
+    }
+    f.append(QByteArray(4, '\0'));
+    return f + payload;
+}
+
+// Writes everything, keeping this thread's events going; false when the
+// peer closed first or it took longer than 20 s.
+bool writeAll(QTcpSocket& socket, const QByteArray& bytes)
+{
+    socket.write(bytes);
+    QElapsedTimer t;
+    t.start();
+    while (socket.bytesToWrite() > 0 && socket.state() == QAbstractSocket::ConnectedState && t.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        socket.waitForBytesWritten(10);
+    }
+    return socket.bytesToWrite() == 0;
 }
 
 // An independent client: a plain QWebSocket on the test thread.
@@ -55,6 +117,24 @@ class TestWsTransport : public QObject
     Q_OBJECT
 private:
     std::unique_ptr<WebSkt_Server> server_;
+
+    // The server started again under these limits; its port, 0 when it did
+    // not start.
+    quint16 restartWith(const WebSkt_Server::Limits& limits)
+    {
+        WebSkt_Server::setLimits(limits);
+        return server_->reAction(QHostAddress::LocalHost, 0) ? server_->serverPort() : 0;
+    }
+
+    // Every valid message is answered to its sender with the url "/echo",
+    // from inside the server's slot.
+    void echoToSender()
+    {
+        connect(
+            server_.get(), &WebSkt_Core::sig_recv_message, server_.get(),
+            [this](CTask_FormData_WebSkt_Json m) { server_->sendTextMessage(message("/echo", m.data, m.socket)); },
+            Qt::DirectConnection);
+    }
 
 private slots:
     void init()
@@ -122,10 +202,7 @@ private slots:
         QCOMPARE(answer.data.value("n").toInt(), 2);
 
         // A receiver connected directly may answer from inside its slot.
-        connect(
-            server_.get(), &WebSkt_Core::sig_recv_message, server_.get(),
-            [this](CTask_FormData_WebSkt_Json m) { server_->sendTextMessage(message("/echo", m.data, m.socket)); },
-            Qt::DirectConnection);
+        echoToSender();
         client.sendTextMessage(message("/ask", QJsonObject{{"n", 3}}));
         QTRY_COMPARE_WITH_TIMEOUT(atClient.count(), 2, 5000);
         QCOMPARE(atClient.at(1).at(0).value<CTask_FormData_WebSkt_Json>().data.value("n").toInt(), 3);
@@ -176,9 +253,8 @@ private slots:
         WebSkt_Server::Limits small;
         small.maxConnections = 2;
         small.maxPendingBytes = 256 * 1024;
-        WebSkt_Server::setLimits(small);
-        QVERIFY(server_->reAction(QHostAddress::LocalHost, 0));
-        const quint16 port = server_->serverPort();
+        const quint16 port = restartWith(small);
+        QVERIFY(port != 0);
         Clock::setFrozen(true);
         LogWatch log;
         Plain first;
@@ -194,13 +270,8 @@ private slots:
 
         // A raw client that opens the connection and then reads nothing.
         QTcpSocket greedy;
-        greedy.connectToHost(QHostAddress::LocalHost, port);
-        QVERIFY(greedy.waitForConnected(5000));
+        QVERIFY(connectNonReading(greedy, port));
         const quint16 greedyPort = greedy.localPort();
-        greedy.setReadBufferSize(1);
-        greedy.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
-        greedy.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
         const QString closed = QStringLiteral("client 127.0.0.1:%1 closed: %2");
         QTRY_COMPARE_WITH_TIMEOUT(log.count(closed.arg(firstPort).arg("connection table full")), 1, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(first.socket.state(), QAbstractSocket::UnconnectedState, 5000);
@@ -236,21 +307,17 @@ private slots:
         WebSkt_Server::Limits large;
         large.maxPendingBytes = 32LL * 1024 * 1024;
         large.maxPendingTotal = 64LL * 1024 * 1024;
-        WebSkt_Server::setLimits(large);
-        QVERIFY(server_->reAction(QHostAddress::LocalHost, 0));
-        const quint16 port = server_->serverPort();
+        const quint16 port = restartWith(large);
+        QVERIFY(port != 0);
         Clock::setFrozen(true);
         LogWatch log;
         Plain quiet; // reads what comes at once, then says nothing
         QVERIFY(quiet.open(port));
         const quint16 quietPort = quiet.socket.localPort();
         QTcpSocket slow; // takes its messages 20 s late
-        slow.connectToHost(QHostAddress::LocalHost, port);
-        QVERIFY(slow.waitForConnected(5000));
-        const quint16 slowPort = slow.localPort();
         slow.setReadBufferSize(1);
-        slow.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        QVERIFY(connectRaw(slow, port));
+        const quint16 slowPort = slow.localPort();
         QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 2, 5000);
 
         // Ten messages of 1 MiB to both; the quiet client has taken them all.
@@ -289,6 +356,125 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("client 127.0.0.1:%1 closed: idle").arg(slowPort)), 1,
                                   20000);
         QCOMPARE(server_->isCnted(), 0);
+    }
+
+    // Pings answered to a client that reads nothing wait as any output: at
+    // half its cap the client is no longer read, its pings back up on its
+    // own side. A client that reads is answered meanwhile.
+    void pingsOfAClientThatNeverReads()
+    {
+        WebSkt_Server::Limits small;
+        small.maxPendingBytes = 256 * 1024;
+        const quint16 port = restartWith(small);
+        QVERIFY(port != 0);
+        echoToSender();
+        LogWatch log;
+        Plain reader;
+        QVERIFY(reader.open(port));
+        const quint16 readerPort = reader.socket.localPort();
+        QTcpSocket pinger;
+        QVERIFY(connectNonReading(pinger, port));
+        const quint16 pingerPort = pinger.localPort();
+        QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 2, 5000);
+
+        // A thousand pings of 125 bytes a write, until the server stops
+        // taking them: what the system buffers hold first, then half the cap.
+        const QString paused = QStringLiteral("client 127.0.0.1:%1 reading paused");
+        const QByteArray thousand = clientFrame(0x9, QByteArray(125, 'p'), true).repeated(1000);
+        int writes = 0;
+        while (writes < 500 && log.count(paused.arg(pingerPort)) == 0) {
+            pinger.write(thousand);
+            ++writes;
+            QElapsedTimer t;
+            t.start();
+            while (pinger.bytesToWrite() > 0 && log.count(paused.arg(pingerPort)) == 0 && t.elapsed() < 2000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                pinger.waitForBytesWritten(10);
+            }
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(
+            log.count(QStringLiteral("client 127.0.0.1:%1 reading paused: bytes waiting to go out at half their cap")
+                          .arg(pingerPort)),
+            1, 20000);
+        QCOMPARE(pinger.state(), QAbstractSocket::ConnectedState);
+
+        reader.socket.sendTextMessage(R"({"url":"/ask","user_agent":"r","data":{"n":1}})");
+        QTRY_COMPARE_WITH_TIMEOUT(reader.texts.size(), 1, 5000);
+        QCOMPARE(log.count(paused.arg(readerPort)), 0);
+    }
+
+    // Unfinished messages of all clients together have a cap: the parts of
+    // a split message count, and so does the read-ahead a long frame takes;
+    // the client whose message would pass the cap is closed, the others keep
+    // theirs. A long message of a client that sends it whole arrives,
+    // whether split or in one frame.
+    void unfinishedMessagesOfAllClients()
+    {
+        WebSkt_Server::Limits small;
+        small.maxHeldIncomingTotal = 1024 * 1024;
+        const quint16 port = restartWith(small);
+        QVERIFY(port != 0);
+        QSignalSpy received(server_.get(), &WebSkt_Core::sig_recv_message);
+        LogWatch log;
+
+        // Eight parts of 32 KiB of text: kept as 512 KiB.
+        QTcpSocket split;
+        QVERIFY(connectRaw(split, port));
+        const QByteArray head("{\"url\":\"/split\",\"user_agent\":\"s\",\"data\":{\"pad\":\"");
+        const QByteArray pad(32 * 1024, 'x');
+        QByteArray parts = clientFrame(0x1, head + pad.left(pad.size() - head.size()), false);
+        for (int i = 1; i < 8; ++i)
+            parts += clientFrame(0x0, pad, false);
+        QVERIFY(writeAll(split, parts));
+        QTRY_COMPARE_WITH_TIMEOUT(server_->heldIncomingBytes(), qint64(512 * 1024), 5000);
+
+        // One frame announced as 2 MiB, 1 MiB of it sent: the read-ahead
+        // widens to 512 KiB (1 MiB held in all), then would pass the cap.
+        QTcpSocket longFrame;
+        QVERIFY(connectRaw(longFrame, port));
+        const quint16 longPort = longFrame.localPort();
+        writeAll(longFrame, clientFrame(0x1, QByteArray(1024 * 1024, 'y'), true, 2 * 1024 * 1024));
+        const QString overCap =
+            QStringLiteral("client 127.0.0.1:%1 closed: unfinished incoming messages of all clients over their cap")
+                .arg(longPort);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(overCap), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(longFrame.state(), QAbstractSocket::UnconnectedState, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server_->heldIncomingBytes(), qint64(512 * 1024), 5000);
+
+        // The parts of a second split message fit up to the cap; the ninth
+        // would pass it.
+        QTcpSocket second;
+        QVERIFY(connectRaw(second, port));
+        const quint16 secondPort = second.localPort();
+        writeAll(second, clientFrame(0x1, pad, false) + clientFrame(0x0, pad, false).repeated(15));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            log.count(QStringLiteral("client 127.0.0.1:%1 closed: unfinished incoming").arg(secondPort)), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server_->heldIncomingBytes(), qint64(512 * 1024), 5000);
+
+        // The split message ends and arrives whole; nothing is held then.
+        QVERIFY(writeAll(split, clientFrame(0x0, "\"}}", true)));
+        QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 5000);
+        const auto whole = received.at(0).at(0).value<CTask_FormData_WebSkt_Json>();
+        QCOMPARE(whole.url, QStringLiteral("/split"));
+        QCOMPARE(whole.data.value("pad").toString().size(), 8 * pad.size() - head.size());
+        QCOMPARE(server_->heldIncomingBytes(), qint64(0));
+
+        // A client that sends its messages whole has them all: 400 KiB in
+        // parts of 100 KiB, 900 KiB in one frame.
+        Plain sender;
+        QVERIFY(sender.open(port));
+        const QString envelope = QStringLiteral(R"({"url":"/long","user_agent":"l","data":{"pad":"%1"}})");
+        sender.socket.setOutgoingFrameSize(100 * 1024);
+        sender.socket.sendTextMessage(envelope.arg(QString(400 * 1024, 'z')));
+        sender.socket.setOutgoingFrameSize(1024 * 1024);
+        sender.socket.sendTextMessage(envelope.arg(QString(900 * 1024, 'z')));
+        QTRY_COMPARE_WITH_TIMEOUT(received.count(), 3, 10000);
+        QCOMPARE(received.at(1).at(0).value<CTask_FormData_WebSkt_Json>().data.value("pad").toString().size(),
+                 400 * 1024);
+        QCOMPARE(received.at(2).at(0).value<CTask_FormData_WebSkt_Json>().data.value("pad").toString().size(),
+                 900 * 1024);
+        QCOMPARE(server_->heldIncomingBytes(), qint64(0));
+        QCOMPARE(server_->isCnted(), 2);
     }
 
     void refusedAndStopped()

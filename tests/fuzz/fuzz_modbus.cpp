@@ -2,7 +2,8 @@
 // requests by the header's length field, the way the server reads them
 // (6 header bytes, then 2 to 254 bytes), and each request is answered. Every
 // answer must be a whole Modbus TCP frame of its own: the transaction and
-// protocol fields of the request and a length field that counts its rest.
+// protocol fields of the request and a length field that counts its rest;
+// only protocol 0 is answered and no read runs past the last register.
 #include "fuzzsupport.h"
 
 #include <QVector>
@@ -37,6 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         if (reply.size() < 9 || reply.left(4) != frame.left(4) || be16(reply, 4) != reply.size() - 6 ||
             reply.at(6) != frame.at(6))
+            std::abort();
+        // Only Modbus (protocol 0) is answered, and a read never runs past
+        // register 65535.
+        if (be16(frame, 2) != 0 || (reply.at(7) == 3 && be16(frame, 8) + be16(frame, 10) > 65536))
             std::abort();
     }
     return 0;

@@ -5,10 +5,16 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <modbus/modbus.h>
+
+#include <cerrno>
+
+#include "clientthread.h"
 #include "core/failimages.h"
 #include "monitor/controlport.h"
 #include "monitor/counters.h"
 #include "monitor/savefailimagethread.h"
+#include "net/modbusserver.h"
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
 #include "widgets/warnbox.h"
@@ -41,6 +47,7 @@ private slots:
     void productionQuotaLatches();
     void selfClearingAlarmSavesTheMarkedImage();
     void boardSimulatorCycles();
+    void counterResetsThatCannotBeStoredAreRefused();
 
 private:
     // n folder cameras of two pictures each, so that every camera reads
@@ -344,6 +351,60 @@ void TestCycleFlow::boardSimulatorCycles()
 
     // The tick stamps the link: it is fresh, not 11 s old.
     QVERIFY(qAbs(gpControlIO->ioThread()->timeStamp() - ioTimeStamp()) <= 2);
+}
+
+// With a folder in place of the counter file a reset cannot be stored: the
+// Modbus write answers exception 04 and the clearing of every counter says
+// so. Once the file can be written again both go through.
+void TestCycleFlow::counterResetsThatCannotBeStoredAreRefused()
+{
+    startCameras(1);
+    buildWindow();
+    MoJuWizard& w = *f->win;
+    const auto* modbus = w.findChild<ModbusServer*>();
+    QVERIFY(modbus && modbus->isRunning());
+    const quint16 port = modbus->boundPort();
+    // A standard client writes 1 to register 4: 1 register written, or -errno.
+    const auto resetOverModbus = [port]() {
+        return onClientThread([port]() {
+            int result = -1;
+            modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
+            if (ctx && modbus_connect(ctx) == 0) {
+                const uint16_t one = 1;
+                result = modbus_write_registers(ctx, 4, 1, &one);
+                if (result < 0)
+                    result = -errno;
+                modbus_close(ctx);
+            }
+            if (ctx)
+                modbus_free(ctx);
+            return result;
+        });
+    };
+    const QString file = QStringLiteral("cnt_net/workspace/count.ini");
+    QFile::remove(file);
+    QVERIFY(QDir().mkpath(file));
+    gAllNum[0] = 7;
+    gAllCycleNum[0] = 3;
+    QCOMPARE(resetOverModbus(), -EMBXSFAIL);
+    QVERIFY(!w.clearAllCounters());
+
+    QVERIFY(QDir().rmdir(file));
+    gAllNum[0] = 7;
+    gAllCycleNum[0] = 3;
+    QCOMPARE(resetOverModbus(), 1);
+    QCOMPARE(gAllNum[0].load(), 0);
+    QCOMPARE(gAllCycleNum[0].load(), 3); // the Modbus reset leaves the cycle counts
+    // What is on disk (another settings object of this process would share
+    // the written values whether they were stored or not).
+    const auto onDisk = [&file]() {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    QVERIFY2(onDisk().contains(QLatin1String("list_allnum=0, 0")), qPrintable(onDisk()));
+    QVERIFY(onDisk().contains(QLatin1String("list_allcyclenum=3, 0")));
+    QVERIFY(w.clearAllCounters());
+    QVERIFY2(onDisk().contains(QLatin1String("list_allcyclenum=0, 0")), qPrintable(onDisk()));
 }
 
 QTEST_MAIN(TestCycleFlow)

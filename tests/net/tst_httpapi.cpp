@@ -447,16 +447,29 @@ void tst_HttpApi::records()
     }
 }
 
+// A reset whose counter file could not be written is refused, not passed
+// off as done.
 void tst_HttpApi::clearCounters()
 {
     int cleared = 0;
-    apiHooks().clearCounters = [&cleared]() { ++cleared; };
-    const Answer a = call(QStringLiteral("/v18/http/set_clear_curcount"), "{}");
+    bool stored = true;
+    apiHooks().clearCounters = [&cleared, &stored]() {
+        ++cleared;
+        return stored;
+    };
+    Answer a = call(QStringLiteral("/v18/http/set_clear_curcount"), "{}");
     QCOMPARE(a.status, 200);
     QCOMPARE(a.json().value(QStringLiteral("code")).toInt(-1), 0);
     QCOMPARE(a.json().value(QStringLiteral("msg")).toString(), QStringLiteral("OK"));
     QCOMPARE(a.result(), QJsonObject());
     QCOMPARE(cleared, 1);
+
+    stored = false;
+    a = call(QStringLiteral("/v18/http/set_clear_curcount"), "{}");
+    QCOMPARE(a.status, 500);
+    QCOMPARE(a.json().value(QStringLiteral("msg")).toString(), QStringLiteral("计数无法保存"));
+    QCOMPARE(a.result(), QJsonObject());
+    QCOMPARE(cleared, 2);
     apiHooks().clearCounters = nullptr;
 }
 

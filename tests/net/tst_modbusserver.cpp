@@ -8,9 +8,9 @@
 #include <modbus/modbus.h>
 
 #include <cerrno>
-#include <future>
 #include <memory>
 
+#include "clientthread.h"
 #include "logwatch.h"
 #include "net/modbusserver.h"
 #include "platform/clock.h"
@@ -48,16 +48,6 @@ struct FakeState : ModbusState
         return true;
     }
 };
-
-// Runs a blocking client call on a thread of its own while this (the
-// server's owner) thread keeps its event loop going.
-template <class F> auto onClientThread(F f) -> decltype(f())
-{
-    auto future = std::async(std::launch::async, f);
-    while (future.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return future.get();
-}
 
 QByteArray hex(const char* text)
 {
@@ -100,6 +90,7 @@ private slots:
     void shortAndUnknownRequests_data();
     void shortAndUnknownRequests();
     void splitRequestIsJoinedAndShortOneWaits();
+    void readPastTheLastRegisterAndForeignProtocol();
     void garbageLengthClosesTheConnection();
     void portInUseLeavesTheServerIdle();
     void clientThatNeverReadsIsHeld();
@@ -346,6 +337,50 @@ void TestModbusServer::splitRequestIsJoinedAndShortOneWaits()
     // The rest arrives together with a second whole request.
     QCOMPARE(exchange(s, hex("0003 0001") + hex("0006 0000 0006 01 03 0000 0001")),
              hex("0005 0000 0005 01 03 02 0009") + hex("0006 0000 0005 01 03 02 0001"));
+}
+
+// A read that runs past register 65535 is an illegal data address, as a
+// standard client expects; a frame of another protocol than Modbus (its
+// identifier not 0) gets no answer and the next request is served.
+void TestModbusServer::readPastTheLastRegisterAndForeignProtocol()
+{
+    const quint16 port = server_->boundPort();
+    struct Result
+    {
+        int pastEnd = -2;
+        int pastEndErrno = 0;
+        int last = -2;
+        quint16 lastValue = 1;
+    };
+    const Result r = onClientThread([port]() {
+        Result out;
+        modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
+        if (ctx && modbus_connect(ctx) == 0) {
+            uint16_t regs[125] = {};
+            out.pastEnd = modbus_read_registers(ctx, 0xFFFF, 125, regs);
+            out.pastEndErrno = errno;
+            out.last = modbus_read_registers(ctx, 0xFFFF, 1, regs);
+            out.lastValue = regs[0];
+            modbus_close(ctx);
+        }
+        if (ctx)
+            modbus_free(ctx);
+        return out;
+    });
+    QCOMPARE(r.pastEnd, -1);
+    QCOMPARE(r.pastEndErrno, int(EMBXILADD));
+    QCOMPARE(r.last, 1);
+    QCOMPARE(r.lastValue, quint16(0));
+
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(s.waitForConnected(5000));
+    QCOMPARE(exchange(s, hex("0002 0000 0006 01 03 FF84 007D")), hex("0002 0000 0003 01 83 02"));
+    QCOMPARE(exchange(s, hex("0003 0001 0006 01 03 0000 0001") + hex("0004 0000 0006 01 03 0000 0001")),
+             hex("0004 0000 0005 01 03 02 0001"));
+    QCOMPARE(exchange(s, hex("0005 1234 0009 01 10 0004 0001 02 0001"), 500), QByteArray());
+    QCOMPARE(state_->resets, 0);
+    QCOMPARE(s.state(), QAbstractSocket::ConnectedState);
 }
 
 void TestModbusServer::garbageLengthClosesTheConnection()

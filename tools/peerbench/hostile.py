@@ -249,5 +249,159 @@ def sdk_init(bound=20):
 
 ROWS = [modbus_flood, modbus_idle, modbus_writes, http_idle, http_noread, http_sequential, udp_partials,
         sdk_init]
+
+
+# The camera kit's WebSocket server (mm_peerbench --websocket answers every
+# message to its sender).
+import struct
+
+WS_HANDSHAKE = (b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n")
+
+
+def ws_start():
+    p = subprocess.Popen([BENCH, "--websocket"], cwd=SCRATCH, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                         preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (16000, 16000)))
+    port = int(p.stdout.readline())
+    time.sleep(0.5)
+    return p, port
+
+
+def ws_frame(opcode, payload, fin=True, length=None):
+    """a client frame (masked with the key 0) announcing length payload bytes"""
+    n = len(payload) if length is None else length
+    head = bytes([(0x80 if fin else 0) | opcode])
+    if n <= 125:
+        head += bytes([0x80 | n])
+    elif n <= 0xFFFF:
+        head += bytes([0x80 | 126]) + struct.pack(">H", n)
+    else:
+        head += bytes([0x80 | 127]) + struct.pack(">Q", n)
+    return head + b"\0\0\0\0" + payload
+
+
+def ws_ask(port, timeout=POLITE_WAIT):
+    """a polite client: handshake, one message, its answer"""
+    t0 = time.time()
+    try:
+        s = socket.create_connection(("127.0.0.1", port), timeout=timeout)
+        s.sendall(WS_HANDSHAKE)
+        s.sendall(ws_frame(1, b'{"url":"/polite","user_agent":"polite","data":{}}'))
+        got = b""
+        while b"/polite" not in got:
+            d = s.recv(4096)
+            if not d:
+                break
+            got += d
+        s.close()
+        return b"/polite" in got, time.time() - t0
+    except Exception:
+        return False, time.time() - t0
+
+
+def ws_pings(n=4, secs=15):
+    """4 WebSocket clients send pings for 15 s and read nothing"""
+    p, port = ws_start()
+    f0 = figures(p)
+    pushers = []
+    for _ in range(n):
+        w = Pusher(port)
+        w.push(lambda: WS_HANDSHAKE)
+        w.rest = b""
+        pushers.append(w)
+    pings = ws_frame(9, b"p" * 125) * 1000
+    stop = time.time() + secs
+    sent = 0
+    while time.time() < stop and any(w.open for w in pushers):
+        moved = False
+        for w in pushers:
+            if w.push(lambda: pings):
+                sent += 1
+                moved = True
+        if not moved:
+            time.sleep(0.01)
+    f1 = figures(p)
+    ok, dt = ws_ask(port)
+    closed = sum(not w.open for w in pushers)
+    for w in pushers:
+        w.s.close()
+    time.sleep(2)
+    print(f"ws_pings: {f0} -> {f1} -> after close {figures(p)}; polite {answered(ok, dt)}; "
+          f"{sent} thousand pings taken by the system, {closed} of {n} closed by the server")
+    p.kill()
+
+
+def ws_partial_clients(port, n, message):
+    """n clients that each send the message, all at once (the server itself
+    gives up on a message that stops for 5 s); the sockets that connected"""
+    import threading
+    socks = []
+
+    def send(s):
+        try:
+            s.sendall(WS_HANDSHAKE)
+            s.sendall(message)
+        except OSError:
+            pass
+
+    for _ in range(n):
+        try:
+            socks.append(socket.create_connection(("127.0.0.1", port), timeout=10))
+        except OSError:
+            pass
+    threads = [threading.Thread(target=send, args=(s,)) for s in socks]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    return socks
+
+
+def ws_closed_by_server(socks, n):
+    """how many of n clients the server has closed (a client never opened counts)"""
+    closed = n - len(socks)
+    for s in socks:
+        s.setblocking(False)
+        try:
+            while s.recv(65536):
+                pass
+            closed += 1
+        except BlockingIOError:
+            pass
+        except OSError:
+            closed += 1
+    return closed
+
+
+def ws_unfinished(row, n, message):
+    """n clients each send the message and keep the connection"""
+    p, port = ws_start()
+    f0 = figures(p)
+    socks = ws_partial_clients(port, n, message)
+    time.sleep(1)
+    f1 = figures(p)
+    ok, dt = ws_ask(port)
+    closed = ws_closed_by_server(socks, n)
+    for s in socks:
+        s.close()
+    time.sleep(2)
+    print(f"{row}: {f0} -> {f1} -> after close {figures(p)}; polite {answered(ok, dt)}; "
+          f"{closed} of {n} closed by the server")
+    p.kill()
+
+
+def ws_partials(n=32, size=7 * 1024 * 1024):
+    """32 WebSocket clients each send 7 MiB of a text message in parts and never its end"""
+    part = 64 * 1024
+    message = ws_frame(1, b"x" * part, fin=False) + ws_frame(0, b"x" * part, fin=False) * (size // part - 1)
+    ws_unfinished("ws_partials", n, message)
+
+
+def ws_longframes(n=32, size=7 * 1024 * 1024):
+    """32 WebSocket clients each announce a 7 MiB frame and send all of it but the last byte"""
+    ws_unfinished("ws_longframes", n, ws_frame(1, b"x" * (size - 1), length=size))
+
+
+ROWS += [ws_pings, ws_partials, ws_longframes]
 for row in ROWS if len(sys.argv) < 3 else [globals()[w] for w in sys.argv[2:]]:
     row()

@@ -14,6 +14,9 @@
 //                                      read; one line each
 //   mm_peerbench --sdk-init            initialises the camera kit and ends
 //                                      its application at once
+//   mm_peerbench --websocket           serves the camera kit's WebSocket
+//                                      server on 127.0.0.1, answering every
+//                                      message to its sender; prints its port
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QThread>
@@ -30,6 +33,7 @@
 
 #include "camsdk/camerasdk.h"
 #include "camsdk/datagramreactor.h"
+#include "camsdk/wstransport.h"
 #include "net/httpmanager.h"
 #include "net/modbusserver.h"
 
@@ -129,6 +133,20 @@ int sdkInit(int argc, char** argv)
     return app.exec();
 }
 
+int webSocket(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    WebSkt_Server server;
+    QObject::connect(
+        &server, &WebSkt_Core::sig_recv_message, &server,
+        [&server](CTask_FormData_WebSkt_Json message) { server.sendTextMessage(message); }, Qt::DirectConnection);
+    if (!server.reAction(QHostAddress::LocalHost, 0))
+        return 1;
+    std::printf("%d\n", server.serverPort());
+    std::fflush(stdout);
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -137,5 +155,7 @@ int main(int argc, char** argv)
         return modbusWrites(std::atoi(argv[2]));
     if (argc == 2 && std::strcmp(argv[1], "--sdk-init") == 0)
         return sdkInit(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "--websocket") == 0)
+        return webSocket(argc, argv);
     return serve(argc, argv);
 }
