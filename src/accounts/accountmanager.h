@@ -79,10 +79,14 @@ public:
     // While the account table could not be read: tells the operator in a
     // box on parent that account changes cannot be saved, and answers true.
     bool refuseAccountChange(QWidget* parent) const;
+    // The same for the settings (logout time, login options, face camera)
+    // while their table could not be read.
+    bool refuseSettingsChange(QWidget* parent) const;
     // Runs the account administration on a copy of the list.
     void showManagerDlg();
 
-    // Settings.
+    // Settings. The setters with save refuse (nothing changes) while
+    // paramsReadOnly.
     QJsonObject getValueParamsToJson() const;
     QJsonObject getFeatureParamsToJson() const;
     QJsonObject getCameraParamsToJson() const;
@@ -190,6 +194,8 @@ private:
     // Whether the right of action is held by account (for PlainLogin: always).
     static bool allows(const AccountInfo& account, OperateAction action);
     QString nowText() const;
+    // The box of refuseAccountChange and refuseSettingsChange; true.
+    static bool tellChangesNotSaved(QWidget* parent);
     // The parent for boxes shown over a running login dialog.
     static QWidget* boxParent();
 
