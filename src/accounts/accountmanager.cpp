@@ -685,8 +685,11 @@ void AccountManager::logout()
 
 void AccountManager::autoLogout()
 {
+    // With nobody logged in no screen was opened on a login: nothing closes.
+    const bool loggedIn = isLogin();
     logout();
-    emit sigAutoLogout();
+    if (loggedIn)
+        emit sigAutoLogout();
 }
 
 void AccountManager::autoLogoutTimerStart()

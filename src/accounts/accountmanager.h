@@ -171,7 +171,8 @@ public:
 
 public slots:
     void logout();
-    // The logout timer ran out: logout(), then sigAutoLogout.
+    // The logout timer ran out: logout(), then sigAutoLogout when somebody
+    // was logged in.
     void autoLogout();
     // Keeps the first camera received as the face camera.
     void slotFindCamera(CameraInterface* camera);
@@ -184,7 +185,8 @@ signals:
     void sigWrongPassWord();
     void SigLogIn(AccountInfo account);
     void SigLogOut(AccountInfo account);
-    // After an automatic logout: screens opened for the account close.
+    // After the automatic logout of a logged-in account: screens opened for
+    // the account close.
     void sigAutoLogout();
 
 private:
