@@ -46,8 +46,9 @@ void UpdateServerStandIn::answer(QTcpSocket* s, const QString& path)
 {
     QByteArray reply;
     if (pages.contains(path)) {
-        reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-                QByteArray::number(pages[path].size()) + "\r\nConnection: close\r\n\r\n" + pages[path];
+        reply =
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(pages[path].size()) +
+            "\r\nConnection: close\r\n\r\n" + pages[path];
     } else if (files.contains(path)) {
         const QByteArray& file = files[path];
         const QByteArray half = file.left(file.size() / 2);
