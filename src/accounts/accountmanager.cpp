@@ -399,8 +399,16 @@ bool AccountManager::checkPassword(const QString& name, const QString& password)
 
 bool AccountManager::refuseAccountChange(QWidget* parent) const
 {
-    if (!accountsReadOnly)
-        return false;
+    return accountsReadOnly && tellChangesNotSaved(parent);
+}
+
+bool AccountManager::refuseSettingsChange(QWidget* parent) const
+{
+    return paramsReadOnly && tellChangesNotSaved(parent);
+}
+
+bool AccountManager::tellChangesNotSaved(QWidget* parent)
+{
     WarnBox box(parent);
     box.setText(tr("账号数据库无法读取，正在使用内置账号，\n账号的更改无法保存"));
     box.exec();
@@ -432,6 +440,10 @@ QJsonObject AccountManager::getCameraParamsToJson() const
 
 void AccountManager::setValueParamsFromJson(const QJsonObject& json, bool save)
 {
+    if (save && paramsReadOnly) {
+        qWarning("settings table unread, not changed");
+        return;
+    }
     takeInt(json, "autoLogoutTime", autoLogoutTime);
     autoLogoutTime = autoLogoutTime <= 0 ? 0 : std::clamp(autoLogoutTime, kAutoLogoutMin, kAutoLogoutMax);
     if (save)
@@ -440,6 +452,10 @@ void AccountManager::setValueParamsFromJson(const QJsonObject& json, bool save)
 
 void AccountManager::setFeatureParamsFromJson(const QJsonObject& json, bool save)
 {
+    if (save && paramsReadOnly) {
+        qWarning("settings table unread, not changed");
+        return;
+    }
     takeBool(json, "isPswNoCheckCur", isPswNoCheckCur);
     takeBool(json, "isPswAddTemp", isPswAddTemp);
     takeBool(json, "isPswStartStop", isPswStartStop);
@@ -453,6 +469,10 @@ void AccountManager::setFeatureParamsFromJson(const QJsonObject& json, bool save
 
 void AccountManager::setCameraParamsFromJson(const QJsonObject& json, bool save)
 {
+    if (save && paramsReadOnly) {
+        qWarning("settings table unread, not changed");
+        return;
+    }
     takeInt(json, "exposeTime", exposeTime);
     takeInt(json, "adjustPlus", adjustPlus);
     takeInt(json, "sharp", sharp);
@@ -665,8 +685,11 @@ void AccountManager::logout()
 
 void AccountManager::autoLogout()
 {
+    // With nobody logged in no screen was opened on a login: nothing closes.
+    const bool loggedIn = isLogin();
     logout();
-    emit sigAutoLogout();
+    if (loggedIn)
+        emit sigAutoLogout();
 }
 
 void AccountManager::autoLogoutTimerStart()

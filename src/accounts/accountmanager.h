@@ -79,10 +79,14 @@ public:
     // While the account table could not be read: tells the operator in a
     // box on parent that account changes cannot be saved, and answers true.
     bool refuseAccountChange(QWidget* parent) const;
+    // The same for the settings (logout time, login options, face camera)
+    // while their table could not be read.
+    bool refuseSettingsChange(QWidget* parent) const;
     // Runs the account administration on a copy of the list.
     void showManagerDlg();
 
-    // Settings.
+    // Settings. The setters with save refuse (nothing changes) while
+    // paramsReadOnly.
     QJsonObject getValueParamsToJson() const;
     QJsonObject getFeatureParamsToJson() const;
     QJsonObject getCameraParamsToJson() const;
@@ -167,7 +171,8 @@ public:
 
 public slots:
     void logout();
-    // The logout timer ran out: logout(), then sigAutoLogout.
+    // The logout timer ran out: logout(), then sigAutoLogout when somebody
+    // was logged in.
     void autoLogout();
     // Keeps the first camera received as the face camera.
     void slotFindCamera(CameraInterface* camera);
@@ -180,7 +185,8 @@ signals:
     void sigWrongPassWord();
     void SigLogIn(AccountInfo account);
     void SigLogOut(AccountInfo account);
-    // After an automatic logout: screens opened for the account close.
+    // After the automatic logout of a logged-in account: screens opened for
+    // the account close.
     void sigAutoLogout();
 
 private:
@@ -190,6 +196,8 @@ private:
     // Whether the right of action is held by account (for PlainLogin: always).
     static bool allows(const AccountInfo& account, OperateAction action);
     QString nowText() const;
+    // The box of refuseAccountChange and refuseSettingsChange; true.
+    static bool tellChangesNotSaved(QWidget* parent);
     // The parent for boxes shown over a running login dialog.
     static QWidget* boxParent();
 

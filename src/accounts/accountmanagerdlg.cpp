@@ -181,6 +181,8 @@ QString AccountManagerDlg::senderAccount() const
 void AccountManagerDlg::editValueParams()
 {
     AccountManager* manager = AccountManager::getInstance();
+    if (manager->refuseSettingsChange(this))
+        return;
     ValueParamDlg dlg;
     dlg.init(manager->getValueParamsToJson());
     if (dlg.exec() != QDialog::Accepted)
@@ -193,6 +195,8 @@ void AccountManagerDlg::editValueParams()
 void AccountManagerDlg::editFeatureParams()
 {
     AccountManager* manager = AccountManager::getInstance();
+    if (manager->refuseSettingsChange(this))
+        return;
     FeatureParamDlg dlg;
     dlg.init(manager->getFeatureParamsToJson());
     if (dlg.exec() != QDialog::Accepted)
@@ -205,6 +209,8 @@ void AccountManagerDlg::editFeatureParams()
 void AccountManagerDlg::editCameraParams()
 {
     AccountManager* manager = AccountManager::getInstance();
+    if (manager->refuseSettingsChange(this))
+        return;
     CameraInterface* camera = manager->faceCamera;
     if (!camera) {
         WarnBox box(this);

@@ -149,11 +149,11 @@ public:
 
     // Loading and saving through PARAM.db. LoadDatafromDB returns false when
     // the database cannot be used (see ParameterManager); SaveDatatoDB
-    // returns whether the row was written.
+    // returns whether the row was written (error, when given, says why not).
     bool Init(QSqlQuery query);
     bool LoadDatafromDB(QSqlQuery query);
     void LoadDatafromFile(QSqlQuery query);
-    bool SaveDatatoDB(QSqlQuery query) const;
+    bool SaveDatatoDB(QSqlQuery query, QString* error = nullptr) const;
 
     // Parameter groups ("sysadd.txt", "./paraGroup").
     void LoadAddFile();

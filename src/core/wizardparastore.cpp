@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
 #include <QVariant>
@@ -108,16 +109,22 @@ bool WizardPara::LoadDatafromDB(QSqlQuery query)
     return true;
 }
 
-bool WizardPara::SaveDatatoDB(QSqlQuery query) const
+bool WizardPara::SaveDatatoDB(QSqlQuery query, QString* error) const
 {
     QJsonObject json;
     GetParamstoJson(json);
     const QString text = QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented));
-    if (!query.prepare(QStringLiteral("update sysparam set value=? where name=?")))
-        return false;
-    query.addBindValue(text);
-    query.addBindValue(kParamsRow);
-    return query.exec() && query.numRowsAffected() > 0;
+    bool ok = query.prepare(QStringLiteral("update sysparam set value=? where name=?"));
+    if (ok) {
+        query.addBindValue(text);
+        query.addBindValue(kParamsRow);
+        ok = query.exec();
+    }
+    if (ok && query.numRowsAffected() > 0)
+        return true;
+    if (error)
+        *error = ok ? QStringLiteral("no row ") + kParamsRow : query.lastError().text();
+    return false;
 }
 
 void WizardPara::LoadDatafromFile(QSqlQuery query)

@@ -35,9 +35,19 @@ QString priorityMark(bool priority)
     return priority ? QStringLiteral("优先启用") : QString();
 }
 
+// A label for text from the card files, shown as it stands: never as rich
+// text, which would load what an <img> names.
+QLabel* cardLabel(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
+    return l;
+}
+
 QLabel* smallLabel(const QString& text, const char* name, QWidget* parent)
 {
-    auto* l = new QLabel(text, parent);
+    auto* l = cardLabel(text, parent);
     l->setStyleSheet(QLatin1String(kSmallWhite));
     if (name)
         l->setObjectName(QLatin1String(name));
@@ -77,7 +87,7 @@ Network_CardItem::Network_CardItem(stu_netinfo info, QWidget* parent) : QWidget(
     first->setSpacing(20);
     if (cardInfo.iswifi)
         first->addWidget(picture(QStringLiteral("./images/wifi.png"), 40, inner));
-    auto* name = new QLabel(cardInfo.name, inner);
+    auto* name = cardLabel(cardInfo.name, inner);
     name->setMinimumWidth(300);
     name->setStyleSheet(
         QStringLiteral("QLabel{outline:0px;border:none;font-weight:bold;font-size:30px;color:lightblue;}"));
@@ -85,7 +95,7 @@ Network_CardItem::Network_CardItem(stu_netinfo info, QWidget* parent) : QWidget(
     auto* mac = smallLabel(cardInfo.mac, nullptr, inner);
     mac->setMaximumWidth(150);
     first->addWidget(mac);
-    speedLabel = new QLabel(inner);
+    speedLabel = cardLabel(QString(), inner);
     speedLabel->setMinimumWidth(80);
     speedLabel->setAlignment(kRowAlign);
     speedLabel->setStyleSheet(QStringLiteral("QLabel{outline:0px;border:none;font-size:15px;color:lightblue;}"));

@@ -10,9 +10,9 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <memory>
 
 #include "core/main.h"
-#include "core/parametermanager.h"
 #include "core/wizardpara.h"
 #include "monitor/diskmanager.h"
 #include "monitor/mojuwizard.h"
@@ -98,8 +98,11 @@ SystemSteps WizardParaWidget::systemSteps()
     s.ask = [](int id) { return askYes(gaLanStr[id][gLan]); };
     s.record = [this](int id) { mWindow->InsertRecord(gaLanStr[id][gLan], QStringLiteral("operate")); };
     s.applyAndSave = [this] {
+        mStoreFailed = false;
         accept();
-        gpWPara->SaveDatatoDB(ParameterManager::getInstance()->query);
+        // When accept could not store the edits the operator has been told.
+        if (!mStoreFailed)
+            storeSettings(*gpWPara);
     };
     s.stopWatchdog = [] { StopWTD(); };
     s.flushAll = [this] { mWindow->FLushAll(); };
@@ -167,18 +170,18 @@ void WizardParaWidget::SlotToNetwork()
 void WizardParaWidget::SlotToVerion()
 {
     mVersionButton->setEnabled(false);
-    auto* dialog = new VersionDownloadDialog(mWindow);
-    if (!dialog->reachable()) {
-        delete dialog;
-        if (tell(QStringLiteral("网络异常无法访问")) == 1)
-            mVersionButton->setEnabled(true);
-        return;
+    std::unique_ptr<VersionDownloadDialog> dialog(new VersionDownloadDialog(mWindow));
+    if (dialog->reachable()) {
+        mVersionDialog = dialog.get();
+        dialog->exec();
+    } else {
+        dialog.reset();
+        tell(QStringLiteral("网络异常无法访问"));
     }
-    mVersionDialog = dialog;
-    if (dialog->exec() == 1) {
-        delete mVersionDialog.data();
-        mVersionButton->setEnabled(true);
-    }
+    // However the dialog or the message ended (their buttons, or closed by
+    // an automatic logout), the dialog is gone and the button usable again.
+    dialog.reset();
+    mVersionButton->setEnabled(true);
 }
 
 QString WizardParaWidget::findDisk(QStringList* all)

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QDebug>
 #include <QPainter>
 #include <QTransform>
 
@@ -225,11 +226,19 @@ void VersionDownloadDialog::packageClicked(int column, int id)
     auto* running = new v_SelectBox(x, y, this, 0);
     running->setText(QStringLiteral("下载中..."));
     running->QDialog::show();
+    const bool shown = isVisible(); // open when the download starts
     const bool ok = downloadPackage(name);
-    auto* result = new v_SelectBox(x, y, this, 1);
     running->close();
-    result->setText(ok ? QStringLiteral("下载成功\n重启后自动更新") : QStringLiteral("下载失败"));
-    result->exec();
+    if (!shown || isVisible()) {
+        auto* result = new v_SelectBox(x, y, this, 1);
+        result->setText(ok ? QStringLiteral("下载成功\n重启后自动更新") : QStringLiteral("下载失败"));
+        result->exec();
+    } else if (ok) {
+        // Closed meanwhile (an automatic logout): the result goes to the log only.
+        qInfo().noquote() << "update package" << name << "staged after the version dialog closed";
+    } else {
+        qWarning().noquote() << "update package" << name << "not staged; the version dialog had closed";
+    }
     setEnable(true);
     mExit->setEnabled(true);
 }

@@ -1,5 +1,6 @@
 #include "settings/wizardparawidget.h"
 
+#include <QDebug>
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
@@ -802,7 +803,10 @@ void WizardParaWidget::accept()
             restoreLiveCameras(edited);
         } else {
             const WizardPara old = *gpWPara;
-            applyKept(old);
+            // Not stored: nothing is applied and the panel stays open with
+            // the edits, so that Confirm can be pressed again.
+            if (!applyKept(old))
+                return;
         }
     }
     isWDROff = false;
@@ -816,13 +820,27 @@ void WizardParaWidget::accept()
     AccountManager::getInstance()->logout();
 }
 
-void WizardParaWidget::applyKept(const WizardPara& old)
+bool WizardParaWidget::storeSettings(const WizardPara& set)
+{
+    QString error;
+    mStoreFailed = !set.SaveDatatoDB(ParameterManager::getInstance()->query, &error);
+    if (!mStoreFailed)
+        return true;
+    qWarning().noquote() << "settings not stored in PARAM.db:" << error;
+    gpWarnBox->setText(tr("系统参数保存失败！"));
+    gpWarnBox->exec();
+    return false;
+}
+
+bool WizardParaWidget::applyKept(const WizardPara& old)
 {
     WizardPara& bak = *gpWParaBak;
     const SettingsChanges ch = compareSettings(old, bak);
     const QString record = buildChangeRecord(old, bak, gLan, tr("不保存检测OK图"));
 
     const RunningConfig run = computeRunningConfig(bak, gDNum);
+    if (!storeSettings(bak))
+        return false;
     if (bak.sysFun == 3) {
         if (run.detectNumChanged) {
             ResStatisticsParam::getInstance()->checkCameraDetectCount(run.newDNum);
@@ -844,7 +862,6 @@ void WizardParaWidget::applyKept(const WizardPara& old)
 
     mWindow->InsertRecord(record, QStringLiteral("set"));
     *gpWPara = bak;
-    gpWPara->SaveDatatoDB(ParameterManager::getInstance()->query);
 
     if (ch.sysUsage) {
         for (int c = 0; c < numCamera && c < 8; ++c) {
@@ -933,6 +950,7 @@ void WizardParaWidget::applyKept(const WizardPara& old)
                 disk->stop();
         }
     }
+    return true;
 }
 
 void WizardParaWidget::SlotClearRecord()

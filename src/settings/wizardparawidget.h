@@ -172,7 +172,12 @@ private:
     void setCameraBoxes();
     void restoreLiveCameras(const WizardPara& edited);
     void readWidgets();
-    void applyKept(const WizardPara& old);
+    // Stores, records, copies and applies the kept edits; false (nothing
+    // applied) when they could not be stored.
+    bool applyKept(const WizardPara& old);
+    // Writes set into PARAM.db; a failure is logged and the operator told.
+    bool storeSettings(const WizardPara& set);
+    bool mStoreFailed = false; // the last storeSettings failed
     bool factoryShown() const;
     QString text(int id) const;
     void buildSystemButtons();

@@ -20,6 +20,7 @@
 #include "core/paramdefaults.h"
 #include "modalscript.h"
 #include "platform/clock.h"
+#include "testdb.h"
 #include "widgets/modalstack.h"
 #include "widgets/edit.h"
 #include "widgets/indexbutton.h"
@@ -43,6 +44,7 @@ private slots:
     void withoutFaceCamera();
     void cameraSettingsDialog();
     void faceRegistrationStore();
+    void changesRefusedOnTheBuiltIns_data();
     void changesRefusedOnTheBuiltIns();
     void automaticLogoutClosesTheAdministration();
 
@@ -439,25 +441,69 @@ void TestAccountAdmin::faceRegistrationStore()
     QVERIFY(restart()->getAccountInfoFromName("operator").faceData.isEmpty());
 }
 
-// With a damaged account database the built-ins serve the run: every
-// account change is refused with a message instead of seeming to be saved.
+void TestAccountAdmin::changesRefusedOnTheBuiltIns_data()
+{
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("damaged file") << false;
+    QTest::newRow("locked after the wait") << true;
+}
+
+// With an unreadable account database the built-ins serve the run: every
+// account change and every change of the settings is refused with a message
+// instead of seeming to be saved.
 void TestAccountAdmin::changesRefusedOnTheBuiltIns()
 {
+    QFETCH(bool, locked);
+    m->setValueParamsFromJson(QJsonObject{{"autoLogoutTime", 600}}, true);
     f->manager.reset();
-    QVERIFY(TestInstall::writeFile(f->inst->path("AccountManager.db"), QByteArray("no database\n").repeated(200)));
+    std::unique_ptr<TestDb> lock;
+    if (locked) {
+        lock = std::make_unique<TestDb>(f->inst->path("AccountManager.db"), "lock");
+        lock->exec("BEGIN EXCLUSIVE");
+        lock->exec("INSERT INTO account_params VALUES ('x', '', '')"); // takes the write lock at once
+        Clock::setScale(0);                                            // the wait for a busy file passes at once
+    } else {
+        QVERIFY(TestInstall::writeFile(f->inst->path("AccountManager.db"), QByteArray("no database\n").repeated(200)));
+    }
     m = f->start();
     QVERIFY(m->accountsReadOnly);
+    const int running = m->autoLogoutTime;
+
+    // What each button brings up; a settings dialog that opens is confirmed
+    // with a changed value.
+    QStringList shown;
+    const auto seen = [&shown](QWidget* w) {
+        shown << QString::fromLatin1(w->metaObject()->className()) + ": " + w->property("text").toString();
+        if (auto* values = qobject_cast<ValueParamDlg*>(w)) {
+            values->autoLogoutTimeBox->AddOne();
+            ModalScript::press(w, "okBtn");
+        } else {
+            QMetaObject::invokeMethod(w, "accept");
+        }
+    };
+    const auto press = [](const char* button) { return [button](QWidget* w) { ModalScript::press(w, button); }; };
     ModalScript user;
-    user.on("AccountManagerDlg", [](QWidget* w) { ModalScript::press(w, "newAccountBtn"); })
-        .answer("WarnBox", true)
+    user.on("AccountManagerDlg", press("newAccountBtn"))
+        .on("QDialog", seen)
         .on("AccountManagerDlg",
             [](QWidget* w) { rowButton(static_cast<AccountManagerDlg*>(w), "operator", "deleteBtn")->click(); })
-        .answer("WarnBox", true);
+        .on("QDialog", seen)
+        .on("AccountManagerDlg", press("valueParamBtn"))
+        .on("QDialog", seen)
+        .on("AccountManagerDlg", press("featureParamBtn"))
+        .on("QDialog", seen)
+        .on("AccountManagerDlg", press("cameraParamBtn"))
+        .on("QDialog", seen);
     runAdmin(user);
-    const QString refused = QStringLiteral("账号数据库无法读取，正在使用内置账号，\n账号的更改无法保存");
-    QCOMPARE(user.boxTexts, (QStringList{refused, refused}));
+    const QString refused = QStringLiteral("WarnBox: 账号数据库无法读取，正在使用内置账号，\n账号的更改无法保存");
+    QCOMPARE(shown, (QStringList{refused, refused, refused, refused, refused}));
     QVERIFY(m->isAccountInfoExistForName("operator"));
     QCOMPARE(tableAtExit.size(), 2);
+    QCOMPARE(m->autoLogoutTime, running);
+    if (locked) {
+        lock.reset(); // rolled back: the next start reads what was stored
+        QCOMPARE(restart()->autoLogoutTime, 600);
+    }
 }
 
 // An automatic logout closes the administration and what it opened at

@@ -98,6 +98,7 @@ private slots:
     void init();
     void cleanup();
     void rowsShowLinkAndSpeed();
+    void cardTextShownAsItStands();
     void editSavesCards();
     void cancelledEditSavesNothing();
     void wifiEditDialog();
@@ -199,6 +200,39 @@ void tst_NetworkSettings::rowsShowLinkAndSpeed()
     CommandRunner::instance().clearRecorded();
     cards->meterTick();
     QVERIFY(CommandRunner::instance().recorded().isEmpty());
+}
+
+// Markup in a card file is shown as it stands: the row loads no picture
+// that an <img> names.
+void tst_NetworkSettings::cardTextShownAsItStands()
+{
+    QImage tall(40, 400, QImage::Format_RGB32);
+    tall.fill(Qt::red);
+    const QString picture = install->path("tall.png");
+    QVERIFY(tall.save(picture));
+    const QString markup = "<img src='" + picture + "'>";
+    const QJsonObject card{{"name", "eth0"}, {"mac", markup}, {"describe", markup}};
+    writeSys("/etc/netplan/netplan_prejson.txt",
+             QJsonDocument(QJsonObject{{"netcard_info", QJsonArray{card}}}).toJson());
+    NetworkSettingDialog* dialog = openDialog();
+    Network_CardItem* row = dialog->cardItems.value("eth0");
+    QVERIFY(row);
+    auto check = [&](int expected) {
+        int shown = 0;
+        for (QLabel* label : row->findChildren<QLabel*>()) {
+            if (!label->text().contains(markup))
+                continue;
+            ++shown;
+            QVERIFY2(label->sizeHint().height() < 100, qPrintable(label->text()));
+        }
+        QCOMPARE(shown, expected);
+    };
+    check(2);
+    stu_netinfo reloaded = row->cardInfo;
+    reloaded.address = "10.0.0.9";
+    reloaded.describe = "new" + markup;
+    row->reload_information(reloaded);
+    check(2);
 }
 
 void tst_NetworkSettings::editSavesCards()

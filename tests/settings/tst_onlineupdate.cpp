@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QtTest>
 #include <memory>
 
@@ -18,107 +17,10 @@
 #include "settings/updateserver.h"
 #include "settings/versiondownloaddialog.h"
 #include "testinstall.h"
+#include "updateserverstandin.h"
 #include "widgets/indexbutton.h"
 
 namespace {
-
-// A directory page as the update server writes it.
-QByteArray listing(const QString& path, const QStringList& entries)
-{
-    QByteArray page = "<html>\r\n<head><title>Index of " + path.toLatin1() +
-                      "</title></head>\r\n<body>\r\n"
-                      "<h1>Index of " +
-                      path.toLatin1() + "</h1><hr><pre><a href=\"../\">../</a>\r\n";
-    for (const QString& e : entries)
-        page += "<a href=\"" + e.toLatin1() + "\">" + e.toLatin1() + "</a>      14-Dec-2026 10:00       -\r\n";
-    return page + "</pre><hr></body>\r\n</html>\r\n";
-}
-
-// Serves canned pages; the package files answer in the current mode.
-class UpdateServerStandIn : public QObject
-{
-public:
-    enum class Mode
-    {
-        Whole,    // Content-Length and the whole file
-        Cut,      // Content-Length of the whole file, then half of it and close
-        NoLength, // half of the file without Content-Length, then close
-        Broken,   // the first half of the file announced as the whole
-        Chunked,  // the whole file in chunks, without Content-Length
-        Silent    // never answers
-    };
-
-    QMap<QString, QByteArray> pages;
-    QMap<QString, QByteArray> files;
-    Mode mode = Mode::Whole;
-    QStringList requested;
-
-    bool listen() { return mServer.listen(QHostAddress::LocalHost, 0); }
-    int port() const { return mServer.serverPort(); }
-
-    UpdateServerStandIn()
-    {
-        connect(&mServer, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = mServer.nextPendingConnection()) {
-                s->setParent(this);
-                connect(s, &QTcpSocket::readyRead, this, [this, s] { answer(s); });
-            }
-        });
-    }
-
-private:
-    void answer(QTcpSocket* s)
-    {
-        mBuffers[s] += s->readAll();
-        if (!mBuffers[s].contains("\r\n\r\n"))
-            return;
-        const QString path = QString::fromLatin1(mBuffers[s].split(' ').value(1));
-        requested << path;
-        QByteArray reply;
-        if (pages.contains(path)) {
-            reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-                    QByteArray::number(pages[path].size()) + "\r\nConnection: close\r\n\r\n" + pages[path];
-        } else if (files.contains(path)) {
-            const QByteArray& file = files[path];
-            const QByteArray half = file.left(file.size() / 2);
-            switch (mode) {
-            case Mode::Silent:
-                return;
-            case Mode::Whole:
-                reply = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(file.size()) +
-                        "\r\nConnection: close\r\n\r\n" + file;
-                break;
-            case Mode::Cut:
-                reply = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(file.size()) +
-                        "\r\nConnection: close\r\n\r\n" + half;
-                break;
-            case Mode::NoLength:
-                reply = "HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n" + half;
-                break;
-            case Mode::Chunked: {
-                reply = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
-                for (int at = 0; at < file.size(); at += 1000) {
-                    const QByteArray chunk = file.mid(at, 1000);
-                    reply += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
-                }
-                reply += "0\r\n\r\n";
-                break;
-            }
-            case Mode::Broken:
-                reply = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(half.size()) +
-                        "\r\nConnection: close\r\n\r\n" + half;
-                break;
-            }
-        } else {
-            reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-        }
-        s->write(reply);
-        s->disconnectFromHost();
-    }
-
-    QTcpServer mServer;
-    QHash<QTcpSocket*, QByteArray> mBuffers;
-};
 
 QStringList names(const UpdateColumn& c)
 {
@@ -188,14 +90,15 @@ void TestOnlineUpdate::init()
         v17 << QStringLiteral("V17.1.%1.rar").arg(k);
     auto& pages = mServer->pages;
     pages[QStringLiteral("/monitor/")] =
-        listing(QStringLiteral("/monitor/"), {"A100/", "B200/", "C300/", "D400/", "Vx/"});
-    pages[QStringLiteral("/monitor/A100/")] = listing(QStringLiteral("/monitor/A100/"), {"V17/"});
-    pages[QStringLiteral("/monitor/A100/V17/")] = listing(QStringLiteral("/monitor/A100/V17/"), v17);
-    pages[QStringLiteral("/monitor/B200/")] = listing(QStringLiteral("/monitor/B200/"), {"V17.9.tar.gz", "A100/"});
+        updateListing(QStringLiteral("/monitor/"), {"A100/", "B200/", "C300/", "D400/", "Vx/"});
+    pages[QStringLiteral("/monitor/A100/")] = updateListing(QStringLiteral("/monitor/A100/"), {"V17/"});
+    pages[QStringLiteral("/monitor/A100/V17/")] = updateListing(QStringLiteral("/monitor/A100/V17/"), v17);
+    pages[QStringLiteral("/monitor/B200/")] =
+        updateListing(QStringLiteral("/monitor/B200/"), {"V17.9.tar.gz", "A100/"});
     // A folder chain without end: only the depth limit stops it.
     QString chain = QStringLiteral("/monitor/C300/");
     for (int k = 0; k < 10; ++k, chain += QStringLiteral("V17/"))
-        pages[chain] = listing(chain, k == 0 ? QStringList{"V17/", "A100/"} : QStringList{"V17/"});
+        pages[chain] = updateListing(chain, k == 0 ? QStringList{"V17/", "A100/"} : QStringList{"V17/"});
     pages[QStringLiteral("/monitor/D400/")] = "<html><body>V17.3.tar.gz  1\r\n</bod";
     mServer->files[QStringLiteral("/monitor/A100/V17/V17.2.1.tar.gz")] = mPackage;
 }

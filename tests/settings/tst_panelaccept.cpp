@@ -2,13 +2,20 @@
 // what a kept change applies to the window, its region editor, its button
 // bar and the cameras; what a refusal sends back to the cameras; and
 // clearing the operation log behind its question.
+#include <QPointer>
+#include <QScopeGuard>
 #include <QtTest>
 
+#include "logwatch.h"
+#include "testdb.h"
+#include "updateserverstandin.h"
 #include "windowfixture.h"
 #include "core/parametermanager.h"
 #include "monitor/drawroiwidget.h"
 #include "monitor/indexbutton.h"
 #include "settings/settingspages.h"
+#include "settings/updateserver.h"
+#include "settings/versiondownloaddialog.h"
 #include "settings/wizardparawidget.h"
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
@@ -34,6 +41,20 @@ EditBox* editBox(WizardParaWidget* panel, int textId)
     return nullptr;
 }
 
+// PARAM.db held by a second connection, whose write lock the panel's
+// connection meets at once instead of waiting the driver's 5 s for it.
+std::unique_ptr<TestDb> lockParameterFile(const QString& file)
+{
+    ParameterManager* pm = ParameterManager::getInstance();
+    pm->dataBase.close();
+    pm->dataBase.setConnectOptions("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=0");
+    pm->dataBase.open();
+    pm->query = QSqlQuery(pm->dataBase);
+    auto lock = std::make_unique<TestDb>(file, "lock");
+    lock->exec("BEGIN EXCLUSIVE");
+    return lock;
+}
+
 CheckBox* checkBox(WizardParaWidget* panel, int textId)
 {
     for (CheckBox* b : panel->findChildren<CheckBox*>())
@@ -56,15 +77,20 @@ private slots:
     void refusalSendsTheConfirmedExposureBack();
     void sameParametersAreStored_data();
     void sameParametersAreStored();
-    void automaticLogoutClosesThePanel();
+    void lockedParameterFileKeepsTheEdits();
+    void lockedParameterFileOnALanguageChange();
+    void automaticLogout_data();
+    void automaticLogout();
+    void automaticLogoutEndsTheVersionDialog_data();
+    void automaticLogoutEndsTheVersionDialog();
     void clearingTheLog_data();
     void clearingTheLog();
     void exportShowsInTheStatusLine();
 
 private:
     // The window with two cameras and the real settings pages, the panel
-    // opened through the button bar's slot.
-    WizardParaWidget* openPanel();
+    // opened through the button bar's slot, by `account` when given.
+    WizardParaWidget* openPanel(const QString& account = QString());
 
     std::unique_ptr<WindowFixture> f;
     SettingsPages pages;
@@ -75,6 +101,7 @@ void TestPanelAccept::init()
     f = std::make_unique<WindowFixture>();
     QVERIFY2(f->inst->isValid(), qPrintable(f->inst->error()));
     gpPageHooks = &pages;
+    ParameterManager::getInstance()->createDB();
 }
 
 void TestPanelAccept::cleanup()
@@ -83,9 +110,11 @@ void TestPanelAccept::cleanup()
     f.reset();
 }
 
-WizardParaWidget* TestPanelAccept::openPanel()
+WizardParaWidget* TestPanelAccept::openPanel(const QString& account)
 {
     MoJuWizard* w = f->build(2);
+    if (!account.isEmpty())
+        f->logIn(account);
     w->show();
     w->SlotSystemPara();
     WizardParaWidget* panel = pages.panel();
@@ -173,7 +202,6 @@ void TestPanelAccept::sameParametersAreStored_data()
 void TestPanelAccept::sameParametersAreStored()
 {
     QFETCH(bool, database);
-    ParameterManager::getInstance()->createDB();
     f->para->sysFun = 0;
     f->para->isUse0 = 1;
     f->para->isSamePara = 0;
@@ -212,30 +240,190 @@ void TestPanelAccept::sameParametersAreStored()
     QCOMPARE(loaded->param1[1][0], 77);
 }
 
-// An automatic logout closes what is open over the panel and the panel
-// itself, without applying its edits.
-void TestPanelAccept::automaticLogoutClosesThePanel()
+// PARAM.db held by another connection: Confirm tells the operator, applies
+// and records nothing and keeps the panel open with the edits; once the file
+// is free, Confirm stores them.
+void TestPanelAccept::lockedParameterFileKeepsTheEdits()
 {
     WizardParaWidget* panel = openPanel();
     QVERIFY(panel);
+    const int ticked = f->para->isHalfAuto ? 0 : 1;
+    CheckBox* semiauto = checkBox(panel, 174);
+    QVERIFY(semiauto);
+    semiauto->setValue(ticked);
+    const QStringList records = WindowFixture::records();
+
+    auto lock = lockParameterFile(f->inst->path("PARAM.db"));
+    QStringList seen;
+    ModalAnswerer::answerEach({true, true}, &seen);
+    LogWatch log;
+    panel->accept();
+    QCOMPARE(seen, (QStringList{gaLanStr[234][gLan], QStringLiteral("系统参数保存失败！")}));
+    QCOMPARE(log.count("^settings not stored in PARAM.db"), 1);
+    QVERIFY(panel->isVisible());
+    QCOMPARE(semiauto->value(), ticked);
+    QCOMPARE(f->para->isHalfAuto, 1 - ticked);
+    QCOMPARE(WindowFixture::records(), records);
+
+    lock.reset();
+    ModalAnswerer::answerNext(true);
+    panel->accept();
+    QVERIFY(!panel->isVisible());
+    QCOMPARE(f->para->isHalfAuto, ticked);
+    WizardPara stored;
+    QVERIFY(stored.LoadDatafromDB(QSqlQuery(ParameterManager::instance->dataBase)));
+    QCOMPARE(stored.isHalfAuto, ticked);
+    QVERIFY(WindowFixture::records().last().endsWith("|set"));
+}
+
+// The language change stores the set itself before its restart: with
+// PARAM.db held the operator is told so before the restart.
+void TestPanelAccept::lockedParameterFileOnALanguageChange()
+{
+    f->para->exposeTime[0] = 40; // within the camera page's range: nothing to confirm
+    WizardParaWidget* panel = openPanel();
+    QVERIFY(panel);
+    auto lock = lockParameterFile(f->inst->path("PARAM.db"));
+    const int language = gLan;
+    auto back = qScopeGuard([language] { gLan = language; });
+    Clock::setScale(0.01); // the flush's pauses
+    CommandRunner::instance().clearRecorded();
+    QStringList seen;
+    ModalAnswerer::answerEach({true, true}, &seen);
+    panel->SlotChangeLan(language == 1 ? 0 : 1);
+    QCOMPARE(seen, (QStringList{gaLanStr[318][language], QStringLiteral("系统参数保存失败！")}));
+    QCOMPARE(CommandRunner::instance().recorded().filter("reboot").size(), 1);
+}
+
+void TestPanelAccept::automaticLogout_data()
+{
+    QTest::addColumn<bool>("passwords");
+    QTest::newRow("password protection on") << true;
+    QTest::newRow("password protection off") << false;
+}
+
+// The logout timer runs out with a question over the panel. With password
+// protection on, the login that opened the panel ends: what is open over it
+// and the panel close without applying the edits. With it off nobody is
+// logged in: the panel stays open and its edits can still be confirmed.
+void TestPanelAccept::automaticLogout()
+{
+    QFETCH(bool, passwords);
+    f->para->isPswUsed = passwords ? 1 : 0;
+    WizardParaWidget* panel = openPanel(passwords ? QStringLiteral("admin") : QString());
+    QVERIFY(panel);
+    QCOMPARE(f->accounts->isLogin(), passwords);
     const int confirmed = f->para->exposeTime[0];
     const int typed = confirmed == 40 ? 41 : 40;
     panel->SetExposeTime(typed);
-    f->logIn(QStringLiteral("admin"));
+    const int ticked = f->para->isHalfAuto ? 0 : 1;
+    checkBox(panel, 174)->setValue(ticked);
 
-    bool closedAtOnce = false;
-    QTimer::singleShot(0, panel, [&] {
-        f->accounts->autoLogout();
-        closedAtOnce = !panel->isVisible() && !QApplication::activeModalWidget();
-        closeModalStack(nullptr); // what the logout left open
+    bool panelOpen = false;
+    bool boxOpen = false;
+    // Runs after the logout and whatever it closed.
+    connect(f->accounts->autoLogoutTimer, &QTimer::timeout, panel, [&] {
+        panelOpen = panel->isVisible();
+        boxOpen = QApplication::activeModalWidget() != nullptr;
+        closeModalStack(nullptr); // the question of this test
     });
+    Clock::setScale(0.001); // the 60 s after the last touch pass as 60 ms
+    f->accounts->autoLogoutTimerStart();
     gpChooseBox->setText(QStringLiteral("a question over the panel"));
     gpChooseBox->exec();
 
-    QVERIFY(closedAtOnce);
     QVERIFY(!f->accounts->isLogin());
-    QCOMPARE(f->para->exposeTime[0], confirmed);
-    QCOMPARE(sent(f->win->camWidgets[0]).value("exposetime").toInt(-1), confirmed);
+    QCOMPARE(panelOpen, !passwords);
+    QCOMPARE(boxOpen, !passwords);
+    if (passwords) {
+        QCOMPARE(f->para->exposeTime[0], confirmed);
+        QCOMPARE(sent(f->win->camWidgets[0]).value("exposetime").toInt(-1), confirmed);
+        return;
+    }
+    QCOMPARE(sent(f->win->camWidgets[0]).value("exposetime").toInt(-1), typed);
+    ModalAnswerer::answerNext(true);
+    panel->accept();
+    QVERIFY(!panel->isVisible());
+    QCOMPARE(f->para->exposeTime[0], typed);
+    QCOMPARE(f->para->isHalfAuto, ticked);
+}
+
+void TestPanelAccept::automaticLogoutEndsTheVersionDialog_data()
+{
+    QTest::addColumn<QString>("over");
+    QTest::newRow("message of an unreachable server") << "message";
+    QTest::newRow("dialog open") << "dialog";
+    QTest::newRow("download running") << "download";
+}
+
+// An automatic logout closes the panel with the version dialog or its
+// message: the dialog is freed and the version button usable again; a
+// download that was running goes on to its end, with its result in the log
+// and no box for whoever stands at the panel next.
+void TestPanelAccept::automaticLogoutEndsTheVersionDialog()
+{
+    QFETCH(QString, over);
+    UpdateServerStandIn server;
+    QVERIFY(server.listen());
+    UpdateServer::setPortForTests(server.port());
+    auto port = qScopeGuard([] { UpdateServer::setPortForTests(0); });
+    const QString package = QStringLiteral("/monitor/A100/V17.2.1.tar.gz");
+    server.pages[QStringLiteral("/monitor/")] = updateListing(QStringLiteral("/monitor/"), {"A100/"});
+    server.pages[QStringLiteral("/monitor/A100/")] =
+        updateListing(QStringLiteral("/monitor/A100/"), {"V17.2.1.tar.gz"});
+    server.files[package] = "no archive";
+    server.mode = UpdateServerStandIn::Mode::Held;
+    const QByteArray address = over == QLatin1String("message") ? "" : "127.0.0.1";
+    QVERIFY(TestInstall::writeFile(f->inst->path("cnt_net/config.json"), "{\"serveraddr\": \"" + address + "\"}"));
+    WizardParaWidget* panel = openPanel(QStringLiteral("admin"));
+    QVERIFY(panel);
+    ColorButton* version = nullptr;
+    for (ColorButton* b : panel->findChildren<ColorButton*>())
+        if (b->text() == gaLanStr[615][gLan])
+            version = b;
+    QVERIFY(version);
+
+    // The operator opens the package and confirms the download; the logout
+    // comes while `over` shows. Boxes after it are answered and kept.
+    QPointer<QWidget> dialog;
+    bool loggedOut = false;
+    bool pressed = false;
+    QStringList afterLogout;
+    QTimer user;
+    connect(&user, &QTimer::timeout, panel, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (loggedOut) {
+            if (w) {
+                afterLogout << w->property("text").toString();
+                QMetaObject::invokeMethod(w, "accept", Qt::QueuedConnection);
+            }
+            return;
+        }
+        auto* versions = qobject_cast<VersionDownloadDialog*>(w);
+        if (versions)
+            dialog = versions;
+        if ((over == QLatin1String("message") && w == gpWarnBox) || (over == QLatin1String("dialog") && versions) ||
+            (over == QLatin1String("download") && server.requested.contains(package))) {
+            loggedOut = true;
+            f->accounts->autoLogout();
+            server.release();
+        } else if (versions && !pressed) {
+            pressed = true;
+            QTimer::singleShot(0, versions, [versions] { versions->packageButtons(0).first()->click(); });
+        } else if (w && w->property("text").toString() == QStringLiteral("是否开始下载该版本?")) {
+            QMetaObject::invokeMethod(w, "accept", Qt::QueuedConnection);
+        }
+    });
+    user.start(10);
+    LogWatch log;
+    panel->SlotToVerion();
+
+    QVERIFY(loggedOut);
+    QVERIFY(!panel->isVisible());
+    QCOMPARE(afterLogout, QStringList());
+    QVERIFY(dialog.isNull());
+    QVERIFY(version->isEnabled());
+    QCOMPARE(log.count("the version dialog had closed"), over == QLatin1String("download") ? 1 : 0);
 }
 
 void TestPanelAccept::clearingTheLog_data()

@@ -351,6 +351,10 @@ Its progress shows at the bottom right of the main screen.</translation>
         <translation>The region parameters could not be saved!</translation>
     </message>
     <message>
+        <source>系统参数保存失败！</source>
+        <translation>The system parameters could not be saved!</translation>
+    </message>
+    <message>
         <source>参数组备份失败！</source>
         <translation>The parameter group could not be backed up!</translation>
     </message>

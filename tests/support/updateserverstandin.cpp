@@ -1,0 +1,91 @@
+#include "updateserverstandin.h"
+
+#include <QTcpSocket>
+
+QByteArray updateListing(const QString& path, const QStringList& entries)
+{
+    QByteArray page = "<html>\r\n<head><title>Index of " + path.toLatin1() +
+                      "</title></head>\r\n<body>\r\n"
+                      "<h1>Index of " +
+                      path.toLatin1() + "</h1><hr><pre><a href=\"../\">../</a>\r\n";
+    for (const QString& e : entries)
+        page += "<a href=\"" + e.toLatin1() + "\">" + e.toLatin1() + "</a>      14-Dec-2026 10:00       -\r\n";
+    return page + "</pre><hr></body>\r\n</html>\r\n";
+}
+
+UpdateServerStandIn::UpdateServerStandIn()
+{
+    connect(&mServer, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* s = mServer.nextPendingConnection()) {
+            s->setParent(this);
+            connect(s, &QTcpSocket::readyRead, this, [this, s] { read(s); });
+        }
+    });
+}
+
+void UpdateServerStandIn::release()
+{
+    mode = Mode::Whole;
+    for (const auto& held : qAsConst(mHeld))
+        if (held.first)
+            answer(held.first, held.second);
+    mHeld.clear();
+}
+
+void UpdateServerStandIn::read(QTcpSocket* s)
+{
+    mBuffers[s] += s->readAll();
+    if (!mBuffers[s].contains("\r\n\r\n"))
+        return;
+    const QString path = QString::fromLatin1(mBuffers[s].split(' ').value(1));
+    requested << path;
+    answer(s, path);
+}
+
+void UpdateServerStandIn::answer(QTcpSocket* s, const QString& path)
+{
+    QByteArray reply;
+    if (pages.contains(path)) {
+        reply =
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(pages[path].size()) +
+            "\r\nConnection: close\r\n\r\n" + pages[path];
+    } else if (files.contains(path)) {
+        const QByteArray& file = files[path];
+        const QByteArray half = file.left(file.size() / 2);
+        switch (mode) {
+        case Mode::Silent:
+            return;
+        case Mode::Held:
+            mHeld.append({s, path});
+            return;
+        case Mode::Whole:
+            reply = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(file.size()) +
+                    "\r\nConnection: close\r\n\r\n" + file;
+            break;
+        case Mode::Cut:
+            reply = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(file.size()) +
+                    "\r\nConnection: close\r\n\r\n" + half;
+            break;
+        case Mode::NoLength:
+            reply = "HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n" + half;
+            break;
+        case Mode::Chunked: {
+            reply = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+            for (int at = 0; at < file.size(); at += 1000) {
+                const QByteArray chunk = file.mid(at, 1000);
+                reply += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+            }
+            reply += "0\r\n\r\n";
+            break;
+        }
+        case Mode::Broken:
+            reply = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(half.size()) +
+                    "\r\nConnection: close\r\n\r\n" + half;
+            break;
+        }
+    } else {
+        reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    }
+    s->write(reply);
+    s->disconnectFromHost();
+}
