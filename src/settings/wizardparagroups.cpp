@@ -146,6 +146,9 @@ void WizardParaWidget::SlotParaGroupBackup()
     if (!askYes(text(283)))
         return;
     accept();
+    // The group would copy a PARAM.db without the edits just confirmed.
+    if (mStoreFailed)
+        return;
     const bool exists = paraGroupCombo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0;
     if (exists && !askYes(text(284)))
         return;

@@ -783,6 +783,7 @@ void WizardParaWidget::dropLiveCameraEdits()
 
 void WizardParaWidget::accept()
 {
+    mStoreFailed = false;
     readWidgets();
     WizardPara& bak = *gpWParaBak;
     if (!bak.isUseTempMatch && !bak.isUseThreshold && !bak.isUseBlackArea && !bak.isUseWhiteArea &&

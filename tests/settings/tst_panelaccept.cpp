@@ -41,20 +41,6 @@ EditBox* editBox(WizardParaWidget* panel, int textId)
     return nullptr;
 }
 
-// PARAM.db held by a second connection, whose write lock the panel's
-// connection meets at once instead of waiting the driver's 5 s for it.
-std::unique_ptr<TestDb> lockParameterFile(const QString& file)
-{
-    ParameterManager* pm = ParameterManager::getInstance();
-    pm->dataBase.close();
-    pm->dataBase.setConnectOptions("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=0");
-    pm->dataBase.open();
-    pm->query = QSqlQuery(pm->dataBase);
-    auto lock = std::make_unique<TestDb>(file, "lock");
-    lock->exec("BEGIN EXCLUSIVE");
-    return lock;
-}
-
 CheckBox* checkBox(WizardParaWidget* panel, int textId)
 {
     for (CheckBox* b : panel->findChildren<CheckBox*>())

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include "core/parametermanager.h"
 #include "dialogwatch.h"
 #include "monitor/panelcontrol.h"
 #include "platform/syspaths.h"
@@ -138,6 +139,7 @@ private slots:
     void panelRefusesUnsafeNames_data();
     void panelRefusesUnsafeNames();
     void panelBackupFailureKeepsTheCurrentGroup();
+    void panelBackupAfterAFailedStoreCopiesNothing();
     void panelRestoreRestarts();
     void panelRestoreRefusesADamagedGroup();
     void panelFactoryReset();
@@ -537,6 +539,45 @@ void TestParaGroups::panelBackupFailureKeepsTheCurrentGroup()
         QCOMPARE(read("sysadd.txt").trimmed(), QByteArray::number(index));
         QCOMPARE(panel->paraGroupCombo->currentText(), QStringLiteral("c"));
     }
+}
+
+// The backup confirms the panel first; when the edits cannot be stored,
+// no group is made from the stale PARAM.db and the panel keeps the edits.
+void TestParaGroups::panelBackupAfterAFailedStoreCopiesNothing()
+{
+    ParameterManager::getInstance()->createDB();
+    WizardParaWidget* panel = buildPanel();
+    CheckBox* semiauto = nullptr;
+    for (CheckBox* b : panel->findChildren<CheckBox*>())
+        if (b->text() == gaLanStr[174][gLan])
+            semiauto = b;
+    QVERIFY(semiauto);
+    const int ticked = gpWPara->isHalfAuto ? 0 : 1;
+    semiauto->setValue(ticked);
+    panel->paraGroupName->setText(QStringLiteral("mold"));
+    panel->show();
+
+    auto lock = lockParameterFile(f->inst->path("PARAM.db"));
+    QStringList seen;
+    ModalAnswerer::answerEach({true, true, true}, &seen);
+    panel->SlotParaGroupBackup();
+    QCOMPARE(seen, (QStringList{gaLanStr[283][gLan], gaLanStr[234][gLan], QStringLiteral("系统参数保存失败！")}));
+    QVERIFY(!QFileInfo::exists("paraGroup/mold"));
+    QVERIFY(!panel->isHidden());
+    QCOMPARE(semiauto->value(), ticked);
+
+    // Stored once the file is free: the group holds the edits.
+    lock.reset();
+    ModalAnswerer::answerEach({true, true}, &seen);
+    panel->SlotParaGroupBackup();
+    QVERIFY(QFileInfo::exists("paraGroup/mold/PARAM.db"));
+    WizardPara stored;
+    {
+        TestDb db("paraGroup/mold/PARAM.db");
+        QVERIFY(stored.LoadDatafromDB(db.query()));
+    }
+    QCOMPARE(stored.isHalfAuto, ticked);
+    delete ParameterManager::instance;
 }
 
 // Restore: the record, then the flush, then "sync" and "reboot" through

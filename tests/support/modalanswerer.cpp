@@ -69,6 +69,10 @@ void answerEach(const QList<bool>& answers, QStringList* seenTexts, int timeoutM
         if (seenTexts)
             *seenTexts << textOf(w);
         answer(w, left->takeFirst());
+        // A box that closed on the answer can be opened again before this
+        // timer looks next (the kit's boxes are shared): that is a new one.
+        if (!w->isVisible())
+            *last = nullptr;
         if (left->isEmpty())
             finish();
     });

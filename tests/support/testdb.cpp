@@ -3,6 +3,8 @@
 #include <QSqlRecord>
 #include <QtTest>
 
+#include "core/parametermanager.h"
+
 namespace {
 int sCount = 0;
 }
@@ -70,4 +72,16 @@ QList<QStringList> TestDb::rows(const QSqlDatabase& db, const QString& sql)
         out << row;
     }
     return out;
+}
+
+std::unique_ptr<TestDb> lockParameterFile(const QString& file)
+{
+    ParameterManager* pm = ParameterManager::getInstance();
+    pm->dataBase.close();
+    pm->dataBase.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=0"));
+    pm->dataBase.open();
+    pm->query = QSqlQuery(pm->dataBase);
+    auto lock = std::make_unique<TestDb>(file, QStringLiteral("lock"));
+    lock->exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    return lock;
 }

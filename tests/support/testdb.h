@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class TestDb
 {
@@ -34,3 +35,8 @@ public:
 private:
     QString mName;
 };
+
+// PARAM.db held by a second connection under a write lock; the parameter
+// manager's connection is opened again so that it meets the lock at once
+// instead of waiting the driver's 5 s for it.
+std::unique_ptr<TestDb> lockParameterFile(const QString& file);
