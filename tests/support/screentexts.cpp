@@ -1,6 +1,7 @@
 #include "screentexts.h"
 
 #include <QAbstractScrollArea>
+#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -86,7 +87,11 @@ public:
     {
         if (item.text().trimmed().isEmpty() || !painter())
             return;
-        const QRectF box(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+        // Across, the advance the text is laid out with; up and down, its
+        // ink (a line with no descender may stand in a box lower than the
+        // font's height).
+        const QRectF ink = QFontMetricsF(item.font()).tightBoundingRect(item.text());
+        const QRectF box(p.x(), p.y() + ink.top(), item.width(), ink.height());
         texts.push_back({item.text(), item.font(), painter()->deviceTransform().mapRect(box).toAlignedRect(), clip()});
     }
 
@@ -251,8 +256,10 @@ QVector<ScreenText> screenTexts(QWidget* root)
     return QVector<ScreenText>(d.texts.begin(), d.texts.end());
 }
 
-QStringList textFaults(QWidget* root)
+QStringList textFaults(QWidget* root, TextCheck check)
 {
+    const bool cuts = int(check) & int(TextCheck::Cut);
+    const bool overlaps = int(check) & int(TextCheck::Overlap);
     const Drawn d = drawnUnder(root);
     QStringList faults;
     for (const ScreenText& t : d.texts) {
@@ -262,11 +269,13 @@ QStringList textFaults(QWidget* root)
             need.setTop(t.clip.top());
             need.setBottom(t.clip.bottom());
         }
-        if (!t.clip.contains(need))
+        if (cuts && !t.clip.contains(need))
             faults << QStringLiteral("cut: \"%1\" (%2, %3 px) %4 seen %5")
                           .arg(t.text, describe(t.widget))
                           .arg(t.font.pixelSize() > 0 ? t.font.pixelSize() : t.font.pointSize())
                           .arg(rectText(t.rect), rectText(t.clip));
+        if (!overlaps)
+            continue;
         const QRect body = t.rect.adjusted(1, 1, -1, -1) & t.clip;
         auto apart = [&t](const QWidget* other) { return other == t.widget || isAncestor(other, t.widget); };
         // What another widget draws under the whole of this one (a picture

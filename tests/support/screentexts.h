@@ -23,7 +23,7 @@ struct ScreenText
     const QWidget* widget = nullptr;
     QString text;
     QFont font;
-    QRect rect; // the text's box (advance x ascent + descent), root coordinates
+    QRect rect; // the text's box (advance x the ink's height), root coordinates
     QRect clip; // where it may be seen, root coordinates
 };
 
@@ -31,9 +31,18 @@ struct ScreenText
 // widget painted alone.
 QVector<ScreenText> screenTexts(QWidget* root);
 
+enum class TextCheck
+{
+    Cut = 1,
+    Overlap = 2,
+    Both = 3
+};
+
 // "cut" and "overlap" findings, one line each, naming the text, its widget
-// and the sizes; empty when every text reads whole.
-QStringList textFaults(QWidget* root);
+// and the sizes; empty when every text reads whole. Overlaps mean little
+// on a screen smaller than the panel, where layouts squeeze their widgets
+// into each other: a test there checks cuts only.
+QStringList textFaults(QWidget* root, TextCheck check = TextCheck::Both);
 
 // With MM_SCREEN_SHOTS set (a path prefix such as /tmp/shots/before-), saves
 // widget as <prefix><name>.png.
