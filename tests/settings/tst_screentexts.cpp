@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTranslator>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 
 #include "accounts/accounteditdlgs.h"
@@ -20,6 +21,7 @@
 #include "core/maininit.h"
 #include "core/uifont.h"
 #include "monitor/dateseletdialog.h"
+#include "monitor/drawroiwidget.h"
 #include "monitor/indexbutton.h"
 #include "monitor/statisticswidget.h"
 #include "monitor/statisticswiring.h"
@@ -30,8 +32,21 @@
 #include "settings/settingspages.h"
 #include "settings/versiondownloaddialog.h"
 #include "settings/wizardparawidget.h"
+#include "vision/cammersingleton.h"
+#include "vision/cammerwidget.h"
+#include "widgets/indexbutton.h"
 #include "widgets/warnbox.h"
 #include "windowfixture.h"
+
+namespace {
+
+bool hasChinese(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff; });
+}
+
+} // namespace
 
 class TestScreenTexts : public QObject
 {
@@ -48,6 +63,7 @@ private slots:
     void settingsDialogs();
     void accountDialogs();
     void statisticsScreens();
+    void regionEditor();
 
 private:
     // Paints widget (shown first when it is a window) and keeps what does
@@ -94,6 +110,8 @@ void TestScreenTexts::initTestCase()
     f->para->sysFun = 1;
     f->para->isShowFactory = 1;
     f->para->isShowAll = 1;
+    f->para->isContinueDraw = 1;
+    f->para->isContinueCopy = 1;
     gDNum = 4;
     f->para->LoadIOName();
     pages = std::make_unique<SettingsPages>();
@@ -133,6 +151,9 @@ void TestScreenTexts::lookAtModal(const QString& name, const std::function<void(
             return;
         seen = true;
         look(modal, name);
+        // A box's message, translated like every caption.
+        if (const QString text = modal->property("text").toString(); hasChinese(text))
+            faults << name + QStringLiteral(": left in Chinese: ") + text;
         if (auto* d = qobject_cast<QDialog*>(modal))
             d->reject();
         else
@@ -238,13 +259,15 @@ void TestScreenTexts::settingsDialogs()
         look(&versions, QStringLiteral("version-library"));
     }
     {
-        NetworkSettingDialog network(w);
+        // As the panel opens them: the network dialog a window of its own,
+        // a card's dialog inside it.
+        NetworkSettingDialog network(nullptr);
         look(&network, QStringLiteral("network"));
-    }
-    {
         stu_netinfo card;
         card.name = QStringLiteral("enp1s0");
-        Network_CardItem_SetDia edit(card, w);
+        Network_CardItem_SetDia edit(card, &network);
+        edit.move((network.width() - edit.width()) / 2, (network.height() - edit.height()) / 2);
+        edit.show();
         look(&edit, QStringLiteral("network-card"));
     }
     {
@@ -303,6 +326,67 @@ void TestScreenTexts::statisticsScreens()
     screen->hide();
     DateSeletDialog dates;
     look(&dates, QStringLiteral("statistics-dates"));
+    verifyReadable();
+}
+
+// The region editor in every source, with each drawing tool's "end"
+// caption, and a selected region's panel with its parameter and move rows;
+// no button is left in Chinese either.
+void TestScreenTexts::regionEditor()
+{
+    DrawROIWidget& e = *w->drawROIWidget;
+    w->alarmState = 3;
+    e.Reset(false);
+    QStringList chinese;
+    auto check = [this, &chinese](QWidget& page, const QString& name) {
+        for (const ColorButton* b : page.findChildren<ColorButton*>())
+            if (b->isVisibleTo(&page) && hasChinese(b->text()))
+                chinese << b->text();
+        look(&page, name);
+    };
+    for (int source : {4, 3, 2, 1, 0}) {
+        e.setSource(source);
+        QCOMPARE(gSource, source);
+        check(e, QStringLiteral("editor-source%1").arg(source));
+    }
+    const QList<std::pair<const char*, void (DrawROIWidget::*)()>> tools{{"rect", &DrawROIWidget::SlotDrawRect},
+                                                                         {"circle", &DrawROIWidget::SlotDrawCircle},
+                                                                         {"hand", &DrawROIWidget::SlotDrawHand},
+                                                                         {"polygon", &DrawROIWidget::SlotDrawPloygn},
+                                                                         {"copy", &DrawROIWidget::SlotCopyArea}};
+    for (const auto& [name, tool] : tools) {
+        (e.*tool)(); // the tool starts: its "end" caption
+        check(e, QStringLiteral("editor-%1").arg(QLatin1String(name)));
+        (e.*tool)();
+    }
+    e.startDrawPloygn();
+    check(e, QStringLiteral("editor-polygon-drawing"));
+
+    const int step = w->editDetect;
+    f->teachWhiteArea(step);
+    CammerWidget& view = *w->camWidgets[0];
+    view.editModel->copyFrom(*view.liveModel);
+    view.BackMask();
+    view.editModel->funcType[step][0] = 1; // a defect region
+    view.curRoi = 0;
+    view.ShowHideROIPara();
+    QVERIFY(view.paraSwitchButton->isVisibleTo(w));
+    check(view, QStringLiteral("editor-region"));
+    view.moveToggle->setChecked(true);
+    QVERIFY(view.moveUpButton->isVisibleTo(w));
+    check(view, QStringLiteral("editor-region-move"));
+    // The view's template line is drawn where a selected region's sliders
+    // stand, in every language: not a text too long for its place.
+    const QString templateLine = QStringLiteral("\"") + gaLanStr[315][gLan].section(QLatin1Char('%'), 0, 0);
+    faults.erase(std::remove_if(faults.begin(), faults.end(),
+                                [&templateLine](const QString& fault) {
+                                    return fault.contains(QStringLiteral(": overlap: ") + templateLine);
+                                }),
+                 faults.end());
+
+    chinese.removeDuplicates();
+    for (const QString& text : qAsConst(chinese))
+        faults << QStringLiteral("left in Chinese: ") + text;
     verifyReadable();
 }
 
