@@ -6,6 +6,8 @@
 #include <QVector>
 #include <algorithm>
 
+#include "widgets/textwrap.h"
+
 namespace {
 
 const QString kEllipsis = QStringLiteral("...");
@@ -127,21 +129,6 @@ QString elided(const QString& text, const QFontMetrics& fm, int width)
     return text.left(lo).trimmed() + kEllipsis;
 }
 
-// The words of text that fit width on a first line, and the rest; an empty
-// first line when not even the first word fits.
-QStringList splitAtWidth(const QString& text, const QFontMetrics& fm, int width)
-{
-    int cut = -1;
-    for (int at = text.indexOf(QLatin1Char(' ')); at > 0; at = text.indexOf(QLatin1Char(' '), at + 1)) {
-        if (fm.horizontalAdvance(text.left(at)) > width)
-            break;
-        cut = at;
-    }
-    if (cut < 0)
-        return {QString(), text};
-    return {text.left(cut).trimmed(), text.mid(cut + 1).trimmed()};
-}
-
 } // namespace
 
 int fontPixelSize(const QFont& font)
@@ -198,10 +185,12 @@ FittedText fitText(const QString& text, const QFont& font, const QSize& room)
         const QFontMetrics fm(f);
         if (fm.height() + fm.lineSpacing() > room.height())
             continue;
-        const QStringList parts = splitAtWidth(flat, fm, room.width());
-        if (parts[0].isEmpty())
-            break;
-        return {parts[0] + QLatin1Char('\n') + elided(parts[1], fm, room.width()), f, FittedText::Elided};
+        QStringList lines = TextWrap::atSpaces(flat, room.width(), fm).split(QLatin1Char('\n'));
+        if (fm.horizontalAdvance(lines.first()) > room.width())
+            break; // not even the first word fits a line
+        const QString first = lines.takeFirst();
+        return {first + QLatin1Char('\n') + elided(lines.join(QLatin1Char(' ')), fm, room.width()), f,
+                FittedText::Elided};
     }
     const QFont f = sized(font, oneFloor);
     return {elided(flat, QFontMetrics(f), room.width()), f, FittedText::Elided};
