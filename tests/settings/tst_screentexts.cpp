@@ -26,10 +26,12 @@
 #include "monitor/statisticswidget.h"
 #include "monitor/statisticswiring.h"
 #include "screentexts.h"
+#include "updateserverstandin.h"
 #include "settings/iowidget.h"
 #include "settings/networkcarditem.h"
 #include "settings/networksettingdialog.h"
 #include "settings/settingspages.h"
+#include "settings/updateserver.h"
 #include "settings/versiondownloaddialog.h"
 #include "settings/wizardparawidget.h"
 #include "vision/cammersingleton.h"
@@ -255,10 +257,6 @@ void TestScreenTexts::settingsDialogs()
     // No update server answers here: the version library says so.
     lookAtModal(QStringLiteral("version-unreachable"), [panel] { panel->SlotToVerion(); });
     {
-        VersionDownloadDialog versions(w);
-        look(&versions, QStringLiteral("version-library"));
-    }
-    {
         // As the panel opens them: the network dialog a window of its own,
         // a card's dialog inside it.
         NetworkSettingDialog network(nullptr);
@@ -269,6 +267,23 @@ void TestScreenTexts::settingsDialogs()
         edit.move((network.width() - edit.width()) / 2, (network.height() - edit.height()) / 2);
         edit.show();
         look(&edit, QStringLiteral("network-card"));
+    }
+    {
+        // With an update server: its packages in the library's columns.
+        UpdateServerStandIn server;
+        QVERIFY(server.listen());
+        UpdateServer::setPortForTests(server.port());
+        auto port = qScopeGuard([] { UpdateServer::setPortForTests(0); });
+        server.pages[QStringLiteral("/monitor/")] = updateListing(QStringLiteral("/monitor/"), {"A100/", "B200/"});
+        server.pages[QStringLiteral("/monitor/A100/")] =
+            updateListing(QStringLiteral("/monitor/A100/"), {"V17.2.1.tar.gz", "V17.2.0.tar.gz"});
+        server.pages[QStringLiteral("/monitor/B200/")] =
+            updateListing(QStringLiteral("/monitor/B200/"), {"V18.14.1.74.tar.gz"});
+        QVERIFY(TestInstall::writeFile(f->inst->path(QStringLiteral("cnt_net/config.json")),
+                                       "{\"serveraddr\": \"127.0.0.1\"}"));
+        VersionDownloadDialog versions(w);
+        QVERIFY(versions.reachable());
+        look(&versions, QStringLiteral("version-library"));
     }
     {
         ModifyTimeWidget time(w);
