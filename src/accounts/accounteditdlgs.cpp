@@ -7,6 +7,7 @@
 
 #include "accounts/accountmanager.h"
 #include "core/main.h"
+#include "widgets/captionfit.h"
 #include "widgets/edit.h"
 #include "widgets/indexbutton.h"
 #include "widgets/warnbox.h"
@@ -61,6 +62,7 @@ Edit* AccountEditDlgBase::addRow(const QString& label, int flags, bool password,
     auto* row = new QHBoxLayout;
     auto* caption = new QLabel(label, this);
     caption->setFixedSize(mLabelWidth, 50);
+    giveCaptionRoom(caption);
     auto* field = new Edit(flags, this, 1);
     field->setObjectName(objectName);
     field->setFixedSize(350, 50);

@@ -13,6 +13,7 @@
 #include "accounts/faceadmin.h"
 #include "accounts/permissionsettingdlg.h"
 #include "vision/camerainterface.h"
+#include "widgets/captionfit.h"
 #include "widgets/modalstack.h"
 #include "widgets/edit.h"
 #include "widgets/indexbutton.h"
@@ -104,6 +105,7 @@ AccountManagerDlg::AccountManagerDlg(QVector<AccountInfo> accounts, QWidget* par
                                  "'wqy-microhei';font-size: 30px;color: White;}QPushButton {font-size: 30px;}") +
                   styleSheet());
     setFixedSize(1600, 800);
+    fitCaptions(this);
     // Nobody is logged in after an automatic logout: the administration
     // closes, with whatever it opened.
     connect(AccountManager::getInstance(), &AccountManager::sigAutoLogout, this, [this] {

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/main.h"
+#include "widgets/captionfit.h"
 #include "widgets/edit.h"
 #include "widgets/indexbutton.h"
 
@@ -25,6 +26,7 @@ QLabel* caption(const QString& text, const QString& styleSheet, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setFixedSize(100, 50);
     label->setStyleSheet(styleSheet);
+    giveCaptionRoom(label);
     return label;
 }
 

@@ -8,6 +8,7 @@
 #include "monitor/histogram.h"
 #include "stats/countjson.h"
 #include "stats/resstatisticsparam.h"
+#include "widgets/captionfit.h"
 
 QString passRateText(int ok, int ng)
 {
@@ -79,6 +80,7 @@ CameraStatisticsWidget::CameraStatisticsWidget(int camera, int detect, QWidget* 
     page->addLayout(left);
     page->addLayout(right);
     page->addStretch();
+    fitCaptions(this);
 }
 
 QLabel* CameraStatisticsWidget::totalLabel(int shift) const

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "platform/clock.h"
+#include "widgets/captionfit.h"
 
 QPair<QDate, QDate> presetRange(int mode, QDate today)
 {
@@ -117,6 +118,7 @@ DateSeletDialog::DateSeletDialog(QWidget* parent) : QDialog(parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
     setStyleSheet(QStringLiteral("QRadioButton{font-size:33px;}QPushButton{font-size:33px;}QLabel{font-size:33px;}"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint);
+    fitCaptions(this);
 }
 
 void DateSeletDialog::updateDate()

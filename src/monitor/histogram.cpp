@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/main.h"
+#include "widgets/captionfit.h"
 
 namespace {
 
@@ -119,8 +120,8 @@ void Histogram::paintEvent(QPaintEvent* event)
     }
     font.setPointSize(10);
     p.setFont(font);
-    p.drawText(l.okLegendText, Qt::AlignCenter, gaLanStr[589][gLan]);
+    drawFittedText(p, l.okLegendText, Qt::AlignCenter, gaLanStr[589][gLan]);
     p.fillRect(l.okSwatch, kOkColor);
-    p.drawText(l.ngLegendText, Qt::AlignCenter, gaLanStr[590][gLan]);
+    drawFittedText(p, l.ngLegendText, Qt::AlignCenter, gaLanStr[590][gLan]);
     p.fillRect(l.ngSwatch, kNgColor);
 }

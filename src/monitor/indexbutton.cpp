@@ -13,6 +13,7 @@
 #include "core/main.h"
 #include "core/wizardpara.h"
 #include "monitor/mojuwizard.h"
+#include "widgets/captionfit.h"
 #include "widgets/indexbutton.h"
 
 namespace {
@@ -127,6 +128,7 @@ IndexButton::IndexButton(MoJuWizard* parent) : QWidget(parent)
     column->addStretch();
     column->addWidget(accountButton);
     setGeometry(gShowW - kWidth, 0, kWidth, gShowH);
+    fitCaptions(this);
 
     Reset();
 }

@@ -14,6 +14,7 @@
 #include "monitor/copy2movedisk.h"
 #include "monitor/mojuwizard.h"
 #include "monitor/pagehooks.h"
+#include "widgets/captionfit.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ void IOStatusWidget::paintEvent(QPaintEvent* event)
     painter.setFont(barFont(16));
     painter.setPen(QColor(0, 255, 255));
     for (const IOLamp& lamp : lamps)
-        painter.drawText(QRect(QPoint(lamp.pos.x(), lamp.nameY), QSize(70, 18)), Qt::AlignCenter, lamp.name);
+        drawFittedText(painter, QRect(QPoint(lamp.pos.x(), lamp.nameY), QSize(70, 18)), Qt::AlignCenter, lamp.name);
 
     const int group = p->groupIndex;
     if (gpPageHooks && !lamps.isEmpty() && group >= 0 && group < gpPageHooks->paraGroupCount()) {

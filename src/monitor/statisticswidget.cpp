@@ -17,6 +17,7 @@
 #include "monitor/dateseletdialog.h"
 #include "stats/resstatisticsdatabase.h"
 #include "stats/resstatisticsparam.h"
+#include "widgets/captionfit.h"
 #include "widgets/indexbutton.h"
 #include "widgets/warnbox.h"
 
@@ -54,6 +55,7 @@ QLabel* caption(const QString& text, int width, Qt::Alignment align)
     label->setFixedSize(width, 50);
     label->setFont(captionFont());
     label->setAlignment(align);
+    giveCaptionRoom(label);
     return label;
 }
 
@@ -164,13 +166,21 @@ void StatisticsWidget::createWidget(QStringList detectNames)
     exportButton->setFixedSize(300, 50);
     connect(exportButton, &QPushButton::clicked, this, &StatisticsWidget::SlotExportData);
 
+    // 100 px between the items of the top row while it has room; its items
+    // and their gaps are wider than the screen, so the gaps give way rather
+    // than the items running into each other.
     auto* top = new QHBoxLayout;
-    top->setSpacing(100);
+    top->setSpacing(0);
     top->setContentsMargins(0, 0, 0, 0);
+    auto gap = [top] { top->addSpacerItem(new QSpacerItem(100, 0, QSizePolicy::Maximum, QSizePolicy::Minimum)); };
     top->addWidget(groupBox);
+    gap();
     top->addLayout(shiftRow(tr("早班: 从"), morningStartBox, morningEndBox));
+    gap();
     top->addLayout(shiftRow(tr("晚班: 从"), nightStartBox, nightEndBox));
+    gap();
     top->addWidget(confirm);
+    gap();
     top->addWidget(exportButton);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(dayList);

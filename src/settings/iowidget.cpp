@@ -9,6 +9,7 @@
 #include "core/maininit.h"
 #include "core/wizardpara.h"
 #include "settings/wizardparawidget.h"
+#include "widgets/captionfit.h"
 #include "widgets/indexbutton.h"
 #include "widgets/warnbox.h"
 
@@ -194,5 +195,6 @@ void IOWidget::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), QColor(30, 30, 30));
     painter.setFont(pageFont(35));
     painter.setPen(QColor(0, 255, 255));
-    painter.drawText(QRect((width() - 300) / 2, 20, 300, 50), Qt::AlignLeft | Qt::AlignVCenter, gaLanStr[499][gLan]);
+    drawFittedText(painter, QRect((width() - 300) / 2, 20, 300, 50), Qt::AlignLeft | Qt::AlignVCenter,
+                   gaLanStr[499][gLan]);
 }

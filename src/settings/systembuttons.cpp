@@ -176,7 +176,7 @@ void WizardParaWidget::SlotToVerion()
         dialog->exec();
     } else {
         dialog.reset();
-        tell(QStringLiteral("网络异常无法访问"));
+        tell(tr("网络异常无法访问"));
     }
     // However the dialog or the message ended (their buttons, or closed by
     // an automatic logout), the dialog is gone and the button usable again.

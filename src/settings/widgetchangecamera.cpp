@@ -8,6 +8,7 @@
 #include "monitor/mojuwizard.h"
 #include "settings/wizardparawidget.h"
 #include "vision/cameramanager.h"
+#include "widgets/captionfit.h"
 #include "widgets/indexbutton.h"
 #include "widgets/warnbox.h"
 
@@ -79,7 +80,11 @@ void WidgetChangeCamera::paintEvent(QPaintEvent*)
         p.drawPixmap(rect(), *gpPixmapBG);
     p.setFont(mFont);
     p.setPen(Qt::yellow);
-    for (int i = 1; i <= mOrder.size(); ++i)
-        p.drawText(QRect(20, 10 + 60 * (i - 1), width() - 20, 50), Qt::AlignLeft | Qt::AlignVCenter,
-                   gaLanStr[395][gLan].arg(i));
+    for (int i = 1; i <= mOrder.size(); ++i) {
+        // The row's caption ends where its camera choice begins.
+        const ComboBox* box = mCombos[i - 1];
+        const int right = box ? box->x() - 6 : width();
+        drawFittedText(p, QRect(20, 10 + 60 * (i - 1), right - 20, 50), Qt::AlignLeft | Qt::AlignVCenter,
+                       gaLanStr[395][gLan].arg(i));
+    }
 }

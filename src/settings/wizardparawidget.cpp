@@ -29,6 +29,7 @@
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
 #include "widgets/modalstack.h"
+#include "widgets/captionfit.h"
 #include "widgets/edit.h"
 #include "widgets/indexbutton.h"
 #include "widgets/numberinput.h"
@@ -64,6 +65,7 @@ WizardParaWidget::WizardParaWidget(MoJuWizard* window) : QWidget(window), mWindo
     buildRecordPage();
     buildPageButtons();
     ioWidget = new IOWidget(this);
+    fitCaptions(this);
     ParaGroupUpdateList();
     hide();
     // After an automatic logout nobody may go on with the settings: what is

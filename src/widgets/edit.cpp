@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 
 #include "core/main.h"
+#include "widgets/captionfit.h"
 #include "widgets/kithooks.h"
 #include "widgets/indexbutton.h"
 #include "widgets/numberinput.h"
@@ -313,6 +314,7 @@ EditBox::EditBox(int min, int max, QWidget* parent, const QString& title, const 
     mTitle->setFixedSize(160, 50);
     mTitle->setFont(kitFont(27));
     setLabelColor(Qt::yellow);
+    fitLabel(mTitle);
 
     auto makeStep = [this](const char* sign, int step) {
         auto* b = new ColorButton(QStringLiteral("%1 %2").arg(QLatin1String(sign)).arg(double(step) / mScale), this, 3);

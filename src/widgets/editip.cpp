@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "widgets/captionfit.h"
 #include "widgets/edit.h"
 
 namespace {
@@ -31,6 +32,7 @@ EditIP::EditIP(const QString& title, int mode, QWidget* parent) : QWidget(parent
     mTitle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     mTitle->setFixedWidth(160);
     setTextColor(mTitle, mTitleColor);
+    fitLabel(mTitle);
 
     for (QLabel*& dot : mDots) {
         dot = new QLabel(QStringLiteral("."), this);

@@ -1,83 +1,15 @@
 #include "widgets/indexbutton.h"
 
-#include <algorithm>
-
 #include <QEvent>
-#include <QFontInfo>
-#include <QFontMetrics>
 #include <QListView>
 #include <QMouseEvent>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStylePainter>
 
 #include "core/main.h"
-
-namespace {
-
-// Smallest pixel size a fitted caption is given; a caption that does not
-// fit even so is drawn in it.
-const int kMinCaptionPx = 8;
-
-struct Block
-{
-    int width = 0;
-    int height = 0;
-};
-
-Block measure(const QStringList& lines, const QFont& font)
-{
-    const QFontMetrics fm(font);
-    Block b;
-    for (const QString& line : lines)
-        b.width = std::max(b.width, fm.horizontalAdvance(line));
-    b.height = fm.height() + fm.lineSpacing() * int(lines.size() - 1);
-    return b;
-}
-
-bool fits(const QStringList& lines, const QFont& font, const QSize& room)
-{
-    const Block b = measure(lines, font);
-    return b.width <= room.width() && b.height <= room.height();
-}
-
-// The largest pixel size from `from` down to kMinCaptionPx at which lines
-// fit room; 0 when none does.
-int largestFitting(const QStringList& lines, QFont font, int from, const QSize& room)
-{
-    for (int px = from; px >= kMinCaptionPx; --px) {
-        font.setPixelSize(px);
-        if (fits(lines, font, room))
-            return px;
-    }
-    return 0;
-}
-
-// The two lines of text broken at the space that makes the wider line the
-// narrowest; empty when text has no inner space.
-QStringList twoLines(const QString& text, const QFont& font)
-{
-    const QString trimmed = text.trimmed();
-    const QFontMetrics fm(font);
-    QStringList best;
-    int bestWidth = 0;
-    for (int at = trimmed.indexOf(QLatin1Char(' ')); at > 0; at = trimmed.indexOf(QLatin1Char(' '), at + 1)) {
-        const QStringList lines{trimmed.left(at).trimmed(), trimmed.mid(at + 1).trimmed()};
-        const int width = std::max(fm.horizontalAdvance(lines[0]), fm.horizontalAdvance(lines[1]));
-        if (best.isEmpty() || width < bestWidth) {
-            best = lines;
-            bestWidth = width;
-        }
-    }
-    return best;
-}
-
-} // namespace
-
-int captionPixelSize(const QFont& font, const QStringList& lines, const QSize& room)
-{
-    const int own = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
-    return std::max(largestFitting(lines, font, own, room), kMinCaptionPx);
-}
+#include "widgets/captionfit.h"
+#include "widgets/textfit.h"
 
 // ---------------------------------------------------------------- ColorButton
 
@@ -120,29 +52,10 @@ QRect ColorButton::captionRect() const
 ColorButton::Caption ColorButton::fittedCaption() const
 {
     ensurePolished(); // the style sheet's font size
-    const QFont base = font();
     if (!mFitCaption || text().isEmpty())
-        return {text(), base};
-    const QSize room = captionRect().size();
-    const QStringList given = text().split(QLatin1Char('\n'));
-    if (fits(given, base, room))
-        return {text(), base};
-
-    const int basePx = base.pixelSize() > 0 ? base.pixelSize() : QFontInfo(base).pixelSize();
-    QFont font = base;
-    const int onePx = largestFitting(given, base, basePx, room);
-    if (onePx * 5 >= basePx * 4 || given.size() > 1) {
-        font.setPixelSize(std::max(onePx, kMinCaptionPx));
-        return {text(), font};
-    }
-    const QStringList two = twoLines(text(), base);
-    const int twoPx = two.isEmpty() ? 0 : largestFitting(two, base, basePx, room);
-    if (twoPx > onePx) {
-        font.setPixelSize(twoPx);
-        return {two.join(QLatin1Char('\n')), font};
-    }
-    font.setPixelSize(std::max(onePx, kMinCaptionPx));
-    return {text(), font};
+        return {text(), font()};
+    const FittedText fit = fitText(text(), font(), captionRect().size());
+    return {fit.text, fit.font};
 }
 
 QString ColorButton::shownText() const
@@ -192,6 +105,25 @@ ComboBox::ComboBox(QWidget* parent) : QComboBox(parent)
     setView(mView);
 }
 
+void ComboBox::paintEvent(QPaintEvent* event)
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    // The style draws the text one pixel in from each side of the field.
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    const FittedText fit = fitText(option.currentText, font(), field.adjusted(1, 0, -1, 0).size());
+    if (fit.form == FittedText::AsGiven) {
+        QComboBox::paintEvent(event);
+        return;
+    }
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    painter.setFont(fit.font);
+    option.currentText = fit.text;
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
 bool ComboBox::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == this && event->type() == QEvent::MouseButtonPress)
@@ -225,6 +157,7 @@ CheckBox::CheckBox(QWidget* parent, const QString& text) : QCheckBox(text, paren
                                  "{border-radius:5px; background:white; border-image: url(./images/check.png);}")
                       .arg(32)
                       .arg(32));
+    fitChoice(this);
 }
 
 bool CheckBox::eventFilter(QObject* watched, QEvent* event)

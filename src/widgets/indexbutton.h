@@ -13,11 +13,6 @@
 
 class QListView;
 
-// The largest pixel size, from font's own down to 8, at which the lines in
-// font fit room (8 when none does): a caption shrunk only where it does not
-// fit.
-int captionPixelSize(const QFont& font, const QStringList& lines, const QSize& room);
-
 // Push button with the kit's dark look. Size style 3 and 4 pick larger
 // fonts (smaller outside Simplified Chinese); every other style uses 25 px.
 class ColorButton : public QPushButton
@@ -34,13 +29,9 @@ public:
     // Font size in pixels of a size style in language lan.
     static int fontSizeFor(int style, int lan);
 
-    // Fitting the caption, for a button whose size the screen fixes (off
-    // unless turned on). A caption that fits captionRect() in the button's
-    // font is drawn as it is. One that does not is drawn on one line in the
-    // largest smaller pixel size that fits, as long as that keeps at least
-    // four fifths of the font's size; otherwise, when it has a space, broken
-    // there into two lines in the largest size at which those fit. A caption
-    // with its own line breaks keeps them and only shrinks.
+    // Fitting the caption into captionRect(), for a button whose size the
+    // screen fixes (off unless turned on): a caption that fits is drawn as
+    // it is, one that does not smaller, on two lines or elided (textfit.h).
     void setFitCaption(bool on);
     // The caption as it is drawn (lines joined by "\n") and its font.
     QString shownText() const;
@@ -65,6 +56,7 @@ private:
 };
 
 // Drop-down that emits clicked() on every press; the popup still opens.
+// The text shown is fitted into the box (textfit.h).
 class ComboBox : public QComboBox
 {
     Q_OBJECT
@@ -79,12 +71,14 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QListView* mView = nullptr;
 };
 
-// Large yellow-captioned check box.
+// Large yellow-captioned check box; its caption is fitted into the room
+// right of the box (captionfit.h).
 class CheckBox : public QCheckBox
 {
     Q_OBJECT

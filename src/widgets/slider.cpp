@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "widgets/edit.h"
 #include "widgets/indexbutton.h"
+#include "widgets/textfit.h"
 
 // --------------------------------------------------------------------- Slider
 
@@ -88,12 +89,11 @@ void Slider::SetText(const QString& text)
     setValue(ok ? int(qMin<qulonglong>(v, qulonglong(INT_MAX))) : 0);
 }
 
-QFont Slider::nameFont() const
+FittedText Slider::shownName() const
 {
     QFont font(QStringLiteral("wqy-microhei"));
     font.setPixelSize(30);
-    font.setPixelSize(captionPixelSize(font, {objectName()}, QSize(120, height())));
-    return font;
+    return fitText(objectName(), font, QSize(120, height()));
 }
 
 void Slider::paintEvent(QPaintEvent*)
@@ -104,10 +104,10 @@ void Slider::paintEvent(QPaintEvent*)
     p.setPen(Qt::green);
     QFont font(QStringLiteral("wqy-microhei"));
     font.setPixelSize(30);
-    p.setFont(font);
 
-    p.setFont(nameFont());
-    p.drawText(QRect(0, 0, 120, h), Qt::AlignLeft | Qt::AlignVCenter, objectName());
+    const FittedText name = shownName();
+    p.setFont(name.font);
+    p.drawText(QRect(0, 0, 120, h), Qt::AlignLeft | Qt::AlignVCenter, name.text);
     p.setFont(font);
 
     const QRect box(135, 3, 100, h - 6);

@@ -16,6 +16,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include "widgets/textfit.h"
+
 class ColorButton;
 class Edit;
 class QLabel;
@@ -48,10 +50,9 @@ public:
     ColorButton* addButton() const { return mAdd; }
     ColorButton* subButton() const { return mSub; }
     Edit* field() const { return mEdit; }
-    // The font the name is drawn in: "wqy-microhei" at 30 px, smaller for a
-    // name too wide for its 120 x height place (an English one), which would
-    // be cut off there.
-    QFont nameFont() const;
+    // The name as it is drawn: "wqy-microhei" at 30 px, fitted into its
+    // 120 x height place (textfit.h).
+    FittedText shownName() const;
 
 public slots:
     void Add();

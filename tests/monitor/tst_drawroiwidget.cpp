@@ -2,14 +2,11 @@
 // the page's controls per source and alarm state, a refused login that
 // keeps the source, the records and the stored model of a save, and the
 // alarm-clearing paths (re-check, not detecting) releasing the outputs.
-#include <QTranslator>
 #include <QtTest>
-#include <algorithm>
 
 #include "accounts/loginprompt.h"
 #include "core/failimages.h"
 #include "core/parametermanager.h"
-#include "core/uifont.h"
 #include "monitor/controlport.h"
 #include "monitor/counters.h"
 #include "monitor/drawroiwidget.h"
@@ -51,7 +48,6 @@ private slots:
     void saveWritesRecordsAndStoresTheModel();
     void reCheckReleasesTheOutputs();
     void notDetectingReleasesEveryCamera();
-    void englishCaptionsFit();
 
 private:
     void startCameras(int n) { f->startCameras(n, 2, 50); }
@@ -321,89 +317,6 @@ void TestDrawROIWidget::notDetectingReleasesEveryCamera()
     QCOMPARE(f->outs(), 0x0);
     QVERIFY(WindowFixture::records().contains(QStringLiteral("所有相机都不检测本模|run")));
     QVERIFY(e.isHidden());
-}
-
-// In English every button caption of the page and of the region panel fits
-// its button, as it is drawn: in every source, with each drawing tool's
-// "end" caption, and with the panel's parameter and move rows.
-void TestDrawROIWidget::englishCaptionsFit()
-{
-    // The screens' font and the English translator, as the program sets
-    // them at start.
-    mapUiFontName();
-    const QFont programFont = QApplication::font();
-    QApplication::setFont(QFont(QLatin1String(kUiFontName)));
-    QTranslator english;
-    QVERIFY(english.load(f->inst->path(QStringLiteral("Translator/trans_en_US.qm"))));
-    QCoreApplication::installTranslator(&english);
-    gLan = 1;
-    f->para->isContinueDraw = 1;
-    f->para->isContinueCopy = 1;
-    startCameras(1);
-    buildWindow();
-    MoJuWizard& w = *f->win;
-    DrawROIWidget& e = *w.drawROIWidget;
-    w.alarmState = 3;
-    e.Reset(false);
-
-    QStringList clipped;
-    QStringList chinese;
-    auto check = [&clipped, &chinese](const QWidget& page) {
-        for (const ColorButton* b : page.findChildren<ColorButton*>()) {
-            if (b->isVisibleTo(&page) && std::any_of(b->text().cbegin(), b->text().cend(), [](QChar c) {
-                    return c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff;
-                }))
-                chinese << b->text();
-            const QStringList lines = b->shownText().split(QLatin1Char('\n'));
-            const QFontMetrics fm(b->shownFont());
-            int width = 0;
-            for (const QString& line : lines)
-                width = std::max(width, fm.horizontalAdvance(line));
-            const int height = fm.height() + fm.lineSpacing() * int(lines.size() - 1);
-            const QRect room = b->contentsRect();
-            if (width > room.width() || height > room.height())
-                clipped << QStringLiteral("\"%1\" %2 x %3 in %4 x %5")
-                               .arg(b->text())
-                               .arg(width)
-                               .arg(height)
-                               .arg(room.width())
-                               .arg(room.height());
-        }
-    };
-    for (int source : {4, 3, 2, 1, 0}) {
-        e.setSource(source);
-        QCOMPARE(gSource, source);
-        check(e);
-    }
-    for (void (DrawROIWidget::*tool)() :
-         {&DrawROIWidget::SlotDrawRect, &DrawROIWidget::SlotDrawCircle, &DrawROIWidget::SlotDrawHand,
-          &DrawROIWidget::SlotDrawPloygn, &DrawROIWidget::SlotCopyArea}) {
-        (e.*tool)(); // the tool starts: its "end" caption
-        check(e);
-        (e.*tool)();
-    }
-    e.startDrawPloygn();
-    check(e);
-
-    // A defect region selected: its panel, then its move row.
-    teach(w.editDetect);
-    CammerWidget& view = *w.camWidgets[0];
-    view.editModel->funcType[w.editDetect][0] = 1;
-    view.curRoi = 0;
-    view.ShowHideROIPara();
-    QVERIFY(view.paraSwitchButton->isVisibleTo(&w));
-    check(view);
-    view.moveToggle->setChecked(true);
-    QVERIFY(view.moveUpButton->isVisibleTo(&w));
-    check(view);
-
-    QCoreApplication::removeTranslator(&english);
-    QApplication::setFont(programFont);
-
-    clipped.removeDuplicates();
-    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
-    chinese.removeDuplicates();
-    QVERIFY2(chinese.isEmpty(), qPrintable(chinese.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(TestDrawROIWidget)

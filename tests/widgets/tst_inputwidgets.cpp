@@ -74,13 +74,18 @@ void TestInputWidgets::colorButtonFitsItsCaption_data()
         << "draw quadrilateral" << QSize(240, 76) << true << "draw quadrilateral" << -1;
     QTest::newRow("much too wide: two lines")
         << "Previous Template" << QSize(118, 76) << true << "Previous\nTemplate" << -1;
-    QTest::newRow("one word: smaller") << "Quadrilateral" << QSize(118, 76) << true << "Quadrilateral" << -1;
+    QTest::newRow("one word a little wide: smaller")
+        << "Quadrilateral" << QSize(170, 76) << true << "Quadrilateral" << -1;
+    QTest::newRow("one word far too wide: elided") << "Quadrilateral" << QSize(118, 76) << true << "Quadril..." << 24;
     QTest::newRow("own line breaks kept")
-        << "end current\n polygon" << QSize(90, 76) << true << "end current\n polygon" << -1;
+        << "end current\n polygon" << QSize(160, 76) << true << "end current\n polygon" << -1;
+    QTest::newRow("own lines too wide: elided")
+        << "end current\n polygon" << QSize(90, 76) << true << "end\ncurre..." << 24;
 }
 
-// Fitting draws a caption that does not fit in fewer pixels or on two
-// lines, inside the caption rectangle; one that fits stays as it is.
+// Fitting draws a caption that does not fit in fewer pixels (down to four
+// fifths), on two lines (down to two thirds) or elided, inside the caption
+// rectangle; one that fits stays as it is.
 void TestInputWidgets::colorButtonFitsItsCaption()
 {
     QFETCH(QString, text);

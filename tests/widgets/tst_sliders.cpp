@@ -74,17 +74,25 @@ void TestSliders::geometryOfA1000PxSlider()
     QCOMPARE(s.value(), 0);
 }
 
-// A name wider than its 120 px (an English one) is drawn smaller rather
-// than cut off; a name that fits keeps the 30 px.
+// A name a little wider than its 120 px (an English one) is drawn smaller,
+// a long word that would need less than four fifths of the size elided;
+// a name that fits keeps the 30 px.
 void TestSliders::longNameStaysInItsPlace()
 {
-    Slider s(0, 100, 10, 25, nullptr, QStringLiteral("Sensitivity"));
+    Slider s(0, 100, 10, 25, nullptr, QStringLiteral("Min Area"));
     s.resize(1000, 44);
-    QVERIFY(QFontMetrics(s.nameFont()).horizontalAdvance(s.objectName()) <= 120);
-    QVERIFY(s.nameFont().pixelSize() < 30);
+    FittedText name = s.shownName();
+    QCOMPARE(name.text, s.objectName());
+    QVERIFY(QFontMetrics(name.font).horizontalAdvance(name.text) <= 120);
+    QVERIFY(name.font.pixelSize() < 30 && name.font.pixelSize() >= 24);
     s.grab();
+    s.Reset(0, 100, 10, 25, QStringLiteral("Sensitivity"));
+    name = s.shownName();
+    QVERIFY2(name.text.endsWith(QLatin1String("...")), qPrintable(name.text));
+    QVERIFY(QFontMetrics(name.font).horizontalAdvance(name.text) <= 120);
     s.Reset(0, 100, 10, 25, QStringLiteral("Area"));
-    QCOMPARE(s.nameFont().pixelSize(), 30);
+    QCOMPARE(s.shownName().font.pixelSize(), 30);
+    QCOMPARE(s.shownName().text, QStringLiteral("Area"));
 }
 
 void TestSliders::fillAndStepMath_data()

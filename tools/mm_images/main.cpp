@@ -149,7 +149,10 @@ int main(int argc, char** argv)
         },
         QImage::Format_RGB32);
 
-    draw(QStringLiteral("background.png"), 1024, 768, [](QPainter& p, const QRectF& r) {
+    // The panel's size: a box centres the picture without scaling it, so
+    // the picture must cover the largest box (the account administration is
+    // 1600 x 800), or its white texts stand on the bare window colour.
+    draw(QStringLiteral("background.png"), 1920, 1080, [](QPainter& p, const QRectF& r) {
         verticalGradient(p, r, QColor(34, 52, 82), QColor(10, 18, 34));
         p.setPen(QPen(QColor(80, 120, 170), 3));
         p.setBrush(Qt::NoBrush);

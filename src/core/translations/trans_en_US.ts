@@ -347,6 +347,10 @@ Its progress shows at the bottom right of the main screen.</translation>
 <context>
     <name>WizardParaWidget</name>
     <message>
+        <source>网络异常无法访问</source>
+        <translation>Network error, no access</translation>
+    </message>
+    <message>
         <source>区域参数保存失败！</source>
         <translation>The region parameters could not be saved!</translation>
     </message>
