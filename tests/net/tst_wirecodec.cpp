@@ -556,6 +556,9 @@ void TestWireCodec::multipartDescriptorsAreChecked()
     // 65536 x 65536 x 1 is 0 in 32-bit arithmetic: must not match an empty part.
     body += part("huge-info", "application/json", info("huge", 65536, 65536, 1));
     body += part("huge", "application/octet-stream", QByteArray());
+    // 2147483647 x 2147483647 x 3 is beyond even 64 bits.
+    body += part("vast-info", "application/json", info("vast", 2147483647, 2147483647, 3));
+    body += part("vast", "application/octet-stream", QByteArray(12, 'p'));
     body += part("five-info", "application/json", info("five", 1, 1, 5));
     body += part("five", "application/octet-stream", QByteArray(5, 'p'));
     body += part("plain", "application/json", "{\"x\":1}");
