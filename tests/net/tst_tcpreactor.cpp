@@ -165,6 +165,13 @@ public:
     }
     quint16 port() const { return reactor_ ? reactor_->boundPort() : 0; }
     int sessions() const { return reactor_ ? reactor_->sessionCount() : 0; }
+    // From now on handedOn counts the requests the reactor hands on, as it
+    // does (on its thread).
+    void countHandedOn()
+    {
+        connect(
+            reactor_.data(), &ZORBC::TcpReactor::sigRequest, this, [this]() { handedOn.ref(); }, Qt::DirectConnection);
+    }
 
     int echoCalls = 0;
     CTask_FormData last;
@@ -172,6 +179,7 @@ public:
     QByteArray busyAnswer;
     QString filePath;
     QAtomicInt* holdFirst = nullptr;
+    QAtomicInt handedOn{0};
 };
 
 // A client service (mode 1) that collects the responses to its requests.
@@ -870,12 +878,9 @@ void TestTcpReactor::requestsWaitingForTheOwnerAreCapped()
 {
     Session::setMaxHeldRequests(3);
     LogWatch log;
-    QAtomicInt handedOn(0);
     EchoService service;
     QVERIFY(service.startReactor(QHostAddress::LocalHost, 0, 4));
-    connect(
-        service.reactor().data(), &ZORBC::TcpReactor::sigRequest, this, [&handedOn]() { handedOn.ref(); },
-        Qt::DirectConnection);
+    service.countHandedOn();
     Raw raw;
     QVERIFY(raw.connectTo(service.port()));
     // Ten requests in one write while this (the owner's) thread runs no
@@ -891,14 +896,14 @@ void TestTcpReactor::requestsWaitingForTheOwnerAreCapped()
     while (log.count(capped) == 0 && t.elapsed() < 20000)
         QThread::msleep(10);
     QCOMPARE(log.count(capped), 1);
-    QCOMPARE(handedOn.loadAcquire(), 3);
+    QCOMPARE(service.handedOn.loadAcquire(), 3);
 
     // As the owner works them off, the rest follow in order.
     const QList<QByteArray> got = raw.read(10);
     QCOMPARE(got.size(), 10);
     for (int i = 0; i < 10; ++i)
         QVERIFY(got.at(i).contains("User-Agent: p" + QByteArray::number(i) + "\r\n"));
-    QCOMPARE(handedOn.loadAcquire(), 10);
+    QCOMPARE(service.handedOn.loadAcquire(), 10);
 }
 
 void TestTcpReactor::replyLeavesAfterTheBusyMarkGoes()
@@ -939,12 +944,21 @@ void TestTcpReactor::replyLeavesAfterTheBusyMarkGoes()
     QVERIFY(answers.at(1).contains("User-Agent: second\r\n"));
 }
 
+namespace {
+// File contents of size bytes, each 4 KiB block marked with its number.
+QByteArray markedBlocks(int size)
+{
+    QByteArray data(size, '\0');
+    for (int i = 0; i < data.size(); i += 4096)
+        data[i] = char(i / 4096);
+    return data;
+}
+} // namespace
+
 void TestTcpReactor::idleConnectionsCloseAndMovingOnesStay()
 {
     // More than the system's socket buffers on both ends take.
-    QByteArray data(32 * 1024 * 1024, '\0');
-    for (int i = 0; i < data.size(); i += 4096)
-        data[i] = char(i / 4096);
+    const QByteArray data = markedBlocks(32 * 1024 * 1024);
     const QString big = inst_->path(QStringLiteral("big-file.bin"));
     QVERIFY(TestInstall::writeFile(big, data));
     Clock::setFrozen(true);
@@ -1096,7 +1110,6 @@ void TestTcpReactor::floodingPeersAreReadInSteps()
     for (int i = 0; i < count; ++i)
         flood += echoRequest("f" + QByteArray::number(i), 1000);
     qint64 mostHeld = 0;
-    QAtomicInt handedOn(0);
     auto handledAll = [&](const std::function<int()>& handled) {
         QElapsedTimer t;
         t.start();
@@ -1123,9 +1136,7 @@ void TestTcpReactor::floodingPeersAreReadInSteps()
     } else {
         EchoService service;
         QVERIFY(service.startReactor(QHostAddress::LocalHost, 0, 4));
-        connect(
-            service.reactor().data(), &ZORBC::TcpReactor::sigRequest, this, [&handedOn]() { handedOn.ref(); },
-            Qt::DirectConnection);
+        service.countHandedOn();
         Raw client;
         QVERIFY(client.connectTo(service.port()));
         if (peer == QLatin1String("greedy"))
@@ -1139,7 +1150,7 @@ void TestTcpReactor::floodingPeersAreReadInSteps()
             // Its answers pile up unread (below the output cap); every
             // request is still taken and handed on (or answered 503 while
             // the owner runs the one before).
-            QVERIFY(handledAll([&]() { return handedOn.loadAcquire(); }));
+            QVERIFY(handledAll([&]() { return service.handedOn.loadAcquire(); }));
         }
         QCOMPARE(client.s.state(), QAbstractSocket::ConnectedState);
     }
@@ -1152,9 +1163,7 @@ void TestTcpReactor::fileSendsHoldUpNoOtherConnection()
 {
     // More than the system's socket buffers take for a reader that holds
     // back.
-    QByteArray data(8 * 1024 * 1024, '\0');
-    for (int i = 0; i < data.size(); i += 4096)
-        data[i] = char(i / 4096);
+    const QByteArray data = markedBlocks(8 * 1024 * 1024);
     const QString path = inst_->path(QStringLiteral("eight-mb.bin"));
     QVERIFY(TestInstall::writeFile(path, data));
     Clock::setFrozen(true);
