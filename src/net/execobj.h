@@ -9,6 +9,9 @@
 #include <QHostAddress>
 #include <QMetaType>
 
+#include <memory>
+
+class QFile;
 class QTcpSocket;
 
 class SCI_ExecObj_Send
@@ -21,17 +24,28 @@ public:
     SCI_ExecObj_Send();
     explicit SCI_ExecObj_Send(const CTask_FormData& record);
 
-    // Writes the whole message to the socket, in the socket's thread. Returns
-    // false when the message could not be handed over whole (no connected
-    // socket, a failed write, a file stream that ran out of time); the caller
-    // then closes the connection so the peer never reads a truncated body
-    // as the start of the next message.
-    bool SerializeWrite(QTcpSocket* socket);
+    enum class Written
+    {
+        Whole,     // the whole message is in the socket
+        Streaming, // the head and the first steps of a file are: writeFileSteps goes on
+        Failed,    // it could not be handed over whole
+    };
+    // Writes the message to the socket, in the socket's thread, without
+    // waiting: a file body is streamed, a step at a time, as the socket
+    // drains. Failed (no connected socket, a failed write, a file that
+    // cannot be read whole) makes the caller close the connection, so the
+    // peer never reads a truncated body as the start of the next message.
+    Written SerializeWrite(QTcpSocket* socket);
+    // The next steps of a streaming file: written while the socket holds
+    // less than one step unsent. Call it each time the socket reports bytes
+    // written until it no longer answers Streaming.
+    Written writeFileSteps();
 
     bool Integrality_Empty(CTask_FormData& fd);
     bool Integrality_Json(CTask_FormData& fd);
     bool Integrality_Mat(CTask_FormData& fd);
     bool Integrality_BinaryStream(CTask_FormData& fd);
+    // Opens the file and writes the head; writeFileSteps sends the body.
     bool Integrality_File(CTask_FormData& fd);
 
     // About the bytes the message puts into the socket: the body and a
@@ -52,6 +66,7 @@ public:
 
     qint64 create_time = 0;
     CTask_FormData formdata;
+    // Set while SerializeWrite runs and while a file streams.
     QTcpSocket* socket = nullptr;
     // Most bytes the socket may hold unsent while this message is written (0:
     // no bound). A write that would go beyond fails and sets overBound.
@@ -61,6 +76,9 @@ public:
     static QAtomicInt _increase_index_task;
 
 private:
+    std::shared_ptr<QFile> file_; // the file body being streamed
+    qint64 fileLeft_ = 0;
+
     bool canWrite() const;
     QString hostText() const;
     bool writeAll(const QByteArray& data);

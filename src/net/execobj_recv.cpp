@@ -253,10 +253,13 @@ bool SCI_ExecObj_Recv::analysisIntegrality_multipart(const QByteArray& boundary,
         const qint64 height = o.value(QLatin1String("size_height")).toInt();
         const QString datakey = o.value(QLatin1String("datakey")).toString();
         const auto bytes = byteParts.constFind(datakey);
-        // Dimensions come from the peer: multiply in 64 bits and accept only
-        // an exact match with the bytes received.
-        if (bytes == byteParts.constEnd() || channels < 1 || channels > 4 || width < 1 || height < 1 ||
-            width * height * channels != bytes->size())
+        if (bytes == byteParts.constEnd() || channels < 1 || channels > 4 || width < 1 || height < 1)
+            continue;
+        // Dimensions come from the peer: each factor is held to what the
+        // bytes received allow before anything is multiplied, so no product
+        // can overflow, and only an exact match is taken.
+        const qint64 size = bytes->size();
+        if (width > size / channels || height > size / (width * channels) || width * height * channels != size)
             continue;
         cv::Mat img(static_cast<int>(height), static_cast<int>(width), CV_8UC(static_cast<int>(channels)));
         memcpy(img.data, bytes->constData(), static_cast<size_t>(bytes->size()));

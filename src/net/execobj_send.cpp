@@ -22,7 +22,6 @@ namespace {
 const QByteArray kCrlf("\r\n");
 constexpr qint64 kStep = 65536;
 constexpr qint64 kHeadAllowance = 1024;
-constexpr int kFileBoundMs = 30000;
 constexpr int kFixLandBoundMs = 10000;
 
 // Image-send statistics shared by every connection of the process.
@@ -196,10 +195,11 @@ QList<QByteArray> SCI_ExecObj_Send::multipartChunks(const CTask_FormData& fd)
     return chunks;
 }
 
-bool SCI_ExecObj_Send::SerializeWrite(QTcpSocket* s)
+SCI_ExecObj_Send::Written SCI_ExecObj_Send::SerializeWrite(QTcpSocket* s)
 {
     socket = s;
     bool ok = false;
+    bool streams = false;
     switch (formdata.getTaskPkgType()) {
     case CTask_FormData::PkgJson:
         formdata.content_type = QStringLiteral("application/json");
@@ -233,6 +233,7 @@ bool SCI_ExecObj_Send::SerializeWrite(QTcpSocket* s)
             ok = Integrality_BinaryStream(formdata);
         } else {
             ok = Integrality_File(formdata);
+            streams = ok;
         }
         break;
     }
@@ -240,8 +241,15 @@ bool SCI_ExecObj_Send::SerializeWrite(QTcpSocket* s)
         ok = Integrality_Empty(formdata);
         break;
     }
+    if (!ok) {
+        file_.reset();
+        socket = nullptr;
+        return Written::Failed;
+    }
+    if (streams)
+        return writeFileSteps();
     socket = nullptr;
-    return ok;
+    return Written::Whole;
 }
 
 bool SCI_ExecObj_Send::Integrality_Empty(CTask_FormData& fd)
@@ -298,72 +306,42 @@ bool SCI_ExecObj_Send::Integrality_File(CTask_FormData& fd)
 {
     if (!canWrite())
         return false;
-    QFile file(fd.files.firstKey());
-    if (!file.open(QIODevice::ReadOnly))
+    file_ = std::make_shared<QFile>(fd.files.firstKey());
+    if (!file_->open(QIODevice::ReadOnly)) {
+        file_.reset();
         return false;
-    qint64 remaining = file.size();
-    const QByteArray head = buildHead(fd, hostText(), remaining, true);
+    }
+    fileLeft_ = file_->size();
+    return writeAll(buildHead(fd, hostText(), fileLeft_, true));
+}
 
-    QEventLoop loop;
-    QTimer bound;
-    bound.setSingleShot(true);
-    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-    bool failed = false;
-    QTcpSocket* s = socket;
-    auto fail = [&]() {
-        failed = true;
-        loop.quit();
+SCI_ExecObj_Send::Written SCI_ExecObj_Send::writeFileSteps()
+{
+    auto fail = [this]() {
+        qInfo() << "file send incomplete:" << formdata.files.firstKey() << "bytes left" << fileLeft_;
+        file_.reset();
+        socket = nullptr;
+        return Written::Failed;
     };
-    // Each report that bytes went out starts the next step, so the file is
-    // never held in memory whole; a step waits while the socket still holds a
-    // step's worth (the system may take less than a step at a time).
-    const QMetaObject::Connection stepConn = QObject::connect(s, &QIODevice::bytesWritten, [&](qint64) {
-        if (failed)
-            return;
-        if (remaining < 1) {
-            file.close();
-            bound.stop();
-            loop.quit();
-            return;
-        }
-        if (s->bytesToWrite() >= kStep)
-            return;
-        const qint64 size = qMin(remaining, kStep);
-        if (!fitsBuffer(size)) {
-            fail();
-            return;
-        }
-        const QByteArray chunk = file.read(size);
-        if (chunk.isEmpty()) {
-            fail();
-            return;
-        }
-        const qint64 n = s->write(chunk);
-        if (n <= 0) {
-            fail();
-            return;
-        }
-        remaining -= n;
-    });
-    const QMetaObject::Connection downConn = QObject::connect(s, &QAbstractSocket::disconnected, fail);
-    const QMetaObject::Connection errConn = QObject::connect(s, &QAbstractSocket::errorOccurred, fail);
-
-    bound.start(Clock::interval(kFileBoundMs));
-    if (writeAll(head))
-        loop.exec();
-    else
-        failed = true;
-
-    bound.stop();
-    QObject::disconnect(stepConn);
-    QObject::disconnect(downConn);
-    QObject::disconnect(errConn);
-    const bool complete = !failed && remaining < 1 && !file.isOpen();
-    if (file.isOpen())
-        file.close();
-    if (!complete)
-        qInfo() << "file send incomplete:" << fd.files.firstKey() << "bytes left" << remaining;
-    return complete;
+    if (!file_ || !canWrite())
+        return fail();
+    // A step waits while the socket still holds a step's worth (the system
+    // may take less than a step at a time): the file is never held in memory
+    // whole, and the socket's report that bytes went out starts the next.
+    while (fileLeft_ > 0 && socket->bytesToWrite() < kStep) {
+        const qint64 size = qMin(fileLeft_, kStep);
+        if (!fitsBuffer(size))
+            return fail();
+        const QByteArray chunk = file_->read(size);
+        if (chunk.isEmpty() || socket->write(chunk) != chunk.size())
+            return fail();
+        fileLeft_ -= chunk.size();
+    }
+    if (fileLeft_ > 0)
+        return Written::Streaming;
+    file_.reset();
+    socket = nullptr;
+    return Written::Whole;
 }
 
 bool SCI_ExecObj_Send::SendFixLand(const QByteArray& data)

@@ -6,7 +6,6 @@
 
 #include <QAtomicInteger>
 #include <QDebug>
-#include <QEvent>
 #include <QPointer>
 
 namespace {
@@ -17,8 +16,7 @@ QAtomicInteger<qint64> gMaxBodyBytes(64LL * 1024 * 1024);
 // closed: somewhat more than the largest message.
 QAtomicInteger<qint64> gMaxPendingSendBytes(8LL * 1024 * 1024);
 QAtomicInt gMaxHeldRequests(8);
-// What a paused connection's socket still takes in from the system.
-constexpr qint64 kPausedReadBuffer = 64 * 1024;
+QAtomicInteger<qint64> gReadBufferBytes(64 * 1024);
 
 enum Bound : int
 {
@@ -41,6 +39,16 @@ qint64 Session::maxBodyBytes()
 void Session::setMaxBodyBytes(qint64 bytes)
 {
     gMaxBodyBytes.storeRelease(bytes);
+}
+
+qint64 Session::readBufferBytes()
+{
+    return gReadBufferBytes.loadAcquire();
+}
+
+void Session::setReadBufferBytes(qint64 bytes)
+{
+    gReadBufferBytes.storeRelease(qMax<qint64>(1, bytes));
 }
 
 qint64 Session::maxPendingSendBytes()
@@ -87,6 +95,10 @@ Session::Session(void* reactor, QTcpSocket* socket, int index)
         socket_.reset(socket);
         peerAddress_ = socket->peerAddress();
         peerPort_ = socket->peerPort();
+        // The socket stops taking bytes from the system once it holds this
+        // much: a peer that sends faster than we handle backs up into its
+        // own buffers.
+        socket->setReadBufferSize(readBufferBytes());
         connect(socket, &QTcpSocket::readyRead, this, &Session::onReadyRead, Qt::DirectConnection);
         connect(socket, &QTcpSocket::bytesWritten, this, &Session::onBytesWritten, Qt::DirectConnection);
     }
@@ -118,13 +130,6 @@ void Session::releaseRequest()
     updateReading();
 }
 
-void Session::onBytesWritten()
-{
-    lastActivityMs_ = Clock::nowMs();
-    if (readingPaused_)
-        updateReading();
-}
-
 void Session::updateReading()
 {
     if (closed_ || !socket_)
@@ -148,15 +153,11 @@ void Session::updateReading()
     if (pause == readingPaused_)
         return;
     readingPaused_ = pause;
-    if (pause) {
-        // The socket stops taking bytes from the system once it holds this
-        // much: the peer's sends back up into its own buffers.
-        socket_->setReadBufferSize(kPausedReadBuffer);
-        return;
+    if (!pause) {
+        // What waits in the buffers is handled now; no new arrival may
+        // announce it.
+        QMetaObject::invokeMethod(this, &Session::onReadyRead, Qt::QueuedConnection);
     }
-    socket_->setReadBufferSize(0);
-    // What came in meanwhile is read now; no new arrival may announce it.
-    QMetaObject::invokeMethod(this, &Session::onReadyRead, Qt::QueuedConnection);
 }
 
 void Session::closeForBound(const char* why)
@@ -164,6 +165,12 @@ void Session::closeForBound(const char* why)
     if (closed_)
         return;
     closeConnection(why);
+}
+
+void Session::checkFileSend(qint64 nowMs)
+{
+    if (!closed_ && streaming_ && nowMs - streamingSinceMs_ >= kFileSendMs)
+        closeConnection("file send ran out of time");
 }
 
 Session::~Session()
@@ -174,6 +181,7 @@ Session::~Session()
         disconnect(socket_.data(), nullptr, this, nullptr);
     socket_.reset();
     recvBuffer_.clear();
+    recvPos_ = 0;
     curRecv_.reset();
     accountHeldIncoming();
 }
@@ -183,17 +191,6 @@ bool Session::isWorking() const
     return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
 }
 
-bool Session::event(QEvent* e)
-{
-    // A deferred delete can arrive inside the local event loop of a file
-    // send; the session goes once that send has returned.
-    if (e->type() == QEvent::DeferredDelete && sending_) {
-        deleteAfterSend_ = true;
-        return true;
-    }
-    return QThread::event(e);
-}
-
 qint64 Session::pendingSendBytes() const
 {
     return (socket_ ? socket_->bytesToWrite() : 0) + queuedBytes_;
@@ -201,20 +198,44 @@ qint64 Session::pendingSendBytes() const
 
 void Session::onReadyRead()
 {
-    if (!socket_ || closed_ || readingPaused_)
-        return;
     QPointer<Session> self(this);
-    recvBuffer_.append(socket_->readAll());
-    analyseBuffer_Setup1();
-    // A handler that ran inside the pass may have deleted the session; its
-    // destructor gave its share back.
-    if (self && !accountHeldIncoming())
-        closeConnection("incomplete messages of all connections over their cap");
+    // Whole messages in the buffer first; the socket is read only when none
+    // is left and reading is not paused, one step at a time.
+    while (socket_ && !closed_ && !readingPaused_) {
+        analyseBuffer_Setup1();
+        // A handler that ran inside the pass may have deleted the session;
+        // its destructor gave its share back.
+        if (!self)
+            return;
+        if (closed_ || readingPaused_ || !readStep())
+            break;
+        if (!accountHeldIncoming()) {
+            closeConnection("incomplete messages of all connections over their cap");
+            return;
+        }
+    }
+    // What was handed on gives its share back.
+    accountHeldIncoming();
+}
+
+bool Session::readStep()
+{
+    const qint64 available = socket_->bytesAvailable();
+    if (available <= 0)
+        return false;
+    // Only a partial head can be left before the read: moving it to the
+    // front costs at most one head per read, not the buffer per message.
+    if (recvPos_ > 0) {
+        recvBuffer_.remove(0, recvPos_);
+        recvPos_ = 0;
+    }
+    recvBuffer_.append(socket_->read(qMin(available, readBufferBytes())));
+    return true;
 }
 
 bool Session::accountHeldIncoming()
 {
-    const qint64 held = recvBuffer_.size() + (curRecv_ ? qint64(curRecv_->body.size()) : 0);
+    const qint64 held = (recvBuffer_.size() - recvPos_) + (curRecv_ ? qint64(curRecv_->body.size()) : 0);
     const qint64 delta = held - heldIncoming_;
     heldIncoming_ = held;
     if (delta == 0)
@@ -234,24 +255,27 @@ void Session::closeConnection(const char* why)
     qWarning() << "session" << sessionIndex_ << "from" << qPrintable(peerText()) << "closed:" << why;
     closed_ = true;
     recvBuffer_.clear();
+    recvPos_ = 0;
     curRecv_.reset();
     inBody_ = false;
     accountHeldIncoming();
     sendQueue_.clear();
     queuedBytes_ = 0;
+    streaming_.reset();
     if (socket_)
         socket_->abort();
 }
 
-Session::HeadCut Session::cutHead(QByteArray& buffer, QByteArray* head)
+Session::HeadCut Session::cutHead(const QByteArray& buffer, int* pos, QByteArray* head)
 {
-    const int end = buffer.indexOf(kHeadEnd);
+    const int from = *pos;
+    const int end = buffer.indexOf(kHeadEnd, from);
     if (end < 0)
-        return buffer.size() > kMaxHeadBytes ? HeadCut::TooLong : HeadCut::NeedMore;
-    if (end > kMaxHeadBytes)
+        return buffer.size() - from > kMaxHeadBytes ? HeadCut::TooLong : HeadCut::NeedMore;
+    if (end - from > kMaxHeadBytes)
         return HeadCut::TooLong;
-    const QByteArray whole = buffer.left(end);
-    buffer.remove(0, end + kHeadEnd.size());
+    const QByteArray whole = buffer.mid(from, end - from);
+    *pos = end + kHeadEnd.size();
 
     // The first line is the first one holding "HTTP/1.1"; stray lines before
     // it are skipped. A head of that line alone is accepted.
@@ -278,11 +302,11 @@ void Session::analyseBuffer_Setup1()
     while (self && !closed_ && !readingPaused_) {
         if (!inBody_) {
             QByteArray head;
-            const HeadCut cut = cutHead(recvBuffer_, &head);
+            const HeadCut cut = cutHead(recvBuffer_, &recvPos_, &head);
             if (cut == HeadCut::TooLong)
                 closeConnection("head too long");
             if (cut == HeadCut::NeedMore || cut == HeadCut::TooLong)
-                return;
+                break;
             if (cut == HeadCut::Skipped)
                 continue;
 
@@ -298,30 +322,20 @@ void Session::analyseBuffer_Setup1()
                 reactor->append_TcpTask(curRecv_->uuid);
             taskUpdate(QStringLiteral("tskup_firstrecv_timing"));
             taskUpdate(QStringLiteral("tskup_chg_recvpacklength"), QList<QVariant>() << curRecv_->content_length);
-            const int need = curRecv_->getNeedLength();
-            if (need > 0 && !recvBuffer_.isEmpty()) {
-                const int n = qMin(need, recvBuffer_.size());
-                curRecv_->addBody(recvBuffer_.left(n));
-                recvBuffer_.remove(0, n);
-            }
+            takeBody();
         } else {
             if (!curRecv_) {
                 inBody_ = false;
                 continue;
             }
-            const int need = curRecv_->getNeedLength();
-            if (need > 0 && !recvBuffer_.isEmpty()) {
+            if (curRecv_->getNeedLength() > 0 && recvPos_ < recvBuffer_.size()) {
                 taskUpdate(QStringLiteral("tskup_recv_times"));
-                const int n = qMin(need, recvBuffer_.size());
-                curRecv_->addBody(recvBuffer_.left(n));
-                recvBuffer_.remove(0, n);
+                takeBody();
             }
         }
 
-        if (!curRecv_)
-            return;
-        if (curRecv_->getNeedLength() > 0)
-            return;
+        if (!curRecv_ || curRecv_->getNeedLength() > 0)
+            break;
         taskUpdate(QStringLiteral("tskup_finishrecv_timing"));
         lastActivityMs_ = Clock::nowMs();
         analyseBuffer_Setup2_5();
@@ -329,17 +343,35 @@ void Session::analyseBuffer_Setup1()
             return;
         inBody_ = false;
         curRecv_.reset();
-        if (recvBuffer_.isEmpty())
-            return;
     }
+    if (self && recvPos_ >= recvBuffer_.size()) {
+        recvBuffer_.clear();
+        recvPos_ = 0;
+    }
+}
+
+void Session::takeBody()
+{
+    const int n = qMin(curRecv_->getNeedLength(), recvBuffer_.size() - recvPos_);
+    if (n <= 0)
+        return;
+    // A buffer taken whole is shared, not copied.
+    curRecv_->addBody(recvPos_ == 0 && n == recvBuffer_.size() ? recvBuffer_ : recvBuffer_.mid(recvPos_, n));
+    recvPos_ += n;
 }
 
 void Session::analyseBuffer_Setup2_5()
 {
-    if (!curRecv_ || !curRecv_->analysisIntegrality())
-        return;
-    CTask_FormData record = curRecv_->getFormData();
     auto* reactor = static_cast<ZORBC::TcpReactor*>(reactor_);
+    if (!curRecv_)
+        return;
+    if (!curRecv_->analysisIntegrality()) {
+        // Dropped: nothing will answer the request, its task goes with it.
+        if (reactor && !curRecv_->url.isEmpty())
+            reactor->remove_TaskFromList(curRecv_->uuid);
+        return;
+    }
+    CTask_FormData record = curRecv_->getFormData();
     if (reactor) {
         CVariant<TcpTsk_Info> entry = reactor->getTcpTask(record.uuid);
         QMutexLocker own(&record.tsk_info.mutex);
@@ -373,8 +405,9 @@ int Session::SlotSendAction(SCI_ExecObj_Send send)
     }
     if (!self || closed_)
         return 1;
-    if (sending_) {
-        // Behind a running send the message waits whole: it counts in full.
+    if (streaming_) {
+        // Behind a file that streams the message waits whole: it counts in
+        // full.
         if (pendingSendBytes() + size > maxPendingSendBytes()) {
             closeConnection("bytes waiting to go out over their cap");
             return 1;
@@ -391,34 +424,60 @@ int Session::SlotSendAction(SCI_ExecObj_Send send)
     return 1;
 }
 
+void Session::onBytesWritten()
+{
+    lastActivityMs_ = Clock::nowMs();
+    if (streaming_)
+        drainSendQueue();
+    if (readingPaused_)
+        updateReading();
+}
+
 void Session::drainSendQueue()
 {
-    if (sending_)
-        return; // the running send picks the message up when it is done
-    sending_ = true;
-    while (!sendQueue_.isEmpty() && !closed_) {
-        QPair<SCI_ExecObj_Send, qint64> taken = sendQueue_.takeFirst();
-        SCI_ExecObj_Send& next = taken.first;
-        queuedBytes_ -= taken.second;
-        // The socket buffers whatever the peer has not taken yet; what it may
-        // hold leaves room for the messages still queued.
-        next.maxBuffered = qMax<qint64>(1, maxPendingSendBytes() - queuedBytes_);
-        if (!socket_ || !next.SerializeWrite(socket_.data())) {
+    if (draining_)
+        return;
+    draining_ = true;
+    while (!closed_ && socket_) {
+        SCI_ExecObj_Send::Written written = SCI_ExecObj_Send::Written::Whole;
+        bool overBound = false;
+        if (streaming_) {
+            // The file goes on while the socket takes it; its next steps
+            // follow the socket's next report that bytes went out.
+            written = streaming_->writeFileSteps();
+            if (written == SCI_ExecObj_Send::Written::Streaming)
+                break;
+            overBound = streaming_->overBound;
+            streaming_.reset();
+        } else if (!sendQueue_.isEmpty()) {
+            QPair<SCI_ExecObj_Send, qint64> taken = sendQueue_.takeFirst();
+            queuedBytes_ -= taken.second;
+            std::unique_ptr<SCI_ExecObj_Send> next(new SCI_ExecObj_Send(std::move(taken.first)));
+            // The socket buffers whatever the peer has not taken yet; what
+            // it may hold leaves room for the messages still queued.
+            next->maxBuffered = qMax<qint64>(1, maxPendingSendBytes() - queuedBytes_);
+            written = next->SerializeWrite(socket_.data());
+            overBound = next->overBound;
+            if (written == SCI_ExecObj_Send::Written::Streaming) {
+                streaming_ = std::move(next);
+                streamingSinceMs_ = Clock::nowMs();
+                break;
+            }
+        } else {
+            break;
+        }
+        if (written == SCI_ExecObj_Send::Written::Failed) {
             // Whatever was already written announced a length the peer will
             // not get: close instead of letting it read the next message
             // into the body.
             sendQueue_.clear();
             queuedBytes_ = 0;
-            if (next.overBound)
+            if (overBound)
                 closeConnection("bytes waiting to go out over their cap");
-            else if (socket_ && socket_->state() == QAbstractSocket::ConnectedState)
+            else if (socket_->state() == QAbstractSocket::ConnectedState)
                 closeConnection("message could not be sent whole");
             break;
         }
     }
-    sending_ = false;
-    if (deleteAfterSend_) {
-        deleteAfterSend_ = false;
-        deleteLater();
-    }
+    draining_ = false;
 }

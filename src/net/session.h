@@ -2,8 +2,10 @@
 // One TCP connection of a reactor: cuts the incoming stream into messages
 // (head up to the empty line, body by Content-Length), decodes them and
 // hands them on as requests or responses; writes outgoing messages one
-// after the other. The object is a QThread whose own thread is never
-// started: it lives on its reactor's thread, where all of this runs.
+// after the other, a file body step by step as the socket drains. The
+// object is a QThread whose own thread is never started: it lives on its
+// reactor's thread, where all of this runs, and nothing of it waits in an
+// event loop of its own.
 
 #include "net/execobj.h"
 
@@ -14,6 +16,8 @@
 #include <QSharedPointer>
 #include <QTcpSocket>
 #include <QThread>
+
+#include <memory>
 
 class Session : public QThread
 {
@@ -26,13 +30,14 @@ public:
     int index() const { return sessionIndex_; }
     QTcpSocket* socket() const { return socket_.data(); }
 
-    // One reassembly pass: completes every whole message in the buffer.
+    // One reassembly pass: completes every whole message in the buffer,
+    // until reading pauses.
     void analyseBuffer_Setup1();
-    // Takes the next head (up to the empty line) off the front of buffer:
-    // Head puts it in head from its first line holding "HTTP/1.1" on;
-    // Skipped means a head without such a line was dropped; NeedMore that no
-    // empty line came yet; TooLong that the head goes beyond kMaxHeadBytes
-    // (buffer left as it was).
+    // Takes the next head (up to the empty line) from buffer at *pos and
+    // moves *pos past it: Head puts it in head from its first line holding
+    // "HTTP/1.1" on; Skipped means a head without such a line was dropped;
+    // NeedMore that no empty line came yet; TooLong that the head goes
+    // beyond kMaxHeadBytes (*pos left as it was for both).
     enum class HeadCut
     {
         NeedMore,
@@ -40,13 +45,20 @@ public:
         Skipped,
         Head
     };
-    static HeadCut cutHead(QByteArray& buffer, QByteArray* head);
+    static HeadCut cutHead(const QByteArray& buffer, int* pos, QByteArray* head);
     void analyseBuffer_Setup2_5();
 
     // Caps on what a peer can make the program hold; the connection that
     // goes beyond one is closed (and logged). Heads and bodies are capped per
     // message.
     static constexpr int kMaxHeadBytes = 64 * 1024;
+    // What a connection reads ahead of what it has handled: its socket takes
+    // at most this much from the system, and the session takes at most this
+    // much from its socket at a time, only when no whole message is left in
+    // its buffer and never while reading is paused. For connections made
+    // after the call.
+    static qint64 readBufferBytes();
+    static void setReadBufferBytes(qint64 bytes);
     static qint64 maxBodyBytes();
     static void setMaxBodyBytes(qint64 bytes);
     // Bytes waiting to go out on one connection: what the socket holds
@@ -90,6 +102,11 @@ public:
     // Closes the connection for a bound of its reactor (idle, table full,
     // total output); logged once.
     void closeForBound(const char* why);
+    // A file body may stream for kFileSendMs at most: past that (nowMs, the
+    // clock seam's) the connection is closed, since the rest of the
+    // announced body will not come. Called by the reactor every second.
+    static constexpr qint64 kFileSendMs = 30000;
+    void checkFileSend(qint64 nowMs);
 
 public slots:
     // Queues the message for this connection; from another thread the call
@@ -102,11 +119,16 @@ signals:
     void sigResponse(CTask_FormData obj);
 
 protected:
-    bool event(QEvent* e) override;
     void run() override {}
 
 private:
     void onReadyRead();
+    // Takes the next bytes from the socket into the buffer; false when it
+    // has none.
+    bool readStep();
+    // Moves what the current message still needs of its body out of the
+    // buffer.
+    void takeBody();
     void drainSendQueue();
     void closeConnection(const char* why);
     void onBytesWritten();
@@ -122,17 +144,19 @@ private:
     QHostAddress peerAddress_;
     quint16 peerPort_ = 0;
     QByteArray recvBuffer_;
+    int recvPos_ = 0; // bytes of recvBuffer_ before it are handled
     QSharedPointer<SCI_ExecObj_Recv> curRecv_;
     bool inBody_ = false;
     void* reactor_ = nullptr;
 
-    // One message at a time: a file streams in a local event loop, during
-    // which further sends wait here instead of interleaving.
+    // One message at a time: while a file streams, further sends wait here
+    // instead of interleaving.
+    std::unique_ptr<SCI_ExecObj_Send> streaming_;
+    qint64 streamingSinceMs_ = 0;
     QList<QPair<SCI_ExecObj_Send, qint64>> sendQueue_; // with the size each counts for
     qint64 queuedBytes_ = 0;
     qint64 heldIncoming_ = 0; // this session's share of heldIncomingBytes()
-    bool sending_ = false;
-    bool deleteAfterSend_ = false;
+    bool draining_ = false;
     bool closed_ = false;
     bool readingPaused_ = false;
     int heldRequests_ = 0;

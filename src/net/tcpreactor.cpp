@@ -271,6 +271,7 @@ void TcpReactor::checkSessions()
     for (const QPointer<Session>& s : liveSessions()) {
         if (!s)
             continue;
+        s->checkFileSend(now);
         if (limit > 0 && s->heldRequests() == 0 && now - s->lastActivityMs() >= limit)
             s->closeForBound("idle: no complete message and no output moving");
         else if (s->readingPaused())
@@ -458,8 +459,8 @@ void TcpReactor::addSendQueue(const CTask_FormData& record)
                 s->SlotSendAction(message); // queued to the session's thread
         }
     }
-    // On the reactor thread the write happens without the table lock: a
-    // file send runs a local event loop that may accept new connections.
+    // On the reactor thread the write happens without the table lock: making
+    // room for it may close other connections.
     for (const QPointer<Session>& s : local) {
         if (s)
             s->SlotSendAction(message);
@@ -475,8 +476,11 @@ bool TcpReactor::post_async(const CTask_FormData& record)
                     QString::number(gPostAsyncIndex.fetchAndAddOrdered(1) + 1);
     }
     // The task entry goes in before the message goes out, so that a quick
-    // answer always finds it.
-    append_TcpTask(copy);
+    // answer always finds it. A reply answers a task and nothing answers it:
+    // it opens none (each answer would otherwise stay in the table for a
+    // minute).
+    if (!copy.url.isEmpty())
+        append_TcpTask(copy);
     addSendQueue(copy);
     return true;
 }

@@ -115,7 +115,8 @@ protected:
     // stale alive stamp can never leave a thread behind.
     void stopThread();
     // Every second on the reactor thread: closes connections idle for
-    // idleLimit() ms (0: never) and lets paused ones resume.
+    // idleLimit() ms (0: never) or with a file send past its time, and lets
+    // paused ones resume.
     void checkSessions();
     virtual qint64 idleLimit() const { return 0; }
     // The live sessions; on the reactor thread, without the table lock held.

@@ -20,12 +20,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    QByteArray stream = fuzz::bytes(data, size);
+    const QByteArray stream = fuzz::bytes(data, size);
+    int pos = 0;
     for (;;) {
         QByteArray head;
-        const Session::HeadCut cut = Session::cutHead(stream, &head);
-        if (cut == Session::HeadCut::NeedMore || cut == Session::HeadCut::TooLong)
+        const int before = pos;
+        const Session::HeadCut cut = Session::cutHead(stream, &pos, &head);
+        if (cut == Session::HeadCut::NeedMore || cut == Session::HeadCut::TooLong) {
+            if (pos != before)
+                std::abort();
             break;
+        }
+        if (pos <= before || pos > stream.size())
+            std::abort();
         if (cut == Session::HeadCut::Skipped)
             continue;
         SCI_ExecObj_Recv message(head, 3);
@@ -34,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         const int need = message.getNeedLength();
         if (need > 0) {
-            const int n = qMin(need, stream.size());
-            message.addBody(stream.left(n));
-            stream.remove(0, n);
+            const int n = qMin(need, stream.size() - pos);
+            message.addBody(stream.mid(pos, n));
+            pos += n;
         }
         if (message.getNeedLength() > 0)
             break; // the session waits for the rest

@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -164,6 +165,13 @@ public:
     }
     quint16 port() const { return reactor_ ? reactor_->boundPort() : 0; }
     int sessions() const { return reactor_ ? reactor_->sessionCount() : 0; }
+    // From now on handedOn counts the requests the reactor hands on, as it
+    // does (on its thread).
+    void countHandedOn()
+    {
+        connect(
+            reactor_.data(), &ZORBC::TcpReactor::sigRequest, this, [this]() { handedOn.ref(); }, Qt::DirectConnection);
+    }
 
     int echoCalls = 0;
     CTask_FormData last;
@@ -171,6 +179,7 @@ public:
     QByteArray busyAnswer;
     QString filePath;
     QAtomicInt* holdFirst = nullptr;
+    QAtomicInt handedOn{0};
 };
 
 // A client service (mode 1) that collects the responses to its requests.
@@ -257,6 +266,10 @@ private slots:
     void idleConnectionsCloseAndMovingOnesStay();
     void fullTableMakesTheOldestIdleGo();
     void outputOfAllConnectionsIsCapped();
+    void tasksLeaveWithTheirMessages();
+    void floodingPeersAreReadInSteps_data();
+    void floodingPeersAreReadInSteps();
+    void fileSendsHoldUpNoOtherConnection();
 
 private:
     TestInstall* inst_ = nullptr;
@@ -289,6 +302,7 @@ void TestTcpReactor::cleanup()
     Session::setMaxPendingSendBytes(8LL * 1024 * 1024);
     Session::setMaxHeldIncomingBytes(256LL * 1024 * 1024);
     Session::setMaxHeldRequests(8);
+    Session::setReadBufferBytes(64 * 1024);
     ZORBC::TcpServReactor::setMaxConnections(256);
     ZORBC::TcpServReactor::setIdleLimitMs(kIdleMs);
     ZORBC::TcpReactor::setMaxPendingSendTotal(32LL * 1024 * 1024);
@@ -619,8 +633,8 @@ void TestTcpReactor::sessionSendsOneMessageAtATime()
     QVERIFY(TestInstall::writeFile(inst_->path(QStringLiteral("two-mb.bin")), data));
     SessionPair p;
     QVERIFY(p.open());
-    // A message handed over while the file streams (its local loop runs
-    // this very handler) must wait until the file is out.
+    // A message handed over while the file streams must wait until the file
+    // is out.
     CTask_FormData json;
     json.uuid = QStringLiteral("after");
     json.json.insert(QStringLiteral("n"), 1);
@@ -633,8 +647,8 @@ void TestTcpReactor::sessionSendsOneMessageAtATime()
         }
     });
     QCOMPARE(p.session->SlotSendAction(SCI_ExecObj_Send(fileReply(inst_->path("two-mb.bin"), "file"))), 1);
-    QVERIFY(queued);
     const QList<QByteArray> got = p.peer.read(2);
+    QVERIFY(queued);
     QCOMPARE(got.size(), 2);
     QVERIFY(got.at(0).contains("User-Agent: file\r\n"));
     QVERIFY(bodyOf(got.at(0)) == data);
@@ -740,12 +754,9 @@ void TestTcpReactor::backlogOfOneConnectionIsCapped()
             highest = qMax(highest, p.session->pendingSendBytes());
         }
     };
-    if (behindFile) {
-        QTimer::singleShot(0, this, flood); // runs inside the file's send loop
+    if (behindFile)
         p.session->SlotSendAction(SCI_ExecObj_Send(fileReply(inst_->path("big.bin"), "file")));
-    } else {
-        flood();
-    }
+    flood();
     QVERIFY(!p.session->isWorking());
     QVERIFY2(sent >= 3 && sent < 6, qPrintable(QString::number(sent)));
     QVERIFY2(highest <= cap, qPrintable(QString::number(highest)));
@@ -867,12 +878,9 @@ void TestTcpReactor::requestsWaitingForTheOwnerAreCapped()
 {
     Session::setMaxHeldRequests(3);
     LogWatch log;
-    QAtomicInt handedOn(0);
     EchoService service;
     QVERIFY(service.startReactor(QHostAddress::LocalHost, 0, 4));
-    connect(
-        service.reactor().data(), &ZORBC::TcpReactor::sigRequest, this, [&handedOn]() { handedOn.ref(); },
-        Qt::DirectConnection);
+    service.countHandedOn();
     Raw raw;
     QVERIFY(raw.connectTo(service.port()));
     // Ten requests in one write while this (the owner's) thread runs no
@@ -888,14 +896,14 @@ void TestTcpReactor::requestsWaitingForTheOwnerAreCapped()
     while (log.count(capped) == 0 && t.elapsed() < 20000)
         QThread::msleep(10);
     QCOMPARE(log.count(capped), 1);
-    QCOMPARE(handedOn.loadAcquire(), 3);
+    QCOMPARE(service.handedOn.loadAcquire(), 3);
 
     // As the owner works them off, the rest follow in order.
     const QList<QByteArray> got = raw.read(10);
     QCOMPARE(got.size(), 10);
     for (int i = 0; i < 10; ++i)
         QVERIFY(got.at(i).contains("User-Agent: p" + QByteArray::number(i) + "\r\n"));
-    QCOMPARE(handedOn.loadAcquire(), 10);
+    QCOMPARE(service.handedOn.loadAcquire(), 10);
 }
 
 void TestTcpReactor::replyLeavesAfterTheBusyMarkGoes()
@@ -936,12 +944,21 @@ void TestTcpReactor::replyLeavesAfterTheBusyMarkGoes()
     QVERIFY(answers.at(1).contains("User-Agent: second\r\n"));
 }
 
+namespace {
+// File contents of size bytes, each 4 KiB block marked with its number.
+QByteArray markedBlocks(int size)
+{
+    QByteArray data(size, '\0');
+    for (int i = 0; i < data.size(); i += 4096)
+        data[i] = char(i / 4096);
+    return data;
+}
+} // namespace
+
 void TestTcpReactor::idleConnectionsCloseAndMovingOnesStay()
 {
     // More than the system's socket buffers on both ends take.
-    QByteArray data(32 * 1024 * 1024, '\0');
-    for (int i = 0; i < data.size(); i += 4096)
-        data[i] = char(i / 4096);
+    const QByteArray data = markedBlocks(32 * 1024 * 1024);
     const QString big = inst_->path(QStringLiteral("big-file.bin"));
     QVERIFY(TestInstall::writeFile(big, data));
     Clock::setFrozen(true);
@@ -1049,6 +1066,149 @@ void TestTcpReactor::outputOfAllConnectionsIsCapped()
         log.count(
             QStringLiteral("from 127.0.0.1:%1 closed: bytes waiting to go out on all connections").arg(greedyPort)),
         1);
+}
+
+void TestTcpReactor::tasksLeaveWithTheirMessages()
+{
+    // A peer sends every request under a uuid of its own: neither the answer
+    // to one nor a request that is dropped may leave its uuid in the task
+    // table (for a minute, until the sweep).
+    ZORBC::TcpReactor* reactor = service_->reactor().data();
+    Raw raw;
+    QVERIFY(raw.connectTo(service_->port()));
+    raw.send(request("/demo/echo", "answered", "{\"n\":1}") + request("/demo/echo", "rejected", "{\"n\":") +
+             request("/demo/echo", "after", "{\"n\":3}"));
+    const QList<QByteArray> got = raw.read(2);
+    QCOMPARE(got.size(), 2);
+    QVERIFY(got.at(1).contains("User-Agent: after\r\n"));
+    for (const char* uuid : {"answered", "rejected", "after"})
+        QVERIFY2(!reactor->isAliveTcpTask(QString::fromLatin1(uuid)), uuid);
+}
+
+void TestTcpReactor::floodingPeersAreReadInSteps_data()
+{
+    QTest::addColumn<QString>("peer");
+    QTest::newRow("client that reads every answer") << "reader";
+    QTest::newRow("client that never reads") << "greedy";
+    QTest::newRow("relay flooding a client reactor") << "relay";
+}
+
+void TestTcpReactor::floodingPeersAreReadInSteps()
+{
+    // Half a megabyte of pipelined requests in one go, against a cap on what
+    // all connections may hold of unfinished messages that is far below it:
+    // a connection takes no more from its socket than a read step while
+    // requests wait for the owner, so it never comes near the cap.
+    QFETCH(QString, peer);
+    const int count = 500;
+    const qint64 step = 16 * 1024;
+    Session::setReadBufferBytes(step);
+    Session::setMaxHeldIncomingBytes(128 * 1024);
+    QTRY_COMPARE(Session::heldIncomingBytes(), qint64(0));
+    LogWatch log;
+    QByteArray flood;
+    for (int i = 0; i < count; ++i)
+        flood += echoRequest("f" + QByteArray::number(i), 1000);
+    qint64 mostHeld = 0;
+    auto handledAll = [&](const std::function<int()>& handled) {
+        QElapsedTimer t;
+        t.start();
+        while (handled() < count && log.count(QStringLiteral("closed:")) == 0 && t.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            mostHeld = qMax(mostHeld, Session::heldIncomingBytes());
+        }
+        return handled() == count;
+    };
+
+    if (peer == QLatin1String("relay")) {
+        // The peer link's side: a client reactor handing requests to its
+        // owner's thread (mode 1), as the relay's messages are.
+        QTcpServer relay;
+        QVERIFY(relay.listen(QHostAddress::LocalHost, 0));
+        EchoClient link;
+        QVERIFY(link.startReactor(QHostAddress::LocalHost, relay.serverPort(), 1));
+        QVERIFY(relay.waitForNewConnection(5000));
+        QTcpSocket* s = relay.nextPendingConnection();
+        s->write(flood);
+        QVERIFY(handledAll([&]() { return link.responses.size(); }));
+        QCOMPARE(link.responses.last().uuid, QStringLiteral("f%1").arg(count - 1));
+        QVERIFY(static_cast<ZORBC::TcpCliReactor*>(link.reactor().data())->hasSession());
+    } else {
+        EchoService service;
+        QVERIFY(service.startReactor(QHostAddress::LocalHost, 0, 4));
+        service.countHandedOn();
+        Raw client;
+        QVERIFY(client.connectTo(service.port()));
+        if (peer == QLatin1String("greedy"))
+            makeGreedy(client);
+        client.s.write(flood);
+        if (peer == QLatin1String("reader")) {
+            const QList<QByteArray> got = client.read(count, true, 60000);
+            QCOMPARE(got.size(), count);
+            QVERIFY(got.last().contains("User-Agent: f" + QByteArray::number(count - 1) + "\r\n"));
+        } else {
+            // Its answers pile up unread (below the output cap); every
+            // request is still taken and handed on (or answered 503 while
+            // the owner runs the one before).
+            QVERIFY(handledAll([&]() { return service.handedOn.loadAcquire(); }));
+        }
+        QCOMPARE(client.s.state(), QAbstractSocket::ConnectedState);
+    }
+    QCOMPARE(log.count(QStringLiteral("closed:")), 0);
+    // A step, and the partial head or body left before it.
+    QVERIFY2(mostHeld <= 2 * step, qPrintable(QString::number(mostHeld)));
+}
+
+void TestTcpReactor::fileSendsHoldUpNoOtherConnection()
+{
+    // More than the system's socket buffers take for a reader that holds
+    // back.
+    const QByteArray data = markedBlocks(8 * 1024 * 1024);
+    const QString path = inst_->path(QStringLiteral("eight-mb.bin"));
+    QVERIFY(TestInstall::writeFile(path, data));
+    Clock::setFrozen(true);
+    ZORBC::TcpServReactor::setIdleLimitMs(0);
+    LogWatch log;
+    EchoService service;
+    service.filePath = path;
+    QVERIFY(service.startReactor(QHostAddress::LocalHost, 0, 4));
+
+    // P asks for the file and holds back its reads: the file is on its way.
+    Raw p;
+    QVERIFY(p.connectTo(service.port()));
+    p.s.setReadBufferSize(1);
+    p.send(request("/demo/file", "p-file"));
+    QTRY_VERIFY(p.s.bytesAvailable() > 0);
+    // H asks for it three times and never reads.
+    Raw h;
+    QVERIFY(h.connectTo(service.port()));
+    makeGreedy(h);
+    const quint16 hPort = h.s.localPort();
+    for (int i = 0; i < 3; ++i)
+        h.send(request("/demo/file", "h-file-" + QByteArray::number(i)));
+    QTRY_VERIFY(h.s.bytesAvailable() > 0);
+
+    // P takes its file whole and is answered at once afterwards, while H's
+    // file still waits for H.
+    p.s.setReadBufferSize(0);
+    const QList<QByteArray> file = p.read(1, true, 60000);
+    QCOMPARE(file.size(), 1);
+    QVERIFY(bodyOf(file.first()) == data);
+    p.send(echoRequest("p-next", 10));
+    QCOMPARE(p.read(1, true, 10000).size(), 1);
+    Raw polite;
+    QVERIFY(polite.connectTo(service.port()));
+    polite.send(echoRequest("polite", 10));
+    QCOMPARE(polite.read(1, true, 10000).size(), 1);
+    QCOMPARE(h.s.state(), QAbstractSocket::ConnectedState);
+
+    // A file may take its time, within its bound: past it H's connection
+    // goes, the others stay.
+    Clock::advance(Session::kFileSendMs);
+    QTRY_COMPARE(log.count(QStringLiteral("from 127.0.0.1:%1 closed: file send ran out of time").arg(hPort)), 1);
+    QCOMPARE(log.count(QStringLiteral("closed:")), 1);
+    p.send(echoRequest("p-last", 10));
+    QCOMPARE(p.read(1, true, 10000).size(), 1);
 }
 
 QTEST_MAIN(TestTcpReactor)

@@ -237,7 +237,7 @@ void TestWireCodec::goldenRequestAndReply()
     req.device_id = "DEV01";
     req.json.insert("value", 1);
     SCI_ExecObj_Send out(req);
-    QVERIFY(out.SerializeWrite(&p.client));
+    QCOMPARE(out.SerializeWrite(&p.client), SCI_ExecObj_Send::Written::Whole);
     const QByteArray wantReq =
         lines({"POST /demo/echo?id=7 HTTP/1.1", QStringLiteral("HOST: 127.0.0.1:%1").arg(p.server.serverPort()),
                "User-Agent: " + uuid, "Content-Type: application/json", "Device-ID: DEV01", "Content-Length: 11", "",
@@ -249,14 +249,14 @@ void TestWireCodec::goldenRequestAndReply()
     reply.json.insert("value", 1);
     reply.device_id = "DEV01";
     const QString host = QStringLiteral("HOST: 127.0.0.1:%1").arg(p.client.localPort());
-    QVERIFY(SCI_ExecObj_Send(reply).SerializeWrite(p.served));
+    QCOMPARE(SCI_ExecObj_Send(reply).SerializeWrite(p.served), SCI_ExecObj_Send::Written::Whole);
     QCOMPARE(
         SocketPair::drain(&p.client),
         lines({"HTTP/1.1 200 OK", host, "User-Agent: " + uuid, "Content-Type: application/json", "Device-ID: DEV01",
                "Content-Length: 42", "", "{\"code\":0,\"msg\":\"OK\",\"result\":{\"value\":1}}"}));
 
     reply.status = 404;
-    QVERIFY(SCI_ExecObj_Send(reply).SerializeWrite(p.served));
+    QCOMPARE(SCI_ExecObj_Send(reply).SerializeWrite(p.served), SCI_ExecObj_Send::Written::Whole);
     QCOMPARE(SocketPair::drain(&p.client),
              lines({"HTTP/1.1 404 Not Found", host, "User-Agent: " + uuid, "Content-Type: application/json",
                     "Device-ID: DEV01", "Content-Length: 53", "",
@@ -285,7 +285,7 @@ void TestWireCodec::goldenEmptyKinds()
     req.content_type = "ignored";
     req.headers.insert("Z-Last", "2");
     req.headers.insert("A-First", "1");
-    QVERIFY(SCI_ExecObj_Send(req).SerializeWrite(&p.client));
+    QCOMPARE(SCI_ExecObj_Send(req).SerializeWrite(&p.client), SCI_ExecObj_Send::Written::Whole);
     QCOMPARE(SocketPair::drain(p.served), lines({"POST /x HTTP/1.1", toServer, "User-Agent: u", "Content-Length: 0",
                                                  "A-First: 1", "Z-Last: 2", "", ""}));
 
@@ -293,7 +293,7 @@ void TestWireCodec::goldenEmptyKinds()
     busy.uuid = "u";
     busy.status = 503;
     const QByteArray body = QStringLiteral("{\"code\":-1,\"msg\":\"服务器忙碌中\",\"result\":{}}").toUtf8();
-    QVERIFY(SCI_ExecObj_Send(busy).SerializeWrite(p.served));
+    QCOMPARE(SCI_ExecObj_Send(busy).SerializeWrite(p.served), SCI_ExecObj_Send::Written::Whole);
     QCOMPARE(SocketPair::drain(&p.client),
              lines({"HTTP/1.1 503 Service Unavailable", QStringLiteral("HOST: 127.0.0.1:%1").arg(p.client.localPort()),
                     "User-Agent: u", QStringLiteral("Content-Length: %1").arg(body.size()), "", ""}) +
@@ -301,7 +301,7 @@ void TestWireCodec::goldenEmptyKinds()
 
     // No connected socket: nothing is written and the caller hears of it.
     QTcpSocket loose;
-    QVERIFY(!SCI_ExecObj_Send(req).SerializeWrite(&loose));
+    QCOMPARE(SCI_ExecObj_Send(req).SerializeWrite(&loose), SCI_ExecObj_Send::Written::Failed);
 }
 
 void TestWireCodec::uuidsAreMadeUpInOrder()
@@ -366,7 +366,7 @@ void TestWireCodec::fileKinds()
     reply.content_type = type;
     reply.files.insert(key, bytes);
     reply.files.insert("zzz-not-used", "x");
-    QVERIFY(SCI_ExecObj_Send(reply).SerializeWrite(p.served));
+    QCOMPARE(SCI_ExecObj_Send(reply).SerializeWrite(p.served), SCI_ExecObj_Send::Written::Whole);
     bool ok = false;
     const QByteArray got = SocketPair::drain(&p.client);
     const int end = got.indexOf("\r\n\r\n");
@@ -391,12 +391,18 @@ void TestWireCodec::largeFileStreamsWhole()
     CTask_FormData reply;
     reply.uuid = "big";
     reply.files.insert(inst.path("big.bin"), QByteArray());
-    // The file streams in a local loop of the writer's thread; the reader
-    // shares the thread, so read from inside that loop.
-    QByteArray got;
-    connect(&p.client, &QTcpSocket::readyRead, this, [&]() { got += p.client.readAll(); });
-    QVERIFY(SCI_ExecObj_Send(reply).SerializeWrite(p.served));
-    got += SocketPair::drain(&p.client);
+    // The file goes out a step at a time, each after the socket's report
+    // that the bytes before it went out; nothing waits for the reader.
+    SCI_ExecObj_Send out(reply);
+    SCI_ExecObj_Send::Written written = out.SerializeWrite(p.served);
+    QCOMPARE(written, SCI_ExecObj_Send::Written::Streaming);
+    QVERIFY(p.served->bytesToWrite() < data.size());
+    connect(p.served, &QIODevice::bytesWritten, this, [&]() {
+        if (written == SCI_ExecObj_Send::Written::Streaming)
+            written = out.writeFileSteps();
+    });
+    const QByteArray got = SocketPair::drain(&p.client);
+    QCOMPARE(written, SCI_ExecObj_Send::Written::Whole);
     const int end = got.indexOf("\r\n\r\n");
     QVERIFY(got.left(end).contains("Content-Length: " + QByteArray::number(data.size())));
     QCOMPARE(got.size() - end - 4, data.size());
@@ -421,7 +427,7 @@ void TestWireCodec::imageRoundTrip()
     req.mats.insert("a", roi);
     req.variants.insert("meta", QJsonObject{{"camera", 2}});
     req.variants.insert("note", QStringLiteral("texts are not sent"));
-    QVERIFY(SCI_ExecObj_Send(req).SerializeWrite(&p.client));
+    QCOMPARE(SCI_ExecObj_Send(req).SerializeWrite(&p.client), SCI_ExecObj_Send::Written::Whole);
     const QByteArray got = SocketPair::drain(p.served);
 
     const int end = got.indexOf("\r\n\r\n");
@@ -556,6 +562,9 @@ void TestWireCodec::multipartDescriptorsAreChecked()
     // 65536 x 65536 x 1 is 0 in 32-bit arithmetic: must not match an empty part.
     body += part("huge-info", "application/json", info("huge", 65536, 65536, 1));
     body += part("huge", "application/octet-stream", QByteArray());
+    // 2147483647 x 2147483647 x 3 is beyond even 64 bits.
+    body += part("vast-info", "application/json", info("vast", 2147483647, 2147483647, 3));
+    body += part("vast", "application/octet-stream", QByteArray(12, 'p'));
     body += part("five-info", "application/json", info("five", 1, 1, 5));
     body += part("five", "application/octet-stream", QByteArray(5, 'p'));
     body += part("plain", "application/json", "{\"x\":1}");

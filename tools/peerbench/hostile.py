@@ -4,10 +4,14 @@
 # peer, and whether a polite client was answered meanwhile and how fast.
 #
 #   hostile.py <path to mm_peerbench> [row ...]    (default: every row)
-import os, socket, subprocess, sys, tempfile, time, resource
+#   hostile.py --monitor=PID row ...               the rows of the HTTP API and
+#       the peer link against a running monitor (its fixed ports 10100 and
+#       10431 on this network namespace; monitor.sh beside this file starts one)
+import os, socket, subprocess, sys, tempfile, threading, time, resource
 
 resource.setrlimit(resource.RLIMIT_NOFILE, (16000, 16000))
-BENCH = os.path.abspath(sys.argv[1])
+MONITOR = int(sys.argv[1].split("=", 1)[1]) if sys.argv[1].startswith("--monitor=") else None
+BENCH = None if MONITOR else os.path.abspath(sys.argv[1])
 SCRATCH = tempfile.mkdtemp(prefix="peerbench-")  # whatever the programs write lands here
 POLITE_WAIT = 5.0
 
@@ -87,8 +91,10 @@ class Pusher:
     """A non-blocking writer that never cuts a request: what send() did not
     take goes first next time. False once the server closed the connection."""
 
-    def __init__(self, port):
-        self.s = socket.socket(); tiny(self.s)
+    def __init__(self, port, reads=False):
+        self.s = socket.socket()
+        if not reads:
+            tiny(self.s)
         self.s.connect(("127.0.0.1", port)); self.s.setblocking(False)
         self.rest = b""
         self.open = True
@@ -247,8 +253,293 @@ def sdk_init(bound=20):
         print(f"sdk_init: still running after {bound} s (killed)")
 
 
+# The HTTP API's product and picture routes and the peer link, against the
+# bench or (with --monitor=PID) the whole monitor.
+class Running:
+    """the monitor, started and ended elsewhere"""
+
+    def __init__(self, pid):
+        self.pid = pid
+
+    def kill(self):
+        pass
+
+
+def api_target():
+    """the process, the API port and the folder its picture route serves"""
+    if MONITOR:
+        home = os.readlink(f"/proc/{MONITOR}/cwd")
+        return Running(MONITOR), 10100, os.path.join(home, "alarmimage/camera1/detect1/OK")
+    p, api, mb, udp = start()
+    return p, api, SCRATCH
+
+
+def product_req(uuid):
+    return (b"POST /v18/http/get_product_infos HTTP/1.1\r\nUser-Agent: " + uuid.encode() +
+            b"\r\nContent-Length: 2\r\n\r\n{}")
+
+
+def picture_req(uuid, name):
+    body = ('{"camera_index":0,"detect_index":0,"detect_result":true,"picture_name":"%s"}' % name).encode()
+    return (b"POST /v18/http/get_detected_picture HTTP/1.1\r\nUser-Agent: " + uuid.encode() +
+            b"\r\nContent-Type: application/json\r\nContent-Length: " + str(len(body)).encode() + b"\r\n\r\n" + body)
+
+
+def read_answer(s, buf=b""):
+    """one whole message from s: (head, body, rest), or None when the connection ended"""
+    while True:
+        e = buf.find(b"\r\n\r\n")
+        if e >= 0:
+            n = 0
+            for line in buf[:e].split(b"\r\n"):
+                if line.lower().startswith(b"content-length:"):
+                    n = int(line.split(b":")[1])
+            if len(buf) >= e + 4 + n:
+                return buf[:e], buf[e + 4:e + 4 + n], buf[e + 4 + n:]
+        d = s.recv(1 << 16)
+        if not d:
+            return None
+        buf += d
+
+
+def product_ask(port, timeout=POLITE_WAIT):
+    t0 = time.time()
+    try:
+        s = socket.create_connection(("127.0.0.1", port), timeout=timeout)
+        s.sendall(product_req("polite"))
+        got = read_answer(s)
+        s.close()
+        return got is not None and got[0].startswith(b"HTTP/1.1 "), time.time() - t0
+    except Exception:
+        return False, time.time() - t0
+
+
+class Watch:
+    """while the peers run: the resident memory every 0.25 s and a polite
+    get_product_infos every second, on a thread of its own"""
+
+    def __init__(self, p, port):
+        self.p, self.port = p, port
+        self.base = rss(p)
+        self.peak = self.base
+        self.asks = []
+        self.done = False
+        self.t = threading.Thread(target=self.run)
+        self.t.start()
+
+    def run(self):
+        next_ask = time.time() + 1
+        while not self.done:
+            self.peak = max(self.peak, rss(self.p))
+            if self.port and time.time() >= next_ask:
+                self.asks.append(product_ask(self.port))
+                next_ask = time.time() + 1
+            time.sleep(0.25)
+
+    def stop(self):
+        self.done = True
+        self.t.join()
+        self.peak = max(self.peak, rss(self.p))
+        grown = f"resident {self.base} MB, peak +{self.peak - self.base} MB"
+        if not self.port:
+            return grown
+        worst = max((dt if ok else float("inf") for ok, dt in self.asks), default=0)
+        missed = sum(not ok for ok, dt in self.asks)
+        return (f"{grown}; polite worst {worst:.2f} s of {len(self.asks)} asks" +
+                (f" ({missed} NOT answered)" if missed else ""))
+
+
+def product_flood(n, secs, reading):
+    p, api, folder = api_target()
+    watch = Watch(p, api)
+    pushers = [Pusher(api, reading) for _ in range(n)]
+    got = [0] * n
+    stop = time.time() + secs
+    i = 0
+    while time.time() < stop and any(w.open for w in pushers):
+        moved = False
+        for k, w in enumerate(pushers):
+            i += 1
+            if w.push(lambda: b"".join(product_req(f"p{i}-{j}") for j in range(50))):
+                moved = True
+            if reading and w.open:
+                try:
+                    while True:
+                        d = w.s.recv(1 << 20)
+                        if not d:
+                            w.open = False
+                            break
+                        got[k] += len(d)
+                        moved = True
+                except BlockingIOError:
+                    pass
+                except OSError:
+                    w.open = False
+        if not moved:
+            time.sleep(0.001)
+    figures_under = watch.stop()
+    closed = sum(not w.open for w in pushers)
+    for w in pushers:
+        w.s.close()
+    p.kill()
+    return figures_under, closed, sum(got)
+
+
+def http_pipeline(n=4, secs=15):
+    """4 HTTP clients send 50 pipelined get_product_infos per send for 15 s and read nothing"""
+    under, closed, _ = product_flood(n, secs, False)
+    print(f"http_pipeline ({n} clients): {under}; {closed} of {n} closed by the server")
+
+
+def http_pipeline16():
+    """the same with 16 clients"""
+    http_pipeline(16)
+
+
+def http_pipeline_reader(secs=30):
+    """1 HTTP client sends the same flood for 30 s and reads every answer"""
+    under, closed, got = product_flood(1, secs, True)
+    print(f"http_pipeline_reader: {under}; {got // 1024} KiB of answers read; "
+          f"{'closed by the server' if closed else 'still connected'}")
+
+
+def relay_flood(secs=30):
+    """a relay sends 50 pipelined heartbeats per send to the peer link for 30 s and reads what it gets"""
+    listener = socket.socket()
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", 10431 if MONITOR else 0))
+    listener.listen(8)
+    listener.settimeout(15)
+    if MONITOR:
+        p = Running(MONITOR)
+    else:
+        p = subprocess.Popen([BENCH, "--relay", str(listener.getsockname()[1])], cwd=SCRATCH,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    link, _ = listener.accept()
+    link.setblocking(False)
+    time.sleep(0.5)
+    watch = Watch(p, 0)
+    body = b'{"result":{"cntserver":true,"register":true}}'
+    beat = (b"POST /inline/bymain/heartbeat HTTP/1.1\r\nUser-Agent: relay\r\nContent-Type: application/json\r\n"
+            b"Content-Length: " + str(len(body)).encode() + b"\r\n\r\n" + body)
+    batch = beat * 50
+    rest, sent, accepted, open_ = b"", 0, 1, True
+    listener.setblocking(False)
+    stop = time.time() + secs
+    while time.time() < stop and open_:
+        moved = False
+        try:
+            while True:
+                other, _ = listener.accept()  # the link came again: it had dropped
+                accepted += 1
+                other.close()
+        except (BlockingIOError, OSError):
+            pass
+        try:
+            if not rest:
+                rest = batch
+            k = link.send(rest)
+            rest = rest[k:]
+            sent += k
+            moved = True
+        except BlockingIOError:
+            pass
+        except OSError:
+            open_ = False
+        try:
+            while True:
+                d = link.recv(1 << 16)
+                if not d:
+                    open_ = False
+                    break
+        except BlockingIOError:
+            pass
+        except OSError:
+            open_ = False
+        if not moved:
+            time.sleep(0.001)
+    under = watch.stop()
+    print(f"relay_flood: {under}; {sent // len(beat)} heartbeats taken by the system; link "
+          f"{'still connected' if open_ else 'dropped'}, {accepted} connection(s) made")
+    link.close()
+    listener.close()
+    p.kill()
+
+
+def file_hog(hogs=1, secs=15, rate=1.2e6):
+    """P takes a 12 MB picture at 1.2 MB/s while H asks for a 63 KB picture every 0.1 s and reads nothing;
+    then P asks for the product object"""
+    p, api, folder = api_target()
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "peerbench-big.jpg"), "wb") as f:
+        f.write(os.urandom(12 * 1024 * 1024))
+    with open(os.path.join(folder, "peerbench-small.jpg"), "wb") as f:
+        f.write(os.urandom(63 * 1024))
+    watch = Watch(p, api)
+    stop = [False]
+
+    def hog():
+        w = Pusher(api)
+        i = 0
+        while not stop[0] and w.open:
+            i += 1
+            w.push(lambda: picture_req(f"h{i}", "peerbench-small.jpg"))
+            time.sleep(0.1)
+        w.s.close()
+
+    hog_threads = [threading.Thread(target=hog) for _ in range(hogs)]
+    for t in hog_threads:
+        t.start()
+    time.sleep(1)
+    s = socket.create_connection(("127.0.0.1", api), timeout=40)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 64 * 1024)
+    t0 = time.time()
+    s.sendall(picture_req("p-big", "peerbench-big.jpg"))
+    buf, total = b"", 0
+    head_end, length = -1, None
+    try:
+        while length is None or total < length:
+            d = s.recv(64 * 1024)
+            if not d:
+                break
+            if length is None:
+                buf += d
+                head_end = buf.find(b"\r\n\r\n")
+                if head_end >= 0:
+                    for line in buf[:head_end].split(b"\r\n"):
+                        if line.lower().startswith(b"content-length:"):
+                            length = int(line.split(b":")[1])
+                    total = len(buf) - head_end - 4
+            else:
+                total += len(d)
+            lag = total / rate - (time.time() - t0)
+            if lag > 0:
+                time.sleep(lag)
+        took = time.time() - t0
+        t1 = time.time()
+        s.sendall(product_req("p-next"))
+        answer = read_answer(s)
+        next_dt = time.time() - t1
+        p_line = (f"P took {total // 1024} KiB of {(length or 0) // 1024} KiB in {took:.1f} s, its next answer "
+                  + (f"in {next_dt:.2f} s" if answer else f"NOT given ({next_dt:.2f} s)"))
+    except OSError as e:
+        p_line = f"P cut off after {total // 1024} KiB ({e.__class__.__name__}, {time.time() - t0:.1f} s)"
+    s.close()
+    stop[0] = True
+    for t in hog_threads:
+        t.join()
+    print(f"file_hog ({hogs} H): {watch.stop()}; {p_line}")
+    p.kill()
+
+
+def file_hog3():
+    """the same with three H clients"""
+    file_hog(3)
+
+
 ROWS = [modbus_flood, modbus_idle, modbus_writes, http_idle, http_noread, http_sequential, udp_partials,
-        sdk_init]
+        sdk_init, http_pipeline, http_pipeline16, http_pipeline_reader, relay_flood,
+        file_hog, file_hog3]
 
 
 # The camera kit's WebSocket server (mm_peerbench --websocket answers every

@@ -4,10 +4,15 @@
 //
 //   mm_peerbench                       serves an HTTP-API service (mode 4, a
 //                                      route answering 1 MiB of JSON when
-//                                      asked with "big"), the Modbus server
-//                                      and a datagram reactor on 127.0.0.1;
-//                                      prints "<api> <modbus> <datagram>"
-//                                      ports on one line
+//                                      asked with "big", the product route
+//                                      and the picture route answering the
+//                                      file named in the working folder), the
+//                                      Modbus server and a datagram reactor
+//                                      on 127.0.0.1; prints "<api> <modbus>
+//                                      <datagram>" ports on one line
+//   mm_peerbench --relay PORT          the peer link's side: a client
+//                                      reactor (mode 1) on 127.0.0.1:PORT
+//                                      taking the relay's heartbeats
 //   mm_peerbench --modbus-writes PORT  a libmodbus client on one connection:
 //                                      the register writes that reset
 //                                      nothing, a reset, each followed by a
@@ -18,6 +23,8 @@
 //                                      server on 127.0.0.1, answering every
 //                                      message to its sender; prints its port
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QThread>
 #include <QTimer>
@@ -62,6 +69,33 @@ public:
             reply.json.insert(QStringLiteral("pad"), r.json.contains("big") ? pad : QStringLiteral("x"));
             sendAsync(reply);
         });
+        // The monitor's product object: about as large, answered on this
+        // (the GUI) thread.
+        routes_.insert(QStringLiteral("/v18/http/get_product_infos"), [this](CTask_FormData r) {
+            CTask_FormData reply;
+            reply.uuid = r.uuid;
+            reply.session_index = r.session_index;
+            reply.json = QJsonObject{{"camera_count", 2},
+                                     {"device_sn", "0123456789abcdef0123456789abcdef"},
+                                     {"device_id", "MoldMonitor"},
+                                     {"run_status", 1},
+                                     {"detect_status", 0},
+                                     {"detect_all", 1234},
+                                     {"detect_ng", 5},
+                                     {"detect_all_detail", QJsonArray{1234, 1234}},
+                                     {"detect_ng_detail", QJsonArray{3, 2}}};
+            reply.headers.insert(QStringLiteral("Access-Control-Allow-Origin"), QStringLiteral("*"));
+            sendAsync(reply);
+        });
+        routes_.insert(QStringLiteral("/v18/http/get_detected_picture"), [this](CTask_FormData r) {
+            CTask_FormData reply;
+            reply.uuid = r.uuid;
+            reply.session_index = r.session_index;
+            const QString name = QFileInfo(r.json.value(QStringLiteral("picture_name")).toString()).fileName();
+            reply.content_type = QStringLiteral("image/jpeg");
+            reply.files.insert(QFileInfo(name).absoluteFilePath(), QByteArray());
+            sendAsync(reply);
+        });
     }
     quint16 port() const { return reactor_->boundPort(); }
 };
@@ -80,6 +114,27 @@ int serve(int argc, char** argv)
     std::printf("%d %d %d\n", api.port(), modbus.boundPort(), udp.localPort());
     std::fflush(stdout);
     return app.exec();
+}
+
+// The peer link's connection to its relay, as the monitor holds it: the
+// relay's messages are handled on this (the GUI) thread.
+class Link : public HttpManager
+{
+public:
+    Link() : HttpManager(ZORBT_CLIENT)
+    {
+        routes_.insert(QStringLiteral("/inline/bymain/heartbeat"), [](CTask_FormData) {});
+    }
+};
+
+int relayLink(int argc, char** argv, int port)
+{
+    QCoreApplication app(argc, argv);
+    Link link;
+    const bool up = link.startReactor(QHostAddress::LocalHost, static_cast<quint16>(port), 1);
+    std::printf("%s\n", up ? "connected" : "no connection");
+    std::fflush(stdout);
+    return up ? app.exec() : 1;
 }
 
 int modbusWrites(int port)
@@ -157,5 +212,7 @@ int main(int argc, char** argv)
         return sdkInit(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], "--websocket") == 0)
         return webSocket(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--relay") == 0)
+        return relayLink(argc, argv, std::atoi(argv[2]));
     return serve(argc, argv);
 }
