@@ -29,6 +29,7 @@
 #include "testinstall.h"
 #include "vision/camerainterface.h"
 #include "vision/cameramanager.h"
+#include "waits.h"
 #include "widgets/edit.h"
 #include "widgets/indexbutton.h"
 
@@ -134,7 +135,7 @@ void TestFaceLogin::init()
 
 void TestFaceLogin::cleanup()
 {
-    QTRY_VERIFY(!FaceRecognize::isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!FaceRecognize::isBusy(), kWaitMs);
     m.reset();
     cams.reset();
     inst.reset();
@@ -156,8 +157,8 @@ void TestFaceLogin::cameraOpenAndClose()
     QObject listening; // ends the connection with this function
     connect(m->faceCamera, &CameraInterface::sigCaptureCompleted, &listening,
             [&channels](const cv::Mat& frame) { channels = frame.channels(); });
-    QTRY_VERIFY_WITH_TIMEOUT(channels != 0, 5000); // grabbing
-    QCOMPARE(channels, 4);                         // colour mode applied
+    QTRY_VERIFY_WITH_TIMEOUT(channels != 0, kWaitMs); // grabbing
+    QCOMPARE(channels, 4);                            // colour mode applied
     QTest::ignoreMessage(QtInfoMsg, "face camera close success");
     faceCameraClose();
     QVERIFY(!m->isFaceCameraWork());

@@ -13,6 +13,7 @@
 #include "accounts/facerecognize.h"
 #include "camsdk/controlclient.h" // cv::Mat as a meta type
 #include "testinstall.h"
+#include "waits.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ private slots:
     }
     void cleanup()
     {
-        QTRY_VERIFY(!FaceRecognize::isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!FaceRecognize::isBusy(), kWaitMs);
         inst.reset();
     }
 
@@ -174,8 +175,8 @@ private slots:
         QVERIFY(FaceRecognize::isBusy());
         engine.face_recognize(blankFrame()); // dropped: the first is still queued
         gate.release();
-        QTRY_COMPARE(data.count(), 1);
-        QTRY_VERIFY(!FaceRecognize::isBusy());
+        QTRY_COMPARE_WITH_TIMEOUT(data.count(), 1, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!FaceRecognize::isBusy(), kWaitMs);
         pool->setMaxThreadCount(threads);
         QVERIFY(data.at(0).at(0).value<QVector<double>>().isEmpty());
         QVERIFY(data.at(0).at(1).value<QVector<QRect>>().isEmpty());
@@ -183,7 +184,7 @@ private slots:
         QCOMPARE(positions.count(), 0);
         // Free again: the next frame is processed.
         engine.face_recognize(frame);
-        QTRY_COMPARE(data.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(data.count(), 2, kWaitMs);
         QCOMPARE(data.count(), 2);
     }
 

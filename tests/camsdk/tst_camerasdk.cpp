@@ -13,6 +13,7 @@
 #include "testinstall.h"
 
 #include <cstring>
+#include "waits.h"
 
 namespace {
 
@@ -240,7 +241,7 @@ private slots:
         camera_->setCommandAnswer(0);
         QCOMPARE(VelkinCameraPlay(h), 0);
         QCOMPARE(camera_->requests().last().body, QJsonObject({{"play", 1}}));
-        QTRY_VERIFY_WITH_TIMEOUT(receivedCount(received) >= 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(receivedCount(received) >= 3, kWaitMs);
         {
             QMutexLocker lock(&received.mutex);
             QCOMPARE(received.lastValue, 42);
@@ -268,7 +269,7 @@ private slots:
         QCOMPARE(VelkinCameraRegisterImageCallBack(h, onImage, &received), 0);
         const int before = ImageThread::reconnectCount();
         QCOMPARE(VelkinCameraPlay(h), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(ImageThread::reconnectCount() > before, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ImageThread::reconnectCount() > before, kWaitMs);
         QCOMPARE(VelkinCameraStop(h), -2);
         // The loop has ended all the same: no more connection attempts.
         const int attempts = ImageThread::reconnectCount();

@@ -7,6 +7,7 @@
 
 #include "camerastandin.h"
 #include "camsdk/controlclient.h"
+#include "waits.h"
 
 namespace {
 const QString kGetParams = QStringLiteral("/qarn2/camera/getparams");
@@ -107,7 +108,7 @@ private slots:
         QSignalSpy pics(client_.get(), &TcpManager_Client::sigRecvPic);
         client_->act_getPicture_async();
         QVERIFY(!client_->pendingPicUuid.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(pics.count(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pics.count(), 2, kWaitMs);
         QCOMPARE(int(pics.at(0).at(0).value<cv::Mat>().at<uchar>(0, 0)), 10);
         QCOMPARE(int(pics.at(1).at(0).value<cv::Mat>().at<uchar>(0, 0)), 20);
         QVERIFY(client_->pendingPicUuid.isEmpty());

@@ -9,6 +9,7 @@
 #include "camsdk/datagramreactor.h"
 #include "logwatch.h"
 #include "platform/clock.h"
+#include "waits.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ private slots:
         QVERIFY(a_.learn());
         QVERIFY(reactor_->sendMsg("hello", QStringLiteral("127.0.0.1"), b_.socket.localPort(), false));
         QVERIFY(b_.learn());
-        QTRY_COMPARE_WITH_TIMEOUT(reactor_->localPort(), a_.reactorPort, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(reactor_->localPort(), a_.reactorPort, kWaitMs);
     }
 
     void cleanup()
@@ -98,10 +99,10 @@ private slots:
         a_.send(fromA.mid(headA, 4));
         b_.send(fromB.mid(headB, 10));
         a_.send(fromA.mid(headA + 4));
-        QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 1, kWaitMs);
         QCOMPARE(responses.count(), 0);
         b_.send(fromB.mid(headB + 10));
-        QTRY_COMPARE_WITH_TIMEOUT(responses.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(responses.count(), 1, kWaitMs);
 
         const CTask_FormData ra = requests.at(0).at(0).value<CTask_FormData>();
         QCOMPARE(ra.url, QStringLiteral("/x/a"));
@@ -120,13 +121,13 @@ private slots:
         QSignalSpy requests(reactor_.get(), &ZORBC::UdpReactor::sigRequest);
         // Two whole messages in one datagram: both at once.
         a_.send(request("/one", "u1", "{}") + request("/two", "u2", "{}"));
-        QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 2, kWaitMs);
         // A stray line before the request line is dropped; a head of the
         // request line alone makes no message; no Content-Length: empty body.
         a_.send("garbage line\r\n" + request("/three", "u3", "{}"));
         a_.send("POST /alone HTTP/1.1\r\n\r\n");
         a_.send("POST /nolength HTTP/1.1\r\nUser-Agent: u4\r\n\r\n");
-        QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 4, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 4, kWaitMs);
         QCOMPARE(requests.at(2).at(0).value<CTask_FormData>().url, QStringLiteral("/three"));
         QCOMPARE(requests.at(3).at(0).value<CTask_FormData>().url, QStringLiteral("/nolength"));
 
@@ -134,7 +135,7 @@ private slots:
         a_.send(QByteArray(ZORBC::UdpReactor::kMaxHeadBytes - 100, 'x'));
         a_.send(QByteArray(200, 'y'));
         a_.send(request("/after", "u5", "{}"));
-        QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 5, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 5, kWaitMs);
         QCOMPARE(requests.at(4).at(0).value<CTask_FormData>().url, QStringLiteral("/after"));
     }
 
@@ -150,9 +151,9 @@ private slots:
         const QByteArray head = "POST /x/big HTTP/1.1\r\nUser-Agent: big\r\nContent-Type: application/json\r\n"
                                 "Content-Length: 1000000\r\n\r\n";
         a_.send(head + QByteArray(30000, 'a'));
-        QTRY_VERIFY_WITH_TIMEOUT(reactor_->heldBytes() >= 30000, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(reactor_->heldBytes() >= 30000, kWaitMs);
         b_.send(head + QByteArray(50000, 'b'));
-        QTRY_VERIFY_WITH_TIMEOUT(reactor_->heldBytes() >= 80000, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(reactor_->heldBytes() >= 80000, kWaitMs);
         const qint64 ofB = reactor_->heldBytes() - 30000;
 
         // The sender whose datagram would pass the cap loses its message.
@@ -160,15 +161,15 @@ private slots:
         a_.send(QByteArray(30000, 'a'));
         QTRY_COMPARE_WITH_TIMEOUT(
             log.count(QStringLiteral("over their cap; dropped what \"127.0.0.1\" %1").arg(a_.socket.localPort())), 1,
-            5000);
+            kWaitMs);
         QCOMPARE(reactor_->heldBytes(), ofB);
         a_.send(request("/x/small", "small", "{}"));
-        QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 1, kWaitMs);
         QCOMPARE(reactor_->heldBytes(), ofB);
 
         // 10 s after its last datagram, b's part goes.
         Clock::advance(4000);
-        QTRY_COMPARE_WITH_TIMEOUT(reactor_->heldBytes(), qint64(0), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(reactor_->heldBytes(), qint64(0), kWaitMs);
         QCOMPARE(
             log.count(
                 QStringLiteral("incomplete message from \"127.0.0.1\" %1 dropped after").arg(b_.socket.localPort())),
@@ -176,7 +177,7 @@ private slots:
 
         // A stop lets go of what was held.
         b_.send(head + QByteArray(20000, 'b'));
-        QTRY_VERIFY_WITH_TIMEOUT(reactor_->heldBytes() > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(reactor_->heldBytes() > 0, kWaitMs);
         reactor_->deinitialize();
         QCOMPARE(reactor_->heldBytes(), qint64(0));
     }
@@ -195,7 +196,7 @@ private slots:
 
         QSignalSpy requests(reactor_.get(), &ZORBC::UdpReactor::sigRequest);
         a_.send(request("/new", "u6", "{}"));
-        QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 1, kWaitMs);
 
         reactor_->deinitialize();
         QVERIFY(!reactor_->isRunning());

@@ -19,6 +19,7 @@
 #include "camsdk/discoveryresponder.h"
 #include "platform/commandrunner.h"
 #include "testinstall.h"
+#include "waits.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ void TestDiscovery::discoverSetTimeAndRestart()
     // Creating the client broadcasts the clock.
     UDP_ACam_Client client;
     QCOMPARE(client.interfaces().keys(), QStringList{"02:00:00:00:00:0a"});
-    QTRY_COMPARE(timeSet, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(timeSet, 1, kWaitMs);
     QCOMPARE(recordedMatching("^(cp|date|hwclock)").size(), 3);
     QCOMPARE(recordedMatching("^cp ")[0], QStringLiteral("cp /usr/share/zoneinfo/Asia/Shanghai /etc/localtime"));
     QVERIFY(
@@ -232,7 +233,7 @@ void TestDiscovery::discoverSetTimeAndRestart()
     QVERIFY(recordedMatching("^(ip|ifconfig|route) ").isEmpty());
 
     client.ActRebootDaemon(id);
-    QTRY_COMPARE(restarts, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(restarts, 1, kWaitMs);
     QTest::ignoreMessage(QtInfoMsg, "Reboot VelkinCamera error!");
     client.ActRebootDaemon(id + "x");
     QTest::qWait(100);
@@ -326,7 +327,7 @@ void TestDiscovery::responderIgnoresWhatIsNotForIt()
     camera.deliver(gvcp::cmdForceIp("10.231.7.9", "255.255.255.0", "10.231.7.9", id.constData()));
     QCOMPARE(recordedMatching("^ifconfig"), QStringList{"ifconfig vB 10.231.7.9 netmask 255.255.255.0"});
     QCOMPARE(camera.deliver(gvcp::cmdPrivate(gvcp::RestartDaemon, 0)), QStringLiteral("success"));
-    QTRY_COMPARE(restarts, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(restarts, 1, kWaitMs);
     QCOMPARE(recordedMatching("^ifconfig").size(), 1);
 }
 

@@ -8,6 +8,7 @@
 #include "camsdk/udpcore.h"
 #include "platform/commandrunner.h"
 #include "testinstall.h"
+#include "waits.h"
 
 namespace {
 
@@ -115,12 +116,12 @@ void TestUdpCore::deliversFixedSizeDatagrams()
     const QByteArray zeroFirst = QByteArray("\0abc", 4);
     for (const QByteArray& d : {big, small, zeroFirst})
         QCOMPARE(out.writeDatagram(d, QHostAddress::LocalHost, quint16(port)), qint64(d.size()));
-    QTRY_COMPARE(core.taken().size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(core.taken().size(), 3, kWaitMs);
     const QList<QByteArray> got = core.taken();
     QCOMPARE(got[0], big.left(2048));
     QCOMPARE(got[1], small + QByteArray(2038, '\0'));
     QCOMPARE(got[2].size(), 2048);
-    QTRY_COMPARE(texts.size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(texts.size(), 3, kWaitMs);
     QCOMPARE(texts[1][0].toString(), QString::fromLatin1(small));
     QCOMPARE(texts[2][0].toString(), QString());
 }
@@ -136,7 +137,7 @@ void TestUdpCore::asyncSendAndLogLines()
                                                            "\\(8\\): hi\\\\x0athere$")
                                                 .arg(port)));
     QCOMPARE(core.send_core(toLocal(port, 0), "hi\nthere", reply), 0);
-    QTRY_COMPARE(core.taken().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(core.taken().size(), 1, kWaitMs);
     QCOMPARE(core.taken()[0].left(9), QByteArray("hi\nthere\0", 9));
     QCOMPARE(reply, std::string("untouched"));
 
@@ -166,7 +167,7 @@ void TestUdpCore::syncSend()
     reply = "untouched";
     QCOMPARE(queued.send_core(toLocal(port2, 100), "ping", reply), 16);
     QCOMPARE(reply, std::string("untouched"));
-    QTRY_COMPARE(queued.taken().size(), 1); // sent exactly once (interval 0)
+    QTRY_COMPARE_WITH_TIMEOUT(queued.taken().size(), 1, kWaitMs); // sent exactly once (interval 0)
     QTest::qWait(50);
     QCOMPARE(queued.taken().size(), 1);
 

@@ -13,6 +13,7 @@
 #include <QTcpSocket>
 
 #include <functional>
+#include "waits.h"
 
 namespace {
 
@@ -180,12 +181,12 @@ private slots:
         WebSkt_Client client;
         QVERIFY(client.reAction(QHostAddress::LocalHost, server_->serverPort()));
         QCOMPARE(client.isCnted(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 1, kWaitMs);
 
         QSignalSpy atServer(server_.get(), &WebSkt_Core::sig_recv_message);
         QSignalSpy atClient(&client, &WebSkt_Core::sig_recv_message);
         client.sendTextMessage(message("/ask", QJsonObject{{"n", 1}}));
-        QTRY_COMPARE_WITH_TIMEOUT(atServer.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(atServer.count(), 1, kWaitMs);
         const auto got = atServer.at(0).at(0).value<CTask_FormData_WebSkt_Json>();
         QVERIFY(got.isValid);
         QVERIFY(got.socket != nullptr);
@@ -195,7 +196,7 @@ private slots:
 
         // An answer addressed to the sender, with its own user agent.
         server_->sendTextMessage(message("/answer", QJsonObject{{"n", 2}}, got.socket, QStringLiteral("mine")));
-        QTRY_COMPARE_WITH_TIMEOUT(atClient.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(atClient.count(), 1, kWaitMs);
         const auto answer = atClient.at(0).at(0).value<CTask_FormData_WebSkt_Json>();
         QCOMPARE(answer.url, QStringLiteral("/answer"));
         QCOMPARE(answer.user_agent, QStringLiteral("mine"));
@@ -204,7 +205,7 @@ private slots:
         // A receiver connected directly may answer from inside its slot.
         echoToSender();
         client.sendTextMessage(message("/ask", QJsonObject{{"n", 3}}));
-        QTRY_COMPARE_WITH_TIMEOUT(atClient.count(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(atClient.count(), 2, kWaitMs);
         QCOMPARE(atClient.at(1).at(0).value<CTask_FormData_WebSkt_Json>().data.value("n").toInt(), 3);
     }
 
@@ -216,27 +217,27 @@ private slots:
         QVERIFY(one.open(server_->serverPort()));
         QVERIFY(two.open(server_->serverPort()));
         QVERIFY(three.open(server_->serverPort()));
-        QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 3, kWaitMs);
 
         QSignalSpy atServer(server_.get(), &WebSkt_Core::sig_recv_message);
         two.socket.sendTextMessage(R"({"url":"/a","user_agent":"two","data":[1]})");
         two.socket.sendTextMessage("not json");
         two.socket.sendTextMessage(R"({"url":"/b","user_agent":"two","data":{}})");
-        QTRY_COMPARE_WITH_TIMEOUT(atServer.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(atServer.count(), 1, kWaitMs);
         const auto fromTwo = atServer.at(0).at(0).value<CTask_FormData_WebSkt_Json>();
         QCOMPARE(fromTwo.url, QStringLiteral("/b"));
 
         // Addressed: only that client; unaddressed: everyone.
         server_->sendTextMessage(message("/only", QJsonObject(), fromTwo.socket, QStringLiteral("x")));
         server_->sendTextMessage(message("/all", QJsonObject(), nullptr, QStringLiteral("x")));
-        QTRY_COMPARE_WITH_TIMEOUT(two.texts.size(), 2, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(one.texts.size(), 1, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(three.texts.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(two.texts.size(), 2, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(one.texts.size(), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(three.texts.size(), 1, kWaitMs);
         QCOMPARE(two.texts.at(0), QStringLiteral(R"({"data":{},"url":"/only","user_agent":"x"})"));
         QVERIFY(one.texts.at(0).contains("/all"));
 
         one.socket.close();
-        QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 2, kWaitMs);
 
         // A restart drops the old listener and its client table.
         QVERIFY(server_->reAction(QHostAddress::LocalHost, 0));
@@ -260,10 +261,10 @@ private slots:
         Plain first;
         Plain reader;
         QVERIFY(first.open(port));
-        QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 1, kWaitMs);
         Clock::advance(1000);
         QVERIFY(reader.open(port));
-        QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 2, kWaitMs);
         Clock::advance(1000);
         const quint16 firstPort = first.socket.localPort();
         const quint16 readerPort = reader.socket.localPort();
@@ -273,9 +274,9 @@ private slots:
         QVERIFY(connectNonReading(greedy, port));
         const quint16 greedyPort = greedy.localPort();
         const QString closed = QStringLiteral("client 127.0.0.1:%1 closed: %2");
-        QTRY_COMPARE_WITH_TIMEOUT(log.count(closed.arg(firstPort).arg("connection table full")), 1, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(first.socket.state(), QAbstractSocket::UnconnectedState, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(closed.arg(firstPort).arg("connection table full")), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(first.socket.state(), QAbstractSocket::UnconnectedState, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 2, kWaitMs);
 
         const QString overCap = closed.arg(greedyPort).arg("bytes waiting to go out over their cap");
         const QJsonObject big{{"pad", QString(100 * 1024, QLatin1Char('p'))}};
@@ -290,10 +291,10 @@ private slots:
         }
         QCOMPARE(log.count(overCap), 1);
         QCOMPARE(reader.texts.size(), sent);
-        QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 1, kWaitMs);
 
         Clock::advance(31000);
-        QTRY_COMPARE_WITH_TIMEOUT(reader.socket.state(), QAbstractSocket::UnconnectedState, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(reader.socket.state(), QAbstractSocket::UnconnectedState, kWaitMs);
         QCOMPARE(log.count(closed.arg(readerPort).arg("idle")), 1);
         QCOMPARE(server_->isCnted(), 0);
     }
@@ -318,7 +319,7 @@ private slots:
         slow.setReadBufferSize(1);
         QVERIFY(connectRaw(slow, port));
         const quint16 slowPort = slow.localPort();
-        QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 2, kWaitMs);
 
         // Ten messages of 1 MiB to both; the quiet client has taken them all.
         constexpr int kMessages = 10;
@@ -346,7 +347,7 @@ private slots:
         // 35 s after the start: the quiet one goes, the slow one still gets
         // what is sent.
         Clock::advance(15000);
-        QTRY_COMPARE_WITH_TIMEOUT(quiet.socket.state(), QAbstractSocket::UnconnectedState, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(quiet.socket.state(), QAbstractSocket::UnconnectedState, kWaitMs);
         QCOMPARE(log.count(QStringLiteral("client 127.0.0.1:%1 closed: idle").arg(quietPort)), 1);
         server_->sendTextMessage(message("/alive", QJsonObject(), nullptr, QStringLiteral("a")));
         QVERIFY(readUntil([&got]() { return got.contains("/alive"); }));
@@ -354,7 +355,7 @@ private slots:
         // 31 s without a message or output moving.
         Clock::advance(31000);
         QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("client 127.0.0.1:%1 closed: idle").arg(slowPort)), 1,
-                                  20000);
+                                  kWaitMs);
         QCOMPARE(server_->isCnted(), 0);
     }
 
@@ -375,7 +376,7 @@ private slots:
         QTcpSocket pinger;
         QVERIFY(connectNonReading(pinger, port));
         const quint16 pingerPort = pinger.localPort();
-        QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 2, kWaitMs);
 
         // A thousand pings of 125 bytes a write, until the server stops
         // taking them: what the system buffers hold first, then half the cap.
@@ -395,11 +396,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(
             log.count(QStringLiteral("client 127.0.0.1:%1 reading paused: bytes waiting to go out at half their cap")
                           .arg(pingerPort)),
-            1, 20000);
+            1, kWaitMs);
         QCOMPARE(pinger.state(), QAbstractSocket::ConnectedState);
 
         reader.socket.sendTextMessage(R"({"url":"/ask","user_agent":"r","data":{"n":1}})");
-        QTRY_COMPARE_WITH_TIMEOUT(reader.texts.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(reader.texts.size(), 1, kWaitMs);
         QCOMPARE(log.count(paused.arg(readerPort)), 0);
     }
 
@@ -426,7 +427,7 @@ private slots:
         for (int i = 1; i < 8; ++i)
             parts += clientFrame(0x0, pad, false);
         QVERIFY(writeAll(split, parts));
-        QTRY_COMPARE_WITH_TIMEOUT(server_->heldIncomingBytes(), qint64(512 * 1024), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server_->heldIncomingBytes(), qint64(512 * 1024), kWaitMs);
 
         // One frame announced as 2 MiB, 1 MiB of it sent: the read-ahead
         // widens to 512 KiB (1 MiB held in all), then would pass the cap.
@@ -437,9 +438,9 @@ private slots:
         const QString overCap =
             QStringLiteral("client 127.0.0.1:%1 closed: unfinished incoming messages of all clients over their cap")
                 .arg(longPort);
-        QTRY_COMPARE_WITH_TIMEOUT(log.count(overCap), 1, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(longFrame.state(), QAbstractSocket::UnconnectedState, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(server_->heldIncomingBytes(), qint64(512 * 1024), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(overCap), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(longFrame.state(), QAbstractSocket::UnconnectedState, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(server_->heldIncomingBytes(), qint64(512 * 1024), kWaitMs);
 
         // The parts of a second split message fit up to the cap; the ninth
         // would pass it.
@@ -448,12 +449,12 @@ private slots:
         const quint16 secondPort = second.localPort();
         writeAll(second, clientFrame(0x1, pad, false) + clientFrame(0x0, pad, false).repeated(15));
         QTRY_COMPARE_WITH_TIMEOUT(
-            log.count(QStringLiteral("client 127.0.0.1:%1 closed: unfinished incoming").arg(secondPort)), 1, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(server_->heldIncomingBytes(), qint64(512 * 1024), 5000);
+            log.count(QStringLiteral("client 127.0.0.1:%1 closed: unfinished incoming").arg(secondPort)), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(server_->heldIncomingBytes(), qint64(512 * 1024), kWaitMs);
 
         // The split message ends and arrives whole; nothing is held then.
         QVERIFY(writeAll(split, clientFrame(0x0, "\"}}", true)));
-        QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, kWaitMs);
         const auto whole = received.at(0).at(0).value<CTask_FormData_WebSkt_Json>();
         QCOMPARE(whole.url, QStringLiteral("/split"));
         QCOMPARE(whole.data.value("pad").toString().size(), 8 * pad.size() - head.size());
@@ -468,7 +469,7 @@ private slots:
         sender.socket.sendTextMessage(envelope.arg(QString(400 * 1024, 'z')));
         sender.socket.setOutgoingFrameSize(1024 * 1024);
         sender.socket.sendTextMessage(envelope.arg(QString(900 * 1024, 'z')));
-        QTRY_COMPARE_WITH_TIMEOUT(received.count(), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(received.count(), 3, kWaitMs);
         QCOMPARE(received.at(1).at(0).value<CTask_FormData_WebSkt_Json>().data.value("pad").toString().size(),
                  400 * 1024);
         QCOMPARE(received.at(2).at(0).value<CTask_FormData_WebSkt_Json>().data.value("pad").toString().size(),

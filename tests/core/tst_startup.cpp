@@ -14,6 +14,7 @@
 #include "core/main.h"
 #include "testdb.h"
 #include "testinstall.h"
+#include "waits.h"
 
 class TestStartup : public QObject
 {
@@ -226,7 +227,7 @@ void TestStartup::damagedDatabaseSaysWhyOnStandardError()
     QString err;
     QTRY_VERIFY_WITH_TIMEOUT((err += QString::fromLocal8Bit(proc.readAllStandardError()),
                               err.contains(QLatin1String("MoldMonitor: PARAM.db cannot be read: "))),
-                             30000);
+                             kWaitMs);
     QVERIFY2(err.contains(QLatin1String("restored from its spare copy")), qPrintable(err));
     // Ending the program while it waits is clean too, and restores nothing.
     proc.terminate();

@@ -14,6 +14,7 @@
 #include "monitor/controlport.h"
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
+#include "waits.h"
 #include "windowfixture.h"
 
 class CycleWindow : public WindowFixture
@@ -28,7 +29,7 @@ public:
         if (!win)
             return nullptr;
         for (int c = 0; c < numCamera; ++c) {
-            [&] { QTRY_VERIFY(win->camWidgets[c]->frameCount > 0); }();
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(win->camWidgets[c]->frameCount > 0, kWaitMs); }();
             if (QTest::currentTestFailed())
                 return nullptr;
         }

@@ -6,6 +6,7 @@
 #include "monitor/copy2movedisk.h"
 #include "platform/clock.h"
 #include "testinstall.h"
+#include "waits.h"
 
 namespace {
 
@@ -221,7 +222,7 @@ void TestCopy2MoveDisk::workerWritesQueuedImages()
     queue()->add_map_actqueue(mInst->path(QStringLiteral("alarmimage/camera1/detect2/NG")), QStringLiteral("1_a"),
                               filled(Qt::green));
     const QString file = base() + today() + QStringLiteral("/camera1/detect2/NG/1_a.jpg");
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), kWaitMs);
     queue()->stop();
     QImage written(file);
     QVERIFY(!written.isNull());

@@ -17,6 +17,7 @@
 #include "net/modbusserver.h"
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
+#include "waits.h"
 #include "widgets/warnbox.h"
 #include "windowfixture.h"
 
@@ -135,7 +136,7 @@ void TestCycleFlow::okReleasesAndNgAlarms()
     QVERIFY(w.delayCounting(1, &remain));
     QCOMPARE(remain, 0.3f);
     QCOMPARE(w.cyclePhase, 1);
-    QTRY_COMPARE(w.alarmState, 1); // the OK is shown
+    QTRY_COMPARE_WITH_TIMEOUT(w.alarmState, 1, kWaitMs); // the OK is shown
     QCOMPARE(f->outs(), 0x0);
     QCOMPARE(gAllNum[0].load(), 1);
     QCOMPARE(gAllCycleNum[1].load(), 1);
@@ -145,14 +146,14 @@ void TestCycleFlow::okReleasesAndNgAlarms()
     QCOMPARE(records.at(0).at(2).value<QList<bool>>(), (QList<bool>{true, true}));
     QCOMPARE(records.at(0).at(3).toBool(), true);
     QVERIFY(gisSaveFail[0][1][1] && gisSaveFail[1][1][1]); // OK images requested
-    QTRY_COMPARE(w.alarmState, 0);                         // the 2 s display ends
+    QTRY_COMPARE_WITH_TIMEOUT(w.alarmState, 0, kWaitMs);   // the 2 s display ends
     f->setInputs(0);
     w.Run();
 
     setNG(1, 1, true);
     f->setInputs(1);
     w.Run();
-    QTRY_COMPARE(w.alarmState, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(w.alarmState, 2, kWaitMs);
     QCOMPARE(f->outs(), 0x5); // clamp withheld, alarm on
     QCOMPARE(w.runState, 3);
     QCOMPARE(w.imageState[1][1], 3); // held until the alarm is cleared
@@ -239,14 +240,14 @@ void TestCycleFlow::okAndNgPulsesKeepRunning()
 
     cycle();
     QCOMPARE(f->outs(), 0x2);
-    QTRY_COMPARE(f->outs(), 0x0);
+    QTRY_COMPARE_WITH_TIMEOUT(f->outs(), 0x0, kWaitMs);
     setNG(0, 1, true);
     cycle();
     QCOMPARE(f->outs(), 0x5);
     QCOMPARE(w.runState, 1);
     QVERIFY(w.alarmState != 2);
     QVERIFY(gisSaveFail[0][1][0]); // the NG image is saved at once
-    QTRY_COMPARE(f->outs(), 0x0);
+    QTRY_COMPARE_WITH_TIMEOUT(f->outs(), 0x0, kWaitMs);
     QCOMPARE(gFailCycleNum[0].load(), 1);
 }
 
@@ -293,8 +294,8 @@ void TestCycleFlow::selfClearingAlarmSavesTheMarkedImage()
     QCOMPARE(w.alarmState, 2);
     QCOMPARE(f->outs(), 0xD); // clamp, alarm and output 3
     QCOMPARE(w.imageState[0][1], 3);
-    QTRY_VERIFY(w.alarmState != 2);
-    QTRY_COMPARE(f->outs(), 0x0);
+    QTRY_VERIFY_WITH_TIMEOUT(w.alarmState != 2, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(f->outs(), 0x0, kWaitMs);
     QCOMPARE(w.runState, 1);
     QVERIFY(gisSaveFail[0][1][0]);
     QCOMPARE(w.imageState[0][1], 0);
@@ -321,13 +322,13 @@ void TestCycleFlow::boardSimulatorCycles()
     teach(1);
     MoJuWizard& w = *f->win;
     gpControlIO->InitIOThread();
-    QTRY_COMPARE_WITH_TIMEOUT(sim.boardOut() & 0xF, 0x0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(sim.boardOut() & 0xF, 0x0, kWaitMs);
 
     QCOMPARE(sim.line("set 0").left(5), QStringLiteral("ok"));
-    QTRY_COMPARE_WITH_TIMEOUT(sim.boardOut() & 0xF, 0x1, 5000); // permit cut
+    QTRY_COMPARE_WITH_TIMEOUT(sim.boardOut() & 0xF, 0x1, kWaitMs); // permit cut
     QVERIFY(w.delayCounting(1, nullptr));
-    QTRY_COMPARE_WITH_TIMEOUT(w.alarmState, 1, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(sim.boardOut() & 0xF, 0x0, 5000); // released on OK
+    QTRY_COMPARE_WITH_TIMEOUT(w.alarmState, 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(sim.boardOut() & 0xF, 0x0, kWaitMs); // released on OK
     QCOMPARE(gAllCycleNum[0].load(), 1);
     sim.line("clear 0");
 
@@ -339,12 +340,12 @@ void TestCycleFlow::boardSimulatorCycles()
         QVERIFY(QFile::remove(QStringLiteral("pictures/c0/") + name));
         QVERIFY(QFile::rename(QStringLiteral("pictures/c0/new.png"), QStringLiteral("pictures/c0/") + name));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(int(w.camWidgets[0]->rawFrame[0]), 255, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(w.alarmState, 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(w.camWidgets[0]->rawFrame[0]), 255, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(w.alarmState, 0, kWaitMs);
 
     sim.line("set 0");
-    QTRY_COMPARE_WITH_TIMEOUT(w.alarmState, 2, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(sim.boardOut() & 0xF, 0x5, 5000); // withheld, alarm on
+    QTRY_COMPARE_WITH_TIMEOUT(w.alarmState, 2, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(sim.boardOut() & 0xF, 0x5, kWaitMs); // withheld, alarm on
     QCOMPARE(gFailCycleNum[0].load(), 1);
     QSettings counts(QStringLiteral("cnt_net/workspace/count.ini"), QSettings::IniFormat);
     QCOMPARE(counts.value(QStringLiteral("list_allcyclenum")).toStringList().value(0), QStringLiteral("2"));

@@ -20,6 +20,7 @@
 #include "monitor/drawroiwidget.h"
 #include "monitor/indexbutton.h"
 #include "platform/clock.h"
+#include "waits.h"
 #include "widgets/indexbutton.h"
 
 namespace {
@@ -175,7 +176,7 @@ bool TestCycleModes::step(const QString& token)
                                   w.seqOutTimer};
         [&] {
             for (const QTimer* t : pulses)
-                QTRY_VERIFY_WITH_TIMEOUT(!t->isActive(), 10000);
+                QTRY_VERIFY_WITH_TIMEOUT(!t->isActive(), kWaitMs);
         }();
         return !QTest::currentTestFailed();
     }
@@ -186,13 +187,13 @@ bool TestCycleModes::step(const QString& token)
         f->tick(hex);
         return true;
     case 'w':
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(f->outs() == hex || f->words.mid(mWordsSeen).contains(hex), 10000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(f->outs() == hex || f->words.mid(mWordsSeen).contains(hex), kWaitMs); }();
         return !QTest::currentTestFailed();
     case 'o':
         [&] { QCOMPARE(f->outs(), hex); }();
         return !QTest::currentTestFailed();
     case 'a':
-        [&] { QTRY_COMPARE_WITH_TIMEOUT(w.alarmState, hex, 10000); }();
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(w.alarmState, hex, kWaitMs); }();
         return !QTest::currentTestFailed();
     case 'd':
         [&] { QCOMPARE(w.curDetect, hex); }();
@@ -364,26 +365,26 @@ void TestCycleModes::turntableThroughTheBoard()
     MoJuWizard* w = f->start(1);
     QVERIFY(w);
     gpControlIO->InitIOThread();
-    QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x0, kWaitMs);
 
     QCOMPARE(board.line("set 0").left(2), QStringLiteral("ok"));
-    QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x1, 5000); // transfer cut
-    QTRY_COMPARE_WITH_TIMEOUT(w->alarmState, 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x1, kWaitMs); // transfer cut
+    QTRY_COMPARE_WITH_TIMEOUT(w->alarmState, 1, kWaitMs);
     QCOMPARE(w->curDetect, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x0, kWaitMs);
     board.line("clear 0");
 
     f->setNG(0, 3, true);
     board.line("set 3");
-    QTRY_COMPARE_WITH_TIMEOUT(w->alarmState, 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->alarmState, 2, kWaitMs);
     QCOMPARE(w->curDetect, 3);
-    QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x5, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x5, kWaitMs);
 
     f->setNG(0, 3, false);
     board.line("set 1"); // the reset key, the turntable still on the right
-    QTRY_VERIFY_WITH_TIMEOUT(w->alarmState != 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(w->alarmState != 2, kWaitMs);
     QCOMPARE(w->curDetect, 3);
-    QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x0, kWaitMs);
 }
 
 // In the two-pair modes the mold check of either side ends the cycle for
@@ -459,7 +460,7 @@ void TestCycleModes::alarmHidesThePanelsAndTheReleaseIsShown()
     w->drawROIWidget->SlotReCheck();
     QCOMPARE(w->alarmState, 1); // the OK is shown
     QCOMPARE(w->shownDetect, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(w->alarmState, 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->alarmState, 0, kWaitMs);
     QCOMPARE(w->curDetect, 0); // and the cycle moved on to the product check
 }
 
@@ -475,8 +476,8 @@ void TestCycleModes::imageLimitsAreThoseOfTheStart()
     f->tick(1);
     // The OK image is saved.
     QTRY_VERIFY_WITH_TIMEOUT(
-        !QDir(QStringLiteral("alarmimage/camera1/detect2/OK")).entryList({QStringLiteral("*.jpg")}).isEmpty(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(w->alarmState, 0, 10000);
+        !QDir(QStringLiteral("alarmimage/camera1/detect2/OK")).entryList({QStringLiteral("*.jpg")}).isEmpty(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(w->alarmState, 0, kWaitMs);
     f->tick(0);
     f->setNG(0, 1, true);
     f->tick(1);

@@ -6,6 +6,7 @@
 #include "modalanswerer.h"
 #include "monitor/copy2movedisk.h"
 #include "monitor/diskmanager.h"
+#include "waits.h"
 #include "widgets/warnbox.h"
 #include "windowfixture.h"
 
@@ -56,9 +57,9 @@ void TestDiskWiring::tableReachesTheQueueAndStateIsRecorded()
     Copy2MoveDisk::getInstance()->start();
 
     emit DiskManager::_instance->diskInfoChange({disk(QStringLiteral("AAAA"))});
-    QTRY_COMPARE(Copy2MoveDisk::getInstance()->diskId(), QStringLiteral("AAAA"));
+    QTRY_COMPARE_WITH_TIMEOUT(Copy2MoveDisk::getInstance()->diskId(), QStringLiteral("AAAA"), kWaitMs);
     emit DiskManager::_instance->diskInfoChange({});
-    QTRY_VERIFY(Copy2MoveDisk::getInstance()->mountPath().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(Copy2MoveDisk::getInstance()->mountPath().isEmpty(), kWaitMs);
     const QStringList rows = WindowFixture::records();
     QVERIFY2(rows.contains(QStringLiteral("存图磁盘已经插入|info")), qPrintable(rows.join('\n')));
     QVERIFY2(rows.contains(QStringLiteral("存图磁盘已拔出或是接触不良|info")), qPrintable(rows.join('\n')));

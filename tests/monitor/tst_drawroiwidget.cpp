@@ -13,6 +13,7 @@
 #include "vision/cammerrecongnize.h"
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
+#include "waits.h"
 #include "widgets/indexbutton.h"
 #include "widgets/warnbox.h"
 #include "windowfixture.h"
@@ -107,7 +108,7 @@ void TestDrawROIWidget::raiseAlarm()
 {
     f->setInputs(1);
     f->win->Run();
-    QTRY_COMPARE(f->win->alarmState, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(f->win->alarmState, 2, kWaitMs);
 }
 
 QStringList TestDrawROIWidget::visibleControls() const

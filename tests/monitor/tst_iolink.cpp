@@ -9,6 +9,7 @@
 #include "monitor/mojuwizard.h"
 #include "platform/clock.h"
 #include "testinstall.h"
+#include "waits.h"
 
 namespace {
 
@@ -172,32 +173,32 @@ void TestIOLink::pollScheduleAndStalePause()
 
     QString trace;
     auto drain = [&] { trace += mSim->cmd(QStringLiteral("trace")).mid(6); };
-    QTRY_VERIFY_WITH_TIMEOUT((drain(), trace.count(QLatin1Char('4')) >= 1), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((drain(), trace.count(QLatin1Char('4')) >= 1), kWaitMs);
 
     // 9 s after a stamp the thread still polls: some 20 more loops and no warning.
     port.updateThreadProtectTiming();
     Clock::advance(9000);
     drain();
     int len = trace.size();
-    QTRY_VERIFY_WITH_TIMEOUT((drain(), trace.size() >= len + 20), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((drain(), trace.size() >= len + 20), kWaitMs);
     QCOMPARE(staleWarnings(), 0);
 
     // 11 s: a warning every (scaled) second and silence. The first warning
     // comes after the last poll; the board may still be taking in what that
     // poll sent, so drain twice before the silence is measured.
     Clock::advance(2000);
-    QTRY_VERIFY_WITH_TIMEOUT(staleWarnings() >= 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(staleWarnings() >= 1, kWaitMs);
     drain();
     drain();
     len = trace.size();
     const int warnings = staleWarnings();
-    QTRY_VERIFY_WITH_TIMEOUT(staleWarnings() >= warnings + 5, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(staleWarnings() >= warnings + 5, kWaitMs);
     drain();
     QCOMPARE(trace.size(), len);
 
     // A fresh stamp resumes polling.
     port.updateThreadProtectTiming();
-    QTRY_VERIFY_WITH_TIMEOUT((drain(), trace.count(QLatin1Char('4')) >= 2), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((drain(), trace.count(QLatin1Char('4')) >= 2), kWaitMs);
     qInstallMessageHandler(gPreviousHandler);
 
     int k = 0;
@@ -218,12 +219,12 @@ void TestIOLink::outputsSentOnlyOnDifferingEcho()
 {
     ControlPort port;
     port.InitIOThread();
-    QTRY_VERIFY_WITH_TIMEOUT(mSim->stat(QStringLiteral("cmd2")) > 10, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(mSim->stat(QStringLiteral("cmd2")) > 10, kWaitMs);
     QVERIFY(mSim->cmd1Values().isEmpty()); // reset outputs are 0, as the board's echo
 
     port.IOSetOut(0, 1);
     port.IOFlashOut();
-    QTRY_COMPARE_WITH_TIMEOUT(mSim->stat(QStringLiteral("out")), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(mSim->stat(QStringLiteral("out")), 1, kWaitMs);
     // The board takes requests in line order: 20 more requests after it took
     // the word, every command 1 that an old echo still under way could cause
     // has reached it.
@@ -239,7 +240,7 @@ void TestIOLink::outputsSentOnlyOnDifferingEcho()
     QCOMPARE(mSim->cmd(QStringLiteral("refuse 1")), QStringLiteral("ok"));
     port.IOSetOut(2, 1);
     port.IOFlashOut();
-    QTRY_COMPARE_WITH_TIMEOUT(mSim->stat(QStringLiteral("out")), 5, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(mSim->stat(QStringLiteral("out")), 5, kWaitMs);
     QVERIFY(boardTook(20));
     const QList<int> second = mSim->cmd1Values().mid(first.size());
     QVERIFY(second.size() >= 2);
@@ -265,12 +266,12 @@ void TestIOLink::inputChangeIsSignalled()
             seen << w;
         },
         Qt::DirectConnection);
-    QTRY_VERIFY_WITH_TIMEOUT(mSim->stat(QStringLiteral("cmd2")) > 5, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(mSim->stat(QStringLiteral("cmd2")) > 5, kWaitMs);
     QCOMPARE(changes, 0);
 
     QCOMPARE(mSim->cmd(QStringLiteral("in 0x205")), QStringLiteral("ok"));
-    QTRY_COMPARE_WITH_TIMEOUT(inputWord(), 0x205, 5000);
-    QTRY_COMPARE(changes, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(inputWord(), 0x205, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(changes, 1, kWaitMs);
     QVERIFY(boardTook(20));
     QCOMPARE(changes, 1); // a steady word is not signalled again
 
@@ -287,8 +288,8 @@ void TestIOLink::inputChangeIsSignalled()
     QCOMPARE(mSim->cmd(QStringLiteral("split 3 200")), QStringLiteral("ok"));
     QVERIFY(boardTook(1)); // the held-back reply shows 0x205, newer ones queue behind it
     QCOMPARE(mSim->cmd(QStringLiteral("in 0x1")), QStringLiteral("ok"));
-    QTRY_COMPARE_WITH_TIMEOUT(inputWord(), 0x1, 5000);
-    QTRY_COMPARE(changes, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(inputWord(), 0x1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(changes, 2, kWaitMs);
 
     // A board that stops answering leaves the last word in place.
     QCOMPARE(mSim->cmd(QStringLiteral("mute 1")), QStringLiteral("ok"));
@@ -310,7 +311,7 @@ void TestIOLink::lowBetweenTwoCallsStillGivesAnEdge()
     ControlPort port;
     port.InitIOThread();
     QCOMPARE(mSim->cmd(QStringLiteral("in 0x9")), QStringLiteral("ok"));
-    QTRY_COMPARE_WITH_TIMEOUT(inputWord(), 0x9, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(inputWord(), 0x9, kWaitMs);
     port.IOInTrigger(0);
     port.IOInTrigger(3);
     QVERIFY(boardTook(10));
@@ -318,19 +319,19 @@ void TestIOLink::lowBetweenTwoCallsStillGivesAnEdge()
 
     // Input 0 low and high again, input 3 steady, no call in between.
     QCOMPARE(mSim->cmd(QStringLiteral("in 0x8")), QStringLiteral("ok"));
-    QTRY_COMPARE_WITH_TIMEOUT(inputWord(), 0x8, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(inputWord(), 0x8, kWaitMs);
     QCOMPARE(mSim->cmd(QStringLiteral("in 0x9")), QStringLiteral("ok"));
-    QTRY_COMPARE_WITH_TIMEOUT(inputWord(), 0x9, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(inputWord(), 0x9, kWaitMs);
     QCOMPARE(port.IOInTrigger(0), 1);
     QCOMPARE(port.IOInTrigger(0), 0);
     QCOMPARE(port.IOInTrigger(3), 0);
 
     // Low and still low at the call: no edge, and the later rise is one.
     QCOMPARE(mSim->cmd(QStringLiteral("in 0x8")), QStringLiteral("ok"));
-    QTRY_COMPARE_WITH_TIMEOUT(inputWord(), 0x8, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(inputWord(), 0x8, kWaitMs);
     QCOMPARE(port.IOInTrigger(0), 0);
     QCOMPARE(mSim->cmd(QStringLiteral("in 0x9")), QStringLiteral("ok"));
-    QTRY_COMPARE_WITH_TIMEOUT(inputWord(), 0x9, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(inputWord(), 0x9, kWaitMs);
     QCOMPARE(port.IOInTrigger(0), 1);
     QCOMPARE(port.IOInTrigger(0), 0);
 }

@@ -15,6 +15,7 @@
 #include "platform/commandrunner.h"
 #include "testinstall.h"
 #include "vision/cameramanager.h"
+#include "waits.h"
 
 class TestMApplication : public QObject
 {
@@ -152,8 +153,8 @@ void TestMApplication::longPressArmsCalibrationInSimulatedMode()
     QString seen;
     ModalAnswerer::answerNext(true, 5000, &seen);
     press(mButton);
-    QTRY_VERIFY(app->isTscArmed);
-    QTRY_COMPARE(seen, QStringLiteral("Release hand into TS calibration"));
+    QTRY_VERIFY_WITH_TIMEOUT(app->isTscArmed, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(seen, QStringLiteral("Release hand into TS calibration"), kWaitMs);
     QVERIFY(CommandRunner::instance().recorded().filter(QStringLiteral("reboot")).isEmpty());
     release(mButton);
     QVERIFY(!app->isTscArmed);

@@ -19,6 +19,7 @@
 #include "platform/devicecontrol.h"
 #include "platform/syspaths.h"
 #include "vision/cammerwidget.h"
+#include "waits.h"
 #include "widgets/indexbutton.h"
 #include "widgets/numberinput.h"
 #include "widgets/slider.h"
@@ -446,7 +447,7 @@ void TestMoJuWizard::firstOutputWordLeavesTheClampPermitted()
     QCOMPARE(gDataOut, 0x0F0);
     gpControlIO->InitIOThread();
     QString out;
-    QTRY_VERIFY_WITH_TIMEOUT((out = sim.line("stats"), out.contains(QLatin1String("out=240"))), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((out = sim.line("stats"), out.contains(QLatin1String("out=240"))), kWaitMs);
     // The first word the board received is the rest word: no command 1 of another value.
     const QString cmd1 = sim.line("cmd1");
     for (const QString& v : cmd1.split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(1))

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
+#include "waits.h"
 #include "windowfixture.h"
 
 namespace {
@@ -89,7 +90,7 @@ void TestPeerCycle::ngCycleReachesThePeer()
     vw->heartbeatTimer.stop(); // the test drives the link
     vw->runningTimer.stop();
     vw->sndHeartBeat();
-    QTRY_COMPARE(net->isAllowSnd_2_VW(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(net->isAllowSnd_2_VW(), 1, kWaitMs);
 
     // NG cycle: the alarm is announced, the cycle's results go out under
     // the record's uuid; the alarm clears itself 4.567 s later by the clock.
@@ -102,8 +103,8 @@ void TestPeerCycle::ngCycleReachesThePeer()
     const int ngCycleTime = w.cycleTime;
     const QString ngUuid = QStringLiteral("V18#press7@") + QString::number(t0, 16);
     Clock::advance(4567);
-    QTRY_VERIFY(w.alarmState != 2);
-    QTRY_COMPARE(mRelay->of("alarmpicture").size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(w.alarmState != 2, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(mRelay->of("alarmpicture").size(), 1, kWaitMs);
 
     QCOMPARE(mRelay->of("alarm_starttiming").size(), 1);
     QCOMPARE(mRelay->of("alarm_starttiming").first().json, QJsonObject({{"alarm_detect", 1}, {"uuid", kAlarmUuid}}));
@@ -148,7 +149,7 @@ void TestPeerCycle::ngCycleReachesThePeer()
     QCOMPARE(w.alarmState, 1);
     QCOMPARE(vw->lastCycleStart, t0 + 5567);
     QVERIFY2(w.cycleTime >= 55, qPrintable(QString::number(w.cycleTime)));
-    QTRY_COMPARE(mRelay->of("detectonceinfo").size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(mRelay->of("detectonceinfo").size(), 2, kWaitMs);
     const FakeRelay::Received okInfo = mRelay->of("detectonceinfo").at(1);
     QCOMPARE(okInfo.uuid, QStringLiteral("V18#press7@") + QString::number(t0 + 5567, 16));
     QCOMPARE(okInfo.json.value("result"), QJsonValue(true));

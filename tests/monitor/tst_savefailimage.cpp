@@ -14,6 +14,7 @@
 #include "monitor/savefailimagethread.h"
 #include "platform/clock.h"
 #include "testinstall.h"
+#include "waits.h"
 
 namespace {
 
@@ -284,7 +285,7 @@ void TestSaveFailImage::workerTakesFlagsOnItsOwnThread()
     w.start();
     QVERIFY(w.isRunning());
     request(0, 0, 0, qRgb(255, 0, 0));
-    QTRY_VERIFY_WITH_TIMEOUT(files(0, 0, true).size() == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(files(0, 0, true).size() == 1, kWaitMs);
     {
         QMutexLocker lock(pMutexSaveFail);
         QVERIFY(!gisSaveFail[0][0][0]);

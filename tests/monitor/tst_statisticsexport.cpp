@@ -25,6 +25,7 @@
 #include "stats/resstatisticsparam.h"
 #include "testdb.h"
 #include "testinstall.h"
+#include "waits.h"
 
 namespace {
 
@@ -420,7 +421,7 @@ private slots:
             };
             screen->SlotExportData();
             QVERIFY(!ended.isEmpty() || ended.wait(10000));
-            QTRY_VERIFY(answers.answers.isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(answers.answers.isEmpty(), kWaitMs);
             QCOMPARE(answers.seen.value(0), gaLanStr[320][1]);
             QCOMPARE(answers.seen.value(1), QStringLiteral("DateSeletDialog"));
             const QStringList boxes =
@@ -470,7 +471,7 @@ private slots:
         QVERIFY(TestInstall::writeFile(inst.path(QStringLiteral("go")), "1"));
         {
             DialogAnswers answers({true});
-            QTRY_VERIFY_WITH_TIMEOUT(screen->exportIdle(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(screen->exportIdle(), kWaitMs);
             QCOMPARE(answers.seen, QStringList({gaLanStr[147][1]}));
         }
         QCOMPARE(requested.count(), 2);

@@ -10,6 +10,7 @@
 #include "monitor/statisticswidget.h"
 #include "monitor/statisticswiring.h"
 #include "stats/resstatisticsparam.h"
+#include "waits.h"
 #include "widgets/indexbutton.h"
 #include "windowfixture.h"
 
@@ -67,7 +68,7 @@ private slots:
         model->addRecord(0, 9, {true}, false);
         model->addRecord(1, 9, {true}, true);
         screen->show();
-        QTRY_COMPARE(screen->groupSelector()->currentText(), QStringLiteral("line A"));
+        QTRY_COMPARE_WITH_TIMEOUT(screen->groupSelector()->currentText(), QStringLiteral("line A"), kWaitMs);
         auto* tab = qobject_cast<CamereaTabWidget*>(screen->cameraTabs()->currentWidget());
         auto* page = qobject_cast<CameraStatisticsWidget*>(tab->currentWidget());
         QCOMPARE(page->okLabel(AllDay)->text(), QStringLiteral("1"));

@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "rawsocket.h"
 #include "testinstall.h"
+#include "waits.h"
 
 namespace {
 
@@ -389,7 +390,7 @@ void TestModbusServer::garbageLengthClosesTheConnection()
     s.connectToHost(QHostAddress::LocalHost, server_->boundPort());
     QVERIFY(s.waitForConnected(5000));
     s.write(hex("0001 0000 0000 01 03 0000 0001"));
-    QTRY_COMPARE(s.state(), QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE_WITH_TIMEOUT(s.state(), QAbstractSocket::UnconnectedState, kWaitMs);
     QCOMPARE(s.readAll(), QByteArray());
 }
 
@@ -453,7 +454,7 @@ void TestModbusServer::clientThatNeverReadsIsHeld()
             greedy.waitForBytesWritten(10);
         }
     }
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(held), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(held), 1, kWaitMs);
     QCOMPARE(greedy.state(), QAbstractSocket::ConnectedState);
 
     // Another client is answered meanwhile.
@@ -461,7 +462,7 @@ void TestModbusServer::clientThatNeverReadsIsHeld()
 
     // Its end frees the connection; the server serves on.
     greedy.abort();
-    QTRY_COMPARE(server_->connectionCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(server_->connectionCount(), 0, kWaitMs);
     QCOMPARE(readWithLibmodbus(server_->boundPort()), 5);
 }
 
@@ -481,14 +482,14 @@ void TestModbusServer::fullTableAndIdleConnections()
         clients.back()->connectToHost(QHostAddress::LocalHost, port);
         QVERIFY(clients.back()->waitForConnected(5000));
         ports << clients.back()->localPort();
-        QTRY_COMPARE(server_->connectionCount(), i + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server_->connectionCount(), i + 1, kWaitMs);
         Clock::advance(1000);
     }
     // The first has been quiet the longest: a fourth client takes its place.
     QCOMPARE(readWithLibmodbus(port), 5);
     QVERIFY(waitClosed(*clients[0]));
     QCOMPARE(log.count(QStringLiteral("connection from 127.0.0.1:%1 closed: connection table full").arg(ports[0])), 1);
-    QTRY_COMPARE(server_->connectionCount(), 2); // the fourth has left again
+    QTRY_COMPARE_WITH_TIMEOUT(server_->connectionCount(), 2, kWaitMs); // the fourth has left again
 
     // 30 s without a request: the quiet ones go, one that asked stays.
     Clock::advance(20000);

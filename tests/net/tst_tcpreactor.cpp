@@ -19,6 +19,7 @@
 #include "testinstall.h"
 
 #include <future>
+#include "waits.h"
 
 namespace {
 
@@ -468,7 +469,7 @@ void TestTcpReactor::postSyncBounds()
     QCOMPARE(service_->echoCalls, before); // nothing was sent
 
     cli.post_sync(req, reply, 1); // accepted: the request goes out whatever the wait gives
-    QTRY_COMPARE(service_->echoCalls, before + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(service_->echoCalls, before + 1, kWaitMs);
 }
 
 void TestTcpReactor::postSyncMatchesContainedUuid()
@@ -503,7 +504,7 @@ void TestTcpReactor::clientServiceRoutesResponses()
     req.url = QStringLiteral("/demo/echo");
     req.json.insert(QStringLiteral("value"), 9);
     client.sendAsync(req);
-    QTRY_COMPARE(client.responses.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(client.responses.size(), 1, kWaitMs);
     QCOMPARE(client.handlerThread, QThread::currentThread());
     QCOMPARE(
         client.responses.first().json.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toInt(),
@@ -524,7 +525,7 @@ void TestTcpReactor::clientServiceRoutesResponses()
     service_->sendAsync(unsolicited);
     QVERIFY(client.startReactor(QHostAddress::LocalHost, service_->port(), 1));
     client.sendAsync(req);
-    QTRY_COMPARE(client.responses.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(client.responses.size(), 2, kWaitMs);
 }
 
 void TestTcpReactor::postAsyncAndSweep()
@@ -562,7 +563,7 @@ void TestTcpReactor::sessionGoesWithItsSocket()
     rec.url = QStringLiteral("/x");
     rec.json.insert(QStringLiteral("pad"), QString(4096, QLatin1Char('p')));
     cli.post_async(rec);
-    QTRY_VERIFY(!cli.hasSession());
+    QTRY_VERIFY_WITH_TIMEOUT(!cli.hasSession(), kWaitMs);
 }
 
 void TestTcpReactor::startAndStop()
@@ -577,7 +578,7 @@ void TestTcpReactor::startAndStop()
     ZORBC::TcpCliReactor a, b;
     QVERIFY(a.reAction(QHostAddress::LocalHost, port));
     QVERIFY(b.reAction(QHostAddress::LocalHost, port));
-    QTRY_COMPARE(server.getAliveSession().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(server.getAliveSession().size(), 2, kWaitMs);
     const QList<int> indexes = server.getAliveSession();
     QVERIFY(indexes.at(0) < indexes.at(1));
 
@@ -585,7 +586,7 @@ void TestTcpReactor::startAndStop()
     QVERIFY(!server.isRunning());
     QVERIFY(server.getAliveSession().isEmpty());
     // The clients see their connections end.
-    QTRY_VERIFY(!a.hasSession());
+    QTRY_VERIFY_WITH_TIMEOUT(!a.hasSession(), kWaitMs);
 
     // Nothing listens there any more: the client start fails.
     ZORBC::TcpCliReactor c;
@@ -693,7 +694,7 @@ void TestTcpReactor::workerAndSilentModes()
     raw.send(request("/demo/echo", "w1", "{\"v\":1}") + request("/nope", "w2"));
     const QList<QByteArray> got = raw.read(2, false);
     QCOMPARE(got.size(), 2);
-    QTRY_VERIFY(workers.handlerThread != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(workers.handlerThread != nullptr, kWaitMs);
     QVERIFY(workers.handlerThread != QThread::currentThread());
     QVERIFY(bodyOf(got.at(0)).contains("\"v\":1") || bodyOf(got.at(1)).contains("\"v\":1"));
     QVERIFY(got.at(0).startsWith("HTTP/1.1 404") || got.at(1).startsWith("HTTP/1.1 404"));
@@ -771,7 +772,7 @@ void TestTcpReactor::halfSentBodiesShareOneCap()
     const int body = 400000;
     const int part = 300000; // three parts fit under the cap, four do not
     Session::setMaxHeldIncomingBytes(1000000);
-    QTRY_COMPARE(Session::heldIncomingBytes(), qint64(0));
+    QTRY_COMPARE_WITH_TIMEOUT(Session::heldIncomingBytes(), qint64(0), kWaitMs);
     const QByteArray head = "POST /demo/echo HTTP/1.1\r\nUser-Agent: half\r\nContent-Type: application/json\r\n"
                             "Content-Length: " +
                             QByteArray::number(body) + "\r\n\r\n";
@@ -787,7 +788,7 @@ void TestTcpReactor::halfSentBodiesShareOneCap()
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("closed: incomplete messages of all connections"));
         c.send(head + whole.left(part));
         if (i < 3)
-            QTRY_COMPARE(Session::heldIncomingBytes(), qint64(i + 1) * part);
+            QTRY_COMPARE_WITH_TIMEOUT(Session::heldIncomingBytes(), qint64(i + 1) * part, kWaitMs);
         else
             QVERIFY(c.waitClosed());
         QVERIFY(Session::heldIncomingBytes() <= 1000000);
@@ -803,12 +804,12 @@ void TestTcpReactor::halfSentBodiesShareOneCap()
     Raw next;
     QVERIFY(next.connectTo(service_->port()));
     next.send(head + whole.left(part));
-    QTRY_COMPARE(Session::heldIncomingBytes(), qint64(3) * part);
+    QTRY_COMPARE_WITH_TIMEOUT(Session::heldIncomingBytes(), qint64(3) * part, kWaitMs);
 
     // Connections that go take their shares with them.
     clients.clear();
     next.s.abort();
-    QTRY_COMPARE(Session::heldIncomingBytes(), qint64(0));
+    QTRY_COMPARE_WITH_TIMEOUT(Session::heldIncomingBytes(), qint64(0), kWaitMs);
 }
 
 namespace {
@@ -847,7 +848,7 @@ void TestTcpReactor::clientThatNeverReadsIsHeld()
     Raw greedy;
     QVERIFY(greedy.connectTo(service.port()));
     makeGreedy(greedy);
-    QTRY_COMPARE(service.sessions(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(service.sessions(), 1, kWaitMs);
     const quint16 greedyPort = greedy.s.localPort();
 
     const QString paused =
@@ -871,7 +872,7 @@ void TestTcpReactor::clientThatNeverReadsIsHeld()
     // Nothing moves on the held connection: it goes as idle.
     Clock::advance(kIdleMs + 1000);
     // (The client itself learns of it only once it has read what was sent.)
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("from 127.0.0.1:%1 closed: idle").arg(greedyPort)), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("from 127.0.0.1:%1 closed: idle").arg(greedyPort)), 1, kWaitMs);
 }
 
 void TestTcpReactor::requestsWaitingForTheOwnerAreCapped()
@@ -976,7 +977,7 @@ void TestTcpReactor::idleConnectionsCloseAndMovingOnesStay()
     QVERIFY(slow.connectTo(service.port()));
     slow.s.setReadBufferSize(1);
     slow.send(request("/demo/file", "slow"));
-    QTRY_VERIFY(slow.s.bytesAvailable() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(slow.s.bytesAvailable() > 0, kWaitMs);
 
     Clock::advance(20000);
     asking.send(echoRequest("asking", 10));
@@ -994,7 +995,7 @@ void TestTcpReactor::idleConnectionsCloseAndMovingOnesStay()
     QCOMPARE(log.count(QStringLiteral("from 127.0.0.1:%1 closed: idle").arg(silentPort)), 1);
     QCOMPARE(asking.s.state(), QAbstractSocket::ConnectedState);
     QCOMPARE(slow.s.state(), QAbstractSocket::ConnectedState);
-    QTRY_COMPARE(service.sessions(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(service.sessions(), 2, kWaitMs);
 
     // 16 s more: both have been quiet for 31 s.
     Clock::advance(16000);
@@ -1015,7 +1016,7 @@ void TestTcpReactor::fullTableMakesTheOldestIdleGo()
         clients.push_back(std::make_unique<Raw>());
         QVERIFY(clients.back()->connectTo(service.port()));
         ports << clients.back()->s.localPort();
-        QTRY_COMPARE(service.sessions(), i + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(service.sessions(), i + 1, kWaitMs);
         Clock::advance(1000);
     }
     // The first has been quiet longest; the second asks something.
@@ -1061,7 +1062,7 @@ void TestTcpReactor::outputOfAllConnectionsIsCapped()
     QVERIFY(polite.connectTo(service.port()));
     polite.send(echoRequest("polite", 700 * 1024));
     QCOMPARE(polite.read(1).size(), 1);
-    QTRY_COMPARE(service.sessions(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(service.sessions(), 1, kWaitMs);
     QCOMPARE(
         log.count(
             QStringLiteral("from 127.0.0.1:%1 closed: bytes waiting to go out on all connections").arg(greedyPort)),
@@ -1104,7 +1105,7 @@ void TestTcpReactor::floodingPeersAreReadInSteps()
     const qint64 step = 16 * 1024;
     Session::setReadBufferBytes(step);
     Session::setMaxHeldIncomingBytes(128 * 1024);
-    QTRY_COMPARE(Session::heldIncomingBytes(), qint64(0));
+    QTRY_COMPARE_WITH_TIMEOUT(Session::heldIncomingBytes(), qint64(0), kWaitMs);
     LogWatch log;
     QByteArray flood;
     for (int i = 0; i < count; ++i)
@@ -1178,7 +1179,7 @@ void TestTcpReactor::fileSendsHoldUpNoOtherConnection()
     QVERIFY(p.connectTo(service.port()));
     p.s.setReadBufferSize(1);
     p.send(request("/demo/file", "p-file"));
-    QTRY_VERIFY(p.s.bytesAvailable() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(p.s.bytesAvailable() > 0, kWaitMs);
     // H asks for it three times and never reads.
     Raw h;
     QVERIFY(h.connectTo(service.port()));
@@ -1186,7 +1187,7 @@ void TestTcpReactor::fileSendsHoldUpNoOtherConnection()
     const quint16 hPort = h.s.localPort();
     for (int i = 0; i < 3; ++i)
         h.send(request("/demo/file", "h-file-" + QByteArray::number(i)));
-    QTRY_VERIFY(h.s.bytesAvailable() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(h.s.bytesAvailable() > 0, kWaitMs);
 
     // P takes its file whole and is answered at once afterwards, while H's
     // file still waits for H.
@@ -1205,7 +1206,8 @@ void TestTcpReactor::fileSendsHoldUpNoOtherConnection()
     // A file may take its time, within its bound: past it H's connection
     // goes, the others stay.
     Clock::advance(Session::kFileSendMs);
-    QTRY_COMPARE(log.count(QStringLiteral("from 127.0.0.1:%1 closed: file send ran out of time").arg(hPort)), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        log.count(QStringLiteral("from 127.0.0.1:%1 closed: file send ran out of time").arg(hPort)), 1, kWaitMs);
     QCOMPARE(log.count(QStringLiteral("closed:")), 1);
     p.send(echoRequest("p-last", 10));
     QCOMPARE(p.read(1, true, 10000).size(), 1);

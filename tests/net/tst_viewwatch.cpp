@@ -24,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
 #include "testinstall.h"
+#include "waits.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ void TestViewWatch::reportsReachTheRelayInTheirFormats()
 
     window_.alarm = 2;
     vw_->sndHeartBeat();
-    QTRY_COMPARE(vw_->isAllowSnd_2_VW(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(vw_->isAllowSnd_2_VW(), 1, kWaitMs);
     QCOMPARE(relay_->of("heartbeat").size(), 1);
     const QJsonObject hb = relay_->of("heartbeat").first().json;
     QCOMPARE(hb.value("deviceBaseinfo").toString(), QStringLiteral("cpu：10%，memory：10%，disk：10%"));
@@ -182,7 +183,7 @@ void TestViewWatch::reportsReachTheRelayInTheirFormats()
     vw_->sndAlarmPicture(0, 1, true, "/a/ok.jpg", "cycle-1"); // good pictures not wanted
     vw_->sndAlarmPicture(1, 0, false, "/a/ng.jpg", "cycle-1");
     vw_->sndDetectOnceInfo("cycle-1");
-    QTRY_COMPARE(relay_->of("detectonceinfo").size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(relay_->of("detectonceinfo").size(), 1, kWaitMs);
 
     QCOMPARE(relay_->of("recordoperate").size(), 1);
     QCOMPARE(relay_->of("recordoperate").first().json, record);
@@ -240,7 +241,7 @@ void TestViewWatch::finishOnlyForAnAnnouncedAlarm()
 {
     startLink();
     vw_->sndHeartBeat();
-    QTRY_COMPARE(vw_->isAllowSnd_2_VW(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(vw_->isAllowSnd_2_VW(), 1, kWaitMs);
     // Cleared without a start at the peer (raised while the link was down).
     vw_->alarmPhase = 2;
     vw_->sndAlarmFinishTiming();
@@ -249,11 +250,11 @@ void TestViewWatch::finishOnlyForAnAnnouncedAlarm()
     vw_->alarmPhase = 2;
     relay_->answer = QJsonObject{{"cntserver", true}, {"register", false}};
     vw_->sndHeartBeat();
-    QTRY_COMPARE(vw_->isAllowSnd_2_VW(), -4);
+    QTRY_COMPARE_WITH_TIMEOUT(vw_->isAllowSnd_2_VW(), -4, kWaitMs);
     vw_->sndAlarmFinishTiming();
     QCOMPARE(vw_->alarmPhase, 2);
     vw_->sndRecordOperate(QJsonObject{{"remarks", "last"}});
-    QTRY_COMPARE(relay_->of("heartbeat").size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(relay_->of("heartbeat").size(), 2, kWaitMs);
     QTest::qWait(200);
     QCOMPARE(relay_->of("alarm_finishtiming").size(), 0);
     QCOMPARE(relay_->of("recordoperate").size(), 0);
@@ -263,7 +264,7 @@ void TestViewWatch::finishRecordsTheAlarmDuration()
 {
     startLink();
     vw_->sndHeartBeat();
-    QTRY_COMPARE(vw_->isAllowSnd_2_VW(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(vw_->isAllowSnd_2_VW(), 1, kWaitMs);
     Clock::setFrozen(true);
     // The manager's duration, armed as after an NG cycle.
     CVariant<int>& duration = ZORB_NETMN::getInstance()->alarmDuration;
@@ -274,7 +275,7 @@ void TestViewWatch::finishRecordsTheAlarmDuration()
     vw_->sndAlarmFinishTiming();
     QCOMPARE(duration.getValue(), 4567);
     duration.clear();
-    QTRY_COMPARE(relay_->of("alarm_finishtiming").size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(relay_->of("alarm_finishtiming").size(), 1, kWaitMs);
 }
 
 void TestViewWatch::workingTimeRecords()
@@ -295,7 +296,7 @@ void TestViewWatch::workingTimeRecords()
             window_.run = 3; // detection stopped: stopped whatever the cycles
         const int before = relay_->of("working_time_record").size();
         vw_->update_running_time();
-        QTRY_VERIFY(relay_->of("working_time_record").size() >= before);
+        QTRY_VERIFY_WITH_TIMEOUT(relay_->of("working_time_record").size() >= before, kWaitMs);
         QTest::qWait(50);
         if (relay_->of("working_time_record").size() > before)
             sentAt << tick;
@@ -370,7 +371,7 @@ void TestViewWatch::slowRelayGetsAGracePeriod()
     startLink();
     const quint16 port = relay_->port();
     relay_.reset(); // the relay dies
-    QTRY_VERIFY(!vw_->getSoftCnted());
+    QTRY_VERIFY_WITH_TIMEOUT(!vw_->getSoftCnted(), kWaitMs);
     CommandRunner::instance().clearRecorded();
     vw_->SlotTimerHB(); // reconnection fails, the relay was started just now
     QCOMPARE(CommandRunner::instance().recorded(), QStringList());
@@ -384,7 +385,7 @@ void TestViewWatch::slowRelayGetsAGracePeriod()
     relay_ = std::make_unique<FakeRelay>();
     QVERIFY(relay_->startReactor(QHostAddress::LocalHost, port, 1));
     vw_->SlotTimerHB();
-    QTRY_COMPARE(relay_->of("offervideomem").size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(relay_->of("offervideomem").size(), 1, kWaitMs);
     QCOMPARE(relay_->of("heartbeat").size(), 1);
 }
 
@@ -395,7 +396,7 @@ void TestViewWatch::videoShareWrittenWhileReporting()
     QCOMPARE(vw_->videoShares.size(), 1);
     const VideoShareInfo big = vw_->videoShares.value(0);
     QVERIFY(big.shmid != -1 && big.semid != -1);
-    QTRY_COMPARE(relay_->of("offervideomem").size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(relay_->of("offervideomem").size(), 1, kWaitMs);
     QCOMPARE(relay_->of("offervideomem").first().json.value("memoryinfo").toArray(),
              QJsonArray({QJsonObject{{"shmid", big.shmid},
                                      {"semid", big.semid},
@@ -423,13 +424,13 @@ void TestViewWatch::videoShareWrittenWhileReporting()
     QCOMPARE(vw_->isAllowSnd_2_VW(), -3);
 
     vw_->sndHeartBeat();
-    QTRY_COMPARE(vw_->isAllowSnd_2_VW(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(vw_->isAllowSnd_2_VW(), 1, kWaitMs);
     // The expected frame, converted here on its own.
     cv::Mat bgra(48, 64, CV_8UC4, cv::Scalar(90, 30, 200, 255));
     cv::Mat i420;
     cv::cvtColor(bgra, i420, cv::COLOR_BGRA2YUV_I420);
     const QByteArray expected(reinterpret_cast<const char*>(i420.data), int(i420.total()));
-    QTRY_COMPARE(segment(share.shmid, share.size), expected);
+    QTRY_COMPARE_WITH_TIMEOUT(segment(share.shmid, share.size), expected, kWaitMs);
     vw_->startVideo(false);
     QCOMPARE(::semctl(share.semid, 0, GETVAL), 1);
 
@@ -468,14 +469,14 @@ void TestViewWatch::ourRelayReadsTheSharedFrame()
             lines << QString::fromUtf8(relay.readLine()).trimmed();
         return lines;
     };
-    QTRY_VERIFY(!collect().filter(QRegularExpression("^listening \\d+$")).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!collect().filter(QRegularExpression("^listening \\d+$")).isEmpty(), kWaitMs);
     vw_->setRelayPort(lines.filter(QRegularExpression("^listening ")).first().section(' ', 1).toUShort());
 
     window_.screen = QImage(1920, 1080, QImage::Format_RGB32);
     window_.screen.fill(QColor(20, 160, 240));
     startLink(true);
     vw_->sndHeartBeat();
-    QTRY_COMPARE(vw_->isAllowSnd_2_VW(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(vw_->isAllowSnd_2_VW(), 1, kWaitMs);
 
     cv::Mat bgra(2, 2, CV_8UC4, cv::Scalar(240, 160, 20, 255));
     cv::Mat i420;
@@ -483,7 +484,7 @@ void TestViewWatch::ourRelayReadsTheSharedFrame()
     const quint64 pixels = 1920 * 1080;
     const quint64 sum = i420.data[0] * pixels + (i420.data[4] + i420.data[5]) * (pixels / 4);
     const QString want = QStringLiteral("frame 0 %1 %2").arg(pixels * 3 / 2).arg(sum);
-    QTRY_VERIFY_WITH_TIMEOUT(collect().contains(want), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(collect().contains(want), kWaitMs);
     QVERIFY(!lines.filter(QRegularExpression("^message /inline/bymain/offervideomem ")).isEmpty());
     vw_->startVideo(false);
     relay.kill();

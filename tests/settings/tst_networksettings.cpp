@@ -28,6 +28,7 @@
 #include "settings/networksettingdialog.h"
 #include "modalanswerer.h"
 #include "testinstall.h"
+#include "waits.h"
 #include "widgets/edit.h"
 #include "widgets/editip.h"
 #include "widgets/publictools_widget.h"
@@ -251,7 +252,7 @@ void tst_NetworkSettings::editSavesCards()
         true);
     eth0->slotChgCardInfo();
     // The rows are reloaded from the card files once the script has run.
-    QTRY_COMPARE(eth0->findChild<QLabel*>("labip")->text(), QStringLiteral("10.0.0.77"));
+    QTRY_COMPARE_WITH_TIMEOUT(eth0->findChild<QLabel*>("labip")->text(), QStringLiteral("10.0.0.77"), kWaitMs);
     QCOMPARE(CommandRunner::instance().recorded().count(kScript), 1);
 
     const QJsonObject wired = readJson(sysPath("/etc/netplan/netplan_prejson.txt"));
@@ -327,7 +328,7 @@ void tst_NetworkSettings::wifiEditDialog()
     QCOMPARE(wlan0->cardInfo.hotname, QStringLiteral("hall"));
     QVERIFY(wlan0->cardInfo.use);
     QCOMPARE(wlan0->cardInfo.passwd, QStringLiteral("s3cret"));
-    QTRY_VERIFY(!wlan0->findChild<QLabel*>("labuse")->isVisibleTo(wlan0));
+    QTRY_VERIFY_WITH_TIMEOUT(!wlan0->findChild<QLabel*>("labuse")->isVisibleTo(wlan0), kWaitMs);
     QVERIFY(CommandRunner::instance().recorded().contains(kScript));
     const QJsonObject saved =
         readJson(sysPath("/etc/netplan/wifi_prejson.txt")).value("netcard_info").toArray().first().toObject();

@@ -30,6 +30,7 @@
 #include "vision/cammerrecongnize.h"
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
+#include "waits.h"
 #include "widgets/numberinput.h"
 
 void WindowFixture::initProgram()
@@ -143,7 +144,7 @@ void WindowFixture::awaitFrames()
                 gpFailImage[c][d][k] = mFailBuffers.back().get();
             }
     for (int c = 0; c < numCamera; ++c)
-        QTRY_VERIFY(win->camWidgets[c]->frameCount > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(win->camWidgets[c]->frameCount > 0, kWaitMs);
 }
 
 void WindowFixture::teachWhiteArea(int step)

@@ -17,6 +17,7 @@
 #include "testdb.h"
 #include "testinstall.h"
 #include "vision/cameramanager.h"
+#include "waits.h"
 
 using namespace CamTest;
 
@@ -346,7 +347,7 @@ void TestCameraManager::faceCameraSearch()
     QCOMPARE(found.count(), 1);
     QVERIFY(mgr->faceCamera);
     QCOMPARE(mgr->faceCameraInfo.serial(), QStringLiteral("FACE0001"));
-    QTRY_VERIFY(!mgr->isFindingFaceCamera()); // the search ended by itself
+    QTRY_VERIFY_WITH_TIMEOUT(!mgr->isFindingFaceCamera(), kWaitMs); // the search ended by itself
     QCOMPARE(serials(mgr->cameras), QStringList{QStringLiteral("CAMR0001")});
 }
 

@@ -28,6 +28,7 @@
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
 #include "vision/visionhooks.h"
+#include "waits.h"
 #include "widgets/indexbutton.h"
 #include "widgets/slider.h"
 
@@ -549,7 +550,7 @@ void TestCammerWidget::lossAndReconnection()
     QVERIFY(waitFrame(*v));
 
     QVERIFY(setLost(QStringLiteral("C1"), true));
-    QTRY_COMPARE_WITH_TIMEOUT(v->lossCount, 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(v->lossCount, 1, kWaitMs);
     QVERIFY(!v->isWorking);
     QCOMPARE(mWin.lost, QList<int>{1});
     QCOMPARE(mWin.records, QStringList{QStringLiteral("Camera 2 lost for the 1 time!|info")});
@@ -564,7 +565,7 @@ void TestCammerWidget::lossAndReconnection()
     QCOMPARE(mWin.records.last(), QStringLiteral("Camera 2 lost for the 2 time!|info"));
 
     QVERIFY(setLost(QStringLiteral("C1"), false));
-    QTRY_VERIFY_WITH_TIMEOUT(v->isWorking, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(v->isWorking, kWaitMs);
     QVERIFY(waitFrame(*v));
     QCOMPARE(v->lossCount, 2);
     QCOMPARE(mWin.records.size(), 2);
@@ -747,7 +748,7 @@ void TestCammerWidget::alarmBlinkAndFrameRate()
     const QVector<_cameraInfo> cams = makeCameras(1);
     auto v = makeView(0, cams.value(0));
     QVERIFY(v->isOpen);
-    QTRY_VERIFY_WITH_TIMEOUT(v->fps > 0, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(v->fps > 0, kWaitMs);
 
     v->isOK = false;
     v->alarmTimer->start(1000);

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 
 #include "platform/commandrunner.h"
+#include "waits.h"
 #include "widgets/edit.h"
 #include "widgets/editdatetime.h"
 #include "widgets/editip.h"
@@ -128,7 +129,7 @@ void TestInputWidgets::comboBoxReportsPressAndOpens()
     QSignalSpy clicked(&box, &ComboBox::clicked);
     QTest::mouseClick(&box, Qt::LeftButton);
     QCOMPARE(clicked.count(), 1);
-    QTRY_VERIFY(box.view()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(box.view()->isVisible(), kWaitMs);
     box.hidePopup();
 
     box.setItemHeight(48);

@@ -10,6 +10,7 @@
 #include "kitfixture.h"
 #include "padkeys.h"
 #include "platform/clock.h"
+#include "waits.h"
 #include "widgets/edit.h"
 #include "widgets/indexbutton.h"
 #include "widgets/slider.h"
@@ -282,7 +283,7 @@ void TestSliders::floatSliderScalesAndReturns()
     QCOMPARE(emitted.last().at(0).toFloat(), 2.5f);
     QVERIFY(f.timer->isActive());
 
-    QTRY_COMPARE(f.label->text(), QStringLiteral("1.00"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.label->text(), QStringLiteral("1.00"), kWaitMs);
     QCOMPARE(emitted.last().at(0).toFloat(), 1.0f);
     QCOMPARE(f.slider->value(), 100);
     QCOMPARE(f.value, 1.0f);

@@ -9,6 +9,7 @@
 
 #include "core/uifont.h"
 #include "screentexts.h"
+#include "waits.h"
 #include "widgets/captionfit.h"
 #include "widgets/indexbutton.h"
 #include "widgets/textfit.h"
@@ -193,7 +194,8 @@ void TestTextFit::captionTakesTheRoomBesideItsField()
     row->addStretch();
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QTRY_VERIFY(longer->width() >= QFontMetrics(longer->font()).horizontalAdvance(longer->text()));
+    QTRY_VERIFY_WITH_TIMEOUT(longer->width() >= QFontMetrics(longer->font()).horizontalAdvance(longer->text()),
+                             kWaitMs);
     QCOMPARE(shorter->width(), 100);
     QCOMPARE(field->width(), 350);
     QCOMPARE(textFaults(&dialog), QStringList());
