@@ -3,6 +3,8 @@
 #include <QSettings>
 #include <QVariantList>
 
+#include <climits>
+
 std::atomic<int> gAllNum[8];
 std::atomic<int> gFailNum[8];
 std::atomic<int> gAllCycleNum[8];
@@ -30,7 +32,54 @@ void fillFrom(std::atomic<int> (&values)[8], const QVariantList& list)
     }
 }
 
+void take(std::atomic<int> (&values)[8], int (&into)[8])
+{
+    for (int i = 0; i < 8; ++i)
+        into[i] = values[i].exchange(0);
+}
+
+void giveBack(std::atomic<int>& value, int held)
+{
+    // Saturating, as every count is: the atomic add alone would wrap.
+    int now = value.load();
+    while (!value.compare_exchange_weak(now, held > INT_MAX - now ? INT_MAX : now + held)) {
+    }
+}
+
+void giveBack(std::atomic<int> (&values)[8], const int (&held)[8])
+{
+    for (int i = 0; i < 8; ++i)
+        giveBack(values[i], held[i]);
+}
+
 } // namespace
+
+TakenCounters takeCounters(CounterScope scope)
+{
+    TakenCounters t;
+    t.scope = scope;
+    take(gAllNum, t.all);
+    take(gFailNum, t.fail);
+    if (scope == CounterScope::All) {
+        take(gAllCycleNum, t.allCycle);
+        take(gFailCycleNum, t.failCycle);
+        t.syncNG = gSyncNGNum.exchange(0);
+        t.syncNGCycle = gSyncNGCycleNum.exchange(0);
+    }
+    return t;
+}
+
+void giveBackCounters(const TakenCounters& t)
+{
+    giveBack(gAllNum, t.all);
+    giveBack(gFailNum, t.fail);
+    if (t.scope == CounterScope::All) {
+        giveBack(gAllCycleNum, t.allCycle);
+        giveBack(gFailCycleNum, t.failCycle);
+        giveBack(gSyncNGNum, t.syncNG);
+        giveBack(gSyncNGCycleNum, t.syncNGCycle);
+    }
+}
 
 bool writeCounters(QSettings& settings)
 {

@@ -1295,15 +1295,11 @@ bool MoJuWizard::CountWrite()
 
 bool MoJuWizard::clearAllCounters()
 {
-    for (int c = 0; c < 8; ++c) {
-        gAllNum[c] = 0;
-        gFailNum[c] = 0;
-        gAllCycleNum[c] = 0;
-        gFailCycleNum[c] = 0;
-    }
-    gSyncNGNum = 0;
-    gSyncNGCycleNum = 0;
-    return CountWrite();
+    const TakenCounters taken = takeCounters(CounterScope::All);
+    if (CountWrite())
+        return true;
+    giveBackCounters(taken);
+    return false;
 }
 
 void MoJuWizard::AddStatistics()

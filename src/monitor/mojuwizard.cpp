@@ -151,11 +151,11 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     };
     modbusState->syncNG = [] { return gSyncNGNum.load(); };
     modbusState->resetAndStore = [this] {
-        for (int c = 0; c < 8; ++c) {
-            gFailNum[c] = 0;
-            gAllNum[c] = 0;
-        }
-        return CountWrite();
+        const TakenCounters taken = takeCounters(CounterScope::Steps);
+        if (CountWrite())
+            return true;
+        giveBackCounters(taken);
+        return false;
     };
     new ModbusServer(std::move(modbusState), this, ModbusServer::configuredPort());
     new MainWindowPeerHooks(this); // the peer link's view of the window, a child of it

@@ -256,7 +256,8 @@ public:
     // warning) when the file could not be written.
     void CountRead();
     bool CountWrite();
-    // Every production counter to 0, then written as CountWrite.
+    // Every production counter to 0, then written as CountWrite; when the
+    // file cannot be written the counters keep what they held and it is false.
     bool clearAllCounters();
     void AddStatistics();
 

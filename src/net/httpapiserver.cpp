@@ -335,13 +335,13 @@ void HttpApiServer::httpapi__set_clear_curcount(const CTask_FormData& request)
 {
     if (refuseWhenOff(request))
         return;
-    const bool stored = !apiHooks().clearCounters || apiHooks().clearCounters();
-    if (gpMainHooks)
-        gpMainHooks->InsertRecord(QStringLiteral("API: 清除计数"), QStringLiteral("API"));
-    if (!stored) {
+    if (apiHooks().clearCounters && !apiHooks().clearCounters()) {
+        // Refused: the counters keep what they held, so nothing to record.
         callback_immediately(request, 500, QString::fromUtf8(kCountsNotStoredText));
         return;
     }
+    if (gpMainHooks)
+        gpMainHooks->InsertRecord(QStringLiteral("API: 清除计数"), QStringLiteral("API"));
     callback_immediately(request, 200, QString());
 }
 

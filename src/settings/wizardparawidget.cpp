@@ -610,7 +610,12 @@ void WizardParaWidget::ResetTotal()
     box.setText(text(616));
     if (box.exec() != QDialog::Accepted)
         return;
-    mWindow->clearAllCounters();
+    if (!mWindow->clearAllCounters()) {
+        // The counters keep what they held (the reason is in the log).
+        gpWarnBox->setText(tr("计数无法保存"));
+        gpWarnBox->exec();
+        return;
+    }
     mWindow->InsertRecord(text(255), QStringLiteral("operate"));
 }
 

@@ -388,7 +388,11 @@ void TestCycleFlow::counterResetsThatCannotBeStoredAreRefused()
     gAllNum[0] = 7;
     gAllCycleNum[0] = 3;
     QCOMPARE(resetOverModbus(), -EMBXSFAIL);
+    // A refused reset changes nothing: a later write must not store it.
+    QCOMPARE(gAllNum[0].load(), 7);
     QVERIFY(!w.clearAllCounters());
+    QCOMPARE(gAllNum[0].load(), 7);
+    QCOMPARE(gAllCycleNum[0].load(), 3);
 
     QVERIFY(QDir().rmdir(file));
     gAllNum[0] = 7;

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -20,6 +21,7 @@
 #include <memory>
 
 #include "core/main.h"
+#include "core/mainhooks.h"
 #include "net/apihooks.h"
 #include "net/httpapiserver.h"
 #include "net/network.h"
@@ -448,9 +450,23 @@ void tst_HttpApi::records()
 }
 
 // A reset whose counter file could not be written is refused, not passed
-// off as done.
+// off as done, and not recorded as done.
 void tst_HttpApi::clearCounters()
 {
+    struct Records : MainHooks
+    {
+        QStringList rows;
+        void InsertRecord(QString remark, QString) override { rows << remark; }
+        void FLushAll() override {}
+        bool saveMode() const override { return false; }
+        void setSaveMode(bool) override {}
+    } records;
+    MainHooks* const before = gpMainHooks;
+    gpMainHooks = &records;
+    const auto restore = qScopeGuard([before]() {
+        gpMainHooks = before;
+        apiHooks().clearCounters = nullptr;
+    });
     int cleared = 0;
     bool stored = true;
     apiHooks().clearCounters = [&cleared, &stored]() {
@@ -463,6 +479,7 @@ void tst_HttpApi::clearCounters()
     QCOMPARE(a.json().value(QStringLiteral("msg")).toString(), QStringLiteral("OK"));
     QCOMPARE(a.result(), QJsonObject());
     QCOMPARE(cleared, 1);
+    QCOMPARE(records.rows, QStringList{QStringLiteral("API: 清除计数")});
 
     stored = false;
     a = call(QStringLiteral("/v18/http/set_clear_curcount"), "{}");
@@ -470,7 +487,7 @@ void tst_HttpApi::clearCounters()
     QCOMPARE(a.json().value(QStringLiteral("msg")).toString(), QStringLiteral("计数无法保存"));
     QCOMPARE(a.result(), QJsonObject());
     QCOMPARE(cleared, 2);
-    apiHooks().clearCounters = nullptr;
+    QCOMPARE(records.rows.size(), 1);
 }
 
 void tst_HttpApi::localClock()

@@ -11,6 +11,7 @@
 #include "updateserverstandin.h"
 #include "windowfixture.h"
 #include "core/parametermanager.h"
+#include "monitor/counters.h"
 #include "monitor/drawroiwidget.h"
 #include "monitor/indexbutton.h"
 #include "settings/settingspages.h"
@@ -65,6 +66,7 @@ private slots:
     void sameParametersAreStored();
     void lockedParameterFileKeepsTheEdits();
     void lockedParameterFileOnALanguageChange();
+    void counterResetThatCannotBeStored();
     void automaticLogout_data();
     void automaticLogout();
     void automaticLogoutEndsTheVersionDialog_data();
@@ -260,6 +262,35 @@ void TestPanelAccept::lockedParameterFileKeepsTheEdits()
     QVERIFY(stored.LoadDatafromDB(QSqlQuery(ParameterManager::instance->dataBase)));
     QCOMPARE(stored.isHalfAuto, ticked);
     QVERIFY(WindowFixture::records().last().endsWith("|set"));
+}
+
+// The panel's counter reset with count.ini unwritable (a folder in its
+// place): the operator is told, the counters keep what they held and no
+// reset is recorded; once the file can be written the reset goes through.
+void TestPanelAccept::counterResetThatCannotBeStored()
+{
+    WizardParaWidget* panel = openPanel();
+    QVERIFY(panel);
+    const QString file = f->inst->path("cnt_net/workspace/count.ini");
+    QFile::remove(file);
+    QVERIFY(QDir().mkpath(file));
+    gAllNum[1] = 7;
+    gFailCycleNum[1] = 2;
+    const QStringList records = WindowFixture::records();
+    QStringList seen;
+    ModalAnswerer::answerEach({true, true}, &seen);
+    panel->ResetTotal();
+    QCOMPARE(seen, (QStringList{gaLanStr[616][gLan], QStringLiteral("计数无法保存")}));
+    QCOMPARE(gAllNum[1].load(), 7);
+    QCOMPARE(gFailCycleNum[1].load(), 2);
+    QCOMPARE(WindowFixture::records(), records);
+
+    QVERIFY(QDir().rmdir(file));
+    ModalAnswerer::answerNext(true);
+    panel->ResetTotal();
+    QCOMPARE(gAllNum[1].load(), 0);
+    QCOMPARE(gFailCycleNum[1].load(), 0);
+    QVERIFY(WindowFixture::records().last().startsWith(gaLanStr[255][gLan] + QLatin1Char('|')));
 }
 
 // The language change stores the set itself before its restart: with

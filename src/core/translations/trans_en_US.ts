@@ -359,6 +359,10 @@ Its progress shows at the bottom right of the main screen.</translation>
         <translation>The system parameters could not be saved!</translation>
     </message>
     <message>
+        <source>计数无法保存</source>
+        <translation>The counters could not be stored</translation>
+    </message>
+    <message>
         <source>参数组备份失败！</source>
         <translation>The parameter group could not be backed up!</translation>
     </message>
