@@ -206,10 +206,11 @@ void UdpReactor::readPending()
         f.lastMs = Clock::nowMs();
         qint64 held = heldBytes() - before;
         if (held + f.held() > maxHeldBytes()) {
-            qInfo() << "datagram: incomplete messages of all senders over their cap; dropped what" << text << port
-                    << "had sent";
+            // The count first: whoever reads the line sees what is held now.
             framing_.remove(key);
             setHeld(held);
+            qInfo() << "datagram: incomplete messages of all senders over their cap; dropped what" << text << port
+                    << "had sent";
             continue;
         }
         analyseBuffer_Setup1(sender, port);

@@ -16,6 +16,7 @@
 #include "accounts/accountmanagerdlg.h"
 #include "accounts/accountparamdlgs.h"
 #include "accounts/cameraparamdlg.h"
+#include "accounts/facerecognizedlg.h"
 #include "accounts/logindialogs.h"
 #include "accounts/permissionsettingdlg.h"
 #include "core/maininit.h"
@@ -328,6 +329,19 @@ void TestScreenTexts::accountDialogs()
         PermissionSettingDlg rights(QStringLiteral("operator"),
                                     accounts.getAccountInfoFromName(QStringLiteral("operator")).permissions);
         look(&rights, QStringLiteral("account-permissions"));
+    }
+    {
+        // The face dialogs as the login and the administration open them,
+        // each with its longest message (no face camera is needed for texts).
+        AccountFaceRecognizeDlg faceLogin;
+        faceLogin.setRegizeterMode(false);
+        faceLogin.messageLabel->setText(
+            QCoreApplication::translate("AccountManager", "识别到多个人脸，多余的人请退出画面"));
+        look(&faceLogin, QStringLiteral("face-login"));
+        AccountFaceRecognizeDlg registration;
+        registration.setRegizeterMode(true);
+        registration.messageLabel->setText(faceLogin.messageLabel->text());
+        look(&registration, QStringLiteral("face-registration"));
     }
     verifyReadable();
 }
