@@ -226,6 +226,8 @@ void VersionDownloadDialog::packageClicked(int column, int id)
     auto* running = new v_SelectBox(x, y, this, 0);
     running->setText(QStringLiteral("下载中..."));
     running->QDialog::show();
+    // Closed by an automatic logout meanwhile: the box goes with it.
+    connect(this, &QDialog::finished, running, &QWidget::close);
     const bool shown = isVisible(); // open when the download starts
     const bool ok = downloadPackage(name);
     running->close();

@@ -376,7 +376,8 @@ void TestPanelAccept::automaticLogoutEndsTheVersionDialog_data()
 // An automatic logout closes the panel with the version dialog or its
 // message: the dialog is freed and the version button usable again; a
 // download that was running goes on to its end, with its result in the log
-// and no box for whoever stands at the panel next.
+// and no box for whoever stands at the panel next, not even its "running"
+// box.
 void TestPanelAccept::automaticLogoutEndsTheVersionDialog()
 {
     QFETCH(QString, over);
@@ -404,11 +405,23 @@ void TestPanelAccept::automaticLogoutEndsTheVersionDialog()
     // comes while `over` shows. Boxes after it are answered and kept.
     QPointer<QWidget> dialog;
     bool loggedOut = false;
+    bool released = false;
     bool pressed = false;
     QStringList afterLogout;
+    QStringList shownAfterLogout; // the boxes of the dialog still shown
     QTimer user;
     connect(&user, &QTimer::timeout, panel, [&] {
         QWidget* w = QApplication::activeModalWidget();
+        if (loggedOut && !released) {
+            // A tick after the logout, the download still held.
+            if (dialog)
+                for (const QDialog* box : dialog->findChildren<QDialog*>())
+                    if (box->isVisible())
+                        shownAfterLogout << box->property("text").toString();
+            released = true;
+            server.release();
+            return;
+        }
         if (loggedOut) {
             if (w) {
                 afterLogout << w->property("text").toString();
@@ -423,7 +436,6 @@ void TestPanelAccept::automaticLogoutEndsTheVersionDialog()
             (over == QLatin1String("download") && server.requested.contains(package))) {
             loggedOut = true;
             f->accounts->autoLogout();
-            server.release();
         } else if (versions && !pressed) {
             pressed = true;
             QTimer::singleShot(0, versions, [versions] { versions->packageButtons(0).first()->click(); });
@@ -438,6 +450,7 @@ void TestPanelAccept::automaticLogoutEndsTheVersionDialog()
     QVERIFY(loggedOut);
     QVERIFY(!panel->isVisible());
     QCOMPARE(afterLogout, QStringList());
+    QCOMPARE(shownAfterLogout, QStringList());
     QVERIFY(dialog.isNull());
     QVERIFY(version->isEnabled());
     QCOMPARE(log.count("the version dialog had closed"), over == QLatin1String("download") ? 1 : 0);
