@@ -59,16 +59,9 @@ if ! "${NETNS[@]}" true 2>/dev/null; then
   echo "panelbench: no network namespace of its own here (unshare -rn); the HTTP API is switched off instead" >&2
 fi
 
-WORK=""
-PIDS=()
-cleanup() {
-  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${PIDS[@]}"; do wait "$p" 2>/dev/null || true; done
-  PIDS=()
-  [ -n "$WORK" ] && rm -rf "$WORK"
-  WORK=""
-}
-trap cleanup EXIT
+# shellcheck source=scripts/lib/started.sh
+. "$ROOT/scripts/lib/started.sh"
+trap stop_started EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
@@ -137,7 +130,7 @@ run_once() {
   # Cycles seen: the counters of the first camera (written every cycle).
   local cycles
   cycles="$(sed -n 's/^list_allcyclenum=\([0-9]*\).*/\1/p' "$WORK/cnt_net/workspace/count.ini" 2>/dev/null | head -1)"
-  cleanup
+  stop_started
   printf '%s %.2f %s\n' "$peak" "$startup" "${cycles:-0}"
 }
 

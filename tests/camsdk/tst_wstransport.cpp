@@ -8,6 +8,7 @@
 #include "camsdk/wstransport.h"
 #include "logwatch.h"
 #include "platform/clock.h"
+#include "rawsocket.h"
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
@@ -42,14 +43,12 @@ bool connectRaw(QTcpSocket& socket, quint16 port)
     return true;
 }
 
-// A raw client that takes nothing of what the server sends: it holds one
-// byte and its system buffer is small, so the server's output backs up.
+// A raw client that takes nothing of what the server sends.
 bool connectNonReading(QTcpSocket& socket, quint16 port)
 {
-    socket.setReadBufferSize(1);
     if (!connectRaw(socket, port))
         return false;
-    socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    holdBackReads(socket);
     return true;
 }
 

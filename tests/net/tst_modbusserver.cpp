@@ -434,8 +434,7 @@ void TestModbusServer::clientThatNeverReadsIsHeld()
     greedy.connectToHost(QHostAddress::LocalHost, server_->boundPort());
     QVERIFY(greedy.waitForConnected(5000));
     const quint16 greedyPort = greedy.localPort();
-    greedy.setReadBufferSize(1);
-    greedy.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    holdBackReads(greedy);
 
     // 125-register reads (259-byte replies), a thousand per write, none of
     // the replies read: the server stops reading the connection.

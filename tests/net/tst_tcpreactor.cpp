@@ -828,14 +828,6 @@ int floodUntilPaused(EchoService& service, Raw& greedy, const LogWatch& log, con
     }
     return sent;
 }
-
-// A client that never reads: tiny buffers, so the answers pile up in the
-// server at once.
-void makeGreedy(Raw& greedy)
-{
-    greedy.s.setReadBufferSize(1);
-    greedy.s.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
-}
 } // namespace
 
 void TestTcpReactor::clientThatNeverReadsIsHeld()
@@ -847,7 +839,7 @@ void TestTcpReactor::clientThatNeverReadsIsHeld()
     QVERIFY(service.startReactor(QHostAddress::LocalHost, 0, 4));
     Raw greedy;
     QVERIFY(greedy.connectTo(service.port()));
-    makeGreedy(greedy);
+    holdBackReads(greedy.s);
     QTRY_COMPARE_WITH_TIMEOUT(service.sessions(), 1, kWaitMs);
     const quint16 greedyPort = greedy.s.localPort();
 
@@ -1049,7 +1041,7 @@ void TestTcpReactor::outputOfAllConnectionsIsCapped()
     Raw greedy;
     QVERIFY(greedy.connectTo(service.port()));
     const quint16 greedyPort = greedy.s.localPort();
-    makeGreedy(greedy);
+    holdBackReads(greedy.s);
     const QString paused =
         QStringLiteral("reading paused: bytes waiting to go out on all connections at half their cap");
     floodUntilPaused(service, greedy, log, paused);
@@ -1141,7 +1133,7 @@ void TestTcpReactor::floodingPeersAreReadInSteps()
         Raw client;
         QVERIFY(client.connectTo(service.port()));
         if (peer == QLatin1String("greedy"))
-            makeGreedy(client);
+            holdBackReads(client.s);
         client.s.write(flood);
         if (peer == QLatin1String("reader")) {
             const QList<QByteArray> got = client.read(count, true, 60000);
@@ -1183,7 +1175,7 @@ void TestTcpReactor::fileSendsHoldUpNoOtherConnection()
     // H asks for it three times and never reads.
     Raw h;
     QVERIFY(h.connectTo(service.port()));
-    makeGreedy(h);
+    holdBackReads(h.s);
     const quint16 hPort = h.s.localPort();
     for (int i = 0; i < 3; ++i)
         h.send(request("/demo/file", "h-file-" + QByteArray::number(i)));

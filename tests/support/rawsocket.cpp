@@ -15,3 +15,9 @@ bool waitClosed(QTcpSocket& socket, int timeoutMs)
     }
     return socket.state() == QAbstractSocket::UnconnectedState;
 }
+
+void holdBackReads(QTcpSocket& socket)
+{
+    socket.setReadBufferSize(1);
+    socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+}

@@ -42,21 +42,28 @@ def answered(ok, dt):
     return f"answered in {dt:.2f} s" if ok else f"NOT answered ({dt:.2f} s)"
 
 
-def modbus_read(port, timeout=POLITE_WAIT):
+def polite_exchange(port, request, until, timeout=POLITE_WAIT):
+    """a polite client: connects, sends the request and reads until until(got)
+    holds or the server ends the connection; (got, seconds), got empty on an error"""
     t0 = time.time()
     try:
         s = socket.create_connection(("127.0.0.1", port), timeout=timeout)
-        s.sendall(bytes.fromhex("000100000006010300000005"))
+        s.sendall(request)
         got = b""
-        while len(got) < 19:
-            d = s.recv(100)
+        while not until(got):
+            d = s.recv(4096)
             if not d:
                 break
             got += d
         s.close()
-        return len(got) == 19, time.time() - t0
+        return got, time.time() - t0
     except Exception:
-        return False, time.time() - t0
+        return b"", time.time() - t0
+
+
+def modbus_read(port, timeout=POLITE_WAIT):
+    got, dt = polite_exchange(port, bytes.fromhex("000100000006010300000005"), lambda g: len(g) >= 19, timeout)
+    return len(got) == 19, dt
 
 
 def http_req(uuid, big=False):
@@ -67,20 +74,8 @@ def http_req(uuid, big=False):
 
 
 def http_ask(port, timeout=POLITE_WAIT):
-    t0 = time.time()
-    try:
-        s = socket.create_connection(("127.0.0.1", port), timeout=timeout)
-        s.sendall(http_req("polite"))
-        got = b""
-        while b"\r\n\r\n" not in got:
-            d = s.recv(4096)
-            if not d:
-                break
-            got += d
-        s.close()
-        return got.startswith(b"HTTP/1.1 200"), time.time() - t0
-    except Exception:
-        return False, time.time() - t0
+    got, dt = polite_exchange(port, http_req("polite"), lambda g: b"\r\n\r\n" in g, timeout)
+    return got.startswith(b"HTTP/1.1 200"), dt
 
 
 def tiny(s):
@@ -573,21 +568,9 @@ def ws_frame(opcode, payload, fin=True, length=None):
 
 def ws_ask(port, timeout=POLITE_WAIT):
     """a polite client: handshake, one message, its answer"""
-    t0 = time.time()
-    try:
-        s = socket.create_connection(("127.0.0.1", port), timeout=timeout)
-        s.sendall(WS_HANDSHAKE)
-        s.sendall(ws_frame(1, b'{"url":"/polite","user_agent":"polite","data":{}}'))
-        got = b""
-        while b"/polite" not in got:
-            d = s.recv(4096)
-            if not d:
-                break
-            got += d
-        s.close()
-        return b"/polite" in got, time.time() - t0
-    except Exception:
-        return False, time.time() - t0
+    got, dt = polite_exchange(port, WS_HANDSHAKE + ws_frame(1, b'{"url":"/polite","user_agent":"polite","data":{}}'),
+                              lambda g: b"/polite" in g, timeout)
+    return b"/polite" in got, dt
 
 
 def ws_pings(n=4, secs=15):
@@ -625,7 +608,6 @@ def ws_pings(n=4, secs=15):
 def ws_partial_clients(port, n, message):
     """n clients that each send the message, all at once (the server itself
     gives up on a message that stops for 5 s); the sockets that connected"""
-    import threading
     socks = []
 
     def send(s):

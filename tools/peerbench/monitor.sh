@@ -22,15 +22,11 @@ for p in MoldMonitor mm_layout mm_demo_setup mm_iosim; do
 done
 
 NS="mm-peerbench-$$"
-WORK=""
-PIDS=()
+# shellcheck source=scripts/lib/started.sh
+. "$HERE/../../scripts/lib/started.sh"
 cleanup() {
-  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${PIDS[@]}"; do wait "$p" 2>/dev/null || true; done
-  PIDS=()
+  stop_started
   ip netns del "$NS" 2>/dev/null || true
-  [ -n "$WORK" ] && rm -rf "$WORK"
-  WORK=""
 }
 trap cleanup EXIT
 trap 'exit 130' INT
