@@ -136,11 +136,6 @@ int fontPixelSize(const QFont& font)
     return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
 }
 
-QSize textBlockSize(const QString& text, const QFont& font)
-{
-    return blockSize(linesOf(text), font);
-}
-
 FittedText fitText(const QString& text, const QFont& font, const QSize& room)
 {
     const QStringList given = linesOf(text);

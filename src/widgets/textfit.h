@@ -35,8 +35,4 @@ struct FittedText
 // it has none of its own).
 int fontPixelSize(const QFont& font);
 
-// The lines of text measured in font: the widest line and the height of the
-// block.
-QSize textBlockSize(const QString& text, const QFont& font);
-
 FittedText fitText(const QString& text, const QFont& font, const QSize& room);

@@ -92,9 +92,8 @@ void TestScreenTexts::initTestCase()
     WindowFixture::initProgram();
     // The screens' font and the English translator, as the program sets
     // them at start.
-    mapUiFontName();
     programFont = QApplication::font();
-    QApplication::setFont(QFont(QLatin1String(kUiFontName)));
+    useUiFont();
     f = std::make_unique<WindowFixture>();
     QVERIFY2(f->inst->isValid(), qPrintable(f->inst->error()));
     main_init(); // the installation's screen pictures

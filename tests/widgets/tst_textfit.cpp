@@ -11,6 +11,7 @@
 #include "screentexts.h"
 #include "waits.h"
 #include "widgets/captionfit.h"
+#include "widgets/edit.h"
 #include "widgets/indexbutton.h"
 #include "widgets/textfit.h"
 
@@ -26,17 +27,6 @@ private slots:
     void kitWidgetsFitTheirTexts();
     void captionTakesTheRoomBesideItsField();
 };
-
-namespace {
-
-QFont uiFont(int px)
-{
-    QFont f{QLatin1String(kUiFontName)};
-    f.setPixelSize(px);
-    return f;
-}
-
-} // namespace
 
 void TestTextFit::forms_data()
 {
@@ -75,7 +65,7 @@ void TestTextFit::forms()
     QFETCH(int, form);
     QFETCH(QString, shown);
     QFETCH(int, px);
-    const FittedText fit = fitText(text, uiFont(30), room);
+    const FittedText fit = fitText(text, kitFont(30), room);
     QCOMPARE(fit.text, shown);
     QCOMPARE(int(fit.form), form);
     const int size = fit.font.pixelSize();
@@ -84,7 +74,7 @@ void TestTextFit::forms()
     QVERIFY(size >= (fit.form == FittedText::Smaller ? 24 : 20));
     // Drawn by a label of the room's size, every line reads whole.
     QLabel label(text);
-    label.setFont(uiFont(30));
+    label.setFont(kitFont(30));
     label.setAlignment(Qt::AlignCenter);
     label.setFixedSize(room);
     fitLabel(&label);
@@ -141,14 +131,14 @@ void TestTextFit::kitWidgetsFitTheirTexts()
     auto* next = new CheckBox(&page, QStringLiteral("Cut ejector"));
     next->setGeometry(460, 10, 300, 50);
     auto* combo = new ComboBox(&page);
-    combo->setFont(uiFont(28));
+    combo->setFont(kitFont(28));
     combo->addItem(QStringLiteral("Left product"));
     combo->setGeometry(10, 80, 125, 76);
     auto* label = new QLabel(QStringLiteral("Number of zoom layers"), &page);
-    label->setFont(uiFont(27));
+    label->setFont(kitFont(27));
     label->setGeometry(10, 170, 120, 50);
     auto* fits = new QLabel(QStringLiteral("Gain"), &page);
-    fits->setFont(uiFont(27));
+    fits->setFont(kitFont(27));
     fits->setGeometry(200, 170, 120, 50);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -178,13 +168,13 @@ void TestTextFit::captionTakesTheRoomBesideItsField()
     dialog.resize(850, 100);
     auto* row = new QHBoxLayout(&dialog);
     auto* longer = new QLabel(QStringLiteral("Password"), &dialog);
-    longer->setFont(uiFont(40));
+    longer->setFont(kitFont(40));
     longer->setFixedSize(100, 50);
     giveCaptionRoom(longer);
     auto* field = new QWidget(&dialog);
     field->setFixedSize(350, 50);
     auto* shorter = new QLabel(QStringLiteral("ID"), &dialog);
-    shorter->setFont(uiFont(40));
+    shorter->setFont(kitFont(40));
     shorter->setFixedSize(100, 50);
     giveCaptionRoom(shorter);
     row->addStretch();
