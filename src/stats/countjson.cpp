@@ -35,13 +35,6 @@ QList<int> fromArray(const QJsonValue& value)
     return values;
 }
 
-// A clock hour 0 to 23, or the default for anything else.
-int hourFromJson(const QJsonValue& value, int byDefault)
-{
-    const int hour = value.toInt(-1);
-    return hour >= 0 && hour <= 23 ? hour : byDefault;
-}
-
 // A JSON value as it stands in the file.
 QString jsonText(const QJsonValue& value)
 {
@@ -169,6 +162,12 @@ int morningSlots(int morningStart, int morningEnd)
 int addCounts(int a, int b)
 {
     return int(qBound<qint64>(INT_MIN, qint64(a) + b, INT_MAX));
+}
+
+int hourFromJson(const QJsonValue& value, int byDefault)
+{
+    const int hour = value.toInt(-1);
+    return hour >= 0 && hour <= 23 ? hour : byDefault;
 }
 
 int countFromJson(const QJsonValue& value, bool* isCount)

@@ -45,6 +45,9 @@ constexpr int kMaxDaySlots = 47;
 // part and anything that is no number as 0); `isCount` tells whether the
 // value was a count as it stands.
 int countFromJson(const QJsonValue& value, bool* isCount = nullptr);
+// A stored clock hour 0 to 23 ("morningStart", "nightStart"), or
+// `byDefault` for anything else (missing, out of range, no integer).
+int hourFromJson(const QJsonValue& value, int byDefault);
 // The first value of a stored day object outside its range, named with
 // where it lies ("" when there is none): a slot count that countFromJson
 // does not take as it stands, a list of more than kMaxDaySlots slots, a

@@ -283,11 +283,7 @@ void addDay(Answer& a, const QDate& walkDate, const QJsonObject& day, bool hasDa
             if (group.value(QStringLiteral("groupName")).toString() != groupName)
                 continue;
             found = true;
-            int h0 = group.contains(QStringLiteral("morningStart"))
-                         ? group.value(QStringLiteral("morningStart")).toInt(8)
-                         : 8;
-            if (h0 < 0 || h0 > 23)
-                h0 = 8;
+            const int h0 = hourFromJson(group.value(QStringLiteral("morningStart")), 8);
             const SlotRange r = slotRange(date, h0, start, finish, storedSlots(group));
             if (r.inside) {
                 const int length = a.all.size() + r.count();

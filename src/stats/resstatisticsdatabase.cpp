@@ -99,10 +99,8 @@ QString removeSuffix(const QString& path)
 
 ResStatisticsDatabase::ResStatisticsDatabase(QObject* parent) : QObject(parent)
 {
-    if (!QFileInfo::exists(kLiveFile)) {
-        freshFile(kLiveFile);
-        syncDisk();
-    }
+    if (!QFileInfo::exists(kLiveFile))
+        resetLiveFile();
     QString why;
     QJsonObject held;
     if (liveFileUsable(why, &held))

@@ -17,8 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QJsonArray>
 #include <QTextStream>
@@ -27,6 +25,7 @@
 #include "core/main.h"
 #include "stats/countjson.h"
 #include "stats/resstatisticsdatabase.h"
+#include "stats/statsdbfile.h"
 
 namespace {
 
@@ -44,44 +43,34 @@ bool readDay(const QString& path, CountGroupList& day, QString& why)
         why = QStringLiteral("no such file");
         return false;
     }
-    const QString connection = QStringLiteral("export");
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery query(db);
-            switch (ResStatisticsDatabase::content(query, &why)) {
-            case ResStatisticsDatabase::Content::Unreadable:
-                break;
-            case ResStatisticsDatabase::Content::NoDay:
-                why = QStringLiteral("no statistics in it");
-                break;
-            case ResStatisticsDatabase::Content::Day: {
-                const QJsonObject json = ResStatisticsDatabase::loadCountFromJson(
-                    query, path, ResStatisticsDatabase::LiveDay(), false, &why);
-                if (!why.isEmpty())
-                    break;
-                if (json.value(QStringLiteral("groups")).toArray().isEmpty()) {
-                    why = QStringLiteral("the stored day holds no group");
-                    break;
-                }
-                why = dayRangeProblem(json);
-                ok = why.isEmpty();
-                if (ok)
-                    StuCountFromJson(day, json);
-                break;
-            }
-            }
-            query = QSqlQuery();
-            db.close();
-        } else {
-            why = db.lastError().text();
-        }
+    StatsDbFile file(QStringLiteral("export"), path, true);
+    if (!file.isOpen()) {
+        why = file.error();
+        return false;
     }
-    QSqlDatabase::removeDatabase(connection);
-    return ok;
+    QSqlQuery query(file.database());
+    switch (ResStatisticsDatabase::content(query, &why)) {
+    case ResStatisticsDatabase::Content::Unreadable:
+        return false;
+    case ResStatisticsDatabase::Content::NoDay:
+        why = QStringLiteral("no statistics in it");
+        return false;
+    case ResStatisticsDatabase::Content::Day:
+        break;
+    }
+    const QJsonObject json =
+        ResStatisticsDatabase::loadCountFromJson(query, path, ResStatisticsDatabase::LiveDay(), false, &why);
+    if (!why.isEmpty())
+        return false;
+    if (json.value(QStringLiteral("groups")).toArray().isEmpty()) {
+        why = QStringLiteral("the stored day holds no group");
+        return false;
+    }
+    why = dayRangeProblem(json);
+    if (!why.isEmpty())
+        return false;
+    StuCountFromJson(day, json);
+    return true;
 }
 
 void writeDetect(QTextStream& out, const QString& prefix, int camera, int detect, const CountDetect& d, int start)
