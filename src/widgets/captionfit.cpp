@@ -166,8 +166,12 @@ public:
 
 template <class Fitter, class W> Fitter* installOnce(W* widget)
 {
-    if (auto* fitter = widget->template findChild<Fitter*>(QString(), Qt::FindDirectChildrenOnly))
-        return fitter;
+    // The fitters carry no meta-object, so findChild would take any child
+    // (a rich-text label holds one of its own): look by the C++ type.
+    for (QObject* child : widget->children()) {
+        if (auto* fitter = dynamic_cast<Fitter*>(child))
+            return fitter;
+    }
     auto* fitter = new Fitter(widget);
     widget->installEventFilter(fitter);
     widget->update();

@@ -137,6 +137,7 @@ void TestTextFit::kitWidgetsFitTheirTexts()
     auto* label = new QLabel(QStringLiteral("Number of zoom layers"), &page);
     label->setFont(kitFont(27));
     label->setGeometry(10, 170, 120, 50);
+    new QObject(label); // a child of its own, as rich text gives a label
     auto* fits = new QLabel(QStringLiteral("Gain"), &page);
     fits->setFont(kitFont(27));
     fits->setGeometry(200, 170, 120, 50);
@@ -170,6 +171,7 @@ void TestTextFit::captionTakesTheRoomBesideItsField()
     auto* longer = new QLabel(QStringLiteral("Password"), &dialog);
     longer->setFont(kitFont(40));
     longer->setFixedSize(100, 50);
+    new QObject(longer); // a child of its own: the caption's fitter is still its own
     giveCaptionRoom(longer);
     auto* field = new QWidget(&dialog);
     field->setFixedSize(350, 50);
