@@ -3,7 +3,7 @@
 #include <QSettings>
 #include <QVariantList>
 
-#include <climits>
+#include "stats/countjson.h"
 
 std::atomic<int> gAllNum[8];
 std::atomic<int> gFailNum[8];
@@ -42,7 +42,7 @@ void giveBack(std::atomic<int>& value, int held)
 {
     // Saturating, as every count is: the atomic add alone would wrap.
     int now = value.load();
-    while (!value.compare_exchange_weak(now, held > INT_MAX - now ? INT_MAX : now + held)) {
+    while (!value.compare_exchange_weak(now, addCounts(now, held))) {
     }
 }
 
@@ -52,7 +52,12 @@ void giveBack(std::atomic<int> (&values)[8], const int (&held)[8])
         giveBack(values[i], held[i]);
 }
 
-} // namespace
+struct TakenCounters
+{
+    CounterScope scope = CounterScope::All;
+    int all[8] = {}, fail[8] = {}, allCycle[8] = {}, failCycle[8] = {};
+    int syncNG = 0, syncNGCycle = 0;
+};
 
 TakenCounters takeCounters(CounterScope scope)
 {
@@ -79,6 +84,17 @@ void giveBackCounters(const TakenCounters& t)
         giveBack(gSyncNGNum, t.syncNG);
         giveBack(gSyncNGCycleNum, t.syncNGCycle);
     }
+}
+
+} // namespace
+
+bool resetCounters(CounterScope scope, const std::function<bool()>& store)
+{
+    const TakenCounters taken = takeCounters(scope);
+    if (store())
+        return true;
+    giveBackCounters(taken);
+    return false;
 }
 
 bool writeCounters(QSettings& settings)

@@ -5,6 +5,7 @@
 // resets plain loads and stores.
 
 #include <atomic>
+#include <functional>
 
 class QSettings;
 
@@ -18,23 +19,17 @@ extern std::atomic<int> gSyncNGCycleNum;  // cycles with an NG on any camera
 // Writes the six keys of "count.ini" in their order and flushes the file
 // to disk; false when it could not be written.
 bool writeCounters(QSettings& settings);
-// A reset takes the counters of its scope to 0 and keeps what they held:
-// when the reset cannot be stored, `giveBackCounters` adds the held values
-// to what was counted in between, so the refused reset changes nothing and
-// no cycle counted meanwhile is lost.
+// A reset takes the counters of its scope to 0, then runs `store` (which
+// writes them) and answers what it answered. When the reset cannot be
+// stored, the values the counters held are added back to what was counted
+// in between, so the refused reset changes nothing and no cycle counted
+// meanwhile is lost.
 enum class CounterScope
 {
     Steps, // gAllNum and gFailNum (the Modbus reset)
     All,   // every counter
 };
-struct TakenCounters
-{
-    CounterScope scope = CounterScope::All;
-    int all[8] = {}, fail[8] = {}, allCycle[8] = {}, failCycle[8] = {};
-    int syncNG = 0, syncNGCycle = 0;
-};
-TakenCounters takeCounters(CounterScope scope);
-void giveBackCounters(const TakenCounters& taken);
+bool resetCounters(CounterScope scope, const std::function<bool()>& store);
 
 // Sets every counter from the file: missing keys give 0, list entries
 // below 0 or above 100000000 give 0.

@@ -1295,11 +1295,7 @@ bool MoJuWizard::CountWrite()
 
 bool MoJuWizard::clearAllCounters()
 {
-    const TakenCounters taken = takeCounters(CounterScope::All);
-    if (CountWrite())
-        return true;
-    giveBackCounters(taken);
-    return false;
+    return resetCounters(CounterScope::All, [this] { return CountWrite(); });
 }
 
 void MoJuWizard::AddStatistics()

@@ -150,13 +150,7 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
         return v;
     };
     modbusState->syncNG = [] { return gSyncNGNum.load(); };
-    modbusState->resetAndStore = [this] {
-        const TakenCounters taken = takeCounters(CounterScope::Steps);
-        if (CountWrite())
-            return true;
-        giveBackCounters(taken);
-        return false;
-    };
+    modbusState->resetAndStore = [this] { return resetCounters(CounterScope::Steps, [this] { return CountWrite(); }); };
     new ModbusServer(std::move(modbusState), this, ModbusServer::configuredPort());
     new MainWindowPeerHooks(this); // the peer link's view of the window, a child of it
     startupStep(90, gaLanStr[650][gLan]);

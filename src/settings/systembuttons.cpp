@@ -98,7 +98,6 @@ SystemSteps WizardParaWidget::systemSteps()
     s.ask = [](int id) { return askYes(gaLanStr[id][gLan]); };
     s.record = [this](int id) { mWindow->InsertRecord(gaLanStr[id][gLan], QStringLiteral("operate")); };
     s.applyAndSave = [this] {
-        mStoreFailed = false;
         accept();
         // When accept could not store the edits the operator has been told.
         if (!mStoreFailed)
