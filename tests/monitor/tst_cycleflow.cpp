@@ -25,7 +25,7 @@ namespace {
 
 const QSize kFrame = WindowFixture::kFrame;
 
-void resetCounters()
+void zeroCounters()
 {
     for (int c = 0; c < 8; ++c)
         gAllNum[c] = gFailNum[c] = gAllCycleNum[c] = gFailCycleNum[c] = 0;
@@ -74,7 +74,7 @@ void TestCycleFlow::init()
     QVERIFY2(f->inst->isValid(), qPrintable(f->inst->error()));
     f->para->numPicNG = 5;
     f->para->numPicOK = 5;
-    resetCounters();
+    zeroCounters();
     for (auto& a : gisSaveFail)
         for (auto& b : a)
             b[0] = b[1] = false;
