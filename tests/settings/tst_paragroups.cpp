@@ -7,11 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QtTest>
-#include <csignal>
-#include <sys/resource.h>
 
 #include "core/parametermanager.h"
 #include "dialogwatch.h"
+#include "diskfaults.h"
 #include "monitor/panelcontrol.h"
 #include "platform/syspaths.h"
 #include "settings/paragroups.h"
@@ -65,32 +64,6 @@ void writeParamDb(const QString& file, const QString& document)
     q.addBindValue(document);
     QVERIFY(q.exec());
 }
-
-// While it lives, no file of this process can grow beyond `bytes`: a write
-// past it fails (EFBIG) as a write on a full disk does (ENOSPC).
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &mBefore);
-        mSignal = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = mBefore;
-        limit.rlim_cur = bytes;
-        mSet = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &mBefore);
-        std::signal(SIGXFSZ, mSignal);
-    }
-    bool isSet() const { return mSet; }
-
-private:
-    rlimit mBefore{};
-    void (*mSignal)(int) = nullptr;
-    bool mSet = false;
-};
 
 // The entries of dir, hidden ones too.
 QStringList entries(const QString& dir)

@@ -1,0 +1,65 @@
+#include "diskfaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+#include <unistd.h>
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes)
+{
+    getrlimit(RLIMIT_FSIZE, &mBefore);
+    mSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = mBefore;
+    limit.rlim_cur = bytes;
+    mSet = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    setrlimit(RLIMIT_FSIZE, &mBefore);
+    std::signal(SIGXFSZ, mSignal);
+}
+
+namespace {
+
+// True when this process has a mount namespace other than its parent's (the
+// test runner's), so that a mount made here stays here.
+bool inOwnMountNamespace()
+{
+    auto link = [](const char* path) {
+        char target[128] = {};
+        const ssize_t n = readlink(path, target, sizeof target - 1);
+        return n > 0 ? QByteArray(target, int(n)) : QByteArray();
+    };
+    const QByteArray mine = link("/proc/self/ns/mnt");
+    const QByteArray parent = link(QByteArray("/proc/" + QByteArray::number(getppid()) + "/ns/mnt").constData());
+    return !mine.isEmpty() && !parent.isEmpty() && mine != parent;
+}
+
+} // namespace
+
+ReadOnlyFolder::ReadOnlyFolder(const QString& dir) : mDir(QFile::encodeName(QDir(dir).absolutePath()))
+{
+    if (!inOwnMountNamespace()) {
+        mError = QStringLiteral("not in a mount namespace of its own (register the test with mm_test_own_mounts)");
+        return;
+    }
+    if (mount(mDir.constData(), mDir.constData(), nullptr, MS_BIND, nullptr) != 0) {
+        mError = QStringLiteral("bind mount: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    if (mount(nullptr, mDir.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+        mError = QStringLiteral("read-only remount: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        umount2(mDir.constData(), MNT_DETACH);
+        return;
+    }
+    mSet = true;
+}
+
+ReadOnlyFolder::~ReadOnlyFolder()
+{
+    if (mSet)
+        umount2(mDir.constData(), MNT_DETACH);
+}
