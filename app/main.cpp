@@ -40,6 +40,7 @@
 #include "platform/commandrunner.h"
 #include "platform/syspaths.h"
 #include "platform/termsignals.h"
+#include "settings/paragroups.h"
 #include "settings/settingspages.h"
 #include "stats/countrecords.h"
 #include "stats/resstatisticsdatabase.h"
@@ -148,7 +149,9 @@ int main(int argc, char** argv)
     startupStep(0, QStringLiteral("启动..."));
     // 8. Text table and screen pictures.
     main_init();
-    // 9. Parameters.
+    // 9. Parameters, once what a power loss left of a parameter-group backup
+    //    or restore is put right (a restore cut off in its swap is taken back).
+    ParaGroups::recoverInterrupted();
     ParameterManager::getInstance()->init();
     gpWPara = ParameterManager::getInstance()->pWPara.get();
     gpWParaBak = ParameterManager::getInstance()->pWParaBak.get();

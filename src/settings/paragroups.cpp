@@ -3,10 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <stdio.h>
 
@@ -20,11 +25,17 @@ namespace {
 const QString kRoot = QStringLiteral("paraGroup");
 const QString kDefault = QStringLiteral("default");
 // Hidden, so never listed and never a group name (checkName refuses a
-// leading "."): the backup being written, and the group it replaces for the
-// moment of the swap. Either one found at the start of a backup is left
-// from an interrupted one.
+// leading "."): the backup being written, and the folder that holds the
+// group it replaces, under the group's name, for the moment of the swap
+// where the file system cannot exchange two folders in one step.
 const QString kStaging = kRoot + QStringLiteral("/.backup");
 const QString kReplaced = kRoot + QStringLiteral("/.replaced");
+// A restore: the entries being copied in, the working entries they replace
+// (moved aside during the swap), and the list of the targets, written
+// before the swap begins and removed when it is complete.
+const QString kRestoring = kRoot + QStringLiteral("/.restore");
+const QString kRestoredAside = kRoot + QStringLiteral("/.restore-old");
+const QString kSwapList = kRestoring + QStringLiteral("/.swap");
 const int kNameMax = 255; // bytes of one folder name
 
 QString groupPath(const QString& name)
@@ -35,6 +46,35 @@ QString groupPath(const QString& name)
 QString templateFolder(int camera, int detect)
 {
     return QStringLiteral("cammer%1%2").arg(camera).arg(detect);
+}
+
+// Where a backup keeps the old group `name` between the two renames.
+QString replacedPath(const QString& name)
+{
+    return kReplaced + QLatin1Char('/') + name;
+}
+
+// True for a file, folder or link, a dangling link included.
+bool present(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+bool removeEntry(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        return QDir(path).removeRecursively();
+    return !present(path) || QFile::remove(path);
+}
+
+bool move(const QString& from, const QString& to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    qWarning("parameter group: %s not moved to %s: %s", qPrintable(from), qPrintable(to), strerror(errno));
+    return false;
 }
 
 bool copyFile(const QString& from, const QString& to)
@@ -48,6 +88,140 @@ bool copyFile(const QString& from, const QString& to)
         return false;
     }
     return true;
+}
+
+// Keys every stored parameter document has; a document without them (such
+// as "{}") would load as the default set.
+const char* const kSetKeys[] = {"sysFun", "trigInDelay", "cameras"};
+
+bool holdsSetKeys(const QJsonObject& document)
+{
+    for (const char* key : kSetKeys) {
+        if (!document.contains(QLatin1String(key)))
+            return false;
+    }
+    return true;
+}
+
+// One entry of the working directory that a restore replaces.
+struct Target
+{
+    QString name;
+    bool existed; // the working directory had an entry of that name
+};
+
+QString stagedPath(const QString& name)
+{
+    return kRestoring + QLatin1Char('/') + name;
+}
+
+QString asidePath(const QString& name)
+{
+    return kRestoredAside + QLatin1Char('/') + name;
+}
+
+bool writeSwapList(const QVector<Target>& targets)
+{
+    QJsonArray list;
+    for (const Target& t : targets)
+        list.append(QJsonObject{{QStringLiteral("name"), t.name}, {QStringLiteral("existed"), t.existed}});
+    const QByteArray text = QJsonDocument(list).toJson();
+    // Written beside and renamed: the list is there whole or not at all.
+    QSaveFile file(kSwapList);
+    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
+        return true;
+    qWarning("parameter group: %s not written: %s", qPrintable(kSwapList), qPrintable(file.errorString()));
+    return false;
+}
+
+bool readSwapList(QVector<Target>* targets)
+{
+    QFile file(kSwapList);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    if (!doc.isArray())
+        return false;
+    for (const QJsonValue& v : doc.array()) {
+        const QString name = v.toObject().value(QStringLiteral("name")).toString();
+        if (name.isEmpty() || name.contains(QLatin1Char('/')))
+            return false;
+        targets->append({name, v.toObject().value(QStringLiteral("existed")).toBool()});
+    }
+    return true;
+}
+
+// Takes a swap back, last target first: an entry moved in goes back to the
+// staging folder, the working entry moved aside returns. An entry that was
+// there before and was not moved aside yet is still the working one.
+bool takeBack(const QVector<Target>& targets)
+{
+    bool ok = true;
+    for (int i = targets.size() - 1; i >= 0; --i) {
+        const Target& t = targets.at(i);
+        const bool movedAside = present(asidePath(t.name));
+        const bool movedIn = present(t.name) && (movedAside || !t.existed);
+        if (movedIn && !move(t.name, stagedPath(t.name))) {
+            ok = false;
+            continue;
+        }
+        if (movedAside && !move(asidePath(t.name), t.name))
+            ok = false;
+    }
+    return ok;
+}
+
+bool removeLeftover(const QString& path)
+{
+    if (removeEntry(path))
+        return true;
+    qWarning("parameter group: %s not removed", qPrintable(path));
+    return false;
+}
+
+// A restore cut off during its swap is taken back; the folders of a
+// restore that did not reach its swap, or had finished it, are removed.
+bool recoverRestore()
+{
+    if (present(kSwapList)) {
+        QVector<Target> targets;
+        if (!readSwapList(&targets) || !takeBack(targets)) {
+            qCritical("parameter group: the restore cut off during its swap could not be taken back (%s)",
+                      qPrintable(kSwapList));
+            return false;
+        }
+        qWarning("parameter group: a restore cut off during its swap was taken back");
+        if (!QFile::remove(kSwapList))
+            return false;
+    }
+    const bool staged = removeLeftover(kRestoring);
+    return removeLeftover(kRestoredAside) && staged;
+}
+
+// An old group that a backup moved aside returns when its group is
+// missing: the new copy never took its place.
+bool recoverBackup()
+{
+    bool ok = true;
+    if (present(kReplaced)) {
+        if (QFileInfo(kReplaced + QStringLiteral("/PARAM.db")).isFile()) {
+            // An earlier version kept the old group here without its name.
+            qWarning("parameter group: %s holds a group of unknown name", qPrintable(kReplaced));
+        } else {
+            const QStringList names = QDir(kReplaced).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+            for (const QString& name : names) {
+                if (checkName(name) != NameCheck::Ok || present(groupPath(name)))
+                    continue;
+                if (move(replacedPath(name), groupPath(name)))
+                    qWarning("parameter group: %s put back after an interrupted backup", qPrintable(name));
+                else
+                    ok = false;
+            }
+        }
+        // What could not be put back stays for the next run.
+        ok = ok && removeLeftover(kReplaced);
+    }
+    return removeLeftover(kStaging) && ok;
 }
 
 // Swaps two folders in one step where the file system can; false (and
@@ -69,9 +243,33 @@ NameCheck checkName(const QString& name)
     // A leading "." would make a hidden folder, which the listing leaves out.
     if (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char('-')))
         return NameCheck::BadStart;
-    for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+    // Spaces at either end and invisible characters make a name look like
+    // another one in the list.
+    if (name.startsWith(QLatin1Char(' ')) || name.endsWith(QLatin1Char(' ')))
+        return NameCheck::BadCharacter;
+    for (int i = 0; i < name.size(); ++i) {
+        // By code point; a surrogate half without its partner stays one.
+        uint c = name.at(i).unicode();
+        if (name.at(i).isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(name.at(i), name.at(i + 1));
+            ++i;
+        }
+        if (c == '/' || c == '\\')
             return NameCheck::BadCharacter;
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return NameCheck::BadCharacter;
+        case QChar::Separator_Space:
+            if (c != ' ')
+                return NameCheck::BadCharacter;
+            break;
+        default:
+            break;
+        }
     }
     // File names are UTF-8, the program's locale codec.
     if (name.toUtf8().size() > kNameMax)
@@ -115,12 +313,8 @@ bool backup(const QString& name, int cameras, int detections)
 {
     if (checkName(name) != NameCheck::Ok)
         return false;
-    for (const QString& leftover : {kStaging, kReplaced}) {
-        if (QFileInfo::exists(leftover) && !QDir(leftover).removeRecursively()) {
-            qWarning("parameter group: %s left from an earlier backup not removed", qPrintable(leftover));
-            return false;
-        }
-    }
+    if (!recoverInterrupted())
+        return false;
     if (!QDir().mkpath(kStaging)) {
         qWarning("parameter group: folder %s not made", qPrintable(kStaging));
         return false;
@@ -144,14 +338,17 @@ bool backup(const QString& name, int cameras, int detections)
             qWarning("parameter group: old copy %s not removed", qPrintable(kStaging));
         return true;
     }
-    if (ok && replacing && !QDir().rename(group, kReplaced)) {
+    // Two steps: the old group waits under its name in kReplaced, where
+    // recoverInterrupted finds it should the second step never come.
+    const QString aside = replacedPath(name);
+    if (ok && replacing && !(QDir().mkpath(kReplaced) && move(group, aside))) {
         qWarning("parameter group: old %s not moved aside", qPrintable(group));
         ok = false;
     }
-    if (ok && !QDir().rename(kStaging, group)) {
+    if (ok && !move(kStaging, group)) {
         qWarning("parameter group: %s not moved into place", qPrintable(group));
-        if (replacing && !QDir().rename(kReplaced, group))
-            qCritical("parameter group: old %s not moved back from %s", qPrintable(group), qPrintable(kReplaced));
+        if (replacing && !move(aside, group))
+            qCritical("parameter group: old %s not moved back from %s", qPrintable(group), qPrintable(aside));
         ok = false;
     }
     if (!ok) {
@@ -159,7 +356,7 @@ bool backup(const QString& name, int cameras, int detections)
         return false;
     }
     if (replacing && !QDir(kReplaced).removeRecursively())
-        qWarning("parameter group: old copy %s not removed", qPrintable(kReplaced));
+        qWarning("parameter group: old copy %s not removed", qPrintable(aside));
     return true;
 }
 
@@ -184,7 +381,8 @@ bool isRestorable(const QString& name)
             if (q.exec()) {
                 const QString text = q.next() ? q.value(0).toString() : QString();
                 if (!text.isEmpty()) {
-                    holdsSet = QJsonDocument::fromJson(text.toUtf8()).isObject();
+                    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+                    holdsSet = doc.isObject() && holdsSetKeys(doc.object());
                 } else {
                     // The older layout: one row per group of values.
                     holdsSet = q.exec(QStringLiteral("select count(*) from sysparam where name<>'paramsjson'")) &&
@@ -203,16 +401,65 @@ bool isRestorable(const QString& name)
 
 bool restore(const QString& name, int cameras, int detections)
 {
-    if (!isRestorable(name))
+    if (!isRestorable(name) || !recoverInterrupted())
         return false;
     const QDir group(groupPath(name));
+    QStringList replaced; // the template folders of the current counts
     for (int c = 1; c <= cameras; ++c) {
         for (int d = 1; d <= detections; ++d)
-            QDir(templateFolder(c, d)).removeRecursively();
+            replaced << templateFolder(c, d);
     }
+    QStringList names = group.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    // The groups' own folder is never a target.
+    names.removeAll(kRoot);
+    for (const QString& folder : replaced) {
+        if (!names.contains(folder))
+            names << folder;
+    }
+
+    if (!QDir().mkpath(kRestoring)) {
+        qWarning("parameter group: folder %s not made", qPrintable(kRestoring));
+        return false;
+    }
+    // Every new entry is copied whole beside the working setup first.
+    QVector<Target> targets;
     bool ok = true;
-    for (const QString& entry : group.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
-        ok = copyRecursively(group.filePath(entry), entry) && ok;
+    for (const QString& entry : names) {
+        const QString from = group.filePath(entry);
+        const bool inGroup = present(from);
+        const bool existed = present(entry);
+        if (!inGroup && !existed)
+            continue;
+        targets.append({entry, existed});
+        if (!inGroup)
+            continue;
+        const bool merged = !replaced.contains(entry) && QFileInfo(from).isDir() && QFileInfo(entry).isDir();
+        if (merged)
+            ok = ok && copyRecursively(entry, stagedPath(entry));
+        ok = ok && copyRecursively(from, stagedPath(entry));
+    }
+    ok = ok && writeSwapList(targets);
+    if (!ok) {
+        removeLeftover(kRestoring);
+        return false;
+    }
+
+    // The swap: the working entry aside, the new one in its place.
+    ok = QDir().mkpath(kRestoredAside);
+    for (const Target& t : targets) {
+        ok = ok && (!t.existed || move(t.name, asidePath(t.name)));
+        ok = ok && (!present(stagedPath(t.name)) || move(stagedPath(t.name), t.name));
+    }
+    // Without the list the swap is complete.
+    ok = ok && QFile::remove(kSwapList);
+    if (!ok && !takeBack(targets)) {
+        qCritical("parameter group: restore of %s not taken back; %s is kept for the next start", qPrintable(name),
+                  qPrintable(kSwapList));
+        return false;
+    }
+    QFile::remove(kSwapList);
+    removeLeftover(kRestoring);
+    removeLeftover(kRestoredAside);
     return ok;
 }
 
@@ -221,7 +468,16 @@ bool remove(const QString& name)
     if (checkName(name) != NameCheck::Ok)
         return false;
     QDir group(groupPath(name));
-    return !group.exists() || group.removeRecursively();
+    if (!group.exists() || group.removeRecursively())
+        return true;
+    qWarning("parameter group: %s not removed", qPrintable(group.path()));
+    return false;
+}
+
+bool recoverInterrupted()
+{
+    const bool restored = recoverRestore();
+    return recoverBackup() && restored;
 }
 
 FactoryPackage stageFactoryPackage()

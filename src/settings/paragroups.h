@@ -21,14 +21,20 @@ enum class NameCheck
     Empty,        // nothing entered
     Reserved,     // "default"
     BadStart,     // starts with "." (hidden folders, "." and "..") or "-"
-    BadCharacter, // holds "/", "\" or a control character
+    BadCharacter, // holds "/", "\", a control, format or line/paragraph
+                  // separator character or a space other than U+0020, or
+                  // starts or ends with a space
     TooLong,      // longer than a folder name can be (255 bytes)
 };
 
 // A group name is one plain folder name that the listing shows: not empty,
-// no leading "." or "-", no "/" or "\", no control characters, at most 255
-// bytes, and not "default" (compared case-sensitively: "Default" is a name
-// like any other).
+// no leading "." or "-", no "/" or "\", at most 255 bytes, and not "default"
+// (compared case-sensitively: "Default" is a name like any other). It holds
+// nothing that is invisible or looks like another character in the list:
+// no control or format characters (Unicode Cc, Cf: U+200B, bidirectional
+// marks, ...), no line or paragraph separators (Zl, Zp), no lone surrogate
+// halves, no space but U+0020, and no space at its start or end ("default "
+// would look like "default").
 NameCheck checkName(const QString& name);
 
 struct Entry
@@ -56,21 +62,42 @@ bool backup(const QString& name, int cameras, int detections);
 // True when the group `name` can take the place of the working setup: the
 // name passes checkName, the folder exists and its "PARAM.db" opens as a
 // database holding a parameter set (the "paramsjson" row of `sysparam` is
-// a JSON object, or, in the older layout, that row is missing or empty and
-// other rows hold the set).
+// a JSON object with the keys "sysFun", "trigInDelay" and "cameras", or, in
+// the older layout, that row is missing or empty and other rows hold the
+// set).
 bool isRestorable(const QString& name);
 
-// Puts the group `name` in place of the working setup: the template
-// folders of cameras 1..cameras and detections 1..detections are removed,
-// then every entry of the group (also folders of further cameras and
-// detections) is copied into the working directory, replacing files of the
-// same name. False, with nothing touched, for a group that isRestorable
-// refuses; false when a copy failed.
+// Puts the group `name` in place of the working setup, all or nothing. The
+// result: the template folders of cameras 1..cameras and detections
+// 1..detections are the group's (gone when the group has none), every
+// other entry of the group is in the working directory (a file replaces
+// the working one; a folder of further cameras or detections is merged into
+// the working folder of that name, the group's files replacing those of the
+// same name), and nothing else changes.
+// The new entries are copied into a hidden folder beside the groups first;
+// only when every one is whole are they swapped in, each working entry
+// moved aside and the new one moved into its place. The targets are written
+// down before the swap, so a swap cut off by a power loss is taken back at
+// the next start (recoverInterrupted). A failed copy or move leaves the
+// working setup as it was.
+// False, with nothing touched, for a group that isRestorable refuses; false
+// when a copy or move failed.
 bool restore(const QString& name, int cameras, int detections);
 
 // Removes the group folder `name` with everything in it. False, with
-// nothing touched, for a refused name.
+// nothing touched, for a refused name; false when the folder or a part of
+// it could not be removed (a read-only disk).
 bool remove(const QString& name);
+
+// Puts right what a power loss during a backup or a restore left behind; run
+// at start before the parameters are read, and by every backup and restore
+// before they begin. A restore whose swap had begun is taken back, entry by
+// entry, so that the working setup is the one before it; an old group
+// moved aside by a backup (where the file system cannot swap two folders
+// in one step) is put back when its group is missing; the copies of
+// unfinished backups and restores are removed. False when something could
+// not be put back or removed (then it is left for the next run).
+bool recoverInterrupted();
 
 enum class FactoryPackage
 {

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
@@ -27,18 +30,35 @@ QString stagingPath(const QString& fileName)
     return SysPaths::map(QStringLiteral("/root")) + QStringLiteral("/.staging-") + fileName;
 }
 
-// Moves the checked staging file into place; the old package files go first.
+// Every package file of the installation directory but `keep`.
+void removePackageFilesBut(const QString& keep)
+{
+    QDir dir(installDir());
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString& entry : entries) {
+        if (!isPackageFile(entry) || entry == keep)
+            continue;
+        const QString path = dir.filePath(entry);
+        if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+    }
+}
+
+// Moves the checked staging file into place (replacing a package of the
+// same name in one step); the other package files go only once it is there.
 StageResult replaceWith(const QString& staged, const QString& fileName, const std::function<void()>& beforeReplace)
 {
     if (beforeReplace)
         beforeReplace();
-    removePackageFiles();
     const QString target = installPath(fileName);
-    QFile::remove(target);
-    if (!QFile::rename(staged, target)) {
+    if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) != 0) {
+        const QString why = QString::fromLocal8Bit(strerror(errno));
         QFile::remove(staged);
-        return {false, QStringLiteral("cannot move the package into place: ") + target};
+        return {false, QStringLiteral("cannot move the package into place: %1: %2").arg(target, why)};
     }
+    removePackageFilesBut(fileName);
     return {true, QString()};
 }
 
@@ -104,17 +124,7 @@ bool isPackageFile(const QString& entryName)
 
 void removePackageFiles()
 {
-    QDir dir(installDir());
-    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QString& entry : entries) {
-        if (!isPackageFile(entry))
-            continue;
-        const QString path = dir.filePath(entry);
-        if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
-            QDir(path).removeRecursively();
-        else
-            QFile::remove(path);
-    }
+    removePackageFilesBut(QString());
 }
 
 ArchiveCheck archiveCheckFor(const QString& fileName)

@@ -13,8 +13,8 @@
 // "Rar!\x1a\x07". A download whose server announced no length (chunked
 // transfer) is taken on the archive check alone, so it must be of a kind
 // that has one. Packages carry no signature of their maker, so nothing more
-// can be checked. The previous package file is removed only after these
-// checks.
+// can be checked. A package moves in under its name in one step, and the
+// other package files are removed only once it is in place.
 
 #include <QByteArray>
 #include <QString>
@@ -71,9 +71,9 @@ struct StageResult
 // it must not be empty, `expectedSize` (the announced size; -1 when none was
 // announced) must equal the data's size, and the archive check must pass
 // (with no announced size, a kind without a check is refused). `beforeReplace` runs after the
-// checks and before the old package files are removed (the online update
-// makes its installation backup there). On failure nothing of the package
-// files changes.
+// checks and before the package moves in (the online update makes its
+// installation backup there). On failure nothing of the package files
+// changes.
 StageResult stageData(const QByteArray& data, qint64 expectedSize, const QString& fileName,
                       const std::function<void()>& beforeReplace = {});
 // Copies the file at `sourcePath` (our own file code, no shell) and stages

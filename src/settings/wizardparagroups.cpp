@@ -185,9 +185,14 @@ void WizardParaWidget::SlotParaGroupRestore()
         warn(tr("参数组%1已损坏或缺失，\n无法还原！").arg(name));
         return;
     }
+    if (!ParaGroups::restore(name, numCamera, gDNum)) {
+        // All or nothing: the working setup and the current group are as
+        // they were, so there is nothing to record and no restart.
+        qWarning("parameter group %s not restored; the working setup is kept", qPrintable(name));
+        warn(tr("参数组%1还原失败，\n当前设置未改变！").arg(name));
+        return;
+    }
     setCurrentGroup(paraGroupCombo->currentData().toInt());
-    if (!ParaGroups::restore(name, numCamera, gDNum))
-        qWarning("parameter group %s restored incompletely", qPrintable(name));
     CommandRunner::instance().system(QStringLiteral("sync"));
     mWindow->InsertRecord(text(286).arg(name), QStringLiteral("operate"));
     restartNow();
@@ -205,8 +210,13 @@ void WizardParaWidget::SlotParaGroupDelete()
         return;
     const int before = gpWPara->groupIndex;
     const QString current = gpWPara->groupName;
-    if (!ParaGroups::remove(name))
+    if (!ParaGroups::remove(name)) {
+        // The group is still there (a read-only disk) and stays listed and
+        // current as it was.
         qWarning("parameter group %s not removed", qPrintable(name));
+        warn(tr("参数组%1删除失败！").arg(name));
+        return;
+    }
     ParaGroupUpdateList();
     // Deleting the current group makes "default" current; the groups after
     // the removed one have moved up by one.

@@ -1,14 +1,20 @@
 // Parameter groups: the name rules, the folder copies of backup, restore
-// and delete, the check of a group before it is restored, the factory
-// package, and the panel's group block on a real main window (one group
-// numbering for the status bar and the statistics, refused names and
-// selections, failed backups, damaged groups, the restart order of a
-// restore).
+// and delete, a restore all or nothing on a full or read-only disk, what a
+// power loss during a backup or restore leaves and the next start puts
+// right, the check of a group before it is restored, the factory package,
+// and the panel's group block on a real main window (one group numbering
+// for the status bar and the statistics, refused names and selections,
+// failed backups, restores and deletes, damaged groups, the restart order
+// of a restore).
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 #include "core/parametermanager.h"
+#include "core/wizardpara.h"
 #include "dialogwatch.h"
 #include "diskfaults.h"
 #include "monitor/panelcontrol.h"
@@ -65,6 +71,38 @@ void writeParamDb(const QString& file, const QString& document)
     QVERIFY(q.exec());
 }
 
+// A whole parameter document, as the program stores it.
+QString parameterDocument()
+{
+    QJsonObject json;
+    WizardPara().GetParamstoJson(json);
+    return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
+}
+
+// The installation (the working directory) read-only, as on a disk mounted
+// read-only. The working directory is entered again on both sides of the
+// mount, since a process keeps the folder it stood in, not what is mounted
+// over it.
+class ReadOnlyInstall
+{
+public:
+    ReadOnlyInstall() : mDir(QDir::currentPath()), mFolder(std::make_unique<ReadOnlyFolder>(mDir))
+    {
+        QDir::setCurrent(mDir);
+    }
+    ~ReadOnlyInstall()
+    {
+        mFolder.reset();
+        QDir::setCurrent(mDir);
+    }
+    bool isSet() const { return mFolder->isSet(); }
+    QString error() const { return mFolder->error(); }
+
+private:
+    QString mDir;
+    std::unique_ptr<ReadOnlyFolder> mFolder;
+};
+
 // The entries of dir, hidden ones too.
 QStringList entries(const QString& dir)
 {
@@ -101,10 +139,15 @@ private slots:
     void listingNumbersGroupsWithDefault();
     void backupCopiesTheSetupAndReplacesAGroup();
     void restoreReplacesTheCurrentFolders();
+    void restoreIsAllOrNothing_data();
+    void restoreIsAllOrNothing();
+    void interruptedRunsArePutRight_data();
+    void interruptedRunsArePutRight();
     void restorableGroups_data();
     void restorableGroups();
     void refusedNamesTouchNothing();
     void factoryPackage();
+    void factoryPackageKeepsEarlierOnesUntilItIsIn();
 
     void panelBackupMakesTheGroupCurrent();
     void panelDeleteKeepsTheNumbering();
@@ -115,6 +158,9 @@ private slots:
     void panelBackupAfterAFailedStoreCopiesNothing();
     void panelRestoreRestarts();
     void panelRestoreRefusesADamagedGroup();
+    void panelRestoreFailureChangesNothing_data();
+    void panelRestoreFailureChangesNothing();
+    void panelDeleteOnAReadOnlyDisk();
     void panelFactoryReset();
 
 private:
@@ -174,6 +220,18 @@ void TestParaGroups::names_data()
     QTest::newRow("backslash") << "a\\b" << character;
     QTest::newRow("newline") << "a\nb" << character;
     QTest::newRow("tab") << "a\tb" << character;
+    QTest::newRow("beyond the basic plane") << QString::fromUcs4(U"\U00020000x") << ok;
+    // Looking like another name in the list.
+    QTest::newRow("trailing space") << "default " << character;
+    QTest::newRow("leading space") << " mold" << character;
+    QTest::newRow("zero-width space") << QString::fromUtf8("def\u200Bault") << character;
+    QTest::newRow("line separator") << QString::fromUtf8("a\u2028b") << character;
+    QTest::newRow("paragraph separator") << QString::fromUtf8("a\u2029b") << character;
+    QTest::newRow("right-to-left override") << QString::fromUtf8("a\u202Eb") << character;
+    QTest::newRow("byte order mark") << QString(QChar(0xFEFF)) + "mold" << character;
+    QTest::newRow("no-break space") << QString::fromUtf8("mold\u00A0A") << character;
+    QTest::newRow("ideographic space") << QString::fromUtf8("产品\u30001") << character;
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + "a" << character;
     QTest::newRow("256 bytes") << QString(85, QChar(0x4EA7)) + "g" << int(ParaGroups::NameCheck::TooLong);
 }
 
@@ -222,7 +280,7 @@ void TestParaGroups::backupCopiesTheSetupAndReplacesAGroup()
 // comes back, also folders beyond the counts; other working folders stay.
 void TestParaGroups::restoreReplacesTheCurrentFolders()
 {
-    writeParamDb("paraGroup/g1/PARAM.db", "{\"isUse0\": 1}");
+    writeParamDb("paraGroup/g1/PARAM.db", parameterDocument());
     const QByteArray groupParams = read("paraGroup/g1/PARAM.db");
     QVERIFY(write("paraGroup/g1/cammer11/template1.bmp", "g11"));
     QVERIFY(write("paraGroup/g1/cammer22/template1.bmp", "g22"));
@@ -246,17 +304,174 @@ void TestParaGroups::restoreReplacesTheCurrentFolders()
     QVERIFY(QFileInfo::exists("paraGroup"));
 }
 
+void TestParaGroups::restoreIsAllOrNothing_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("full disk") << "full disk";
+    QTest::newRow("read-only disk") << "read-only disk";
+    // A mount point cannot be moved: the swap fails after PARAM.db,
+    // cammer11 and cammer13 were swapped in.
+    QTest::newRow("a folder that cannot move") << "mount point";
+}
+
+// A restore that cannot finish leaves the working setup as it was: the
+// parameters, the folders it would replace, the one it would merge into,
+// and nothing left of the attempt (the working PARAM.db was deleted and
+// the template folders removed before the copy failed). The group's
+// PARAM.db of 400 KB does not fit a disk that takes files up to 256 KB.
+void TestParaGroups::restoreIsAllOrNothing()
+{
+    QFETCH(QString, fault);
+    writeParamDb("paraGroup/g1/PARAM.db", parameterDocument());
+    TestDb("paraGroup/g1/PARAM.db")
+        .exec(QStringLiteral("insert into sysparam values('padding', '%1')").arg(QString(400 * 1024, 'p')));
+    QVERIFY(write("paraGroup/g1/cammer11/template1.bmp", "g11"));
+    QVERIFY(write("paraGroup/g1/cammer13/template1.bmp", "g13"));
+    QVERIFY(write("PARAM.db", "working parameters"));
+    QVERIFY(write("cammer11/template1.bmp", "w11"));
+    QVERIFY(write("cammer12/template1.bmp", "w12"));
+    QVERIFY(write("cammer13/template9.bmp", "w13"));
+    const QStringList before = tree(".");
+    const QStringList groups = entries("paraGroup");
+
+    bool restored = true;
+    if (fault == QLatin1String("full disk")) {
+        FileSizeLimit disk(256 * 1024);
+        QVERIFY(disk.isSet());
+        restored = ParaGroups::restore(QStringLiteral("g1"), 1, 2);
+    } else if (fault == QLatin1String("read-only disk")) {
+        ReadOnlyInstall disk;
+        QVERIFY2(disk.isSet(), qPrintable(disk.error()));
+        restored = ParaGroups::restore(QStringLiteral("g1"), 1, 2);
+    } else {
+        ReadOnlyFolder held(QStringLiteral("cammer12"));
+        QVERIFY2(held.isSet(), qPrintable(held.error()));
+        restored = ParaGroups::restore(QStringLiteral("g1"), 1, 2);
+    }
+    QVERIFY(!restored);
+    QCOMPARE(tree("."), before);
+    QCOMPARE(entries("paraGroup"), groups);
+
+    // Once the disk takes it, the same restore goes through.
+    QVERIFY(ParaGroups::restore(QStringLiteral("g1"), 1, 2));
+    QCOMPARE(read("PARAM.db"), read("paraGroup/g1/PARAM.db"));
+    QCOMPARE(tree("cammer11"), QStringList{"template1.bmp=g11"});
+    QVERIFY(!QFileInfo::exists("cammer12"));
+    QCOMPARE(tree("cammer13"), (QStringList{"template1.bmp=g13", "template9.bmp=w13"}));
+    QCOMPARE(entries("paraGroup"), groups);
+}
+
+void TestParaGroups::interruptedRunsArePutRight_data()
+{
+    // What a power loss left ("path=content"; a swap list as "swap:" and its
+    // targets, "+" for those with a working entry before), what runs next,
+    // and the working setup and groups after it.
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<QStringList>("after");
+    const QStringList old{"PARAM.db=old", "cammer11/t=old11", "cammer12/t=old12", "paraGroup/g1/PARAM.db=group"};
+    const QString swap = QStringLiteral("swap:+PARAM.db,+cammer11,cammer13,+cammer12");
+    QTest::newRow("restore cut before its swap") << QStringList{"PARAM.db=old",
+                                                                "cammer11/t=old11",
+                                                                "cammer12/t=old12",
+                                                                "paraGroup/g1/PARAM.db=group",
+                                                                "paraGroup/.restore/PARAM.db=new",
+                                                                "paraGroup/.restore/cammer11/t=new11"}
+                                                 << "start" << old;
+    QTest::newRow("restore cut in its swap") << QStringList{"PARAM.db=new",
+                                                            "cammer12/t=old12",
+                                                            "paraGroup/g1/PARAM.db=group",
+                                                            "paraGroup/.restore/cammer11/t=new11",
+                                                            "paraGroup/.restore/cammer13/t=new13",
+                                                            "paraGroup/.restore-old/PARAM.db=old",
+                                                            "paraGroup/.restore-old/cammer11/t=old11",
+                                                            swap}
+                                             << "start" << old;
+    QTest::newRow("restore cut at the end of its swap") << QStringList{"PARAM.db=new",
+                                                                       "cammer11/t=new11",
+                                                                       "cammer13/t=new13",
+                                                                       "paraGroup/g1/PARAM.db=group",
+                                                                       "paraGroup/.restore-old/PARAM.db=old",
+                                                                       "paraGroup/.restore-old/cammer11/t=old11",
+                                                                       "paraGroup/.restore-old/cammer12/t=old12",
+                                                                       swap}
+                                                        << "start" << old;
+    const QStringList restored{"PARAM.db=new", "cammer11/t=new11", "cammer13/t=new13", "paraGroup/g1/PARAM.db=group"};
+    QTest::newRow("restore cut after its swap") << QStringList{"PARAM.db=new",
+                                                               "cammer11/t=new11",
+                                                               "cammer13/t=new13",
+                                                               "paraGroup/g1/PARAM.db=group",
+                                                               "paraGroup/.restore-old/PARAM.db=old",
+                                                               "paraGroup/.restore-old/cammer12/t=old12"}
+                                                << "start" << restored;
+    // Where two folders cannot be swapped in one step: the old group was
+    // moved aside, the new copy had not taken its place.
+    const QStringList between{"PARAM.db=old", "paraGroup/.replaced/g1/PARAM.db=old group",
+                              "paraGroup/.backup/PARAM.db=new copy"};
+    QTest::newRow("backup cut between its renames, start")
+        << between << "start" << QStringList{"PARAM.db=old", "paraGroup/g1/PARAM.db=old group"};
+    QTest::newRow("backup cut between its renames, next backup")
+        << between << "backup"
+        << QStringList{"PARAM.db=old", "paraGroup/g1/PARAM.db=old group", "paraGroup/other/PARAM.db=old"};
+    QTest::newRow("backup cut after its renames")
+        << QStringList{"PARAM.db=old", "paraGroup/g1/PARAM.db=new copy", "paraGroup/.replaced/g1/PARAM.db=old group"}
+        << "start" << QStringList{"PARAM.db=old", "paraGroup/g1/PARAM.db=new copy"};
+}
+
+// The next start (or the next backup) finds what a power loss left of a
+// backup or a restore: a restore whose swap had begun is taken back, a
+// finished one is kept, an old group moved aside by a backup comes back
+// when its group is missing (the next backup deleted it), and nothing
+// hidden stays behind.
+void TestParaGroups::interruptedRunsArePutRight()
+{
+    QFETCH(QStringList, left);
+    QFETCH(QString, next);
+    QFETCH(QStringList, after);
+    for (const QString& folder : entries("."))
+        if (folder.startsWith(QLatin1String("cammer")))
+            QVERIFY(QDir(folder).removeRecursively());
+    for (const QString& entry : left) {
+        if (entry.startsWith(QLatin1String("swap:"))) {
+            QJsonArray list;
+            for (QString target : entry.mid(5).split(QLatin1Char(','))) {
+                const bool existed = target.startsWith(QLatin1Char('+'));
+                list.append(QJsonObject{{"name", existed ? target.mid(1) : target}, {"existed", existed}});
+            }
+            QVERIFY(write("paraGroup/.restore/.swap", QJsonDocument(list).toJson()));
+        } else {
+            QVERIFY(write(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1).toUtf8()));
+        }
+    }
+
+    if (next == QLatin1String("start"))
+        QVERIFY(ParaGroups::recoverInterrupted());
+    else
+        QVERIFY(ParaGroups::backup(QStringLiteral("other"), 1, 1));
+
+    QStringList seen;
+    for (const QString& file : tree(".")) {
+        if (file.startsWith(QLatin1String("cammer")) || file.startsWith(QLatin1String("PARAM.db=")) ||
+            (file.startsWith(QLatin1String("paraGroup/")) && !file.startsWith(QLatin1String("paraGroup/default/"))))
+            seen << file;
+    }
+    QCOMPARE(seen, after);
+}
+
 void TestParaGroups::restorableGroups_data()
 {
     QTest::addColumn<QString>("paramDb"); // "parameters", "older layout", "<text>" as the file, "" none
     QTest::addColumn<QString>("document");
     QTest::addColumn<bool>("restorable");
     const QString none;
-    QTest::newRow("parameter set") << "parameters" << QStringLiteral("{\"isUse0\": 1}") << true;
+    QTest::newRow("parameter set") << "parameters" << parameterDocument() << true;
     QTest::newRow("older layout") << "older layout" << none << true;
     QTest::newRow("not a database") << "broken" << none << false;
     QTest::newRow("not JSON") << "parameters" << QStringLiteral("{\"isUse0\": 1,") << false;
     QTest::newRow("JSON array") << "parameters" << QStringLiteral("[1, 2]") << false;
+    // Would load as the default set under the group's name.
+    QTest::newRow("empty object") << "parameters" << QStringLiteral("{}") << false;
+    QTest::newRow("without the set's keys") << "parameters" << QStringLiteral("{\"isUse0\": 1}") << false;
     QTest::newRow("empty document, no other rows") << "parameters" << none << false;
     QTest::newRow("no sysparam table") << "no table" << none << false;
     QTest::newRow("no PARAM.db") << "" << none << false;
@@ -316,6 +531,24 @@ void TestParaGroups::factoryPackage()
     QCOMPARE(int(ParaGroups::stageFactoryPackage()), int(ParaGroups::FactoryPackage::Staged));
     QCOMPARE(read(staged), factory);
     QCOMPARE(read("paraGroup/default/20clearsh.tar.gz"), factory);
+}
+
+// The new package moves in before the earlier ones go: when it cannot take
+// its place (here a mount point holds the name), the earlier packages stay
+// (they were deleted before the move).
+void TestParaGroups::factoryPackageKeepsEarlierOnesUntilItIsIn()
+{
+    QVERIFY(!TestInstall::writeTarGz(QFileInfo("paraGroup/default/20clearsh.tar.gz").absoluteFilePath()).isEmpty());
+    QVERIFY(write(UpdatePackage::installPath("newupdate.rar"), "earlier rar"));
+    QVERIFY(write(UpdatePackage::installPath("newupdate.tar.gz"), "earlier tar.gz"));
+    {
+        ReadOnlyFolder held(UpdatePackage::installPath("newupdate.tar.gz"));
+        QVERIFY2(held.isSet(), qPrintable(held.error()));
+        QCOMPARE(int(ParaGroups::stageFactoryPackage()), int(ParaGroups::FactoryPackage::NotStaged));
+    }
+    QCOMPARE(packages(), (QStringList{"newupdate.rar", "newupdate.tar.gz"}));
+    QCOMPARE(read(UpdatePackage::installPath("newupdate.rar")), QByteArray("earlier rar"));
+    QCOMPARE(read(UpdatePackage::installPath("newupdate.tar.gz")), QByteArray("earlier tar.gz"));
 }
 
 // A new group named after "default" in the listing is listed at its
@@ -557,7 +790,7 @@ void TestParaGroups::panelBackupAfterAFailedStoreCopiesNothing()
 // the runner; the working parameters are not saved over the group's.
 void TestParaGroups::panelRestoreRestarts()
 {
-    writeParamDb("paraGroup/g1/PARAM.db", "{\"isUse0\": 1}");
+    writeParamDb("paraGroup/g1/PARAM.db", parameterDocument());
     QVERIFY(write("paraGroup/g1/cammer11/template1.bmp", "g11"));
     WizardParaWidget* panel = buildPanel();
     panel->paraGroupCombo->setCurrentIndex(0);
@@ -612,6 +845,91 @@ void TestParaGroups::panelRestoreRefusesADamagedGroup()
         QVERIFY(CommandRunner::instance().recorded().isEmpty());
         QVERIFY(!WindowFixture::records().contains(gaLanStr[286][0].arg(group) + "|operate"));
     }
+}
+
+void TestParaGroups::panelRestoreFailureChangesNothing_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("full disk") << "full disk";
+    QTest::newRow("read-only disk") << "read-only disk";
+}
+
+// A restore that fails part-way tells the operator and changes nothing:
+// the working parameters and templates, the current group, "sysadd.txt";
+// nothing recorded, no "sync", no restart (the working PARAM.db was
+// deleted, "sysadd.txt" pointed to the group, the record said "restored"
+// and the machine restarted into the factory parameters; on a read-only
+// disk it restarted without a word).
+void TestParaGroups::panelRestoreFailureChangesNothing()
+{
+    QFETCH(QString, fault);
+    writeParamDb("paraGroup/g1/PARAM.db", parameterDocument());
+    TestDb("paraGroup/g1/PARAM.db")
+        .exec(QStringLiteral("insert into sysparam values('padding', '%1')").arg(QString(400 * 1024, 'p')));
+    QVERIFY(write("paraGroup/g1/cammer11/template1.bmp", "the group's template"));
+    QVERIFY(write("cammer11/template1.bmp", "working template"));
+    WizardParaWidget* panel = buildPanel();
+    panel->paraGroupCombo->setCurrentIndex(panel->paraGroupCombo->findText("g1"));
+    const QByteArray params = read("PARAM.db");
+    const QByteArray sysadd = read("sysadd.txt");
+    const QStringList groups = entries("paraGroup");
+    const int index = gpWPara->groupIndex;
+    CommandRunner::instance().clearRecorded();
+    Clock::setScale(0);
+
+    QStringList seen;
+    DialogWatch watch;
+    ModalAnswerer::answerEach({true, true}, &seen);
+    if (fault == QLatin1String("full disk")) {
+        FileSizeLimit disk(256 * 1024);
+        QVERIFY(disk.isSet());
+        panel->SlotParaGroupRestore();
+    } else {
+        ReadOnlyInstall disk;
+        QVERIFY2(disk.isSet(), qPrintable(disk.error()));
+        panel->SlotParaGroupRestore();
+    }
+
+    QCOMPARE(seen, (QStringList{gaLanStr[285][0], QStringLiteral("参数组g1还原失败，\n当前设置未改变！")}));
+    QCOMPARE(watch.shown, 2);
+    QCOMPARE(read("PARAM.db"), params);
+    QCOMPARE(read("cammer11/template1.bmp"), QByteArray("working template"));
+    QCOMPARE(entries("paraGroup"), groups);
+    QCOMPARE(read("sysadd.txt"), sysadd);
+    QCOMPARE(gpWPara->groupIndex, index);
+    QCOMPARE(gpWPara->groupName, QStringLiteral("default"));
+    QVERIFY(CommandRunner::instance().recorded().isEmpty());
+    QVERIFY(!WindowFixture::records().contains(gaLanStr[286][0].arg("g1") + "|operate"));
+}
+
+// Delete on a read-only disk says so; the group stays listed and current.
+void TestParaGroups::panelDeleteOnAReadOnlyDisk()
+{
+    for (const char* g : {"a", "b"})
+        QVERIFY(write(QStringLiteral("paraGroup/%1/PARAM.db").arg(QLatin1String(g)), "group"));
+    f->para->groupIndex = ParaGroups::positionOf("b");
+    f->para->SaveAddFile();
+    WizardParaWidget* panel = buildPanel();
+    panel->paraGroupCombo->setCurrentIndex(panel->paraGroupCombo->findText("b"));
+    const QStringList listed = groupTexts(panel->paraGroupCombo);
+    const int index = gpWPara->groupIndex;
+
+    QStringList seen;
+    DialogWatch watch;
+    ModalAnswerer::answerEach({true, true}, &seen);
+    {
+        ReadOnlyInstall disk;
+        QVERIFY2(disk.isSet(), qPrintable(disk.error()));
+        panel->SlotParaGroupDelete();
+    }
+    QCOMPARE(seen, (QStringList{gaLanStr[287][0], QStringLiteral("参数组b删除失败！")}));
+    QCOMPARE(watch.shown, 2);
+    QVERIFY(QFileInfo::exists("paraGroup/b/PARAM.db"));
+    QCOMPARE(groupTexts(panel->paraGroupCombo), listed);
+    QCOMPARE(panel->paraGroupCombo->currentText(), QStringLiteral("b"));
+    QCOMPARE(gpWPara->groupIndex, index);
+    QCOMPARE(gpWPara->groupName, QStringLiteral("b"));
+    QCOMPARE(read("sysadd.txt").trimmed(), QByteArray::number(index));
 }
 
 // The factory package becomes the one staged package and the machine

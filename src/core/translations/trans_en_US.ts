@@ -391,6 +391,16 @@ please shorten it!</translation>
 and cannot be restored!</translation>
     </message>
     <message>
+        <source>参数组%1还原失败，
+当前设置未改变！</source>
+        <translation>The parameter group %1 could not be restored,
+the current settings are unchanged!</translation>
+    </message>
+    <message>
+        <source>参数组%1删除失败！</source>
+        <translation>The parameter group %1 could not be deleted!</translation>
+    </message>
+    <message>
         <source>出厂设置包缺失，
 无法恢复出厂设置！</source>
         <translation>The factory settings package is missing:
