@@ -53,6 +53,9 @@ void TestTextFit::forms_data()
     QTest::newRow("own lines gathered in two")
         << "When the cavity is NG,\nthe mold closes.\nNo alarm." << QSize(400, 60) << int(FittedText::TwoLines)
         << "When the cavity is NG,\nthe mold closes. No alarm." << 0;
+    QTest::newRow("Chinese too long for two lines: elided on two lines")
+        << QString::fromUtf8("模腔检测不良时合模并且输出报警脉冲，请检查模具后再继续生产") << QSize(200, 60)
+        << int(FittedText::Elided) << QString::fromUtf8("模腔检测不良时合\n模并且输出报警...") << 24;
     QTest::newRow("ideographs gathered without a space")
         << QString::fromUtf8("模腔检测NG时，\n合模并输出脉冲。\n不报警时可能不输出。") << QSize(420, 50)
         << int(FittedText::TwoLines) << QString::fromUtf8("模腔检测NG时，合模并输出脉冲。\n不报警时可能不输出。") << 0;
