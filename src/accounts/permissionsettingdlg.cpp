@@ -4,9 +4,14 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "widgets/indexbutton.h"
 #include "widgets/publictools_widget.h"
+
+namespace {
+const int kWidth = 1600;
+}
 
 PermissionSettingDlg::PermissionSettingDlg(const QString& accountName, const QJsonArray& permissions, QWidget* parent)
     : Dialog(parent)
@@ -16,7 +21,6 @@ PermissionSettingDlg::PermissionSettingDlg(const QString& accountName, const QJs
 
     auto* groups = new QVBoxLayout;
     groups->setSpacing(100);
-    groups->setContentsMargins(100, 0, 0, 0);
     for (const QJsonValue& element : permissions) {
         auto* group = new CheckBoxGroup(element.toObject(), this);
         checkBoxGroups.append(group);
@@ -36,13 +40,24 @@ PermissionSettingDlg::PermissionSettingDlg(const QString& accountName, const QJs
     buttons->addWidget(ok, 0, Qt::AlignBottom);
     buttons->addWidget(cancel, 0, Qt::AlignBottom);
 
+    // A group whose translated captions make it wider than the dialog leaves
+    // would run its last column into the frame: the groups give up as much
+    // of their indent as that needs.
+    const int kSide = 20;
+    int widest = 0;
+    for (CheckBoxGroup* group : qAsConst(checkBoxGroups)) {
+        group->ensurePolished();
+        widest = std::max(widest, group->sizeHint().width());
+    }
+    groups->setContentsMargins(std::clamp(kWidth - 2 * kSide - widest, 0, 100), 0, 0, 0);
+
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(100);
-    layout->setContentsMargins(20, 40, 20, 40);
+    layout->setContentsMargins(kSide, 40, kSide, 40);
     layout->addWidget(title, 0, Qt::AlignCenter);
     layout->addLayout(groups);
     layout->addLayout(buttons);
-    setFixedSize(1600, 800);
+    setFixedSize(kWidth, 800);
 }
 
 QJsonArray PermissionSettingDlg::save() const

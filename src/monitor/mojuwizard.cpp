@@ -203,8 +203,11 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     if (gpWPara && gpWPara->pydNum > 0)
         screenOffTimer->start(Clock::interval(gpWPara->pydNum * 1000));
 
-    if (gpPageHooks)
+    if (gpPageHooks) {
         gpPageHooks->createPages(this);
+        if (QWidget* panel = gpPageHooks->settingsPanel())
+            panel->installEventFilter(this);
+    }
 
     // The dialogs stay dialogs (QDialog keeps its window flag); the keypads
     // become child widgets of the window.
@@ -562,6 +565,16 @@ void MoJuWizard::StartDetect()
 
 bool MoJuWizard::eventFilter(QObject* watched, QEvent* event)
 {
+    // The mode label stands partly under the settings panel: it waits
+    // while the panel is shown rather than show half of its text.
+    if (gpPageHooks && watched == gpPageHooks->settingsPanel()) {
+        const auto* panel = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show)
+            modeLabel->setVisible(!panel->geometry().intersects(modeLabel->geometry()));
+        else if (event->type() == QEvent::Hide)
+            modeLabel->show();
+        return false;
+    }
     if (event->type() == QEvent::MouseButtonPress) {
         if (gpNumPad && gpNumPad->isVisible() && watched != gpNumPad)
             gpNumPad->hide();

@@ -61,20 +61,15 @@ int largestFitting(const QStringList& lines, const QFont& font, int from, int fl
     return 0;
 }
 
-bool isIdeographic(QChar c)
-{
-    return c.unicode() >= 0x2e80;
-}
-
 // Two lines of a text joined into one: with a space between words, with
-// nothing between ideographs (which are written without spaces).
+// nothing between CJK characters (which are written without spaces).
 QString joined(const QString& a, const QString& b)
 {
     const QString left = a.trimmed();
     const QString right = b.trimmed();
     if (left.isEmpty() || right.isEmpty())
         return left + right;
-    if (isIdeographic(left.back()) || isIdeographic(right.front()))
+    if (TextWrap::isCjk(left.back()) || TextWrap::isCjk(right.front()))
         return left + right;
     return left + QLatin1Char(' ') + right;
 }
@@ -88,8 +83,8 @@ QString joinedLines(const QStringList& lines)
 }
 
 // The ways of putting text on two lines: its own lines gathered in two
-// groups (the first *own forms), and the break at the space that makes the
-// wider of the two lines the narrowest.
+// groups (the first *own forms), and the break (at a space or between two
+// CJK characters) that makes the wider of the two lines the narrowest.
 QVector<QStringList> twoLineForms(const QStringList& given, const QString& flat, const QFont& font, int* own)
 {
     QVector<QStringList> forms;
@@ -99,8 +94,8 @@ QVector<QStringList> twoLineForms(const QStringList& given, const QString& flat,
     const QFontMetrics fm(font);
     QStringList best;
     int bestWidth = 0;
-    for (int at = flat.indexOf(QLatin1Char(' ')); at > 0; at = flat.indexOf(QLatin1Char(' '), at + 1)) {
-        const QStringList lines{flat.left(at).trimmed(), flat.mid(at + 1).trimmed()};
+    for (const TextWrap::Break& b : TextWrap::breaks(flat)) {
+        const QStringList lines{flat.left(b.at).trimmed(), flat.mid(b.next).trimmed()};
         const int width = std::max(fm.horizontalAdvance(lines[0]), fm.horizontalAdvance(lines[1]));
         if (best.isEmpty() || width < bestWidth) {
             best = lines;
@@ -174,17 +169,17 @@ FittedText fitText(const QString& text, const QFont& font, const QSize& room)
         return {two.join(QLatin1Char('\n')), sized(font, twoPx), FittedText::TwoLines};
 
     // Elided: on two lines in the largest size whose two lines fit the
-    // height, the first ending at a space; else on one line.
-    for (int px = oneFloor; px >= twoFloor && flat.contains(QLatin1Char(' ')); --px) {
+    // height, the first broken where it may be; else on one line.
+    const bool breakable = !TextWrap::breaks(flat).isEmpty();
+    for (int px = oneFloor; px >= twoFloor && breakable; --px) {
         const QFont f = sized(font, px);
         const QFontMetrics fm(f);
         if (fm.height() + fm.lineSpacing() > room.height())
             continue;
-        QStringList lines = TextWrap::atSpaces(flat, room.width(), fm).split(QLatin1Char('\n'));
-        if (fm.horizontalAdvance(lines.first()) > room.width())
+        const QString first = TextWrap::wrap(flat, room.width(), fm).section(QLatin1Char('\n'), 0, 0);
+        if (fm.horizontalAdvance(first) > room.width())
             break; // not even the first word fits a line
-        const QString first = lines.takeFirst();
-        return {first + QLatin1Char('\n') + elided(lines.join(QLatin1Char(' ')), fm, room.width()), f,
+        return {first + QLatin1Char('\n') + elided(flat.mid(first.size()).trimmed(), fm, room.width()), f,
                 FittedText::Elided};
     }
     const QFont f = sized(font, oneFloor);

@@ -4,14 +4,16 @@
 // left as it is, so a screen whose texts fit looks exactly as without it.
 // One that does not is, in this order of preference:
 //   1. drawn smaller on its lines, down to four fifths of the font's size;
-//   2. broken at the space that balances the lines best onto two lines, in
-//      the largest size at which both fit, down to two thirds of the size;
+//   2. broken where it may be (at a space, or between two Chinese or
+//      Japanese characters, TextWrap) so that the lines balance best, onto
+//      two lines in the largest size at which both fit, down to two thirds
+//      of the size;
 //   3. elided with "..." at its end, in four fifths of the size (on two
-//      lines, the first broken at a space, when two lines of two thirds of
-//      the size fit the height).
+//      lines, the first broken where it may be, when two lines of two thirds
+//      of the size fit the height).
 // A text with its own line breaks keeps them while shrinking; on two lines
 // its own lines are gathered in two groups first (words joined by a space,
-// ideographs without one), and it is elided as one line of text.
+// Chinese and Japanese without one), and it is elided as one line of text.
 
 #include <QFont>
 #include <QSize>

@@ -4,8 +4,11 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/main.h"
 #include "core/maininit.h"
@@ -41,17 +44,126 @@ QFont boxFont(int pixelSize)
     return f;
 }
 
+constexpr int kQuestionFlags = Qt::AlignHCenter | Qt::AlignVCenter | Qt::AlignBottom;
+
 // Air between a message and the sides of the box (its white frame is 5 px).
 constexpr int kTextMargin = 10;
+// The white frame of a box.
+constexpr int kFrame = 5;
+// A scroll bar a finger can hold.
+constexpr int kScrollBarWidth = 40;
 
 // A box's message in red, 40 px, placed in `area` by `flags`; a line wider
-// than the part of the area inside the box is broken at spaces.
+// than the part of the area inside the box is broken (TextWrap).
 void drawMessage(QWidget* box, QPainter& p, const QRect& area, int flags, const QString& text)
 {
     p.setPen(Qt::red);
     p.setFont(boxFont(40));
     const int width = area.intersected(box->rect()).width() - 2 * kTextMargin;
-    p.drawText(area, flags, TextWrap::atSpaces(text, width, p.fontMetrics()));
+    p.drawText(area, flags, TextWrap::wrap(text, width, p.fontMetrics()));
+}
+
+// The height of the screen a box may take.
+int screenHeight()
+{
+    if (gShowH > 0)
+        return gShowH;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().height() : 1080;
+}
+
+// A message too long for the screen, inside the scroll area that shows it.
+class ScrolledMessage : public QWidget
+{
+public:
+    explicit ScrolledMessage(const QString& text) : mText(text) {}
+
+    // As tall as the message broken to width.
+    void fitWidth(int width)
+    {
+        const QFontMetrics fm(boxFont(40));
+        const QString lines = TextWrap::wrap(mText, width - 2 * kTextMargin, fm);
+        resize(width, fm.boundingRect(QRect(0, 0, width, 0), Qt::AlignHCenter, lines).height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        drawMessage(this, p, rect(), Qt::AlignHCenter | Qt::AlignTop, mText);
+    }
+
+private:
+    QString mText;
+};
+
+// Where a box shows its message: `extra` pixels taller than its own height,
+// the text drawn in `text`, or, when it needs more than the screen, shown
+// scrolled in `text`.
+struct MessageLayout
+{
+    int extra = 0;
+    QRect text;
+    bool scrolls = false;
+};
+
+// The layout of a message that a box of its own size draws in `band` by
+// `flags`, and whose lines may take `room` of it. A message whose lines
+// take no more is drawn where it has always been; a longer one makes the
+// box taller by what it needs beside `room` (up to the screen) and is
+// drawn there with a margin above and below; one longer than the screen
+// scrolls there.
+MessageLayout layMessage(const QString& text, const QSize& box, const QRect& band, const QRect& room, int flags)
+{
+    const QFontMetrics fm(boxFont(40));
+    const QString lines = TextWrap::wrap(text, band.width() - 2 * kTextMargin, fm);
+    const QRect laid = fm.boundingRect(band, flags, lines);
+    MessageLayout m;
+    m.text = band;
+    if (laid.top() >= room.top() && laid.bottom() <= room.bottom())
+        return m; // as it has always been drawn
+    const int need = laid.height() + 2 * kTextMargin;
+    const int most = std::max(0, screenHeight() - box.height());
+    m.extra = std::min(need - room.height(), most);
+    if (need - room.height() <= most) {
+        m.text = QRect(room.left(), room.top() + kTextMargin, room.width(), laid.height());
+    } else {
+        // Whole lines: a tap on the scroll bar pages to the next whole line.
+        const int height = room.height() + m.extra - 2 * kTextMargin;
+        m.scrolls = true;
+        m.text = QRect(room.left() + kFrame, room.top() + kTextMargin, room.width() - 2 * kFrame,
+                       height - height % fm.lineSpacing());
+    }
+    return m;
+}
+
+// Shows a message laid out to scroll in a scroll area of box, or drops
+// the scroll area of an earlier message.
+void showMessageScrolled(QWidget* box, std::unique_ptr<QScrollArea>& scroll, const MessageLayout& m,
+                         const QString& text)
+{
+    if (!m.scrolls) {
+        scroll.reset();
+        return;
+    }
+    scroll = std::make_unique<QScrollArea>(box);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    scroll->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical{width:%1px;background:rgb(80,80,80);margin:0px;}"
+                       "QScrollBar::handle:vertical{background:white;min-height:80px;}"
+                       "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0px;}")
+            .arg(kScrollBarWidth));
+    scroll->setGeometry(m.text);
+    auto* message = new ScrolledMessage(text);
+    message->fitWidth(m.text.width() - kScrollBarWidth);
+    scroll->setWidget(message);
+    // Both see the box's background.
+    message->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->show();
 }
 
 } // namespace
@@ -60,37 +172,60 @@ void drawMessage(QWidget* box, QPainter& p, const QRect& area, int flags, const 
 
 WarnBox::WarnBox(QWidget* parent) : Dialog(parent)
 {
-    setFixedSize(750, 370);
+    setFixedSize(kWidth, kHeight);
 
     mButton = new ColorButton(gaLanStr[121][gLan], this, 3);
     mButton->setFixedSize(220, 100);
     connect(mButton, &QPushButton::clicked, this, &QDialog::accept);
 
+    // The button keeps its place above the bottom when a long message makes
+    // the box taller.
     auto* layout = new QVBoxLayout(this);
     layout->setMargin(0);
-    layout->addStretch(20);
+    layout->addStretch(1);
     layout->addWidget(mButton, 0, Qt::AlignHCenter | Qt::AlignVCenter);
-    layout->addStretch(3);
+    layout->addSpacing(kButtonBottom);
 
+    centre();
+    setText(QString());
+}
+
+WarnBox::~WarnBox() = default;
+
+void WarnBox::centre()
+{
     QSize area;
-    if (parent) {
-        area = parent->size();
+    if (parentWidget()) {
+        area = parentWidget()->size();
     } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
         area = screen->geometry().size();
     }
-    move((area.width() - 750) / 2, (area.height() - 370) / 2);
+    move((area.width() - width()) / 2, (area.height() - height()) / 2);
 }
 
 void WarnBox::setText(const QString& text)
 {
     mText = text;
+    // The upper two thirds of the box; the lines stay clear of the button.
+    const QRect band(QPoint(0, 5), QPoint(kWidth - 1, 2 * kHeight / 3 + 4));
+    const QRect room(QPoint(0, 5), QPoint(kWidth - 1, kHeight - kButtonBottom - 100 - 1));
+    const MessageLayout m = layMessage(text, QSize(kWidth, kHeight), band, room, Qt::AlignCenter);
+    mTextRect = m.text;
+    showMessageScrolled(this, mScroll, m, text);
+    if (height() != kHeight + m.extra) {
+        setFixedSize(kWidth, kHeight + m.extra);
+        centre();
+    }
+    update();
 }
 
 void WarnBox::paintEvent(QPaintEvent* e)
 {
     Dialog::paintEvent(e);
+    if (mScroll)
+        return;
     QPainter p(this);
-    drawMessage(this, p, QRect(QPoint(0, 5), QPoint(width() - 1, 2 * height() / 3 + 4)), Qt::AlignCenter, mText);
+    drawMessage(this, p, mTextRect, Qt::AlignCenter, mText);
 }
 
 void WarnBox::showEvent(QShowEvent* e)
@@ -156,21 +291,42 @@ ChooseBox::ChooseBox(QWidget* parent, int width, int height) : QDialog(parent), 
     setFixedSize(width, height);
 
     mYes = new ColorButton(gaLanStr[122][gLan], this, 3);
-    mYes->setGeometry(QRect(QPoint(width / 2 - 270, height / 2 + 50), QPoint(width / 2 - 51, height / 2 + 149)));
     connect(mYes, &QPushButton::clicked, this, &QDialog::accept);
-
     mNo = new ColorButton(gaLanStr[123][gLan], this, 3);
-    mNo->setGeometry(QRect(QPoint(width / 2 + 50, height / 2 + 50), QPoint(width / 2 + 269, height / 2 + 149)));
     connect(mNo, &QPushButton::clicked, this, &QDialog::reject);
+    placeButtons();
+    setText(QString());
 
     hide();
     raise();
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::CustomizeWindowHint | Qt::WindowFullscreenButtonHint);
 }
 
+ChooseBox::~ChooseBox() = default;
+
+void ChooseBox::placeButtons()
+{
+    const int top = mH / 2 + 50 + mExtra;
+    mYes->setGeometry(QRect(QPoint(mW / 2 - 270, top), QPoint(mW / 2 - 51, top + 99)));
+    mNo->setGeometry(QRect(QPoint(mW / 2 + 50, top), QPoint(mW / 2 + 269, top + 99)));
+}
+
 void ChooseBox::setText(const QString& text)
 {
     mText = text;
+    // The question ends just above the buttons, below the white frame.
+    const QRect band(QPoint(0, 0), QPoint(mW - 1, mH / 2 - 51));
+    const QRect room(QPoint(0, kFrame), band.bottomRight());
+    const MessageLayout m = layMessage(text, QSize(mW, mH), band, room, kQuestionFlags);
+    mTextRect = m.text;
+    showMessageScrolled(this, mScroll, m, text);
+    if (m.extra != mExtra) {
+        mExtra = m.extra;
+        setGeometry(gShowW / 2 - mW / 2, gShowH / 2 - (mH + mExtra) / 2, mW, mH + mExtra);
+        setFixedSize(mW, mH + mExtra);
+        placeButtons();
+    }
+    update();
 }
 
 void ChooseBox::paintFrame(QPainter& p)
@@ -185,8 +341,8 @@ void ChooseBox::paintEvent(QPaintEvent*)
     QPainter p(this);
     if (gpPixmapBG)
         p.drawPixmap(rect(), *gpPixmapBG);
-    drawMessage(this, p, QRect(QPoint(0, 0), QPoint(mW - 1, mH / 2 - 51)),
-                Qt::AlignHCenter | Qt::AlignVCenter | Qt::AlignBottom, mText);
+    if (!mScroll)
+        drawMessage(this, p, mTextRect, kQuestionFlags, mText);
     paintFrame(p);
 }
 

@@ -4,28 +4,35 @@
 // window creates the shared instances declared at the end.
 
 #include <QDialog>
+#include <QRect>
 #include <QString>
+#include <memory>
 
 #include "widgets/dialog.h"
 
 class ColorButton;
 class ComboBox;
 class EditDateTime;
+class QScrollArea;
 
 // A message with one confirm button (text 121), 750 x 370, centred on its
 // parent or on the screen. The text is drawn in red in the upper two thirds,
 // broken at the line breaks it holds and, where a line is wider than the
-// box, at spaces (TextWrap). Showing it while the screen is dark switches
-// the backlight on and restarts the screen-off timer. Hiding it leaves the
-// keypad target alone.
+// box, where it may be (TextWrap). A message whose lines do not fit above
+// the button makes the box as much taller as they need, centred again, up
+// to the screen's height; beyond that the message scrolls, with a scroll
+// bar wide enough for a finger. Showing it while the screen is dark
+// switches the backlight on and restarts the screen-off timer. Hiding it
+// leaves the keypad target alone.
 class WarnBox : public Dialog
 {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE setText)
 public:
     explicit WarnBox(QWidget* parent = nullptr);
+    ~WarnBox() override;
 
-    // Stores the text; the next paint shows it.
+    // Stores the text and sizes the box for it; the next paint shows it.
     void setText(const QString& text);
     QString text() const { return mText; }
     ColorButton* button() const { return mButton; }
@@ -37,6 +44,16 @@ protected:
 
     ColorButton* mButton = nullptr;
     QString mText;
+
+private:
+    static constexpr int kWidth = 750;
+    static constexpr int kHeight = 370;
+    static constexpr int kButtonBottom = 35; // below the button
+    // Moves the box to the middle of its parent, or of the screen.
+    void centre();
+
+    QRect mTextRect;
+    std::unique_ptr<QScrollArea> mScroll;
 };
 
 // Shown when the set production count has been reached; confirming it
@@ -69,14 +86,18 @@ protected:
 
 // A yes (text 122, accepts) or no (text 123, rejects) question of the given
 // size, centred on the screen (gShowW x gShowH); the question is broken
-// like a message box's text.
+// like a message box's text and ends just above the buttons. A question
+// whose lines do not fit there makes the box taller, as a message box's
+// text does.
 class ChooseBox : public QDialog
 {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE setText)
 public:
     ChooseBox(QWidget* parent, int width, int height);
+    ~ChooseBox() override;
 
+    // Stores the text and sizes the box for it.
     void setText(const QString& text);
     QString text() const { return mText; }
     ColorButton* yesButton() const { return mYes; }
@@ -91,7 +112,14 @@ protected:
     ColorButton* mNo = nullptr;
     QString mText;
     int mW = 0;
-    int mH = 0;
+    int mH = 0; // the height asked for; a long question adds mExtra
+
+private:
+    void placeButtons();
+
+    int mExtra = 0;
+    QRect mTextRect;
+    std::unique_ptr<QScrollArea> mScroll;
 };
 
 // A choose box holding a date and time editor, to set the system clock: the

@@ -1,10 +1,14 @@
 // Every screen and dialog reachable from the main window, in English on the
 // 1920 x 1080 panel, reads whole: no caption, label, check box, combo text
-// or message-box line is cut or runs into another widget. Each screen is
+// or message-box line is cut or runs into another widget, and every text of
+// the table shown in the message box and in the choice box stays inside
+// the box, clear of its buttons. Each screen is
 // shown as the program shows it and painted (screentexts.h); with
 // MM_SCREEN_SHOTS set its picture is saved too. One window serves every
 // screen, built with the options that show the most.
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTranslator>
@@ -20,6 +24,7 @@
 #include "accounts/logindialogs.h"
 #include "accounts/permissionsettingdlg.h"
 #include "core/maininit.h"
+#include "core/textstable.h"
 #include "core/uifont.h"
 #include "monitor/dateseletdialog.h"
 #include "monitor/drawroiwidget.h"
@@ -49,6 +54,22 @@ bool hasChinese(const QString& text)
                        [](QChar c) { return c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff; });
 }
 
+QString withoutSpaces(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+// What a box draws besides its buttons' captions, without spaces and line
+// breaks (a line of mixed scripts is drawn in pieces).
+QString messageShown(QWidget* box)
+{
+    QString shown;
+    for (const ScreenText& t : screenTexts(box))
+        if (!dynamic_cast<const QPushButton*>(t.widget))
+            shown += t.text;
+    return withoutSpaces(shown);
+}
+
 } // namespace
 
 class TestScreenTexts : public QObject
@@ -67,6 +88,7 @@ private slots:
     void accountDialogs();
     void statisticsScreens();
     void regionEditor();
+    void messageBoxes();
 
 private:
     // Paints widget (shown first when it is a window) and keeps what does
@@ -185,6 +207,13 @@ void TestScreenTexts::settingsPanel()
     w->SlotSystemPara();
     WizardParaWidget* panel = pages->panel();
     QVERIFY(panel->isVisible());
+    // Nothing of the window shows half of its text under the panel.
+    for (const QLabel* label : w->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QRect g = label->geometry();
+        if (label->isVisible() && !label->text().isEmpty() && g.intersects(panel->geometry()) &&
+            !panel->geometry().contains(g))
+            faults << QStringLiteral("half under the settings panel: ") + label->text();
+    }
     const QList<std::pair<const char*, void (WizardParaWidget::*)()>> pageSlots{
         {"system", &WizardParaWidget::SlotToCommon},
         {"camera", &WizardParaWidget::SlotToCamera},
@@ -328,6 +357,20 @@ void TestScreenTexts::accountDialogs()
         PermissionSettingDlg rights(QStringLiteral("operator"),
                                     accounts.getAccountInfoFromName(QStringLiteral("operator")).permissions);
         look(&rights, QStringLiteral("account-permissions"));
+        // Every right in its own size, clear of the dialog's frame.
+        for (const ScreenText& t : screenTexts(&rights)) {
+            const auto* box = qobject_cast<const QCheckBox*>(t.widget);
+            if (!box)
+                continue;
+            const QRect g(box->mapTo(&rights, QPoint(0, 0)), box->size());
+            if (t.font.pixelSize() != box->font().pixelSize() || !rights.rect().adjusted(15, 15, -15, -15).contains(g))
+                faults << QStringLiteral("account-permissions: \"%1\" at %2 px, %3 wide at x %4 in the %5 px dialog")
+                              .arg(t.text)
+                              .arg(t.font.pixelSize())
+                              .arg(g.width())
+                              .arg(g.x())
+                              .arg(rights.width());
+        }
     }
     {
         // The face dialogs as the login and the administration open them,
@@ -415,6 +458,39 @@ void TestScreenTexts::regionEditor()
     chinese.removeDuplicates();
     for (const QString& text : qAsConst(chinese))
         faults << QStringLiteral("left in Chinese: ") + text;
+    verifyReadable();
+}
+
+void TestScreenTexts::messageBoxes()
+{
+    QDialog* const boxes[] = {gpWarnBox, gpChooseBox};
+    for (QDialog* box : boxes)
+        box->show();
+    for (int i = 0; i < kUiTextCount; ++i) {
+        const int id = kUiTexts[i].id;
+        if (gaLanStr[id][gLan].trimmed().isEmpty())
+            continue;
+        gpWarnBox->setText(gaLanStr[id][gLan]);
+        gpChooseBox->setText(gaLanStr[id][gLan]);
+        for (QDialog* box : boxes) {
+            const QString name =
+                QStringLiteral("%1 with text %2").arg(QLatin1String(box->metaObject()->className())).arg(id);
+            for (const QString& fault : textFaults(box))
+                faults << name + QStringLiteral(": ") + fault;
+            // A line wholly outside the place a box draws in is not drawn at
+            // all: every word must be.
+            if (const QString shown = messageShown(box); shown != withoutSpaces(gaLanStr[id][gLan]))
+                faults << name + QStringLiteral(": shows only ") + shown;
+        }
+    }
+    for (QDialog* box : boxes)
+        box->hide();
+    // The longest messages, as the program shows them.
+    for (const auto& [id, name] :
+         {std::pair<int, const char*>{668, "box-update-warning"}, {371, "box-same-parameters"}}) {
+        gpWarnBox->setText(gaLanStr[id][gLan]);
+        lookAtModal(QLatin1String(name), [] { gpWarnBox->exec(); });
+    }
     verifyReadable();
 }
 

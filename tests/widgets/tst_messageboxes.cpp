@@ -1,14 +1,18 @@
 // Message and choice boxes: placement, waking a dark screen, long lines
-// broken at spaces, answers, the product-alarm and lost-camera
-// confirmations.
+// broken, boxes as tall as their messages, answers, the product-alarm and
+// lost-camera confirmations.
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QTimer>
 #include <QTranslator>
 #include <QtTest>
 
 #include "core/main.h"
+#include "core/textstable.h"
 #include "core/wizardpara.h"
 #include "kitfixture.h"
 #include "monitor/controlport.h"
@@ -16,6 +20,7 @@
 #include "monitor/panelcontrol.h"
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
+#include "screentexts.h"
 #include "testdb.h"
 #include "widgets/edit.h"
 #include "widgets/editdatetime.h"
@@ -47,6 +52,28 @@ QRect redArea(const QImage& img)
     return area;
 }
 
+// A text of the table in one language (0 Chinese, 1 English).
+QString tableText(int id, int lan)
+{
+    for (int i = 0; i < kUiTextCount; ++i)
+        if (kUiTexts[i].id == id)
+            return QString::fromUtf8(kUiTexts[i].text[lan]);
+    return QString();
+}
+
+// A box of the kind asked for, with its text, in the window.
+std::unique_ptr<QDialog> boxWith(QWidget* window, bool question, const QString& text)
+{
+    if (question) {
+        auto box = std::make_unique<ChooseBox>(window, 750, 370);
+        box->setText(text);
+        return box;
+    }
+    auto box = std::make_unique<WarnBox>(window);
+    box->setText(text);
+    return box;
+}
+
 } // namespace
 
 class TestMessageBoxes : public QObject
@@ -60,9 +87,14 @@ private slots:
     void warnBoxWakesDarkScreen();
     void warnBoxLeavesLitScreenAndKeypadTarget();
     void warnBoxTextOnOneLineInUpperPart();
-    void linesBrokenAtSpaces_data();
-    void linesBrokenAtSpaces();
+    void linesBroken_data();
+    void linesBroken();
     void longEnglishMessagesStayInsideTheBoxes();
+    void longMessagesMakeTheBoxTaller_data();
+    void longMessagesMakeTheBoxTaller();
+    void messageLongerThanTheScreenScrolls();
+    void chineseBoxesKeepTheirPlace_data();
+    void chineseBoxesKeepTheirPlace();
     void warnBoxRunsModally();
     void productAlarmConfirmResetsAlarm();
     void lostCameraConfirmRecordsAndPowersOff();
@@ -183,7 +215,7 @@ void TestMessageBoxes::warnBoxTextOnOneLineInUpperPart()
 }
 
 // Measured at 10 px a character, broken to 100 px.
-void TestMessageBoxes::linesBrokenAtSpaces_data()
+void TestMessageBoxes::linesBroken_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("wrapped");
@@ -195,15 +227,25 @@ void TestMessageBoxes::linesBrokenAtSpaces_data()
                                       << "Warning:\ncamera\nlost,\r\nplease\ncheck the\ncable!";
     QTest::newRow("a wider word whole on its own line") << "a supercalifragilistic word"
                                                         << "a\nsupercalifragilistic\nword";
-    QTest::newRow("no spaces, as Chinese") << "生产已达设定次数，请确认后复位"
-                                           << "生产已达设定次数，请确认后复位";
+    QTest::newRow("a trailing space at the break dropped, no empty line") << "jumps over \r\nthe dog"
+                                                                          << "jumps over\r\nthe dog";
+    QTest::newRow("every space at a break dropped") << "jumps over   the dog"
+                                                    << "jumps over\nthe dog";
+    QTest::newRow("Chinese between two characters") << "生产已达设定次数，请确认后复位"
+                                                    << "生产已达设定次数，请\n确认后复位";
+    QTest::newRow("no line begins with a closing mark") << "一二三四五六七八九十，好"
+                                                        << "一二三四五六七八九\n十，好";
+    QTest::newRow("no line ends with an opening mark") << "一二三四五六七八九（十）"
+                                                       << "一二三四五六七八九\n（十）";
+    QTest::newRow("Japanese, and words beside them") << "IO 設定は 次の画面で変更できます"
+                                                     << "IO 設定は 次の画\n面で変更できます";
 }
 
-void TestMessageBoxes::linesBrokenAtSpaces()
+void TestMessageBoxes::linesBroken()
 {
     QFETCH(QString, text);
     QFETCH(QString, wrapped);
-    QCOMPARE(TextWrap::atSpaces(text, 100, [](const QString& piece) { return 10 * piece.size(); }), wrapped);
+    QCOMPARE(TextWrap::wrap(text, 100, [](const QString& piece) { return 10 * piece.size(); }), wrapped);
 }
 
 // The production quota's message in English and a long question: broken
@@ -230,6 +272,139 @@ void TestMessageBoxes::longEnglishMessagesStayInsideTheBoxes()
              qPrintable(QStringLiteral("%1 to %2").arg(red.left()).arg(red.right())));
     QVERIFY2(red.height() > 60, qPrintable(QString::number(red.height())));
     QVERIFY2(red.top() >= 0 && red.bottom() <= 134, qPrintable(QString::number(red.bottom())));
+}
+
+void TestMessageBoxes::longMessagesMakeTheBoxTaller_data()
+{
+    QTest::addColumn<bool>("question");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("update warning of nine lines (668)") << false << tableText(668, 1);
+    QTest::newRow("same-parameters note of five lines (371)") << false << tableText(371, 1);
+    QTest::newRow("question of four lines")
+        << true
+        << "The counters of every camera and every detection will be set to zero and cannot be restored. Go on?";
+}
+
+// Every line inside the box and clear of its buttons, every word drawn; the
+// box stays centred, and a short text after it gets the usual box back.
+void TestMessageBoxes::longMessagesMakeTheBoxTaller()
+{
+    QFETCH(bool, question);
+    QFETCH(QString, text);
+    KitScreen s;
+    const std::unique_ptr<QDialog> box = boxWith(&s.win, question, text);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    QCOMPARE(textFaults(box.get()), QStringList());
+
+    int buttonTop = box->height();
+    for (const ColorButton* b : box->findChildren<ColorButton*>())
+        buttonTop = std::min(buttonTop, b->y());
+    QStringList drawn;
+    for (const ScreenText& t : screenTexts(box.get())) {
+        if (dynamic_cast<const ColorButton*>(t.widget))
+            continue;
+        drawn << t.text;
+        QVERIFY2(t.rect.top() >= 5 && t.rect.bottom() < buttonTop,
+                 qPrintable(QStringLiteral("\"%1\" at %2 to %3, the button at %4")
+                                .arg(t.text)
+                                .arg(t.rect.top())
+                                .arg(t.rect.bottom())
+                                .arg(buttonTop)));
+    }
+    QCOMPARE(drawn.join(QLatin1Char(' ')).simplified(), text.simplified());
+    QVERIFY2(box->height() > 370 && box->height() < 1080, qPrintable(QString::number(box->height())));
+    QCOMPARE(box->width(), 750);
+    QCOMPARE(box->pos(), QPoint(585, (1080 - box->height()) / 2));
+
+    if (auto* warn = qobject_cast<WarnBox*>(box.get()))
+        warn->setText(QStringLiteral("Saved."));
+    else
+        qobject_cast<ChooseBox*>(box.get())->setText(QStringLiteral("Delete?"));
+    QCOMPARE(box->geometry(), QRect(585, 355, 750, 370));
+    QCOMPARE(textFaults(box.get()), QStringList());
+}
+
+// Taller than the screen: the box takes the screen's height and its message
+// scrolls; tapping the scroll bar below its handle brings every line in.
+void TestMessageBoxes::messageLongerThanTheScreenScrolls()
+{
+    KitScreen s;
+    QStringList lines;
+    for (int i = 1; i <= 40; ++i)
+        lines << QStringLiteral("Camera %1 lost").arg(i);
+    WarnBox box(&s.win);
+    box.setText(lines.join(QLatin1Char('\n')));
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QCOMPARE(box.geometry(), QRect(585, 0, 750, 1080));
+    const auto* area = box.findChild<QScrollArea*>();
+    QVERIFY(area);
+    QVERIFY(!area->geometry().intersects(box.button()->geometry()));
+    QCOMPARE(textFaults(&box), QStringList());
+
+    QScrollBar* bar = area->verticalScrollBar();
+    QVERIFY(bar->isVisible());
+    QVERIFY2(bar->width() >= 40, qPrintable(QString::number(bar->width())));
+    QSet<QString> seen;
+    for (int tap = 0; tap < 40; ++tap) {
+        for (const ScreenText& t : screenTexts(&box))
+            if (t.clip.contains(t.rect.adjusted(1, 1, -1, -1)))
+                seen << t.text;
+        if (bar->value() == bar->maximum())
+            break;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 5));
+    }
+    QCOMPARE(bar->value(), bar->maximum());
+    for (const QString& line : qAsConst(lines))
+        QVERIFY2(seen.contains(line), qPrintable(line));
+
+    // A short message after it: no scroll area, the usual box.
+    box.setText(QStringLiteral("Saved."));
+    QVERIFY(!box.findChild<QScrollArea*>());
+    QCOMPARE(box.geometry(), QRect(585, 355, 750, 370));
+}
+
+void TestMessageBoxes::chineseBoxesKeepTheirPlace_data()
+{
+    QTest::addColumn<bool>("question");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("quota, one line") << false << "生产已达设定次数，请确认后复位";
+    QTest::newRow("lost camera, three own lines") << false << tableText(657, 0);
+    QTest::newRow("four own lines")
+        << false << "更新时请确认对应版本的\n版本号是否一致？\n如果版本号不是同一\n系列，请不要更新！";
+    QTest::newRow("question, one line") << true << tableText(140, 0);
+    QTest::newRow("question, two own lines") << true << "确定删除所有模板？\n删除后无法恢复";
+}
+
+// A Chinese message that fits the box is drawn exactly as it always has
+// been: red, 40 px, centred in the upper two thirds of a 750 x 370 message
+// box, or ending just above the buttons of a choice box.
+void TestMessageBoxes::chineseBoxesKeepTheirPlace()
+{
+    QFETCH(bool, question);
+    QFETCH(QString, text);
+    KitScreen s;
+    const std::unique_ptr<QDialog> box = boxWith(&s.win, question, QString());
+    QImage expected = box->grab().toImage();
+    {
+        QPainter p(&expected);
+        p.setPen(Qt::red);
+        QFont font(QStringLiteral("wqy-microhei"));
+        font.setPixelSize(40);
+        p.setFont(font);
+        if (question)
+            p.drawText(QRect(QPoint(0, 0), QPoint(749, 134)), Qt::AlignHCenter | Qt::AlignVCenter | Qt::AlignBottom,
+                       text);
+        else
+            p.drawText(QRect(QPoint(0, 5), QPoint(749, 250)), Qt::AlignCenter, text);
+    }
+    if (auto* warn = qobject_cast<WarnBox*>(box.get()))
+        warn->setText(text);
+    else
+        qobject_cast<ChooseBox*>(box.get())->setText(text);
+    QCOMPARE(box->geometry(), QRect(585, 355, 750, 370));
+    QCOMPARE(box->grab().toImage(), expected);
 }
 
 void TestMessageBoxes::warnBoxRunsModally()

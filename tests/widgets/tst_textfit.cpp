@@ -53,6 +53,9 @@ void TestTextFit::forms_data()
     QTest::newRow("own lines gathered in two")
         << "When the cavity is NG,\nthe mold closes.\nNo alarm." << QSize(400, 60) << int(FittedText::TwoLines)
         << "When the cavity is NG,\nthe mold closes. No alarm." << 0;
+    QTest::newRow("Chinese too long for two lines: elided on two lines")
+        << QString::fromUtf8("模腔检测不良时合模并且输出报警脉冲，请检查模具后再继续生产") << QSize(200, 60)
+        << int(FittedText::Elided) << QString::fromUtf8("模腔检测不良时合\n模并且输出报警...") << 24;
     QTest::newRow("ideographs gathered without a space")
         << QString::fromUtf8("模腔检测NG时，\n合模并输出脉冲。\n不报警时可能不输出。") << QSize(420, 50)
         << int(FittedText::TwoLines) << QString::fromUtf8("模腔检测NG时，合模并输出脉冲。\n不报警时可能不输出。") << 0;
@@ -120,8 +123,9 @@ void TestTextFit::roomEndsAtSiblings()
     QCOMPARE(captionRoom(&caption, caption.rect()), QRect(0, 0, 300, 50));
 }
 
-// A check box, a combo box and an opted-in label draw a text that does not
-// fit fitted, and one that fits as before; what they draw reads whole.
+// A check box, a combo box, an edit box's title and an opted-in label draw a
+// text that does not fit fitted (a Chinese one broken between two
+// characters), and one that fits as before; what they draw reads whole.
 void TestTextFit::kitWidgetsFitTheirTexts()
 {
     QWidget page;
@@ -141,6 +145,10 @@ void TestTextFit::kitWidgetsFitTheirTexts()
     auto* fits = new QLabel(QStringLiteral("Gain"), &page);
     fits->setFont(kitFont(27));
     fits->setGeometry(200, 170, 120, 50);
+    // A Chinese title too long for its place, as on the IO page.
+    auto* titled = new EditBox(0, 100, &page, QStringLiteral("防抖消除时间"), QStringLiteral("秒"));
+    titled->setSampleMode();
+    titled->setGeometry(10, 230, 420, 50);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     QVERIFY(!textFaults(&page, TextCheck::Cut).isEmpty()); // the labels are not opted in yet
@@ -158,6 +166,7 @@ void TestTextFit::kitWidgetsFitTheirTexts()
     QCOMPARE(drawn(next), QStringLiteral("Cut ejector"));
     QCOMPARE(drawn(label), QStringLiteral("Number of\nzoom layers"));
     QCOMPARE(drawn(fits), QStringLiteral("Gain"));
+    QCOMPARE(drawn(titled->titleLabel()), QStringLiteral("防抖消\n除时间"));
     QVERIFY(!drawn(combo).isEmpty());
 }
 
