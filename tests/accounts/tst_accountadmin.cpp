@@ -523,6 +523,15 @@ void TestAccountAdmin::changesThatCannotBeStored()
 {
     QFETCH(bool, readOnly);
     m->setValueParamsFromJson(QJsonObject{{"autoLogoutTime", 600}}, true);
+    // A face registered before: a new one and its deletion are refused.
+    const QString picture = QDir::current().absoluteFilePath(accountFacePicturePath("operator"));
+    const QVector<double> face(128, 0.25);
+    QCOMPARE(storeFaceRegistration(*m, "operator", face, {}, cv::Mat(120, 160, CV_8UC3, cv::Scalar(10, 20, 30))),
+             FaceRegistration::Stored);
+    QFile pictureFile(picture);
+    QVERIFY(pictureFile.open(QIODevice::ReadOnly));
+    const QByteArray pictureBefore = pictureFile.readAll();
+    pictureFile.close();
     const AccountInfo operatorBefore = m->getAccountInfoFromName("operator");
     const bool noCheckBefore = m->isPswNoCheckCur;
     std::unique_ptr<TestDb> lock;
@@ -624,14 +633,12 @@ void TestAccountAdmin::changesThatCannotBeStored()
     QCOMPARE(tableAtExit.size(), 2); // the operator's row stays
 
     // The face registration keeps the stored face and its picture.
-    const QString picture = QDir::current().absoluteFilePath(accountFacePicturePath("operator"));
-    QVERIFY(!QFile::exists(picture));
-    cv::Mat frame(120, 160, CV_8UC3, cv::Scalar(10, 20, 30));
-    QVector<double> descriptor(128, 0.25);
-    QVERIFY(storeFaceRegistration(*m, "operator", descriptor, {QRect(10, 10, 50, 50)}, frame) !=
-            FaceRegistration::Stored);
-    QVERIFY(!QFile::exists(picture));
-    QVERIFY(m->getAccountInfoFromName("operator").faceData.isEmpty());
+    QVERIFY(storeFaceRegistration(*m, "operator", QVector<double>(128, 0.5), {QRect(10, 10, 50, 50)},
+                                  cv::Mat(120, 160, CV_8UC3, cv::Scalar(90, 90, 90))) != FaceRegistration::Stored);
+    QVERIFY(!deleteFaceRegistration(*m, "operator"));
+    QVERIFY(pictureFile.open(QIODevice::ReadOnly));
+    QCOMPARE(pictureFile.readAll(), pictureBefore);
+    pictureFile.close();
 
     // In memory as in the file, before and after the store works again.
     for (int run = 0; run < 2; ++run) {
@@ -647,6 +654,7 @@ void TestAccountAdmin::changesThatCannotBeStored()
         QCOMPARE(op.alias, operatorBefore.alias);
         QCOMPARE(op.password, operatorBefore.password);
         QCOMPARE(op.permissions, operatorBefore.permissions);
+        QCOMPARE(op.faceData, face);
     }
 }
 
