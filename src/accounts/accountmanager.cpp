@@ -157,18 +157,18 @@ void AccountManager::migrateClearPasswords()
         insertOrUpdateMultipleRecords(migrated);
 }
 
-void AccountManager::saveAccountInfoToDB()
+bool AccountManager::saveAccountInfoToDB()
 {
-    insertOrUpdateMultipleRecords(accountInfos);
+    return insertOrUpdateMultipleRecords(accountInfos);
 }
 
-void AccountManager::insertOrUpdateMultipleRecords(const QVector<AccountInfo>& accounts)
+bool AccountManager::insertOrUpdateMultipleRecords(const QVector<AccountInfo>& accounts)
 {
     if (accountsReadOnly) {
         qWarning("account table unread, not written");
-        return;
+        return false;
     }
-    store.upsertAccounts(accounts);
+    return store.upsertAccounts(accounts);
 }
 
 bool AccountManager::deleteAccountInfoDB(const QString& name)
@@ -180,15 +180,15 @@ bool AccountManager::deleteAccountInfoDB(const QString& name)
     return store.deleteAccount(name);
 }
 
-void AccountManager::saveParamToDB()
+bool AccountManager::saveParamToDB()
 {
     if (paramsReadOnly) {
         qWarning("settings table unread, not written");
-        return;
+        return false;
     }
-    store.saveParams({{QStringLiteral("valueParams"), jsonToString(getValueParamsToJson())},
-                      {QStringLiteral("featrueParams"), jsonToString(getFeatureParamsToJson())},
-                      {QStringLiteral("cameraParams"), jsonToString(getCameraParamsToJson())}});
+    return store.saveParams({{QStringLiteral("valueParams"), jsonToString(getValueParamsToJson())},
+                             {QStringLiteral("featrueParams"), jsonToString(getFeatureParamsToJson())},
+                             {QStringLiteral("cameraParams"), jsonToString(getCameraParamsToJson())}});
 }
 
 void AccountManager::laodParamFromDB()
@@ -296,93 +296,81 @@ bool AccountManager::addAccountInfo(const AccountInfo& account)
     }
     AccountInfo stored = account;
     stored.password = PasswordHash::hash(account.password);
-    if (stored.password.isEmpty())
+    if (stored.password.isEmpty() || !insertOrUpdateMultipleRecords({stored}))
         return false;
     accountInfos.append(stored);
-    insertOrUpdateMultipleRecords({stored});
     return true;
 }
 
-void AccountManager::deleteAccountInfo(const QString& name)
+bool AccountManager::deleteAccountInfo(const QString& name)
 {
-    if (accountsReadOnly)
-        return;
+    if (accountsReadOnly || !isAccountInfoExistForName(name) || !deleteAccountInfoDB(name))
+        return false;
     for (int i = 0; i < accountInfos.size(); ++i) {
         if (accountInfos.at(i).name == name) {
             accountInfos.remove(i);
-            // The face picture goes with the stored account.
-            if (deleteAccountInfoDB(name) && !accountFacePicturePath(name).isEmpty())
-                QFile::remove(accountFacePicturePath(name));
-            return;
+            break;
         }
     }
+    // The face picture goes with the stored account.
+    if (!accountFacePicturePath(name).isEmpty())
+        QFile::remove(accountFacePicturePath(name));
+    return true;
 }
 
-void AccountManager::modifyAccountInfoPassword(const QString& name, const QString& password)
+bool AccountManager::storeAccountChange(const QString& name, const std::function<void(AccountInfo&)>& change,
+                                        bool followCurrent)
 {
-    if (accountsReadOnly || !isAccountInfoExistForName(name))
-        return;
+    if (accountsReadOnly)
+        return false;
+    for (AccountInfo& a : accountInfos) {
+        if (a.name != name)
+            continue;
+        AccountInfo changed = a;
+        change(changed);
+        if (!insertOrUpdateMultipleRecords({changed}))
+            return false;
+        a = changed;
+        if (followCurrent && curAccountInfo.name == name)
+            change(curAccountInfo);
+        return true;
+    }
+    return false;
+}
+
+bool AccountManager::modifyAccountInfoPassword(const QString& name, const QString& password)
+{
+    if (!isAccountInfoExistForName(name))
+        return false;
     const QString hashed = PasswordHash::hash(password);
     if (hashed.isEmpty())
-        return;
-    for (AccountInfo& a : accountInfos) {
-        if (a.name != name)
-            continue;
-        a.password = hashed;
-        if (curAccountInfo.name == name)
-            curAccountInfo.password = hashed;
-        insertOrUpdateMultipleRecords({a});
-    }
+        return false;
+    return storeAccountChange(
+        name, [&hashed](AccountInfo& a) { a.password = hashed; }, true);
 }
 
-void AccountManager::modifyAccountInfoAlias(const QString& name, const QString& alias)
+bool AccountManager::modifyAccountInfoAlias(const QString& name, const QString& alias)
 {
-    if (accountsReadOnly)
-        return;
-    for (AccountInfo& a : accountInfos) {
-        if (a.name != name)
-            continue;
-        a.alias = alias;
-        if (curAccountInfo.name == name)
-            curAccountInfo.alias = alias;
-        insertOrUpdateMultipleRecords({a});
-    }
+    return storeAccountChange(
+        name, [&alias](AccountInfo& a) { a.alias = alias; }, true);
 }
 
-void AccountManager::modifyAccountInfoLoginTime(const QString& name, const QString& time)
+bool AccountManager::modifyAccountInfoLoginTime(const QString& name, const QString& time)
 {
-    for (AccountInfo& a : accountInfos) {
-        if (a.name != name)
-            continue;
-        a.lastlogintime = time;
-        insertOrUpdateMultipleRecords({a});
-    }
+    return storeAccountChange(
+        name, [&time](AccountInfo& a) { a.lastlogintime = time; }, false);
 }
 
-void AccountManager::modifyAccountInfoFaceData(const QString& name, const QVector<double>& faceData)
+bool AccountManager::modifyAccountInfoFaceData(const QString& name, const QVector<double>& faceData)
 {
-    if (accountsReadOnly)
-        return;
-    for (AccountInfo& a : accountInfos) {
-        if (a.name != name)
-            continue;
-        a.faceData = faceData;
-        if (curAccountInfo.name == name)
-            curAccountInfo.faceData = faceData;
-        insertOrUpdateMultipleRecords({a});
-    }
+    return storeAccountChange(
+        name, [&faceData](AccountInfo& a) { a.faceData = faceData; }, true);
 }
 
-void AccountManager::setAccuntPermission(const QString& name, const QJsonArray& permissions)
+bool AccountManager::setAccuntPermission(const QString& name, const QJsonArray& permissions)
 {
-    if (accountsReadOnly)
-        return;
-    for (AccountInfo& a : accountInfos) {
-        if (a.name != name)
-            continue;
-        a.permissions = permissions;
-        insertOrUpdateMultipleRecords({a});
-    }
+    return storeAccountChange(
+        name, [&permissions](AccountInfo& a) { a.permissions = permissions; }, false);
 }
 
 bool AccountManager::checkPassword(const QString& name, const QString& password) const
@@ -438,24 +426,40 @@ QJsonObject AccountManager::getCameraParamsToJson() const
                        {QStringLiteral("gamma"), gamma}};
 }
 
-void AccountManager::setValueParamsFromJson(const QJsonObject& json, bool save)
+AccountManager::Settings AccountManager::settings() const
 {
-    if (save && paramsReadOnly) {
-        qWarning("settings table unread, not changed");
-        return;
-    }
-    takeInt(json, "autoLogoutTime", autoLogoutTime);
-    autoLogoutTime = autoLogoutTime <= 0 ? 0 : std::clamp(autoLogoutTime, kAutoLogoutMin, kAutoLogoutMax);
-    if (save)
-        saveParamToDB();
+    return Settings{getValueParamsToJson(), getFeatureParamsToJson(), getCameraParamsToJson()};
 }
 
-void AccountManager::setFeatureParamsFromJson(const QJsonObject& json, bool save)
+bool AccountManager::storeSettings(const Settings& before)
+{
+    if (saveParamToDB())
+        return true;
+    setValueParamsFromJson(before.value, false);
+    setFeatureParamsFromJson(before.feature, false);
+    setCameraParamsFromJson(before.camera, false);
+    return false;
+}
+
+bool AccountManager::setValueParamsFromJson(const QJsonObject& json, bool save)
 {
     if (save && paramsReadOnly) {
         qWarning("settings table unread, not changed");
-        return;
+        return false;
     }
+    const Settings before = settings();
+    takeInt(json, "autoLogoutTime", autoLogoutTime);
+    autoLogoutTime = autoLogoutTime <= 0 ? 0 : std::clamp(autoLogoutTime, kAutoLogoutMin, kAutoLogoutMax);
+    return !save || storeSettings(before);
+}
+
+bool AccountManager::setFeatureParamsFromJson(const QJsonObject& json, bool save)
+{
+    if (save && paramsReadOnly) {
+        qWarning("settings table unread, not changed");
+        return false;
+    }
+    const Settings before = settings();
     takeBool(json, "isPswNoCheckCur", isPswNoCheckCur);
     takeBool(json, "isPswAddTemp", isPswAddTemp);
     takeBool(json, "isPswStartStop", isPswStartStop);
@@ -463,23 +467,22 @@ void AccountManager::setFeatureParamsFromJson(const QJsonObject& json, bool save
     takeBool(json, "isUsePWD", isUsePWD);
     if (!isUseFace && !isUsePWD)
         isUseFace = true;
-    if (save)
-        saveParamToDB();
+    return !save || storeSettings(before);
 }
 
-void AccountManager::setCameraParamsFromJson(const QJsonObject& json, bool save)
+bool AccountManager::setCameraParamsFromJson(const QJsonObject& json, bool save)
 {
     if (save && paramsReadOnly) {
         qWarning("settings table unread, not changed");
-        return;
+        return false;
     }
+    const Settings before = settings();
     takeInt(json, "exposeTime", exposeTime);
     takeInt(json, "adjustPlus", adjustPlus);
     takeInt(json, "sharp", sharp);
     takeInt(json, "contrast", contrast);
     takeInt(json, "gamma", gamma);
-    if (save)
-        saveParamToDB();
+    return !save || storeSettings(before);
 }
 
 void AccountManager::setLoginPrompt(std::unique_ptr<LoginPrompt> prompt)

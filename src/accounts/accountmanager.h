@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTimer>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 #include "accounts/accountinfo.h"
@@ -46,10 +47,11 @@ public:
     // refused.
     void initDB();
     void loadAccountInfoFromDB();
-    void saveAccountInfoToDB();
-    void insertOrUpdateMultipleRecords(const QVector<AccountInfo>& accounts);
+    // The writes answer whether the file took them.
+    bool saveAccountInfoToDB();
+    bool insertOrUpdateMultipleRecords(const QVector<AccountInfo>& accounts);
     bool deleteAccountInfoDB(const QString& name);
-    void saveParamToDB();
+    bool saveParamToDB();
     void laodParamFromDB();
     // The four built-in accounts, their passwords from the installation's
     // defaults file, hashed. Writes nothing.
@@ -63,16 +65,21 @@ public:
     AccountInfo getAccountInfoFromName(const QString& name) const;
     QJsonArray getAccuntPermission(const QString& name) const;
     QList<QString> getAccountNames(AccountType type) const;
-    // Refused (false) for a name that is listed already or is no plain file
-    // name (isPlainAccountName); account.password is the password in clear.
-    // The changes below are refused (nothing changes) while accountsReadOnly.
+    // Each change below is written in the same call and answers whether it
+    // was stored. One that is not (refused while accountsReadOnly, an
+    // account that is not listed, a write the file did not take) changes
+    // nothing in memory either: the list holds what the file holds.
+    // addAccountInfo is refused for a name that is listed already or is no
+    // plain file name (isPlainAccountName); account.password is the password
+    // in clear.
     bool addAccountInfo(const AccountInfo& account);
-    void deleteAccountInfo(const QString& name);
-    void modifyAccountInfoPassword(const QString& name, const QString& password);
-    void modifyAccountInfoAlias(const QString& name, const QString& alias);
-    void modifyAccountInfoLoginTime(const QString& name, const QString& time);
-    void modifyAccountInfoFaceData(const QString& name, const QVector<double>& faceData);
-    void setAccuntPermission(const QString& name, const QJsonArray& permissions);
+    // Also removes the account's face picture.
+    bool deleteAccountInfo(const QString& name);
+    bool modifyAccountInfoPassword(const QString& name, const QString& password);
+    bool modifyAccountInfoAlias(const QString& name, const QString& alias);
+    bool modifyAccountInfoLoginTime(const QString& name, const QString& time);
+    bool modifyAccountInfoFaceData(const QString& name, const QVector<double>& faceData);
+    bool setAccuntPermission(const QString& name, const QJsonArray& permissions);
     // Whether password is the password of the account name, without stamping
     // a login or reporting a wrong password.
     bool checkPassword(const QString& name, const QString& password) const;
@@ -85,14 +92,15 @@ public:
     // Runs the account administration on a copy of the list.
     void showManagerDlg();
 
-    // Settings. The setters with save refuse (nothing changes) while
-    // paramsReadOnly.
+    // Settings. With save the setters answer whether the settings were
+    // stored; when not (refused while paramsReadOnly, or the write failed)
+    // every setting keeps the value it had.
     QJsonObject getValueParamsToJson() const;
     QJsonObject getFeatureParamsToJson() const;
     QJsonObject getCameraParamsToJson() const;
-    void setValueParamsFromJson(const QJsonObject& json, bool save);
-    void setFeatureParamsFromJson(const QJsonObject& json, bool save);
-    void setCameraParamsFromJson(const QJsonObject& json, bool save);
+    bool setValueParamsFromJson(const QJsonObject& json, bool save);
+    bool setFeatureParamsFromJson(const QJsonObject& json, bool save);
+    bool setCameraParamsFromJson(const QJsonObject& json, bool save);
 
     // Rights (accounts/accountinfo.h).
     static QString getPermissionNameByEnum(OperateAction action) { return ::getPermissionNameByEnum(action); }
@@ -190,6 +198,17 @@ signals:
     void sigAutoLogout();
 
 private:
+    struct Settings
+    {
+        QJsonObject value, feature, camera;
+    };
+    Settings settings() const;
+    // saveParamToDB; when it fails, the settings go back to before.
+    bool storeSettings(const Settings& before);
+    // Stores the account name with change applied, then takes it into the
+    // list (and into curAccountInfo when followCurrent and it is that
+    // account); false (nothing changed) when it is not listed or not stored.
+    bool storeAccountChange(const QString& name, const std::function<void(AccountInfo&)>& change, bool followCurrent);
     AccountInfo builtInAccount(const QString& name, AccountType type, const QString& alias) const;
     // Entries whose password is not yet a hash get one and are saved.
     void migrateClearPasswords();

@@ -12,6 +12,7 @@
 #include "accounts/cameraparamdlg.h"
 #include "accounts/faceadmin.h"
 #include "accounts/permissionsettingdlg.h"
+#include "accounts/storeddialog.h"
 #include "vision/camerainterface.h"
 #include "widgets/captionfit.h"
 #include "widgets/modalstack.h"
@@ -187,11 +188,11 @@ void AccountManagerDlg::editValueParams()
         return;
     ValueParamDlg dlg;
     dlg.init(manager->getValueParamsToJson());
-    if (dlg.exec() != QDialog::Accepted)
-        return;
-    QJsonObject json;
-    dlg.save(json);
-    manager->setValueParamsFromJson(json, true);
+    execUntilStored(dlg, this, [&] {
+        QJsonObject json;
+        dlg.save(json);
+        return manager->setValueParamsFromJson(json, true);
+    });
 }
 
 void AccountManagerDlg::editFeatureParams()
@@ -201,11 +202,11 @@ void AccountManagerDlg::editFeatureParams()
         return;
     FeatureParamDlg dlg;
     dlg.init(manager->getFeatureParamsToJson());
-    if (dlg.exec() != QDialog::Accepted)
-        return;
-    QJsonObject json;
-    dlg.save(json);
-    manager->setFeatureParamsFromJson(json, true);
+    execUntilStored(dlg, this, [&] {
+        QJsonObject json;
+        dlg.save(json);
+        return manager->setFeatureParamsFromJson(json, true);
+    });
 }
 
 void AccountManagerDlg::editCameraParams()
@@ -227,11 +228,11 @@ void AccountManagerDlg::editCameraParams()
     connect(&dlg, &CameraParamDlg::valueChange, camera,
             [camera](const QString& key, int value) { applyCameraSetting(camera, key, value); });
     dlg.init(manager->getCameraParamsToJson());
-    if (dlg.exec() != QDialog::Accepted)
-        return;
-    QJsonObject json;
-    dlg.save(json);
-    manager->setCameraParamsFromJson(json, true);
+    execUntilStored(dlg, this, [&] {
+        QJsonObject json;
+        dlg.save(json);
+        return manager->setCameraParamsFromJson(json, true);
+    });
 }
 
 void AccountManagerDlg::newAccount()
@@ -239,12 +240,9 @@ void AccountManagerDlg::newAccount()
     if (AccountManager::getInstance()->refuseAccountChange(this))
         return;
     NewAccountDlg dlg;
-    if (dlg.exec() != QDialog::Accepted)
-        return;
-    const AccountInfo account = dlg.getAccountInfo();
-    if (!AccountManager::getInstance()->addAccountInfo(account))
-        return;
-    addRecord(mTable, account);
+    if (execUntilStored(dlg, this,
+                        [&dlg] { return AccountManager::getInstance()->addAccountInfo(dlg.getAccountInfo()); }))
+        addRecord(mTable, dlg.getAccountInfo());
 }
 
 void AccountManagerDlg::editAccount()
@@ -257,11 +255,12 @@ void AccountManagerDlg::editAccount()
     AccountManager* manager = AccountManager::getInstance();
     const AccountInfo account = manager->getAccountInfoFromName(name);
     ModifyAccountDlg dlg(account.alias);
-    if (dlg.exec() != QDialog::Accepted)
+    const bool stored = execUntilStored(dlg, this, [&] {
+        return (dlg.keepsPassword() || manager->modifyAccountInfoPassword(name, dlg.getNewPassword())) &&
+               manager->modifyAccountInfoAlias(name, dlg.getNewAlias());
+    });
+    if (!stored)
         return;
-    if (!dlg.keepsPassword())
-        manager->modifyAccountInfoPassword(name, dlg.getNewPassword());
-    manager->modifyAccountInfoAlias(name, dlg.getNewAlias());
     for (int row = 0; row < mTable->rowCount(); ++row) {
         if (mTable->item(row, 0) && mTable->item(row, 0)->text() == name) {
             const bool sorting = mTable->isSortingEnabled();
@@ -283,9 +282,7 @@ void AccountManagerDlg::editPermissions()
     AccountManager* manager = AccountManager::getInstance();
     const AccountInfo account = manager->getAccountInfoFromName(name);
     PermissionSettingDlg dlg(name, account.permissions);
-    if (dlg.exec() != QDialog::Accepted)
-        return;
-    manager->setAccuntPermission(name, dlg.save());
+    execUntilStored(dlg, this, [&] { return manager->setAccuntPermission(name, dlg.save()); });
 }
 
 void AccountManagerDlg::deleteAccount()
@@ -299,13 +296,16 @@ void AccountManagerDlg::deleteAccount()
     box.setText(tr("确定要删除该账号吗？"));
     if (box.exec() != QDialog::Accepted)
         return;
+    if (!AccountManager::getInstance()->deleteAccountInfo(name)) {
+        tellChangeNotStored(this);
+        return;
+    }
     for (int row = 0; row < mTable->rowCount(); ++row) {
         if (mTable->item(row, 0) && mTable->item(row, 0)->text() == name) {
             mTable->removeRow(row);
             break;
         }
     }
-    AccountManager::getInstance()->deleteAccountInfo(name);
 }
 
 void AccountManagerDlg::editFace()

@@ -6,10 +6,12 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QSaveFile>
 #include <opencv2/core.hpp>
 
 #include "accounts/accountinfo.h"
 #include "accounts/accountmanager.h"
+#include "accounts/storeddialog.h"
 #include "widgets/warnbox.h"
 
 FaceAdminHooks& faceAdminHooks()
@@ -57,11 +59,19 @@ FaceRegistration storeFaceRegistration(AccountManager& manager, const QString& n
         for (const QRect& face : faces)
             painter.drawRect(face);
     }
-    if (!QDir().mkpath(QFileInfo(path).path()) || !image.save(path, "BMP"))
+    // The new picture replaces the old one only together with its descriptor.
+    QSaveFile file(path);
+    if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly) || !image.save(&file, "BMP"))
         return FaceRegistration::PictureNotWritten;
+    const QVector<double> before = manager.getAccountInfoFromName(name).faceData;
+    if (!manager.modifyAccountInfoFaceData(name, descriptor))
+        return FaceRegistration::NotStored;
+    if (!file.commit()) {
+        manager.modifyAccountInfoFaceData(name, before);
+        return FaceRegistration::PictureNotWritten;
+    }
     if (picture)
         *picture = image;
-    manager.modifyAccountInfoFaceData(name, descriptor);
     return FaceRegistration::Stored;
 }
 
@@ -74,14 +84,18 @@ QString faceRegistrationMessage(FaceRegistration result)
         return QCoreApplication::translate("AccountManagerDlg", "未识别到人脸");
     case FaceRegistration::PictureNotWritten:
         return QCoreApplication::translate("AccountManagerDlg", "人脸图片无法保存，人脸数据未存储");
+    case FaceRegistration::NotStored:
+        return changeNotStoredText();
     }
     return QString();
 }
 
-void deleteFaceRegistration(AccountManager& manager, const QString& name)
+bool deleteFaceRegistration(AccountManager& manager, const QString& name)
 {
-    manager.modifyAccountInfoFaceData(name, QVector<double>());
+    if (!manager.modifyAccountInfoFaceData(name, QVector<double>()))
+        return false;
     const QString path = accountFacePicturePath(name);
     if (!path.isEmpty())
         QFile::remove(path);
+    return true;
 }

@@ -37,18 +37,21 @@ void runFaceRegistration(QWidget* parent, const QString& name);
 
 enum class FaceRegistration
 {
-    Stored,           // picture written, descriptor stored
-    NoFace,           // empty descriptor: nothing stored
-    PictureNotWritten // the picture could not be written: nothing stored
+    Stored,            // picture written, descriptor stored
+    NoFace,            // empty descriptor: nothing stored
+    PictureNotWritten, // the picture could not be written: nothing stored
+    NotStored          // the descriptor could not be stored: the old face and picture stay
 };
 
 // One recognition result of the registration: draws the face rectangles on
 // a copy of the 8-bit BGR frame, writes it as the account's face picture
-// ("./account/<name>.bmp", the folder created) and only then stores the
-// descriptor. *picture receives the drawn picture when given.
+// ("./account/<name>.bmp", the folder created) beside the old one, stores
+// the descriptor and only then puts the picture in place. *picture receives
+// the drawn picture when given.
 FaceRegistration storeFaceRegistration(AccountManager& manager, const QString& name, const QVector<double>& descriptor,
                                        const QVector<QRect>& faces, const cv::Mat& frame, QImage* picture = nullptr);
 // The text the registration dialog shows for a result; empty for Stored.
 QString faceRegistrationMessage(FaceRegistration result);
-// Empties the stored descriptor and deletes the face picture.
-void deleteFaceRegistration(AccountManager& manager, const QString& name);
+// Empties the stored descriptor and deletes the face picture; false (both
+// kept) when the emptied descriptor could not be stored.
+bool deleteFaceRegistration(AccountManager& manager, const QString& name);

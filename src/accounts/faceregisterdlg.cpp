@@ -10,6 +10,7 @@
 #include "accounts/faceadmin.h"
 #include "accounts/facerecognize.h"
 #include "accounts/facerecognizedlg.h"
+#include "accounts/storeddialog.h"
 #include "vision/camerainterface.h"
 #include "widgets/warnbox.h"
 
@@ -37,7 +38,10 @@ void deleteFace(AccountManager& manager, AccountFaceRecognizeDlg& dlg, const QSt
     box.setText(QCoreApplication::translate("AccountManagerDlg", "确定要删除该账号人脸数据吗？"));
     if (box.exec() != QDialog::Accepted)
         return;
-    deleteFaceRegistration(manager, name);
+    if (!deleteFaceRegistration(manager, name)) {
+        tellChangeNotStored(&dlg);
+        return;
+    }
     dlg.updateRegister(accountFacePicturePath(name));
 }
 

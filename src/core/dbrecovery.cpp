@@ -5,10 +5,12 @@
 #include <QHash>
 #include <QMutex>
 #include <QSaveFile>
+#include <QSet>
 #include <QSqlError>
 #include <cstdio>
 
 #include "core/logmanager.h"
+#include "platform/clock.h"
 #include "platform/commandrunner.h"
 
 namespace DbRecovery {
@@ -17,11 +19,40 @@ namespace {
 
 QMutex gProblemMutex;
 QHash<QString, QString> gProblems; // file -> reason of its last failed open
+QSet<QString> gBusy;               // files whose last open failed on another connection's lock
 
-void noteProblem(const QString& file, const QString& reason)
+void noteProblem(const QString& file, const QString& reason, bool busy = false)
 {
     QMutexLocker lock(&gProblemMutex);
     gProblems.insert(file, reason);
+    if (busy)
+        gBusy.insert(file);
+    else
+        gBusy.remove(file);
+}
+
+// SQLITE_BUSY and SQLITE_LOCKED: another connection holds the file.
+bool isBusyError(const QSqlError& error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("5") || code == QLatin1String("6");
+}
+
+// The first statement on a fresh connection, asked again while the file is busy.
+bool firstRead(QSqlQuery& query, const QString& file, bool* busy)
+{
+    for (int waited = 0;; waited += kBusyStepMs) {
+        if (query.exec(QStringLiteral("select count(*) from sqlite_master"))) {
+            *busy = false;
+            return true;
+        }
+        *busy = isBusyError(query.lastError());
+        if (!*busy || waited >= kBusyWaitMs)
+            return false;
+        if (waited == 0)
+            qWarning("%s is busy: asked again for up to %d s", qPrintable(file), kBusyWaitMs / 1000);
+        Clock::sleepMs(kBusyStepMs);
+    }
 }
 
 } // namespace
@@ -35,7 +66,8 @@ bool openExisting(QSqlDatabase& db, QSqlQuery& query, const QString& connection,
                                             : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
     // Open the existing file only: opening a missing one would create it
     // empty and what it held would be lost without a word.
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+    // A busy file answers at once; firstRead waits, through the clock seam.
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=0"));
     db.setDatabaseName(QStringLiteral("file:") + file + QStringLiteral("?mode=rw"));
     if (!QFileInfo::exists(file) || !db.open()) {
         const QString reason = QFileInfo::exists(file) ? QStringLiteral("cannot be opened: ") + db.lastError().text()
@@ -47,15 +79,24 @@ bool openExisting(QSqlDatabase& db, QSqlQuery& query, const QString& connection,
     }
     query = QSqlQuery(db);
     // A file that is not a database opens but fails its first statement.
-    if (!query.exec(QStringLiteral("select count(*) from sqlite_master"))) {
-        const QString reason = QStringLiteral("cannot be read: ") + query.lastError().text();
-        noteProblem(file, reason);
+    bool busy = false;
+    if (!firstRead(query, file, &busy)) {
+        const QString reason =
+            (busy ? QStringLiteral("busy (held by another connection): ") : QStringLiteral("cannot be read: ")) +
+            query.lastError().text();
+        noteProblem(file, reason, busy);
         qWarning("%s %s", qPrintable(file), qPrintable(reason));
         db.close();
         query = QSqlQuery(db);
         return false;
     }
+    // The statements of the run wait for a busy file as the driver does by default.
+    query.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
     query = QSqlQuery(db);
+    {
+        QMutexLocker lock(&gProblemMutex);
+        gBusy.remove(file);
+    }
     return true;
 }
 
@@ -65,6 +106,12 @@ QString problem(const QString& file)
         return QStringLiteral("missing");
     QMutexLocker lock(&gProblemMutex);
     return gProblems.value(file, QStringLiteral("holds no usable data"));
+}
+
+bool busy(const QString& file)
+{
+    QMutexLocker lock(&gProblemMutex);
+    return gBusy.contains(file);
 }
 
 void reportDamaged(const QString& file, const QString& boxText)

@@ -10,16 +10,27 @@
 
 namespace DbRecovery {
 
+// How long a file that another connection holds is asked again at its
+// opening, and how often (through the clock seam).
+constexpr int kBusyWaitMs = 5000;
+constexpr int kBusyStepMs = 100;
+
 // Opens `db` (added as `connection` when the process has no such
 // connection yet) on the existing file `file`, never creating it, and checks
-// that it is a readable database. On success `query` is a fresh query on it;
-// otherwise the connection is closed, a warning names the file and the
-// result is false (problem() then tells why).
+// that it is a readable database; while another connection holds the file
+// it is asked again for up to kBusyWaitMs. On success `query` is a fresh
+// query on it; otherwise the connection is closed, a warning names the file
+// and the result is false (problem() then tells why, busy() whether the
+// file was only held by another connection).
 bool openExisting(QSqlDatabase& db, QSqlQuery& query, const QString& connection, const QString& file);
 
 // Why `file` could not be used: "missing" for a file that is not there,
 // else the reason of the last failed openExisting on it.
 QString problem(const QString& file);
+// Whether the last openExisting of `file` failed only because another
+// connection still held it after the wait: the file is no damaged one and
+// is left as it is.
+bool busy(const QString& file);
 
 // Says why the start waits before a recovery box is shown: one line on
 // standard error (the log may not be open yet) and one in the log, naming

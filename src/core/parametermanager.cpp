@@ -21,6 +21,8 @@ const QString kFile = QStringLiteral("PARAM.db");
 
 // The message shown before the parameter file is restored.
 const QString kFileWarning = QStringLiteral("系统参数文件错误，请还原\n参数组或联系供应商！");
+// The message for a file that another program still holds: it is not restored.
+const QString kBusyWarning = QStringLiteral("系统参数文件被占用，无法读取！\n文件保持原样，请稍后重启");
 
 } // namespace
 
@@ -52,7 +54,7 @@ void ParameterManager::init()
     createDB();
     pWPara = std::make_unique<WizardPara>();
     bool ok = dataBase.isOpen() && pWPara->Init(query);
-    if (!ok && !mRestored) {
+    if (!ok && !mRestored && !mBusy) {
         restoreAndRestart();
         openConnection();
         ok = dataBase.isOpen() && pWPara->Init(query);
@@ -74,9 +76,21 @@ void ParameterManager::createDB()
     if (!QFileInfo::exists(kFile))
         restoreAndRestart();
     if (!openConnection() && !mRestored) {
+        if (DbRecovery::busy(kFile)) {
+            tellBusy();
+            return;
+        }
         restoreAndRestart();
         openConnection();
     }
+}
+
+void ParameterManager::tellBusy()
+{
+    mBusy = true;
+    qWarning("%s is held by another program: left as it is, this run uses the default set and saves nothing",
+             qPrintable(kFile));
+    showUserWarning(kBusyWarning);
 }
 
 void ParameterManager::releaseDB()

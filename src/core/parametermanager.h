@@ -24,7 +24,10 @@ public:
     // Opens the database and loads the current set; creates the working copy.
     void init();
     // Makes sure PARAM.db exists (restoring it from the default group and
-    // restarting the machine when it does not) and opens the connection.
+    // restarting the machine when it does not or cannot be read) and opens
+    // the connection. A file that another program still holds after the
+    // wait is no damaged one: the operator is told, the file is left as it
+    // is and the connection stays closed, so that nothing is saved over it.
     void createDB();
     // Closes the connection; it is not opened again in this run.
     void releaseDB();
@@ -47,5 +50,8 @@ private:
     // The recovery for a missing or damaged PARAM.db: a warning, the copy
     // from the default group, "sync" and a restart. Runs once per run.
     void restoreAndRestart();
+    // The warning for a file that is still busy after the wait.
+    void tellBusy();
     bool mRestored = false;
+    bool mBusy = false;
 };

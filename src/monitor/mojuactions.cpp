@@ -9,6 +9,7 @@
 
 #include "accounts/accounteditdlgs.h"
 #include "accounts/accountmanager.h"
+#include "accounts/storeddialog.h"
 #include "core/main.h"
 #include "core/wizardpara.h"
 #include "monitor/controlport.h"
@@ -370,8 +371,7 @@ void MoJuWizard::modifyOwnPassword()
     if (accounts->refuseAccountChange(this))
         return;
     ModifyPasswordDlg dlg(name, this);
-    if (dlg.exec() == QDialog::Accepted)
-        accounts->modifyAccountInfoPassword(name, dlg.getNewPassword());
+    execUntilStored(dlg, this, [&] { return accounts->modifyAccountInfoPassword(name, dlg.getNewPassword()); });
 }
 
 void MoJuWizard::SlotLogIn(AccountInfo account)

@@ -24,9 +24,8 @@ void shell(const char* command)
 
 void shutDown(const SystemSteps& steps)
 {
-    if (!steps.ask(291))
+    if (!steps.ask(291) || !steps.applyAndSave())
         return;
-    steps.applyAndSave();
     steps.record(292);
     flush(steps);
     shell(steps.ask(293) ? "reboot" : "init 0");
@@ -40,7 +39,10 @@ bool changeLanguage(const SystemSteps& steps, int language, int current, int cou
         return false;
     steps.record(319);
     steps.setLanguage(language);
-    steps.applyAndSave();
+    if (!steps.applyAndSave()) {
+        steps.setLanguage(current);
+        return false;
+    }
     flush(steps);
     shell("reboot");
     return true;
@@ -51,7 +53,8 @@ void exitProgram(const SystemSteps& steps)
     if (!steps.ask(294))
         return;
     steps.record(295);
-    steps.applyAndSave();
+    if (!steps.applyAndSave())
+        return;
     steps.tell(296);
     steps.stopCameras();
     steps.exitProcess(0);
@@ -64,7 +67,8 @@ void modifyTime(const SystemSteps& steps)
     if (!steps.ask(402))
         return;
     steps.setClock();
-    steps.applyAndSave();
+    if (!steps.applyAndSave())
+        return;
     steps.record(401);
     flush(steps);
     steps.sleep(1000);

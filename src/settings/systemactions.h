@@ -3,7 +3,9 @@
 // restart, language change, exit, clock and touch calibration. The panel
 // supplies the steps (its questions, the operation record, applying and
 // saving the parameters, the flush); the shell commands go through the
-// command runner. Declined questions change nothing.
+// command runner. Declined questions change nothing, and neither does a
+// save that was refused or failed (the panel has told the operator and
+// keeps the edits): the action stops there.
 
 #include <QString>
 #include <functional>
@@ -12,7 +14,8 @@ struct SystemSteps
 {
     std::function<bool(int textId)> ask;           // the shared yes/no box; true for yes
     std::function<void(int textId)> record;        // operation record of type "operate"
-    std::function<void()> applyAndSave;            // the panel's accept(), then gpWPara into PARAM.db
+    std::function<bool()> applyAndSave;            // the panel's accept(), then gpWPara into PARAM.db; false
+                                                   // when refused or not stored
     std::function<void()> stopWatchdog;            // StopWTD
     std::function<void()> flushAll;                // MoJuWizard::FLushAll
     std::function<void(int textId)> tell;          // the shared message box, modal
@@ -31,7 +34,8 @@ namespace SystemActions {
 void shutDown(const SystemSteps& steps);
 // Ignored when the index equals the current language or lies outside
 // [0, count). Asks 318, records 319 in the old language, sets the new
-// language, applies and saves, flushes, "reboot". True when it restarted.
+// language, applies and saves, flushes, "reboot". True when it restarted;
+// a save that did not go through sets the current language back.
 bool changeLanguage(const SystemSteps& steps, int language, int current, int count);
 // Asks 294; records 295, applies and saves, tells 296, stops the cameras,
 // exits with status 0 (no flush).

@@ -99,9 +99,9 @@ SystemSteps WizardParaWidget::systemSteps()
     s.record = [this](int id) { mWindow->InsertRecord(gaLanStr[id][gLan], QStringLiteral("operate")); };
     s.applyAndSave = [this] {
         accept();
-        // When accept could not store the edits the operator has been told.
-        if (!mStoreFailed)
-            storeSettings(*gpWPara);
+        // When accept refused or could not store the edits the operator has
+        // been told and the panel keeps them.
+        return !mStoreFailed && storeSettings(*gpWPara);
     };
     s.stopWatchdog = [] { StopWTD(); };
     s.flushAll = [this] { mWindow->FLushAll(); };

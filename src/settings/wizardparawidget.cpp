@@ -797,6 +797,8 @@ void WizardParaWidget::accept()
         !bak.isUseWhiteNumber && !bak.isUseBlackNumber && !bak.isUseSURF && !bak.isUseColorSpot) {
         gpWarnBox->setText(text(232));
         gpWarnBox->exec();
+        // Refused: what waits for a confirmation (a backup, a restart) stops.
+        mStoreFailed = true;
         return;
     }
     if (sameSettings(*gpWPara, bak)) {

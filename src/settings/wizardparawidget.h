@@ -177,7 +177,7 @@ private:
     bool applyKept(const WizardPara& old);
     // Writes set into PARAM.db; a failure is logged and the operator told.
     bool storeSettings(const WizardPara& set);
-    bool mStoreFailed = false; // the settings last confirmed could not be stored
+    bool mStoreFailed = false; // the settings last confirmed were refused or could not be stored
     bool factoryShown() const;
     QString text(int id) const;
     void buildSystemButtons();

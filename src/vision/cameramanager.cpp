@@ -145,7 +145,9 @@ void CameraManager::restoreSnDatabase()
 
 void CameraManager::loadCameraSN()
 {
-    if (!openSnDatabase() && !mRestored) {
+    // A file that another program still holds is no damaged one: it is
+    // left as it is and the saved order is not read this run.
+    if (!openSnDatabase() && !mRestored && !DbRecovery::busy(kFile)) {
         restoreSnDatabase();
         openSnDatabase();
     }

@@ -17,6 +17,7 @@
 #include "accounts/faceadmin.h"
 #include "accounts/permissionsettingdlg.h"
 #include "accountsfixture.h"
+#include "diskfaults.h"
 #include "core/paramdefaults.h"
 #include "modalscript.h"
 #include "platform/clock.h"
@@ -46,6 +47,8 @@ private slots:
     void faceRegistrationStore();
     void changesRefusedOnTheBuiltIns_data();
     void changesRefusedOnTheBuiltIns();
+    void changesThatCannotBeStored_data();
+    void changesThatCannotBeStored();
     void automaticLogoutClosesTheAdministration();
 
 private:
@@ -503,6 +506,155 @@ void TestAccountAdmin::changesRefusedOnTheBuiltIns()
     if (locked) {
         lock.reset(); // rolled back: the next start reads what was stored
         QCOMPARE(restart()->autoLogoutTime, 600);
+    }
+}
+
+void TestAccountAdmin::changesThatCannotBeStored_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("locked after the start") << false;
+    QTest::newRow("read-only disk") << true;
+}
+
+// The database was read at the start but takes no write now: every change
+// is refused with a message, the dialog comes back with what was typed, and
+// the manager keeps what the file holds.
+void TestAccountAdmin::changesThatCannotBeStored()
+{
+    QFETCH(bool, readOnly);
+    m->setValueParamsFromJson(QJsonObject{{"autoLogoutTime", 600}}, true);
+    // A face registered before: a new one and its deletion are refused.
+    const QString picture = QDir::current().absoluteFilePath(accountFacePicturePath("operator"));
+    const QVector<double> face(128, 0.25);
+    QCOMPARE(storeFaceRegistration(*m, "operator", face, {}, cv::Mat(120, 160, CV_8UC3, cv::Scalar(10, 20, 30))),
+             FaceRegistration::Stored);
+    QFile pictureFile(picture);
+    QVERIFY(pictureFile.open(QIODevice::ReadOnly));
+    const QByteArray pictureBefore = pictureFile.readAll();
+    pictureFile.close();
+    const AccountInfo operatorBefore = m->getAccountInfoFromName("operator");
+    const bool noCheckBefore = m->isPswNoCheckCur;
+    std::unique_ptr<TestDb> lock;
+    std::unique_ptr<ReadOnlyFolder> frozen;
+    if (readOnly) {
+        frozen = std::make_unique<ReadOnlyFolder>(f->inst->path(""));
+        QVERIFY2(frozen->isSet(), qPrintable(frozen->error()));
+    } else {
+        lock = std::make_unique<TestDb>(f->inst->path("AccountManager.db"), "lock");
+        lock->exec("BEGIN EXCLUSIVE");
+        lock->exec("INSERT INTO account_params VALUES ('x', '', '')"); // takes the write lock at once
+        Clock::setScale(0);                                            // the wait for a busy file passes at once
+    }
+
+    // Each dialog is confirmed, the refusal answered, and the dialog that
+    // comes back is looked at and cancelled.
+    QStringList keptTyping;
+    const auto cancel = [](QWidget* w) { ModalScript::press(w, "cancelBtn"); };
+    const auto press = [](const char* button) { return [button](QWidget* w) { ModalScript::press(w, button); }; };
+    const auto row = [](const char* button) {
+        return [button](QWidget* w) { rowButton(static_cast<AccountManagerDlg*>(w), "operator", button)->click(); };
+    };
+    ModalScript user;
+    user.on("AccountManagerDlg", press("valueParamBtn"))
+        .on("ValueParamDlg",
+            [](QWidget* w) {
+                static_cast<ValueParamDlg*>(w)->autoLogoutTimeBox->setValue(120);
+                ModalScript::press(w, "okBtn");
+            })
+        .answer("WarnBox", true)
+        .on("ValueParamDlg",
+            [&](QWidget* w) {
+                keptTyping << QString::number(static_cast<ValueParamDlg*>(w)->autoLogoutTimeBox->value());
+                cancel(w);
+            })
+        .on("AccountManagerDlg", press("featureParamBtn"))
+        .on("FeatureParamDlg",
+            [noCheckBefore](QWidget* w) {
+                static_cast<FeatureParamDlg*>(w)->pswNoCheckCurBox->setChecked(!noCheckBefore);
+                ModalScript::press(w, "okBtn");
+            })
+        .answer("WarnBox", true)
+        .on("FeatureParamDlg",
+            [&](QWidget* w) {
+                keptTyping << (static_cast<FeatureParamDlg*>(w)->pswNoCheckCurBox->isChecked() != noCheckBefore
+                                   ? "changed"
+                                   : "reset");
+                cancel(w);
+            })
+        .on("AccountManagerDlg", press("newAccountBtn"))
+        .on("NewAccountDlg",
+            [](QWidget* w) {
+                ModalScript::type(w, "accountEdit", "night");
+                ModalScript::type(w, "passwordEdit", "2468");
+                ModalScript::type(w, "confirmEdit", "2468");
+                ModalScript::press(w, "okBtn");
+            })
+        .answer("WarnBox", true)
+        .on("NewAccountDlg",
+            [&](QWidget* w) {
+                keptTyping << w->findChild<QLineEdit*>("accountEdit")->text();
+                cancel(w);
+            })
+        .on("AccountManagerDlg", row("editBtn"))
+        .on("ModifyAccountDlg",
+            [](QWidget* w) {
+                ModalScript::type(w, "aliasEdit", "Line 1");
+                ModalScript::type(w, "passwordEdit", "1357");
+                ModalScript::type(w, "confirmEdit", "1357");
+                ModalScript::press(w, "okBtn");
+            })
+        .answer("WarnBox", true)
+        .on("ModifyAccountDlg",
+            [&](QWidget* w) {
+                keptTyping << w->findChild<QLineEdit*>("aliasEdit")->text();
+                cancel(w);
+            })
+        .on("AccountManagerDlg", row("permissionBtn"))
+        .on("PermissionSettingDlg",
+            [](QWidget* w) {
+                w->findChild<CheckBox*>("addTemplate")->setChecked(false);
+                ModalScript::press(w, "okBtn");
+            })
+        .answer("WarnBox", true)
+        .on("PermissionSettingDlg",
+            [&](QWidget* w) {
+                keptTyping << (w->findChild<CheckBox*>("addTemplate")->isChecked() ? "reset" : "changed");
+                cancel(w);
+            })
+        .on("AccountManagerDlg", row("deleteBtn"))
+        .answer("ChooseBox", true)
+        .answer("WarnBox", true);
+    runAdmin(user);
+
+    const QString notStored = QStringLiteral("账号数据库无法写入，\n账号的更改未保存");
+    QCOMPARE(user.boxTexts,
+             (QStringList{notStored, notStored, notStored, notStored, notStored, "确定要删除该账号吗？", notStored}));
+    QCOMPARE(keptTyping, (QStringList{"120", "changed", "night", "Line 1", "changed"}));
+    QCOMPARE(tableAtExit.size(), 2); // the operator's row stays
+
+    // The face registration keeps the stored face and its picture.
+    QVERIFY(storeFaceRegistration(*m, "operator", QVector<double>(128, 0.5), {QRect(10, 10, 50, 50)},
+                                  cv::Mat(120, 160, CV_8UC3, cv::Scalar(90, 90, 90))) != FaceRegistration::Stored);
+    QVERIFY(!deleteFaceRegistration(*m, "operator"));
+    QVERIFY(pictureFile.open(QIODevice::ReadOnly));
+    QCOMPARE(pictureFile.readAll(), pictureBefore);
+    pictureFile.close();
+
+    // In memory as in the file, before and after the store works again.
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1) {
+            lock.reset();
+            frozen.reset();
+            restart();
+        }
+        QCOMPARE(m->autoLogoutTime, 600);
+        QCOMPARE(m->isPswNoCheckCur, noCheckBefore);
+        QVERIFY(!m->isAccountInfoExistForName("night"));
+        const AccountInfo op = m->getAccountInfoFromName("operator");
+        QCOMPARE(op.alias, operatorBefore.alias);
+        QCOMPARE(op.password, operatorBefore.password);
+        QCOMPARE(op.permissions, operatorBefore.permissions);
+        QCOMPARE(op.faceData, face);
     }
 }
 

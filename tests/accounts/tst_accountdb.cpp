@@ -62,6 +62,7 @@ private slots:
     void unusableRowsAndMissingBuiltIns();
     void listChanges();
     void paramRowsAllOrNothing();
+    void changesNotStoredLeaveMemoryAsStored();
     void paramRowsLoaded();
 
 private:
@@ -335,15 +336,57 @@ void TestAccountDb::paramRowsAllOrNothing()
     }
     AccountManager* m = f->manager.get();
     m->setValueParamsFromJson(QJsonObject{{"autoLogoutTime", 90}}, true);
-    QCOMPARE(m->autoLogoutTime, 90);
+    QCOMPARE(m->autoLogoutTime, 60); // as stored
     TestDb db(dbFile());
     QCOMPARE(stringToJson(db.value("valueParams", "account_params")), (QJsonObject{{"autoLogoutTime", 60}}));
     db.exec("DROP TRIGGER refuse");
     m->setCameraParamsFromJson(QJsonObject{{"gamma", 100}, {"sharp", "70"}, {"contrast", 2.5}}, true);
-    QCOMPARE(stringToJson(db.value("valueParams", "account_params")), (QJsonObject{{"autoLogoutTime", 90}}));
+    QCOMPARE(stringToJson(db.value("valueParams", "account_params")), (QJsonObject{{"autoLogoutTime", 60}}));
     QCOMPARE(stringToJson(db.value("cameraParams", "account_params")).value("gamma").toInt(), 100);
     QCOMPARE(m->sharp, 60);
     QCOMPARE(m->contrast, 5);
+}
+
+// A store that fails after a good start (the file held by another
+// connection) changes nothing in memory either; a login still goes through
+// without its time stamp.
+void TestAccountDb::changesNotStoredLeaveMemoryAsStored()
+{
+    AccountManager* m = f->start();
+    m->setCurAccountInfo(m->getAccountInfoFromName("operator"));
+    const AccountInfo before = m->getAccountInfoFromName("operator");
+    auto lock = std::make_unique<TestDb>(dbFile(), "lock");
+    lock->exec("BEGIN EXCLUSIVE");
+    lock->exec("INSERT INTO account_params VALUES ('x', '', '')");
+    Clock::setScale(0);
+
+    m->modifyAccountInfoAlias("operator", "Line 1");
+    m->modifyAccountInfoPassword("operator", "1357");
+    m->modifyAccountInfoFaceData("operator", QVector<double>(128, 0.5));
+    m->setCameraParamsFromJson(QJsonObject{{"gamma", 100}}, true);
+    m->setFeatureParamsFromJson(QJsonObject{{"isPswAddTemp", false}}, true);
+    AccountInfo typed;
+    typed.name = "admin";
+    typed.password = "870295";
+    QVERIFY(m->verifyInfo(typed));
+
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1) {
+            lock.reset();
+            m = f->start();
+        } else {
+            QCOMPARE(m->curAccountInfo.alias, before.alias);
+            QCOMPARE(m->curAccountInfo.password, before.password);
+            QVERIFY(m->curAccountInfo.faceData.isEmpty());
+        }
+        const AccountInfo now = m->getAccountInfoFromName("operator");
+        QCOMPARE(now.alias, before.alias);
+        QCOMPARE(now.password, before.password);
+        QVERIFY(now.faceData.isEmpty());
+        QCOMPARE(m->getAccountInfoFromName("admin").lastlogintime, QString(""));
+        QCOMPARE(m->gamma, 110);
+        QVERIFY(m->isPswAddTemp);
+    }
 }
 
 void TestAccountDb::paramRowsLoaded()

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -14,6 +15,7 @@
 #include "core/wizardpara.h"
 #include "dialogwatch.h"
 #include "modalanswerer.h"
+#include "platform/clock.h"
 #include "platform/commandrunner.h"
 #include "testdb.h"
 #include "testinstall.h"
@@ -39,6 +41,22 @@ QByteArray fileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The other holder of a busy PARAM.db lets go when the parameter manager
+// reports the file busy (from inside that report, so nothing here waits on
+// time).
+TestDb* gLockHolder = nullptr;
+QtMessageHandler gPreviousHandler = nullptr;
+
+void releaseWhenBusy(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && gLockHolder && message.contains(QLatin1String("is busy"))) {
+        TestDb* holder = gLockHolder;
+        gLockHolder = nullptr;
+        holder->exec(QStringLiteral("ROLLBACK"));
+    }
+    gPreviousHandler(type, context, message);
+}
+
 } // namespace
 
 class TestParameterManager : public QObject
@@ -56,6 +74,8 @@ private slots:
     void missingFileIsRestored();
     void damagedFileIsRestored_data();
     void damagedFileIsRestored();
+    void busyFileIsWaitedFor_data();
+    void busyFileIsWaitedFor();
     void restoreOfASpareFile_data();
     void restoreOfASpareFile();
     void importsTheOlderRows();
@@ -212,6 +232,69 @@ void TestParameterManager::damagedFileIsRestored()
     again->init();
     QCOMPARE(watch.shown, 1); // the next start needs no restore
     QCOMPARE(CommandRunner::instance().recorded(), kRecovery);
+}
+
+void TestParameterManager::busyFileIsWaitedFor_data()
+{
+    QTest::addColumn<bool>("released"); // by the other holder during the wait
+    QTest::newRow("free again within the wait") << true;
+    QTest::newRow("still busy") << false;
+}
+
+// PARAM.db held by another connection at the start is no damaged file: it
+// is asked again; still busy, the operator is told and the file stays as
+// it is, with nothing restored or restarted and nothing saved over it.
+void TestParameterManager::busyFileIsWaitedFor()
+{
+    QFETCH(bool, released);
+    TestInstall inst;
+    QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    QJsonObject stored;
+    {
+        TestDb db(inst.path("PARAM.db"));
+        stored = QJsonDocument::fromJson(db.value("paramsjson").toUtf8()).object();
+        stored.insert(QStringLiteral("isHalfAuto"), 1);
+        QSqlQuery q = db.query();
+        q.prepare("update sysparam set value=? where name='paramsjson'");
+        q.addBindValue(QString::fromUtf8(QJsonDocument(stored).toJson()));
+        QVERIFY(q.exec());
+    }
+    const QByteArray before = fileBytes(inst.path("PARAM.db"));
+    auto lock = std::make_unique<TestDb>(inst.path("PARAM.db"), QStringLiteral("lock"));
+    lock->exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    Clock::setScale(0); // the wait passes at once
+    auto back = qScopeGuard([] { Clock::reset(); });
+    QString seen;
+    DialogWatch watch;
+    ModalAnswerer::answerNext(true, 5000, released ? nullptr : &seen);
+    gLockHolder = released ? lock.get() : nullptr;
+    gPreviousHandler = qInstallMessageHandler(releaseWhenBusy);
+    ParameterManager* pm = ParameterManager::getInstance();
+    pm->init();
+    qInstallMessageHandler(gPreviousHandler);
+    const bool wasReleased = released && !gLockHolder;
+    gLockHolder = nullptr;
+    QCOMPARE(wasReleased, released);
+    QVERIFY(CommandRunner::instance().recorded().isEmpty());
+    if (released) {
+        QCOMPARE(watch.shown, 0);
+        QCOMPARE(pm->pWPara->isHalfAuto, 1);
+        QVERIFY(pm->pWPara->SaveDatatoDB(pm->query));
+        return;
+    }
+    QCOMPARE(watch.shown, 1);
+    if (!seen.isEmpty()) // where the box shows its text in a label
+        QCOMPARE(seen, QStringLiteral("系统参数文件被占用，无法读取！\n文件保持原样，请稍后重启"));
+    QVERIFY(!pm->pWPara->SaveDatatoDB(pm->query)); // nothing is saved over the file
+    lock.reset();
+    QCOMPARE(fileBytes(inst.path("PARAM.db")), before);
+    // The next start reads it as it was.
+    delete ParameterManager::instance;
+    ParameterManager* again = ParameterManager::getInstance();
+    again->init();
+    QCOMPARE(watch.shown, 1);
+    QCOMPARE(again->pWPara->isHalfAuto, 1);
+    QVERIFY(CommandRunner::instance().recorded().isEmpty());
 }
 
 void TestParameterManager::restoreOfASpareFile_data()

@@ -65,7 +65,9 @@ private slots:
     void sameParametersAreStored_data();
     void sameParametersAreStored();
     void lockedParameterFileKeepsTheEdits();
-    void lockedParameterFileOnALanguageChange();
+    void lockedParameterFileStopsTheRestart_data();
+    void lockedParameterFileStopsTheRestart();
+    void refusedConfirmationStopsBackupAndRestart();
     void counterResetThatCannotBeStored();
     void automaticLogout_data();
     void automaticLogout();
@@ -293,23 +295,89 @@ void TestPanelAccept::counterResetThatCannotBeStored()
     QVERIFY(WindowFixture::records().last().startsWith(gaLanStr[255][gLan] + QLatin1Char('|')));
 }
 
-// The language change stores the set itself before its restart: with
-// PARAM.db held the operator is told so before the restart.
-void TestPanelAccept::lockedParameterFileOnALanguageChange()
+void TestPanelAccept::lockedParameterFileStopsTheRestart_data()
 {
-    f->para->exposeTime[0] = 40; // within the camera page's range: nothing to confirm
+    QTest::addColumn<QString>("button");
+    QTest::newRow("language") << "language";
+    QTest::newRow("shut down") << "shut down";
+}
+
+// The restart buttons store the set before they restart: with PARAM.db held
+// the operator is told, nothing restarts and the panel stays with the edit.
+void TestPanelAccept::lockedParameterFileStopsTheRestart()
+{
+    QFETCH(QString, button);
     WizardParaWidget* panel = openPanel();
     QVERIFY(panel);
+    const int ticked = f->para->isHalfAuto ? 0 : 1;
+    CheckBox* semiauto = checkBox(panel, 174);
+    QVERIFY(semiauto);
+    semiauto->setValue(ticked);
     auto lock = lockParameterFile(f->inst->path("PARAM.db"));
     const int language = gLan;
     auto back = qScopeGuard([language] { gLan = language; });
-    Clock::setScale(0.01); // the flush's pauses
+    Clock::setScale(0.01); // the flush's pauses, were it reached
+    CommandRunner::instance().clearRecorded();
+    QStringList seen;
+    // Yes to the question, keep the edits, confirm the failure.
+    ModalAnswerer::answerEach({true, true, true}, &seen);
+    if (button == "language") {
+        const int other = language == 1 ? 0 : 1;
+        panel->SlotChangeLan(other);
+        // Asked in the old language; the set carrying the new one is confirmed.
+        QCOMPARE(seen,
+                 (QStringList{gaLanStr[318][language], gaLanStr[234][other], QStringLiteral("系统参数保存失败！")}));
+    } else {
+        panel->SlotShutDown();
+        QCOMPARE(seen,
+                 (QStringList{gaLanStr[291][language], gaLanStr[234][language], QStringLiteral("系统参数保存失败！")}));
+    }
+    QVERIFY(CommandRunner::instance().recorded().isEmpty());
+    QCOMPARE(gLan, language);
+    QVERIFY(panel->isVisible());
+    QCOMPARE(semiauto->value(), ticked);
+    QCOMPARE(f->para->isHalfAuto, 1 - ticked);
+}
+
+// Without any detection switched on Confirm is refused (text 232): the
+// backup makes no group and the restart buttons do not restart.
+void TestPanelAccept::refusedConfirmationStopsBackupAndRestart()
+{
+    for (int* use :
+         {&f->para->isUseThreshold, &f->para->isUseBlackArea, &f->para->isUseWhiteArea, &f->para->isUseWhiteNumber,
+          &f->para->isUseBlackNumber, &f->para->isUseSURF, &f->para->isUseColorSpot})
+        *use = 0;
+    f->para->isUseTempMatch = 1; // the only one on, as a set must have one
+    WizardParaWidget* panel = openPanel();
+    QVERIFY(panel);
+    CheckBox* templates = checkBox(panel, 196);
+    QVERIFY(templates);
+    templates->setValue(0);
+    const int language = gLan;
+    auto back = qScopeGuard([language] { gLan = language; });
+    Clock::setScale(0.01);
     CommandRunner::instance().clearRecorded();
     QStringList seen;
     ModalAnswerer::answerEach({true, true}, &seen);
-    panel->SlotChangeLan(language == 1 ? 0 : 1);
-    QCOMPARE(seen, (QStringList{gaLanStr[318][language], QStringLiteral("系统参数保存失败！")}));
-    QCOMPARE(CommandRunner::instance().recorded().filter("reboot").size(), 1);
+    const int other = language == 1 ? 0 : 1;
+    panel->SlotChangeLan(other);
+    QCOMPARE(seen, (QStringList{gaLanStr[318][language], gaLanStr[232][other]}));
+    QCOMPARE(gLan, language);
+    QVERIFY(CommandRunner::instance().recorded().isEmpty());
+
+    seen.clear();
+    ModalAnswerer::answerEach({true, true}, &seen);
+    panel->SlotShutDown();
+    QCOMPARE(seen, (QStringList{gaLanStr[291][language], gaLanStr[232][language]}));
+    QVERIFY(CommandRunner::instance().recorded().isEmpty());
+
+    seen.clear();
+    panel->paraGroupName->setText(QStringLiteral("night"));
+    ModalAnswerer::answerEach({true, true}, &seen);
+    panel->SlotParaGroupBackup();
+    QCOMPARE(seen, (QStringList{gaLanStr[283][language], gaLanStr[232][language]}));
+    QVERIFY(!QFileInfo::exists(f->inst->path("paraGroup/night")));
+    QVERIFY(panel->isVisible());
 }
 
 void TestPanelAccept::automaticLogout_data()

@@ -25,6 +25,7 @@ struct Trace
     QStringList lines;
     QList<bool> answers;
     bool timeConfirmed = true;
+    bool saved = true; // whether the panel's apply and save goes through
 
     SystemSteps steps()
     {
@@ -34,7 +35,10 @@ struct Trace
             return answers.isEmpty() ? false : answers.takeFirst();
         };
         s.record = [this](int id) { lines << QStringLiteral("record %1").arg(id); };
-        s.applyAndSave = [this] { lines << QStringLiteral("apply"); };
+        s.applyAndSave = [this] {
+            lines << QString::fromLatin1(saved ? "apply" : "apply failed");
+            return saved;
+        };
         s.stopWatchdog = [this] { lines << QStringLiteral("stopwtd"); };
         s.flushAll = [this] { lines << QStringLiteral("flush"); };
         s.tell = [this](int id) { lines << QStringLiteral("tell %1").arg(id); };
@@ -62,6 +66,8 @@ private slots:
     void cleanup();
     void orders_data();
     void orders();
+    void notSavedEndsTheAction_data();
+    void notSavedEndsTheAction();
     void languageOutOfRangeAsksNothing_data();
     void languageOutOfRangeAsksNothing();
     void panelVersionButtonWithoutServer();
@@ -148,6 +154,38 @@ void TestSystemActions::orders()
         SystemActions::modifyTime(steps);
     else
         SystemActions::calibrate(steps);
+    QCOMPARE(mTrace.lines, trace);
+}
+
+void TestSystemActions::notSavedEndsTheAction_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("trace");
+    QTest::newRow("restart") << "shutdown" << QStringList{"ask 291", "apply failed"};
+    // The new language is taken back.
+    QTest::newRow("language") << "language"
+                              << QStringList{"ask 318", "record 319", "language 2", "apply failed", "language 1"};
+    QTest::newRow("exit") << "exit" << QStringList{"ask 294", "record 295", "apply failed"};
+    QTest::newRow("clock") << "time" << QStringList{"edit time", "ask 402", "clock", "apply failed"};
+}
+
+// A save that was refused or failed ends the action there: the panel has
+// told the operator and keeps the edits; nothing restarts or exits.
+void TestSystemActions::notSavedEndsTheAction()
+{
+    QFETCH(QString, action);
+    QFETCH(QStringList, trace);
+    mTrace.answers = {true, true};
+    mTrace.saved = false;
+    const SystemSteps steps = mTrace.steps();
+    if (action == QLatin1String("shutdown"))
+        SystemActions::shutDown(steps);
+    else if (action == QLatin1String("language"))
+        QVERIFY(!SystemActions::changeLanguage(steps, 2, 1, 4));
+    else if (action == QLatin1String("exit"))
+        SystemActions::exitProgram(steps);
+    else
+        SystemActions::modifyTime(steps);
     QCOMPARE(mTrace.lines, trace);
 }
 

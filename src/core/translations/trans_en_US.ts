@@ -228,6 +228,12 @@ please choose another account</translation>
         <translation>The account database cannot be read: the built-in
 accounts are in use and account changes cannot be saved</translation>
     </message>
+    <message>
+        <source>账号数据库无法写入，
+账号的更改未保存</source>
+        <translation>The account database cannot be written:
+the account change was not saved</translation>
+    </message>
 </context>
 <context>
     <name>SaveImageSettingDailog</name>
