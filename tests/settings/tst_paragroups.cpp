@@ -79,30 +79,6 @@ QString parameterDocument()
     return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
 }
 
-// The installation (the working directory) read-only, as on a disk mounted
-// read-only. The working directory is entered again on both sides of the
-// mount, since a process keeps the folder it stood in, not what is mounted
-// over it.
-class ReadOnlyInstall
-{
-public:
-    ReadOnlyInstall() : mDir(QDir::currentPath()), mFolder(std::make_unique<ReadOnlyFolder>(mDir))
-    {
-        QDir::setCurrent(mDir);
-    }
-    ~ReadOnlyInstall()
-    {
-        mFolder.reset();
-        QDir::setCurrent(mDir);
-    }
-    bool isSet() const { return mFolder->isSet(); }
-    QString error() const { return mFolder->error(); }
-
-private:
-    QString mDir;
-    std::unique_ptr<ReadOnlyFolder> mFolder;
-};
-
 // The entries of dir, hidden ones too.
 QStringList entries(const QString& dir)
 {
@@ -340,7 +316,7 @@ void TestParaGroups::restoreIsAllOrNothing()
         QVERIFY(disk.isSet());
         restored = ParaGroups::restore(QStringLiteral("g1"), 1, 2);
     } else if (fault == QLatin1String("read-only disk")) {
-        ReadOnlyInstall disk;
+        ReadOnlyFolder disk(QDir::currentPath());
         QVERIFY2(disk.isSet(), qPrintable(disk.error()));
         restored = ParaGroups::restore(QStringLiteral("g1"), 1, 2);
     } else {
@@ -885,7 +861,7 @@ void TestParaGroups::panelRestoreFailureChangesNothing()
         QVERIFY(disk.isSet());
         panel->SlotParaGroupRestore();
     } else {
-        ReadOnlyInstall disk;
+        ReadOnlyFolder disk(QDir::currentPath());
         QVERIFY2(disk.isSet(), qPrintable(disk.error()));
         panel->SlotParaGroupRestore();
     }
@@ -918,7 +894,7 @@ void TestParaGroups::panelDeleteOnAReadOnlyDisk()
     DialogWatch watch;
     ModalAnswerer::answerEach({true, true}, &seen);
     {
-        ReadOnlyInstall disk;
+        ReadOnlyFolder disk(QDir::currentPath());
         QVERIFY2(disk.isSet(), qPrintable(disk.error()));
         panel->SlotParaGroupDelete();
     }

@@ -38,6 +38,29 @@ bool inOwnMountNamespace()
     return !mine.isEmpty() && !parent.isEmpty() && mine != parent;
 }
 
+// The working directory of a process stays on the folder it stood in, not on
+// what is mounted over it or left when that goes: standing in or below `dir`,
+// it is entered again by its path (taken before the change), so relative
+// paths meet what is mounted there now.
+class WorkingDirectory
+{
+public:
+    explicit WorkingDirectory(const QByteArray& dir) : mPath(QDir::currentPath())
+    {
+        const QString folder = QFile::decodeName(dir);
+        mInside = mPath == folder || mPath.startsWith(folder + QLatin1Char('/'));
+    }
+    void enterAgain() const
+    {
+        if (mInside)
+            QDir::setCurrent(mPath);
+    }
+
+private:
+    QString mPath;
+    bool mInside = false;
+};
+
 } // namespace
 
 ReadOnlyFolder::ReadOnlyFolder(const QString& dir) : mDir(QFile::encodeName(QDir(dir).absolutePath()))
@@ -56,10 +79,14 @@ ReadOnlyFolder::ReadOnlyFolder(const QString& dir) : mDir(QFile::encodeName(QDir
         return;
     }
     mSet = true;
+    WorkingDirectory(mDir).enterAgain();
 }
 
 ReadOnlyFolder::~ReadOnlyFolder()
 {
-    if (mSet)
+    if (mSet) {
+        const WorkingDirectory cwd(mDir);
         umount2(mDir.constData(), MNT_DETACH);
+        cwd.enterAgain();
+    }
 }

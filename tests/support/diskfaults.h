@@ -29,6 +29,8 @@ private:
 // namespace, so the test program must run in one of its own: register it
 // with mm_test_own_mounts (tests/CMakeLists.txt). Anywhere else nothing is
 // mounted and isSet() is false: the machine's own mounts are never touched.
+// A working directory in or below `dir` is entered again on both sides, so
+// relative paths meet the read-only folder while it lives.
 class ReadOnlyFolder
 {
 public:
