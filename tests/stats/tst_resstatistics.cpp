@@ -5,7 +5,6 @@
 #include <QScopeGuard>
 #include <QtTest>
 #include <climits>
-#include <ctime>
 
 #include "core/main.h"
 #include "core/userwarning.h"
@@ -267,16 +266,7 @@ private slots:
         QFETCH(QString, start);
         QFETCH(QString, checking);
         QFETCH(QString, newDate);
-        const QByteArray oldZone = qgetenv("TZ");
-        qputenv("TZ", "Europe/Berlin");
-        tzset();
-        auto restoreZone = qScopeGuard([&] {
-            if (oldZone.isNull())
-                qunsetenv("TZ");
-            else
-                qputenv("TZ", oldZone);
-            tzset();
-        });
+        LocalZone zone("Europe/Berlin");
         TestInstall inst;
         setNow(start);
         ResStatisticsParam model;
