@@ -484,7 +484,7 @@ private slots:
     // place and the machine restarts; meanwhile the counts go on.
     void damagedRunningDayRestored_data()
     {
-        QTest::addColumn<QByteArray>("sql"); // empty: no database at all
+        QTest::addColumn<QByteArray>("sql"); // empty: no database at all; statements separated by "|"
         QTest::addColumn<int>("held");       // cycles at 09:00 in the day the file holds, -1: none
         QTest::newRow("not a database") << QByteArray() << -1;
         QTest::newRow("database without the table") << QByteArray("create table other (a text)") << -1;
@@ -493,6 +493,19 @@ private slots:
         QTest::newRow("name not unique") << QByteArray(
                                                 "create table resstatistics (name text, value1 text, value2 text)")
                                          << 22;
+        // The save itself is refused.
+        QTest::newRow("extra NOT NULL column")
+            << QByteArray(
+                   "create table resstatistics (name text unique, value1 text, value2 text, extra text not null)")
+            << -1;
+        QTest::newRow("CHECK that refuses")
+            << QByteArray(
+                   "create table resstatistics (name text unique, value1 text, value2 text check (value2 is null))")
+            << -1;
+        QTest::newRow("trigger that refuses")
+            << QByteArray("create table resstatistics (name text unique, value1 text, value2 text)|"
+                          "create trigger refuse before update on resstatistics begin select raise(abort, 'no'); end")
+            << 22;
     }
     void damagedRunningDayRestored()
     {
@@ -504,12 +517,14 @@ private slots:
             QVERIFY(TestInstall::writeFile(inst.path(kLive), QByteArray(4096, 'x')));
         } else {
             TestDb db(kLive);
-            db.exec(QString::fromUtf8(sql));
+            for (const QByteArray& statement : sql.split('|'))
+                db.exec(QString::fromUtf8(statement));
             if (held >= 0) {
                 CountGroupList day = oneGroupDay(QStringLiteral("2024-03-05"), QStringLiteral("default"), 3, 2);
                 day.groups[0].total.total.OK[1] = held;
                 QSqlQuery q = db.query();
-                q.prepare(QStringLiteral("insert into resstatistics values ('statisticsjson', ?, '')"));
+                q.prepare(QStringLiteral(
+                    "insert into resstatistics (name, value1, value2) values ('statisticsjson', ?, '')"));
                 q.addBindValue(QString::fromUtf8(QJsonDocument(StuCountToJson(day)).toJson()));
                 QVERIFY(q.exec());
             }
