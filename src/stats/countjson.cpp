@@ -1,10 +1,13 @@
 #include "stats/countjson.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 
 #include <climits>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -69,6 +72,43 @@ QString slotsProblem(const QJsonObject& detect, const QString& where)
                     .arg(i)
                     .arg(jsonText(values.at(i)));
         }
+    }
+    return QString();
+}
+
+// `where` "`key`": value is no `type`, when the object holds the key with
+// a value of another type.
+QString typeProblem(const QJsonObject& object, const char* key, QJsonValue::Type type, const QString& where)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isUndefined() || value.type() == type)
+        return QString();
+    const char* name = type == QJsonValue::String   ? "text"
+                       : type == QJsonValue::Double ? "number"
+                       : type == QJsonValue::Array  ? "array"
+                                                    : "object";
+    return QStringLiteral("%1\"%2\": %3 is no %4")
+        .arg(where.isEmpty() ? QString() : where + QLatin1Char(' '), QLatin1String(key), jsonText(value),
+             QLatin1String(name));
+}
+
+// The first of `keys` of another type than given, then the first element
+// of the array `list` that is no object.
+QString objectProblem(const QJsonObject& object, std::initializer_list<std::pair<const char*, QJsonValue::Type>> keys,
+                      const char* list, const QString& where)
+{
+    for (const auto& key : keys) {
+        const QString problem = typeProblem(object, key.first, key.second, where);
+        if (!problem.isEmpty())
+            return problem;
+    }
+    const QJsonArray entries = object.value(QLatin1String(list)).toArray();
+    for (int i = 0; i < entries.size(); ++i) {
+        if (!entries.at(i).isObject())
+            return QStringLiteral("%1\"%2\" entry %3: %4 is no object")
+                .arg(where.isEmpty() ? QString() : where + QLatin1Char(' '), QLatin1String(list))
+                .arg(i)
+                .arg(jsonText(entries.at(i)));
     }
     return QString();
 }
@@ -211,6 +251,47 @@ QString dayRangeProblem(const QJsonObject& day)
         }
     }
     return QString();
+}
+
+int daySlotCount(const QDate& date, int startHour)
+{
+    const QTime at(qBound(0, startHour, 23), 0);
+    const QDateTime start(date, at, Qt::LocalTime);
+    const QDateTime next(date.addDays(1), at, Qt::LocalTime);
+    if (!start.isValid() || !next.isValid())
+        return kDaySlots;
+    return int(qBound<qint64>(1, (start.secsTo(next) + 3599) / 3600, kMaxDaySlots));
+}
+
+QString dayTypeProblem(const QJsonObject& day)
+{
+    using T = QJsonValue::Type;
+    QString problem = objectProblem(day, {{"date", T::String}, {"groups", T::Array}}, "groups", QString());
+    const QJsonArray groups = day.value(QStringLiteral("groups")).toArray();
+    for (int g = 0; problem.isEmpty() && g < groups.size(); ++g) {
+        const QJsonObject group = groups.at(g).toObject();
+        const QString where = QStringLiteral("group \"%1\"").arg(group.value(QStringLiteral("groupName")).toString());
+        problem = objectProblem(
+            group,
+            {{"groupName", T::String}, {"morningStart", T::Double}, {"nightStart", T::Double}, {"datas", T::Array}},
+            "datas", where);
+        const QJsonArray datas = group.value(QStringLiteral("datas")).toArray();
+        for (int c = 0; problem.isEmpty() && c < datas.size(); ++c) {
+            const QJsonObject camera = datas.at(c).toObject();
+            const QString cameraWhere =
+                QStringLiteral("%1 camera %2").arg(where).arg(camera.value(QStringLiteral("cameraID")).toInt(0));
+            problem = objectProblem(camera, {{"cameraID", T::Double}, {"data", T::Array}}, "data", cameraWhere);
+            const QJsonArray data = camera.value(QStringLiteral("data")).toArray();
+            for (int d = 0; problem.isEmpty() && d < data.size(); ++d) {
+                const QJsonObject detect = data.at(d).toObject();
+                problem = objectProblem(detect, {{"detectID", T::Double}, {"OK", T::Array}, {"NG", T::Array}}, "",
+                                        QStringLiteral("%1 detection %2")
+                                            .arg(cameraWhere)
+                                            .arg(detect.value(QStringLiteral("detectID")).toInt(0)));
+            }
+        }
+    }
+    return problem;
 }
 
 void calcCount(CountDetect& detect, int morningStart, int morningEnd)

@@ -12,6 +12,7 @@
 // is optional on reading (see the functions). Shift totals are never
 // written: run calcCount after reading.
 
+#include <QDate>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -39,6 +40,10 @@ int addCounts(int a, int b);
 // began at 00:00 runs until 23:00 the next day when the morning hour is
 // moved to 23 during it.
 constexpr int kMaxDaySlots = 47;
+// The hour slots of a statistics day that begins on `date` at `startHour`
+// (local time) and runs until that hour of the next date: 24, or 23 and 25
+// on the days summer time begins and ends; 24 when either is no local time.
+int daySlotCount(const QDate& date, int startHour);
 // A stored count: an integer from 0 to INT_MAX, so that sums of counts
 // never leave what addCounts keeps. A value of a damaged file is read into
 // that range (a larger number as INT_MAX, a negative one, a fraction's
@@ -53,6 +58,12 @@ int hourFromJson(const QJsonValue& value, int byDefault);
 // does not take as it stands, a list of more than kMaxDaySlots slots, a
 // "morningStart" or "nightStart" that is not a clock hour 0 to 23.
 QString dayRangeProblem(const QJsonObject& day);
+// The first value of a stored day object whose JSON type is not that of
+// its key (a text "date" and "groupName"; a number "morningStart",
+// "nightStart", "cameraID" and "detectID"; an array "groups", "datas",
+// "data", "OK" and "NG", the first three of objects), named with where it
+// lies ("" when there is none). Missing keys are none.
+QString dayTypeProblem(const QJsonObject& day);
 // Recomputes the shift totals in place: the first morningSlots() slots are
 // the morning shift, the rest the night shift, all of them the whole day.
 void calcCount(CountDetect& detect, int morningStart, int morningEnd);

@@ -98,8 +98,7 @@ struct SlotRange
 
 // The slots first..last-1 of a day of `slotCount` hour slots from h0 on its
 // date that lie in the window.
-SlotRange slotRange(const QDate& date, int h0, const QDateTime& start, const QDateTime& finish,
-                    int slotCount = kDaySlots)
+SlotRange slotRange(const QDate& date, int h0, const QDateTime& start, const QDateTime& finish, int slotCount)
 {
     SlotRange r;
     const QDateTime dayStart(date, QTime(h0, 0), Qt::LocalTime);
@@ -116,16 +115,25 @@ SlotRange slotRange(const QDate& date, int h0, const QDateTime& start, const QDa
     return r;
 }
 
-// The hour slots of a stored group's day: 24, or more where its lists hold
-// more (a day that lasted longer, as when the morning hour was moved later).
-int storedSlots(const QJsonObject& group)
+// The hour slots of a stored group's day: one per hour until the next day
+// begins (24; 23 or 25 on a change of summer time), and more where its
+// lists hold counts past them (a day that lasted longer, as when the
+// morning hour was moved later).
+int storedSlots(const QJsonObject& group, const QDate& date, int h0)
 {
-    int slotCount = kDaySlots;
+    int slotCount = daySlotCount(date, h0);
     for (const QJsonValue& cv : group.value(QStringLiteral("datas")).toArray()) {
         for (const QJsonValue& dv : cv.toObject().value(QStringLiteral("data")).toArray()) {
             const QJsonObject detect = dv.toObject();
-            slotCount = qMax(slotCount, detect.value(QStringLiteral("OK")).toArray().size());
-            slotCount = qMax(slotCount, detect.value(QStringLiteral("NG")).toArray().size());
+            for (const char* key : {"OK", "NG"}) {
+                const QJsonArray values = detect.value(QLatin1String(key)).toArray();
+                for (int i = values.size() - 1; i >= slotCount; --i) {
+                    if (countFromJson(values.at(i)) != 0) {
+                        slotCount = i + 1;
+                        break;
+                    }
+                }
+            }
         }
     }
     return qMin(slotCount, kMaxDaySlots);
@@ -135,7 +143,7 @@ int storedSlots(const QJsonObject& group)
 void completeDataForErrorData(Answer& a, const QDate& date, const QDateTime& start, const QDateTime& finish,
                               int cameras, int detects)
 {
-    const SlotRange r = slotRange(date, 8, start, finish);
+    const SlotRange r = slotRange(date, 8, start, finish, daySlotCount(date, 8));
     if (!r.inside)
         return;
     const int k = r.count();
@@ -284,7 +292,7 @@ void addDay(Answer& a, const QDate& walkDate, const QJsonObject& day, bool hasDa
                 continue;
             found = true;
             const int h0 = hourFromJson(group.value(QStringLiteral("morningStart")), 8);
-            const SlotRange r = slotRange(date, h0, start, finish, storedSlots(group));
+            const SlotRange r = slotRange(date, h0, start, finish, storedSlots(group, date, h0));
             if (r.inside) {
                 const int length = a.all.size() + r.count();
                 addGroup(a, group, r);

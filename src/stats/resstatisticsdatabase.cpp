@@ -44,10 +44,21 @@ QString threadConnection(const QString& what)
     return QStringLiteral("dbResStatistics-%1-%2").arg(what).arg(quintptr(QThread::currentThread()), 0, 16);
 }
 
-// Why the template cannot be copied as it stands ("" when it can).
+// Runs the save's upsert of `text` on the open file.
+bool upsert(QSqlQuery& query, const QString& text)
+{
+    query.prepare(kUpsert);
+    query.bindValue(QStringLiteral(":name"), QStringLiteral("statisticsjson"));
+    query.bindValue(QStringLiteral(":value1"), text);
+    query.bindValue(QStringLiteral(":value2"), QString(QLatin1String("")));
+    return query.exec();
+}
+
+// Why the template cannot be copied as it stands ("" when it can). Opened
+// for writing, since the save is tried on it (and rolled back).
 QString templateProblem()
 {
-    StatsDbFile file(threadConnection(QStringLiteral("template")), ResStatisticsDatabase::kTemplateFile, true);
+    StatsDbFile file(threadConnection(QStringLiteral("template")), ResStatisticsDatabase::kTemplateFile);
     if (!file.isOpen())
         return file.error();
     QSqlQuery query(file.database());
@@ -162,11 +173,28 @@ ResStatisticsDatabase::Content ResStatisticsDatabase::content(QSqlQuery& query, 
 
 bool ResStatisticsDatabase::canSave(QSqlQuery& query, QString* why)
 {
-    // The upsert compiles only where it can run.
-    const bool ok = query.prepare(kUpsert);
-    if (!ok && why)
-        *why = query.lastError().text();
+    // The save itself runs, as a first one (a new row) and as a later one
+    // (that row replaced), inside a transaction that is rolled back: a
+    // constraint or a trigger of the file's own can refuse it.
+    const QString day = QString::fromUtf8(QJsonDocument(StuCountToJson(CountGroupList())).toJson());
+    QString error;
+    bool ok = query.exec(QStringLiteral("SAVEPOINT cansave"));
+    if (!ok) {
+        error = query.lastError().text();
+    } else {
+        ok = upsert(query, day) && upsert(query, day);
+        if (!ok)
+            error = query.lastError().text();
+        query.finish();
+        if (!query.exec(QStringLiteral("ROLLBACK TO cansave")) || !query.exec(QStringLiteral("RELEASE cansave"))) {
+            if (ok)
+                error = query.lastError().text();
+            ok = false;
+        }
+    }
     query.finish();
+    if (!ok && why)
+        *why = error;
     return ok;
 }
 
@@ -266,12 +294,7 @@ QJsonObject ResStatisticsDatabase::loadCountFromJson(QSqlQuery& query, const QSt
 
 bool ResStatisticsDatabase::saveCountFromJson(const QJsonObject& json, QSqlQuery& query)
 {
-    const QString text = QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented));
-    query.prepare(kUpsert);
-    query.bindValue(QStringLiteral(":name"), QStringLiteral("statisticsjson"));
-    query.bindValue(QStringLiteral(":value1"), text);
-    query.bindValue(QStringLiteral(":value2"), QString(QLatin1String("")));
-    const bool ok = query.exec();
+    const bool ok = upsert(query, QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented)));
     if (!ok)
         qWarning("Upsert failed: %s", qPrintable(query.lastError().text()));
     query.finish();

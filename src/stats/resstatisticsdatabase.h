@@ -61,9 +61,11 @@ public:
     };
     // `why` receives the reason of Unreadable.
     static Content content(QSqlQuery& query, QString* why = nullptr);
-    // Whether a save can succeed on the open file: the table `resstatistics`
-    // has name, value1 and value2 and name is unique (the upsert relies on
-    // it). `why` receives the reason when it cannot.
+    // Whether a save can succeed on the open file: a save is tried (and
+    // rolled back), so the table `resstatistics` must have name, value1
+    // and value2, name must be unique (the upsert relies on it) and no
+    // constraint or trigger of the file may refuse it. `why` receives the
+    // reason when it cannot.
     static bool canSave(QSqlQuery& query, QString* why = nullptr);
 
     // Checks the template before it is used: one that does not open, on

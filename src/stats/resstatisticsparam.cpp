@@ -18,6 +18,7 @@ ResStatisticsParam* ResStatisticsParam::instance = nullptr;
 namespace {
 
 const QString kConfigFile = QStringLiteral("resstatistics.json");
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
 qint64 nowSecs()
 {
@@ -52,6 +53,9 @@ void ResStatisticsParam::init(QString groupName, int detectCount)
     Q_ASSERT(!mDatabase);
     curGroupName = groupName;
     laodConfig();
+    // The day keeps the hour it began at, whatever the file says now.
+    mDayHours = configuredHours();
+    mDayHours.morningsStart = dayStartHour();
     mDatabase = std::make_unique<ResStatisticsDatabase>();
     tellWorkerLiveDay();
     QJsonObject json;
@@ -80,15 +84,39 @@ void ResStatisticsParam::init(QString groupName, int detectCount)
     mCheckTimer->setInterval(Clock::interval(60000));
     connect(mCheckTimer, &QTimer::timeout, this, &ResStatisticsParam::checkDate);
 
-    // A running-day file of another day than the day start says (the start
-    // was lost and made again): that day is closed under its own date, so
-    // its counts are not filed under another.
-    if (mCounts.date.isEmpty()) {
+    takeHeldDay(nowSecs());
+}
+
+void ResStatisticsParam::takeHeldDay(qint64 now)
+{
+    // A file without a date holds the running day.
+    if (!QDate::fromString(mCounts.date, kDateFormat).isValid())
         mCounts.date = getCurDBDate();
-    } else if (mCounts.date != getCurDBDate() &&
-               QDate::fromString(mCounts.date, QStringLiteral("yyyy-MM-dd")).isValid()) {
-        qWarning("statistics: the running-day file holds %s, the day start %s; %s is closed", qPrintable(mCounts.date),
-                 qPrintable(getCurDBDate()), qPrintable(mCounts.date));
+    const QString started = getCurDBDate();
+    // As the minute check would, before the first cycle is counted: the
+    // next day began while the program was stopped.
+    if (dayBegins(now)) {
+        qInfo("statistics: the day %s ended while the program was stopped", qPrintable(started));
+        mDayStart = dayStartFor(now);
+        mDayHours = configuredHours();
+        saveConfig();
+        tellWorkerLiveDay();
+    }
+    const QDate held = QDate::fromString(mCounts.date, kDateFormat);
+    const QDate running = QDateTime::fromSecsSinceEpoch(mDayStart).date();
+    if (held > running) {
+        // No day after the running one has begun: the date is damaged, like
+        // a day start after now, and the counts are the running day's.
+        qWarning("%s holds the day %s, after now; its counts go into the running day %s",
+                 qPrintable(ResStatisticsDatabase::kLiveFile), qPrintable(mCounts.date), qPrintable(getCurDBDate()));
+        mCounts.date = getCurDBDate();
+    } else if (held != running) {
+        // The day that ended, or one of another date than the day start
+        // said (the start was lost and made again): the day is closed under
+        // its own date, so its counts are not filed under another.
+        if (mCounts.date != started)
+            qWarning("statistics: the running-day file holds %s, the day start %s; %s is closed",
+                     qPrintable(mCounts.date), qPrintable(started), qPrintable(mCounts.date));
         emit sigSaveRecord(mCounts.date, StuCountToJson(mCounts), true);
         mCounts.groups.clear();
         mCounts.groups.append(freshGroup(curGroupName));
@@ -182,11 +210,12 @@ CountGroup ResStatisticsParam::getGoupFromName(QString name) const
 
 QList<int> ResStatisticsParam::getShiftTimeList(ShiftType shift) const
 {
+    const ShiftHours shown = shownHours();
     int from = 0;
     int to = 24;
     if (shift == MorningShift || shift == NightShift) {
-        from = shift == MorningShift ? morningsStart : nightStart;
-        to = shift == MorningShift ? morningsEnd : nightEnd;
+        from = shift == MorningShift ? shown.morningsStart : shown.nightStart;
+        to = shift == MorningShift ? shown.morningsEnd : shown.nightEnd;
         if (from >= to)
             to += 24;
     } else if (shift != AllDay) {
@@ -237,11 +266,13 @@ QList<int> ResStatisticsParam::getRes(ShiftType shift, bool isOK, int camera, in
     if (!record)
         return {};
     const QList<int>& hourly = isOK ? record->OK : record->NG;
+    const ShiftHours shown = shownHours();
     switch (shift) {
     case MorningShift:
-        return hourly.mid(0, morningSlots(morningsStart, morningsEnd));
+        return hourly.mid(0, morningSlots(shown.morningsStart, shown.morningsEnd));
     case NightShift:
-        return hourly.mid(morningSlots(morningsStart, nightStart), morningSlots(nightStart, nightEnd));
+        return hourly.mid(morningSlots(shown.morningsStart, shown.nightStart),
+                          morningSlots(shown.nightStart, shown.nightEnd));
     case AllDay:
         return hourly;
     }
@@ -365,22 +396,22 @@ void ResStatisticsParam::initStuCount(CountGroupList& list) const
 
 void ResStatisticsParam::calcCount(CountDetect& detect) const
 {
-    ::calcCount(detect, morningsStart, morningsEnd);
+    ::calcCount(detect, mDayHours.morningsStart, mDayHours.morningsEnd);
 }
 
 void ResStatisticsParam::calcCount(CountCamera& camera) const
 {
-    ::calcCount(camera, morningsStart, morningsEnd);
+    ::calcCount(camera, mDayHours.morningsStart, mDayHours.morningsEnd);
 }
 
 void ResStatisticsParam::calcCount(CountGroup& group) const
 {
-    ::calcCount(group, morningsStart, morningsEnd);
+    ::calcCount(group, mDayHours.morningsStart, mDayHours.morningsEnd);
 }
 
 void ResStatisticsParam::calcCount(CountGroupList& list) const
 {
-    ::calcCount(list, morningsStart, morningsEnd);
+    ::calcCount(list, mDayHours.morningsStart, mDayHours.morningsEnd);
 }
 
 CountGroup ResStatisticsParam::freshGroup(const QString& name) const
@@ -401,10 +432,20 @@ int ResStatisticsParam::daySlots() const
     return int(qBound<qint64>(1, (start.secsTo(next) + 3599) / 3600, kMaxDaySlots));
 }
 
-int ResStatisticsParam::currentSlot() const
+int ResStatisticsParam::slotAt(qint64 secs) const
 {
-    const qint64 elapsed = nowSecs() - mDayStart;
+    const qint64 elapsed = secs - mDayStart;
     return int(qBound<qint64>(0, elapsed / 3600, daySlots() - 1));
+}
+
+ResStatisticsParam::ShiftHours ResStatisticsParam::configuredHours() const
+{
+    return {morningsStart, morningsEnd, nightStart, nightEnd};
+}
+
+ResStatisticsParam::ShiftHours ResStatisticsParam::shownHours() const
+{
+    return mShownLive ? mDayHours : configuredHours();
 }
 
 void ResStatisticsParam::tellWorkerLiveDay()
@@ -421,7 +462,11 @@ void ResStatisticsParam::tellWorkerLiveDay()
 
 void ResStatisticsParam::checkDate()
 {
-    const qint64 now = nowSecs();
+    checkDateAt(nowSecs());
+}
+
+void ResStatisticsParam::checkDateAt(qint64 now)
+{
     // Closed once when the next day begins, or when the running day begins
     // in the future (the clock was set back); the new one begins at the
     // latest morning hour. A day is not closed by its length: the day the
@@ -434,6 +479,7 @@ void ResStatisticsParam::checkDate()
     if (!over)
         return;
     mDayStart = dayStartFor(now);
+    mDayHours = configuredHours();
     saveConfig();
     mCounts.groups.clear();
     mCounts.groups.append(freshGroup(curGroupName));
@@ -445,6 +491,12 @@ void ResStatisticsParam::checkDate()
 void ResStatisticsParam::addRecord(int detect, int hour, QList<bool> cameraOK, bool isLast)
 {
     Q_UNUSED(hour)
+    // A cycle after the running day is over begins the next day first, so
+    // it is counted in the day and hour it happened in, whether or not the
+    // minute check has run since.
+    const qint64 now = nowSecs();
+    if (dayBegins(now))
+        checkDateAt(now);
     if (mCameraCycleOK.size() < 8) {
         for (int i = mCameraCycleOK.size(); i < 8; ++i)
             mCameraCycleOK.append(true);
@@ -466,7 +518,7 @@ void ResStatisticsParam::addRecord(int detect, int hour, QList<bool> cameraOK, b
         qWarning("statistics: record of detection %d ignored", detect);
         return;
     }
-    const int slot = currentSlot();
+    const int slot = slotAt(now);
     // Grows a record on demand, so every detection and slot can be counted.
     auto count = [slot](CountDetect& record, bool ok) {
         QList<int>& hourly = ok ? record.OK : record.NG;
@@ -527,6 +579,7 @@ void ResStatisticsParam::slotUpdateRecord(int row, QString path)
 void ResStatisticsParam::showLiveDay()
 {
     mShownCounts = mCounts;
+    mShownLive = true;
     calcCount(mShownCounts);
 }
 
@@ -536,6 +589,7 @@ void ResStatisticsParam::slotRecvRecord(QJsonObject json, bool ok)
         StuCountFromJson(mShownCounts, json);
     else
         initStuCount(mShownCounts);
-    calcCount(mShownCounts);
+    mShownLive = false;
+    ::calcCount(mShownCounts, morningsStart, morningsEnd);
     emit sigLoadFinish(ok);
 }

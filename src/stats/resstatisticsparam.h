@@ -9,7 +9,9 @@
 // moment it is made, so a start made before the morning hour belongs to the
 // day that began the morning before. The counts are stored by the database
 // worker (own thread) once a minute while the day check runs, at once by
-// flush(), and the day file is closed when the day is over.
+// flush(), and the day file is closed when the day is over: found by the
+// minute check, at start (the day ended while the program was stopped) or
+// by a cycle after its end, which then goes into the next day.
 //
 // GUI thread only, like every user of it; it reaches the worker only by
 // queued signals (and the blocking flush). Every "now" comes from Clock.
@@ -42,6 +44,9 @@ public:
 
     // One-time start: loads "resstatistics.json" and the running day from
     // "ResStatistics.db", starts the database worker on its own thread.
+    // The day the file holds is closed under its own date when it is not the
+    // running day (the next day began while the program was stopped); one
+    // dated after the running day is taken as the running day (a damaged date).
     void init(QString groupName, int detectCount);
     // Starts (restarting the interval) or stops the 60 s day check.
     void setTimer(bool on);
@@ -59,6 +64,9 @@ public:
     QString getCurGroupName() const;
     QStringList getGroups() const;
     CountGroup getGoupFromName(QString name) const;
+    // The shift's clock hours and hourly series of the shown day: while it
+    // is the running day, by the shift hours that day began with (hours set
+    // meanwhile apply from the next day on), else by the set ones.
     QList<int> getShiftTimeList(ShiftType shift) const;
     int getCount(ShiftType shift, bool isOK, int camera, int detect) const;
     QList<int> getRes(ShiftType shift, bool isOK, int camera, int detect) const;
@@ -85,11 +93,11 @@ public:
     // The hour slots of the running day: one per hour until the next day
     // begins (24; 23 or 25 on a change of summer time; more when the
     // morning hour was moved later during the day). A cycle goes into the
-    // slot of the hour it happened in, the last one while the day check
-    // has not yet begun the next day.
+    // slot of the hour it happened in.
     int daySlots() const;
 
     void initStuCount(CountGroupList& list) const;
+    // Shift totals by the running day's shift hours.
     void calcCount(CountDetect& detect) const;
     void calcCount(CountCamera& camera) const;
     void calcCount(CountGroup& group) const;
@@ -124,16 +132,30 @@ signals:
     void sigDayClosed();
 
 private:
+    struct ShiftHours
+    {
+        int morningsStart;
+        int morningsEnd;
+        int nightStart;
+        int nightEnd;
+    };
+
     CountGroup freshGroup(const QString& name) const;
-    int currentSlot() const;
+    int slotAt(qint64 secs) const;
+    ShiftHours configuredHours() const;
+    ShiftHours shownHours() const;
     void tellWorkerLiveDay();
+    void takeHeldDay(qint64 now);
+    void checkDateAt(qint64 now);
 
     std::unique_ptr<QThread> mThread;
     std::unique_ptr<ResStatisticsDatabase> mDatabase;
     QTimer* mCheckTimer = nullptr; // child
     qint64 mDayStart = 0;
+    ShiftHours mDayHours{8, 20, 20, 8}; // the running day's, set when it begins
     CountGroupList mCounts;
     CountGroupList mShownCounts;
+    bool mShownLive = false; // mShownCounts is a copy of mCounts
     QList<bool> mCameraCycleOK;
     bool mCycleOK = true;
 };

@@ -1,6 +1,7 @@
-// The JSON form of the statistics counts as a day file stores it: read,
-// shift totals worked out, merged into a second day, written again. What
-// is written and read back once more must give the same document.
+// The JSON form of the statistics counts as a day file stores it: its
+// types and ranges checked, read, shift totals worked out, merged into a
+// second day, written again. What is written and read back once more must
+// give the same document.
 #include "fuzzsupport.h"
 
 #include <QJsonDocument>
@@ -17,6 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int morningStart = int(int8_t(data[0])) * (data[0] & 0x80 ? 0x1000000 : 1);
     const int morningEnd = int(int8_t(data[1]));
     const QJsonObject json = QJsonDocument::fromJson(fuzz::bytes(data + 2, size - 2)).object();
+
+    // What the exporter checks before it reads a day.
+    dayTypeProblem(json);
+    dayRangeProblem(json);
 
     CountGroupList day;
     StuCountFromJson(day, json);

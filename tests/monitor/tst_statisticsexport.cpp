@@ -198,6 +198,55 @@ private slots:
         QVERIFY(CommandRunner::instance().recorded().contains(QStringLiteral("sync")));
     }
 
+    // On the days of a change of summer time each slot is labelled with the
+    // clock hour it covers: 23 hours on the 27th of March, 25 (02:00 twice)
+    // on the 30th of October.
+    void summerTimeDayLabels_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QList<int>>("hours"); // of slots 0, 1, ...
+        QList<int> spring;
+        for (int h : {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 0, 1, 3, 4, 5, 6, 7})
+            spring << h;
+        QList<int> autumn;
+        for (int h : {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 0, 1, 2, 2, 3, 4, 5, 6, 7})
+            autumn << h;
+        QTest::newRow("23 hours") << "2027-03-27" << spring;
+        QTest::newRow("25 hours") << "2027-10-30" << autumn;
+    }
+    void summerTimeDayLabels()
+    {
+        QFETCH(QString, date);
+        QFETCH(QList<int>, hours);
+        LocalZone zone("Europe/Berlin");
+        TestInstall inst;
+        QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+        setNow(QStringLiteral("2027-12-01 09:00:00"));
+        CountGroupList day = oneGroupDay(date, QStringLiteral("A"), 1, 1);
+        // Slot i holds i + 1 cycles.
+        QList<int> ok;
+        for (int i = 0; i < hours.size(); ++i)
+            ok << i + 1;
+        day.groups.first().total.total.OK = ok;
+        QVERIFY(writeDayFile(QStringLiteral("ResStatistics/") + date + QStringLiteral(".db"), day));
+
+        ExportResultWorker worker;
+        worker.work({date, date}, QLatin1String(kExportMountPoint));
+        QCOMPARE(worker.doneFiles(), 1);
+        QFile csv(exportTarget(inst).replace(kStamp, QStringLiteral("2027-12-01_09.00.00")) +
+                  QStringLiteral("/statistics_") + date + QStringLiteral("/counts.csv"));
+        QVERIFY2(csv.open(QIODevice::ReadOnly), qPrintable(csv.fileName()));
+        QStringList totals;
+        for (const QString& line : QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'))) {
+            if (line.startsWith(QStringLiteral("A,") + date + QStringLiteral(",8,8,")))
+                totals << line.section(QLatin1Char(','), 4, 5);
+        }
+        QStringList expected;
+        for (int i = 0; i < hours.size(); ++i)
+            expected << QStringLiteral("%1,%2").arg(hours[i]).arg(i + 1);
+        QCOMPARE(totals, expected);
+    }
+
     // A day file that holds no day, or a value out of its range, is not
     // exported: the export fails and the exporter names the file and why,
     // while the good file of the range still reaches the disk.
@@ -251,6 +300,22 @@ private slots:
                                                    << "group \"B\" \"morningStart\" -3 is no clock hour 0 to 23";
         QTest::newRow("night hour out of range")
             << changed([](QJsonObject& g) { g["nightStart"] = 24; }) << "\"nightStart\" 24 is no clock hour";
+        // Values of another type than the stored day has.
+        QTest::newRow("group that is no object")
+            << QByteArray("json:{\"date\": \"2024-05-02\", \"groups\": [1]}") << "\"groups\" entry 0: 1 is no object";
+        QTest::newRow("cameras that are no array")
+            << changed([](QJsonObject& g) { g["datas"] = "oops"; }) << "group \"B\" \"datas\": \"oops\" is no array";
+        QTest::newRow("date that is no text")
+            << QByteArray("json:{\"date\": 20240502, \"groups\": [{}]}") << "\"date\": 20240502 is no text";
+        QTest::newRow("hour that is no number") << changed([](QJsonObject& g) { g["morningStart"] = "8"; })
+                                                << "group \"B\" \"morningStart\": \"8\" is no number";
+        QTest::newRow("detection that is no object") << changed([](QJsonObject& g) {
+            QJsonArray datas = g["datas"].toArray();
+            QJsonObject camera = datas[0].toObject();
+            camera["data"] = QJsonArray{QJsonValue(true)};
+            datas[0] = camera;
+            g["datas"] = datas;
+        }) << "group \"B\" camera 0 \"data\" entry 0: true is no object";
     }
     void damagedDayFilesFail()
     {

@@ -255,7 +255,8 @@ private slots:
     }
 
     // Unchanged hours leave without a question; changed ones are asked
-    // for, govern the running day at once and are kept in the file at once.
+    // for, taken at once and kept in the file at once (the running day is
+    // drawn by the hours it began with until the next day begins).
     void confirmShiftHours()
     {
         Screen s;

@@ -10,9 +10,36 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <ctime>
+
 #include "platform/clock.h"
 #include "stats/countjson.h"
 #include "testdb.h"
+
+// The local time zone set to `zone` (such as "Europe/Berlin") while the
+// object lives; the one before comes back after.
+class LocalZone
+{
+public:
+    explicit LocalZone(const char* zone) : mOld(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone()
+    {
+        if (mOld.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", mOld);
+        tzset();
+    }
+    LocalZone(const LocalZone&) = delete;
+    LocalZone& operator=(const LocalZone&) = delete;
+
+private:
+    QByteArray mOld;
+};
 
 // Stops the clock at a local time ("yyyy-MM-dd hh:mm:ss").
 inline void setNow(const QString& local)

@@ -229,6 +229,68 @@ private slots:
         QCOMPARE(answer.value("detect_all").toArray(), ints({101, 103}));
     }
 
+    // The days of a change of summer time have 23 and 25 hours: one value
+    // per clock hour of the window, each hour once. Slot i of a stored day
+    // holds 100 + i (the 23-hour day of the 27th of March, the 25-hour day
+    // of the 30th of October) or 200 + i (the day after).
+    void summerTimeDays_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("finish");
+        QTest::addColumn<QList<int>>("expected"); // empty: the whole day, 100 + i, 0 past the stored slots
+        QTest::addColumn<int>("hours");
+        QTest::newRow("23-hour day") << "2027-03-27"
+                                     << "2027-03-27 08:00:00"
+                                     << "2027-03-28 07:59:59" << QList<int>() << 23;
+        QTest::newRow("23-hour day into the next") << "2027-03-27"
+                                                   << "2027-03-28 06:00:00"
+                                                   << "2027-03-28 09:00:00" << QList<int>{121, 122, 200, 201} << 4;
+        QTest::newRow("25-hour day") << "2027-10-30"
+                                     << "2027-10-30 08:00:00"
+                                     << "2027-10-31 07:59:59" << QList<int>() << 25;
+        QTest::newRow("25-hour day into the next") << "2027-10-30"
+                                                   << "2027-10-31 06:00:00"
+                                                   << "2027-10-31 08:30:00" << QList<int>{123, 0, 200} << 3;
+        QTest::newRow("23-hour day without data into the next") << ""
+                                                                << "2027-03-28 06:00:00"
+                                                                << "2027-03-28 09:00:00" << QList<int>{0, 0, 0, 0} << 4;
+    }
+    void summerTimeDays()
+    {
+        QFETCH(QString, date);
+        QFETCH(QString, start);
+        QFETCH(QString, finish);
+        QFETCH(QList<int>, expected);
+        QFETCH(int, hours);
+        LocalZone zone("Europe/Berlin");
+        TestInstall inst;
+        setNow(QStringLiteral("2027-12-01 12:00:00"));
+        if (!date.isEmpty()) {
+            const QDate day = QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
+            CountGroupList first = countingDay(date, 100);
+            // No cycle can fall into the slots after a 23-hour day.
+            CountGroup& g = first.groups[0];
+            if (day.month() == 3) {
+                for (CountDetect* record : {&g.total.total, &g.datas[0].total, &g.datas[1].total})
+                    record->OK[23] = 0;
+            }
+            QVERIFY(writeDayFile(dayFile(date), first));
+            const QString next = day.addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+            QVERIFY(writeDayFile(dayFile(next), countingDay(next, 200)));
+        }
+        if (expected.isEmpty()) {
+            for (int i = 0; i < hours; ++i)
+                expected << (date.isEmpty() || i >= 24 ? 0 : 100 + i);
+        }
+        const QJsonObject answer = query(start, finish);
+        QList<int> all;
+        for (const QJsonValue& v : answer.value("detect_all").toArray())
+            all << v.toInt();
+        QCOMPARE(all, expected);
+        checkAligned(answer, hours);
+    }
+
     void groupMatching()
     {
         TestInstall inst;

@@ -5,7 +5,6 @@
 #include <QScopeGuard>
 #include <QtTest>
 #include <climits>
-#include <ctime>
 
 #include "core/main.h"
 #include "core/userwarning.h"
@@ -82,15 +81,22 @@ private slots:
     void hourSlots_data()
     {
         QTest::addColumn<QString>("at");
+        QTest::addColumn<QString>("date");
         QTest::addColumn<int>("slot");
-        QTest::newRow("half an hour in") << "2024-03-05 08:30:00" << 0;
-        QTest::newRow("last minute of the day") << "2024-03-06 07:59:00" << 23;
-        QTest::newRow("past the day, no check ran") << "2024-03-06 08:10:00" << 23;
-        QTest::newRow("afternoon") << "2024-03-05 15:00:00" << 7;
+        QTest::newRow("half an hour in") << "2024-03-05 08:30:00"
+                                         << "2024-03-05" << 0;
+        QTest::newRow("last minute of the day") << "2024-03-06 07:59:00"
+                                                << "2024-03-05" << 23;
+        // The cycle itself begins the next day, not only the minute check.
+        QTest::newRow("past the day, no check ran") << "2024-03-06 08:10:00"
+                                                    << "2024-03-06" << 0;
+        QTest::newRow("afternoon") << "2024-03-05 15:00:00"
+                                   << "2024-03-05" << 7;
     }
     void hourSlots()
     {
         QFETCH(QString, at);
+        QFETCH(QString, date);
         QFETCH(int, slot);
         TestInstall inst;
         QVERIFY(inst.isValid());
@@ -100,9 +106,71 @@ private slots:
         QCOMPARE(model.getCurDBDate(), QStringLiteral("2024-03-05"));
         setNow(at);
         model.addRecord(0, 3, kAllOK, true);
+        QCOMPARE(model.getCurDBDate(), date);
         const CountGroup& g = model.counts().groups.first();
         QCOMPARE(g.total.total.OK.indexOf(1), slot);
         QCOMPARE(g.total.total.OK.count(1), 1);
+    }
+
+    // Stopped and started again: the day that ended meanwhile is closed at
+    // the start, and the first cycles go into the day and hour they
+    // happened in.
+    void firstCyclesAfterAStop_data()
+    {
+        QTest::addColumn<QString>("restart");
+        QTest::addColumn<QString>("runningDate");
+        QTest::addColumn<int>("slot"); // of the cycles after the restart
+        QTest::newRow("next morning") << "2026-12-21 09:00:00"
+                                      << "2026-12-21" << 1;
+        QTest::newRow("days later") << "2026-12-24 09:00:00"
+                                    << "2026-12-24" << 1;
+        QTest::newRow("same night") << "2026-12-21 03:00:00"
+                                    << "2026-12-20" << 19;
+    }
+    void firstCyclesAfterAStop()
+    {
+        QFETCH(QString, restart);
+        QFETCH(QString, runningDate);
+        QFETCH(int, slot);
+        TestInstall inst;
+        auto twoCycles = [](ResStatisticsParam& model) {
+            for (int cycle = 0; cycle < 2; ++cycle) {
+                model.addRecord(0, 0, kAllOK, false);
+                model.addRecord(1, 0, kAllOK, true);
+            }
+        };
+        setNow(QStringLiteral("2026-12-20 17:00:00"));
+        {
+            ResStatisticsParam model;
+            model.init(QStringLiteral("default"), 2);
+            twoCycles(model);
+            model.flush();
+        }
+        setNow(restart);
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 2);
+        QCOMPARE(model.getCurDBDate(), runningDate);
+        twoCycles(model);
+        model.flush();
+
+        const bool closed = runningDate != QLatin1String("2026-12-20");
+        const CountGroupList live = readDayFile(kLive);
+        QCOMPARE(live.date, runningDate);
+        QList<int> expected(QVector<int>(24, 0).toList());
+        expected[slot] = 2;
+        if (!closed)
+            expected[9] = 2;
+        QCOMPARE(live.groups[0].total.total.OK, expected);
+        QCOMPARE(QFileInfo::exists(dayFile("2026-12-20")), closed);
+        if (closed) {
+            QList<int> first(QVector<int>(24, 0).toList());
+            first[9] = 2;
+            QCOMPARE(readDayFile(dayFile("2026-12-20")).groups[0].total.total.OK, first);
+        }
+        const QString at = QDateTime::fromString(restart, QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                               .toString(QStringLiteral("yyyy-MM-dd hh:00:00"));
+        QCOMPARE(cyclesBetween(qPrintable(at), qPrintable(at)), 2);
+        QCOMPARE(cyclesBetween("2026-12-20 08:00:00", "2026-12-20 23:59:59"), 2);
     }
 
     // Two detections on three cameras, camera 1 NG in detection 0 only.
@@ -267,16 +335,7 @@ private slots:
         QFETCH(QString, start);
         QFETCH(QString, checking);
         QFETCH(QString, newDate);
-        const QByteArray oldZone = qgetenv("TZ");
-        qputenv("TZ", "Europe/Berlin");
-        tzset();
-        auto restoreZone = qScopeGuard([&] {
-            if (oldZone.isNull())
-                qunsetenv("TZ");
-            else
-                qputenv("TZ", oldZone);
-            tzset();
-        });
+        LocalZone zone("Europe/Berlin");
         TestInstall inst;
         setNow(start);
         ResStatisticsParam model;
@@ -494,7 +553,7 @@ private slots:
     // place and the machine restarts; meanwhile the counts go on.
     void damagedRunningDayRestored_data()
     {
-        QTest::addColumn<QByteArray>("sql"); // empty: no database at all
+        QTest::addColumn<QByteArray>("sql"); // empty: no database at all; statements separated by "|"
         QTest::addColumn<int>("held");       // cycles at 09:00 in the day the file holds, -1: none
         QTest::newRow("not a database") << QByteArray() << -1;
         QTest::newRow("database without the table") << QByteArray("create table other (a text)") << -1;
@@ -503,6 +562,19 @@ private slots:
         QTest::newRow("name not unique") << QByteArray(
                                                 "create table resstatistics (name text, value1 text, value2 text)")
                                          << 22;
+        // The save itself is refused.
+        QTest::newRow("extra NOT NULL column")
+            << QByteArray(
+                   "create table resstatistics (name text unique, value1 text, value2 text, extra text not null)")
+            << -1;
+        QTest::newRow("CHECK that refuses")
+            << QByteArray(
+                   "create table resstatistics (name text unique, value1 text, value2 text check (value2 is null))")
+            << -1;
+        QTest::newRow("trigger that refuses")
+            << QByteArray("create table resstatistics (name text unique, value1 text, value2 text)|"
+                          "create trigger refuse before update on resstatistics begin select raise(abort, 'no'); end")
+            << 22;
     }
     void damagedRunningDayRestored()
     {
@@ -514,12 +586,14 @@ private slots:
             QVERIFY(TestInstall::writeFile(inst.path(kLive), QByteArray(4096, 'x')));
         } else {
             TestDb db(kLive);
-            db.exec(QString::fromUtf8(sql));
+            for (const QByteArray& statement : sql.split('|'))
+                db.exec(QString::fromUtf8(statement));
             if (held >= 0) {
                 CountGroupList day = oneGroupDay(QStringLiteral("2024-03-05"), QStringLiteral("default"), 3, 2);
                 day.groups[0].total.total.OK[1] = held;
                 QSqlQuery q = db.query();
-                q.prepare(QStringLiteral("insert into resstatistics values ('statisticsjson', ?, '')"));
+                q.prepare(QStringLiteral(
+                    "insert into resstatistics (name, value1, value2) values ('statisticsjson', ?, '')"));
                 q.addBindValue(QString::fromUtf8(QJsonDocument(StuCountToJson(day)).toJson()));
                 QVERIFY(q.exec());
             }
@@ -707,17 +781,95 @@ private slots:
                  model.dayStart());
     }
 
+    // A running-day file dated after today is refused like a future day
+    // start: its counts stay in the running day and no day file is made.
+    void futureDateRefused()
+    {
+        TestInstall inst;
+        CountGroupList day = oneGroupDay(QStringLiteral("2100-01-01"), QStringLiteral("default"), 3, 2);
+        day.groups[0].total.total.OK[1] = 5;
+        QVERIFY(writeDayFile(kLive, day));
+        writeConfig(configFor(QStringLiteral("2024-03-05 08:00:00")));
+        setNow(QStringLiteral("2024-03-05 09:30:00"));
+        LogWatch log;
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 2);
+        QCOMPARE(log.count(QStringLiteral("ResStatistics.db holds the day 2100-01-01, after now; its counts go into "
+                                          "the running day 2024-03-05")),
+                 1);
+        model.addRecord(0, 9, kAllOK, true);
+        model.flush();
+        QVERIFY(!QFileInfo::exists(dayFile("2100-01-01")));
+        const CountGroupList live = readDayFile(kLive);
+        QCOMPARE(live.date, QStringLiteral("2024-03-05"));
+        QCOMPARE(live.groups[0].total.total.OK[1], 6);
+    }
+
+    // Shift hours changed during the day (morning start 8 to 11): the
+    // running day is drawn by the hours it began with, each count under
+    // the hour it happened in, until the next day begins at the new hour.
+    void shiftHoursChangedDuringTheDay()
+    {
+        TestInstall inst;
+        setNow(QStringLiteral("2024-03-05 08:30:00"));
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 2);
+        model.addRecord(0, 8, kAllOK, true);
+        setNow(QStringLiteral("2024-03-05 19:30:00"));
+        model.addRecord(0, 19, kAllOK, true);
+        setNow(QStringLiteral("2024-03-05 21:10:00"));
+        model.addRecord(0, 21, kAllOK, true);
+        model.addRecord(0, 21, kAllOK, true);
+
+        QJsonObject hours{{"morningsStart", 11}, {"morningsEnd", 20}, {"nightStart", 20}, {"nightEnd", 11}};
+        QVERIFY(model.checkParam(hours));
+        model.laodConfigFromJson(hours);
+        model.setCurGroup();
+        model.showLiveDay();
+        model.shownGroupName = QStringLiteral("default");
+        // The hour each count is drawn under, per shift.
+        auto drawn = [&model](ShiftType shift) {
+            const QList<int> labels = model.getShiftTimeList(shift);
+            const QList<int> counts = model.getRes(shift, true, 8, 8);
+            QMap<int, int> at;
+            for (int i = 0; i < counts.size(); ++i) {
+                if (counts[i] != 0)
+                    at[labels.value(i, -1)] = counts[i];
+            }
+            return at;
+        };
+        QCOMPARE(drawn(MorningShift), (QMap<int, int>{{8, 1}, {19, 1}}));
+        QCOMPARE(drawn(NightShift), (QMap<int, int>{{21, 2}}));
+        QCOMPARE(model.getCount(MorningShift, true, 8, 8), 2);
+        QCOMPARE(model.getCount(NightShift, true, 8, 8), 2);
+
+        // The next day runs by the new hours.
+        setNow(QStringLiteral("2024-03-06 11:00:00"));
+        model.checkDate();
+        QCOMPARE(model.getCurDBDate(), QStringLiteral("2024-03-06"));
+        model.addRecord(0, 11, kAllOK, true);
+        setNow(QStringLiteral("2024-03-06 20:10:00"));
+        model.addRecord(0, 20, kAllOK, true);
+        model.showLiveDay();
+        QCOMPARE(drawn(MorningShift), (QMap<int, int>{{11, 1}}));
+        QCOMPARE(drawn(NightShift), (QMap<int, int>{{20, 1}}));
+        QCOMPARE(model.getShiftTimeList(MorningShift).size(), 9);
+        QCOMPARE(model.getCount(MorningShift, true, 8, 8), 1);
+    }
+
     void configurationFile()
     {
         TestInstall inst;
         setNow(QStringLiteral("2024-03-05 09:00:00"));
         {
+            // A day start of 0 is over: the day begins at the start.
             writeConfig("{\"time\":\"abc\",\"morningsStart\":8,\"morningsEnd\":20,\"nightStart\":20,\"nightEnd\":8}");
             ResStatisticsParam model;
-            model.init(QStringLiteral("default"), 2);
+            model.laodConfig();
             QCOMPARE(model.dayStart(), 0);
-            QVERIFY(checkMoves(model));
+            model.init(QStringLiteral("default"), 2);
             QCOMPARE(model.getCurDBDate(), QStringLiteral("2024-03-05"));
+            QVERIFY(!checkMoves(model));
         }
         {
             writeConfig("[1,2]");
@@ -789,8 +941,9 @@ private slots:
         QFETCH(int, nightCount);
         QFETCH(QList<int>, nightHours);
         TestInstall inst;
-        setNow(QStringLiteral("2024-03-05 09:00:00"));
-        writeConfig(configFor(QStringLiteral("2024-03-05 08:00:00"), hours[0], hours[1], hours[2], hours[3]));
+        setNow(QStringLiteral("2024-03-05 21:00:00"));
+        writeConfig(configFor(QStringLiteral("2024-03-05 %1:00:00").arg(hours[0], 2, 10, QLatin1Char('0')), hours[0],
+                              hours[1], hours[2], hours[3]));
         QList<int> ok;
         for (int i = 0; i < 24; ++i)
             ok.append(i);

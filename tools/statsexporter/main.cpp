@@ -3,16 +3,20 @@
 // For each file a folder "ResStatistics/statistics_<file name without
 // .db>" (below the working directory) receives "counts.csv" with the rows
 //   group,date,camera,detect,hour,ok,ng
-// (camera and detect 8 = all; hour = clock hour of the slot; a day longer
-// than 24 hours has more slots), and the line "Done <file>" goes to
+// (camera and detect 8 = all; hour = the clock hour the slot covers,
+// counted from the day's own start: a day has one slot per hour until the
+// next day begins, 23 or 25 on a change of summer time, and more where a
+// record holds counts past them), and the line "Done <file>" goes to
 // standard output. A file that cannot be read (no database, no statistics
 // table, stored text that is no day), that holds no day (neither the day's
-// row with a text nor older rows, a day without groups) or a value outside
-// its range (a count that is not an integer from 0 to 2147483647, a shift
-// hour that is not 0 to 23) is named on standard error with the reason and
-// skipped. Exit code: 0 when every file was written, 1 when one failed, 2
-// for a wrong call.
+// row with a text nor older rows, a day without groups), a value of
+// another JSON type than its key has, or a value outside its range (a
+// count that is not an integer from 0 to 2147483647, a shift hour that is
+// not 0 to 23) is named on standard error with the reason and skipped. Exit code: 0 when every file was written, 1 when
+// one failed, 2 for a wrong call.
 #include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,6 +66,9 @@ bool readDay(const QString& path, CountGroupList& day, QString& why)
         ResStatisticsDatabase::loadCountFromJson(query, path, ResStatisticsDatabase::LiveDay(), false, &why);
     if (!why.isEmpty())
         return false;
+    why = dayTypeProblem(json);
+    if (!why.isEmpty())
+        return false;
     if (json.value(QStringLiteral("groups")).toArray().isEmpty()) {
         why = QStringLiteral("the stored day holds no group");
         return false;
@@ -73,11 +80,41 @@ bool readDay(const QString& path, CountGroupList& day, QString& why)
     return true;
 }
 
-void writeDetect(QTextStream& out, const QString& prefix, int camera, int detect, const CountDetect& d, int start)
+// The hours of one group's day: where it begins, and its own slots.
+struct DayHours
 {
-    const int slotCount = std::max({int(kDaySlots), d.OK.size(), d.NG.size()});
+    QDateTime start; // invalid: the date is no date, hours counted from `startHour`
+    int startHour = 8;
+    int slotCount = kDaySlots;
+
+    DayHours(const QString& date, int hour) : startHour(hour)
+    {
+        const QDate day = QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
+        if (!day.isValid())
+            return;
+        start = QDateTime(day, QTime(hour, 0), Qt::LocalTime);
+        slotCount = daySlotCount(day, hour);
+    }
+
+    // The clock hour slot i covers.
+    int hourOf(int slot) const
+    {
+        if (!start.isValid())
+            return (startHour + slot) % 24;
+        return start.addSecs(qint64(slot) * 3600).time().hour();
+    }
+};
+
+void writeDetect(QTextStream& out, const QString& prefix, int camera, int detect, const CountDetect& d,
+                 const DayHours& hours)
+{
+    int slotCount = hours.slotCount;
+    for (int slot = std::max(d.OK.size(), d.NG.size()) - 1; slot >= slotCount; --slot) {
+        if (d.OK.value(slot) != 0 || d.NG.value(slot) != 0)
+            slotCount = slot + 1;
+    }
     for (int slot = 0; slot < slotCount; ++slot)
-        out << prefix << camera << ',' << detect << ',' << (start + slot) % 24 << ',' << d.OK.value(slot) << ','
+        out << prefix << camera << ',' << detect << ',' << hours.hourOf(slot) << ',' << d.OK.value(slot) << ','
             << d.NG.value(slot) << '\n';
 }
 
@@ -101,13 +138,14 @@ bool exportDay(const QString& path, QString& why)
     out << "group,date,camera,detect,hour,ok,ng\n";
     for (const CountGroup& g : day.groups) {
         const QString prefix = csvField(g.groupName) + QLatin1Char(',') + csvField(day.date) + QLatin1Char(',');
-        writeDetect(out, prefix, 8, 8, g.total.total, g.morningStart);
+        const DayHours hours(day.date, g.morningStart);
+        writeDetect(out, prefix, 8, 8, g.total.total, hours);
         for (int d = 0; d < g.total.data.size(); ++d)
-            writeDetect(out, prefix, 8, d, g.total.data.at(d), g.morningStart);
+            writeDetect(out, prefix, 8, d, g.total.data.at(d), hours);
         for (int c = 0; c < g.datas.size(); ++c) {
-            writeDetect(out, prefix, c, 8, g.datas.at(c).total, g.morningStart);
+            writeDetect(out, prefix, c, 8, g.datas.at(c).total, hours);
             for (int d = 0; d < g.datas.at(c).data.size(); ++d)
-                writeDetect(out, prefix, c, d, g.datas.at(c).data.at(d), g.morningStart);
+                writeDetect(out, prefix, c, d, g.datas.at(c).data.at(d), hours);
         }
     }
     out.flush();
