@@ -1,6 +1,7 @@
 #include "net/tcpreactor.h"
 
 #include "net/nettime.h"
+#include "net/peerbounds.h"
 #include "platform/clock.h"
 
 #include <QDebug>
@@ -600,13 +601,14 @@ void TcpServReactor::acceptPending()
             return;
         if (open >= maxConnections()) {
             // The connection idle the longest makes room, unless every one
-            // has a request waiting.
-            Session* oldest = nullptr;
+            // has a request waiting. Session indexes grow with every accept.
+            QMap<int, Session*> candidates;
             for (const QPointer<Session>& s : liveSessions()) {
-                if (s && s->heldRequests() == 0 && (!oldest || s->lastActivityMs() < oldest->lastActivityMs()))
-                    oldest = s.data();
+                if (s && s->heldRequests() == 0)
+                    candidates.insert(s->index(), s.data());
             }
-            if (oldest) {
+            const auto stampOf = [](const Session* s) { return PeerStamp{s->lastActivityMs(), quint64(s->index())}; };
+            if (Session* oldest = candidates.value(quietest(candidates, stampOf))) {
                 oldest->closeForBound("connection table full: the connection idle the longest makes room");
                 --open;
             }

@@ -266,6 +266,7 @@ private slots:
     void replyLeavesAfterTheBusyMarkGoes();
     void idleConnectionsCloseAndMovingOnesStay();
     void fullTableMakesTheOldestIdleGo();
+    void burstKeepsTheNewestConnections();
     void outputOfAllConnectionsIsCapped();
     void tasksLeaveWithTheirMessages();
     void floodingPeersAreReadInSteps_data();
@@ -1029,6 +1030,33 @@ void TestTcpReactor::fullTableMakesTheOldestIdleGo()
     QCOMPARE(service.sessions(), 3);
     clients[1]->send(echoRequest("second-again", 10));
     QCOMPARE(clients[1]->read(1).size(), 1);
+}
+
+// Connections that came in the same millisecond: the one accepted first
+// makes room, so the newest stay.
+void TestTcpReactor::burstKeepsTheNewestConnections()
+{
+    ZORBC::TcpServReactor::setMaxConnections(3);
+    Clock::setFrozen(true);
+    LogWatch log;
+    EchoService service;
+    QVERIFY(service.startReactor(QHostAddress::LocalHost, 0, 4));
+    constexpr int kBurst = 8;
+    std::vector<std::unique_ptr<Raw>> clients;
+    QList<quint16> ports;
+    for (int i = 0; i < kBurst; ++i) {
+        clients.push_back(std::make_unique<Raw>());
+        QVERIFY(clients.back()->connectTo(service.port()));
+        ports << clients.back()->s.localPort();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("closed: connection table full")), kBurst - 3, kWaitMs);
+    QString wrong;
+    for (int i = 0; i < kBurst; ++i) {
+        const bool closed = log.count(QStringLiteral("from 127.0.0.1:%1 closed").arg(ports[i])) == 1;
+        if (closed != (i < kBurst - 3))
+            wrong += QStringLiteral(" %1%2").arg(closed ? "closed " : "kept ").arg(i);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 void TestTcpReactor::outputOfAllConnectionsIsCapped()
