@@ -215,6 +215,18 @@ QList<QPointer<Session>> TcpReactor::liveSessions() const
     return out;
 }
 
+qint64 TcpReactor::maxBodyBytes() const
+{
+    const qint64 process = Session::maxBodyBytes();
+    return incomingCaps_.maxBodyBytes > 0 ? qMin(incomingCaps_.maxBodyBytes, process) : process;
+}
+
+bool TcpReactor::addHeldIncoming(qint64 delta)
+{
+    const qint64 total = heldIncoming_.fetchAndAddOrdered(delta) + delta;
+    return delta <= 0 || incomingCaps_.maxHeldBytes <= 0 || total <= incomingCaps_.maxHeldBytes;
+}
+
 qint64 TcpReactor::pendingSendTotal() const
 {
     qint64 total = 0;
