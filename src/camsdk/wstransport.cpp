@@ -36,9 +36,9 @@ QString peerText(const QWebSocket* socket)
     return ::peerText(socket->peerAddress(), socket->peerPort());
 }
 
-qint64 lastSignOfLife(qint64 ms)
+PeerStamp stampOf(const PeerStamp& stamp)
 {
-    return ms;
+    return stamp;
 }
 
 enum Bound : int
@@ -220,7 +220,7 @@ void WebSkt_Server::touch(QWebSocket* socket)
     QWriteLocker lock(&clientsLock);
     const auto it = clients.find(socket);
     if (it != clients.end())
-        it.value() = Clock::nowMs();
+        it.value().lastMs = Clock::nowMs();
 }
 
 void WebSkt_Server::logBound(QWebSocket* socket, int bit, const char* what)
@@ -253,7 +253,7 @@ void WebSkt_Server::checkIdle()
     QList<void*> idle;
     {
         QReadLocker lock(&clientsLock);
-        idle = idleKeys(clients, Clock::nowMs(), limits_.idleLimitMs, lastSignOfLife);
+        idle = idleKeys(clients, Clock::nowMs(), limits_.idleLimitMs, stampOf);
     }
     for (void* socket : idle)
         closeClient(static_cast<QWebSocket*>(socket), "idle: no message and no output moving");
@@ -313,7 +313,7 @@ void WebSkt_Server::acceptPending()
         {
             QReadLocker lock(&clientsLock);
             count = clients.size();
-            oldest = static_cast<QWebSocket*>(quietest(clients, lastSignOfLife));
+            oldest = static_cast<QWebSocket*>(quietest(clients, stampOf));
         }
         if (count >= limits_.maxConnections && oldest) {
             closeClient(oldest, "connection table full: the client idle the longest makes room");
@@ -329,7 +329,7 @@ void WebSkt_Server::acceptPending()
         socket->setMaxAllowedIncomingFrameSize(quint64(limits_.maxIncomingBytes));
         {
             QWriteLocker lock(&clientsLock);
-            clients.insert(socket, Clock::nowMs());
+            clients.insert(socket, PeerStamp{Clock::nowMs(), ++accepted_});
         }
         Link link;
         link.tcp = tcp;

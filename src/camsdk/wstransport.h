@@ -18,6 +18,8 @@
 #include <QString>
 #include <QThreadPool>
 
+#include "net/peerbounds.h"
+
 #include <memory>
 
 class QTcpServer;
@@ -169,7 +171,8 @@ private:
     QHash<QWebSocket*, Link> links_;         // server thread only
     Limits limits_;                          // server thread only
     QReadWriteLock clientsLock;              // guards clients; never held while emitting
-    QMap<void*, qint64> clients;             // Clock::nowMs() of each client's last sign of life
+    QMap<void*, PeerStamp> clients;          // each client's last sign of life and place in the accept order
+    quint64 accepted_ = 0;                   // clients accepted so far; server thread only
     QAtomicInt serverPort_{0};
     QAtomicInteger<qint64> heldIncoming_{0};
 };

@@ -57,7 +57,7 @@ public:
 
     // Head of a message: first line, HOST, User-Agent, Content-Type (when
     // withType), Device-ID, Content-Length, the extra headers, empty line.
-    // May set code and msg of a 404 or 503 reply (see getResponseFirstLine).
+    // May set code and msg of a 404, 413 or 503 reply (see getResponseFirstLine).
     static QByteArray buildHead(CTask_FormData& fd, const QString& host, qint64 bodyLength, bool withType);
     // Compact reply wrapper {"code","msg","result"}.
     static QByteArray replyBody(const CTask_FormData& fd);

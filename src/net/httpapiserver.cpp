@@ -79,6 +79,7 @@ void queryRecordDay(const QString& file, const QDate& day, const QString& from, 
 
 HttpApiServer::HttpApiServer(ZORB_NETMN* manager) : HttpManager(ZORBT_SERVER), manager(manager)
 {
+    setIncomingCaps(incomingCaps());
     publishTimer.setSingleShot(true);
     publishTimer.setInterval(1000);
     connect(&publishTimer, &QTimer::timeout, this, &HttpApiServer::slot_delay_publish_detectinfo);
@@ -102,6 +103,14 @@ HttpApiServer::~HttpApiServer()
 {
     pushThread.quit();
     pushThread.wait();
+}
+
+ZORBC::TcpReactor::IncomingCaps HttpApiServer::incomingCaps()
+{
+    ZORBC::TcpReactor::IncomingCaps caps;
+    caps.maxBodyBytes = 64 * 1024;
+    caps.maxHeldBytes = 64LL * 1024 * 1024;
+    return caps;
 }
 
 void HttpApiServer::setListenPort(quint16 port)

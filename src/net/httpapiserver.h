@@ -36,6 +36,11 @@ public:
     static void setListenPort(quint16 port);
     // Port the running listener is bound to (0 without one).
     quint16 listenPort() const;
+    // What requests may bring: every route takes a small JSON object (the
+    // largest, a subscription list, some 100 bytes an entry), so a body may
+    // have 64 KiB and the incomplete requests of all connections together
+    // hold 64 MiB.
+    static ZORBC::TcpReactor::IncomingCaps incomingCaps();
 
     // Routes.
     void httpapi__get_product_infos(const CTask_FormData& request);

@@ -44,6 +44,7 @@ bool HttpManager::startReactor(const QHostAddress& address, unsigned short port,
     if (!reactor)
         return false;
     reactor_.reset(reactor);
+    reactor->setIncomingCaps(incomingCaps_);
     reactor->blockAllRecvSIG();
     Reload_Future_Workfunc(true);
 

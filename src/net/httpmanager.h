@@ -45,6 +45,8 @@ public:
     void Reload_Future_Workfunc(bool stopOnly);
 
     QSharedPointer<ZORBC::TcpReactor> reactor() const { return reactor_; }
+    // Caps on incoming messages of every reactor started afterwards.
+    void setIncomingCaps(const ZORBC::TcpReactor::IncomingCaps& caps) { incomingCaps_ = caps; }
 
 public slots:
     virtual void SlotRecvResponse(CTask_FormData record, bool stashed);
@@ -66,6 +68,7 @@ protected:
 
     QSharedPointer<ZORBC::TcpReactor> reactor_;
     ZORBT_TYPE kind_;
+    ZORBC::TcpReactor::IncomingCaps incomingCaps_;
     QMap<QString, Handler> routes_; // filled by the subclass's constructor
     QMutex mutex_;                  // guards requestQueue_ and busyUrls_
     QList<CTask_FormData> requestQueue_;

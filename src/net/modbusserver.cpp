@@ -7,9 +7,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
-#include <QTimer>
 
-#include "net/peerbounds.h"
 #include "platform/clock.h"
 
 #include <algorithm>
@@ -23,7 +21,6 @@ constexpr int kMaxWriteCount = 123;
 constexpr int kControlRegister = 4;
 constexpr int kRegisterSpace = 65536; // registers 0 to 65535
 constexpr int kOwnerWaitStepMs = 50;
-constexpr int kIdleCheckMs = 1000;
 constexpr int kRequestsPerPass = 16;
 // What a connection's socket takes in from the system ahead of the requests
 // being answered (a request has at most 260 bytes): a client that sends
@@ -158,9 +155,6 @@ bool ModbusServer::onStart(const QHostAddress& address, quint16 port)
         return false;
     }
     boundPort_.storeRelease(tcpServer_->serverPort());
-    idleTimer_ = std::make_unique<QTimer>();
-    connect(idleTimer_.get(), &QTimer::timeout, tcpServer_.get(), [this]() { checkIdle(); });
-    idleTimer_->start(Clock::interval(kIdleCheckMs));
     running_.storeRelease(1);
     return true;
 }
@@ -169,7 +163,6 @@ void ModbusServer::onFinish()
 {
     running_.storeRelease(0);
     boundPort_.storeRelease(0);
-    idleTimer_.reset();
     connectionsOf_.clear();
     connections_.storeRelease(0);
     tcpServer_.reset(); // the connection sockets are its children
@@ -193,19 +186,12 @@ void ModbusServer::dropConnection(QTcpSocket* socket, const char* why)
     socket->deleteLater();
 }
 
-void ModbusServer::checkIdle()
-{
-    const auto lastActivity = [](const Connection& c) { return c.lastActivityMs; };
-    for (QTcpSocket* socket : idleKeys(connectionsOf_, Clock::nowMs(), limits_.idleLimitMs, lastActivity))
-        dropConnection(socket, "idle: no complete request and no reply moving");
-}
-
 void ModbusServer::onBytesWritten(QTcpSocket* socket)
 {
     auto it = connectionsOf_.find(socket);
     if (it == connectionsOf_.end())
         return;
-    it->lastActivityMs = Clock::nowMs();
+    it->stamp.lastMs = Clock::nowMs();
     if (it->paused && socket->bytesToWrite() < limits_.maxPendingBytes) {
         it->paused = false;
         readFrom(socket); // what waited in the buffers is taken now
@@ -221,8 +207,8 @@ void ModbusServer::acceptPending()
         qDebug().noquote()
             << QStringLiteral("connect ip: %1, port:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
         if (connectionsOf_.size() >= limits_.maxConnections) {
-            const auto lastActivity = [](const Connection& c) { return c.lastActivityMs; };
-            if (QTcpSocket* oldest = quietest(connectionsOf_, lastActivity))
+            const auto stampOf = [](const Connection& c) { return c.stamp; };
+            if (QTcpSocket* oldest = quietest(connectionsOf_, stampOf))
                 dropConnection(oldest, "connection table full: the connection idle the longest makes room");
         }
         if (connectionsOf_.size() >= limits_.maxConnections) {
@@ -233,7 +219,8 @@ void ModbusServer::acceptPending()
         }
         socket->setReadBufferSize(kReadBuffer);
         Connection c;
-        c.lastActivityMs = Clock::nowMs();
+        c.stamp.lastMs = Clock::nowMs();
+        c.stamp.accepted = ++accepted_;
         connectionsOf_.insert(socket, c);
         connections_.storeRelease(connectionsOf_.size());
         connect(socket, &QTcpSocket::readyRead, tcpServer_.get(), [this, socket]() { readFrom(socket); });
@@ -292,7 +279,7 @@ void ModbusServer::readFrom(QTcpSocket* socket)
             return;
         const QByteArray frame = buffer.left(kHeaderBytes + length);
         buffer.remove(0, kHeaderBytes + length);
-        c.lastActivityMs = Clock::nowMs();
+        c.stamp.lastMs = Clock::nowMs();
         const QByteArray reply = analysis(
             frame,
             [this]() {

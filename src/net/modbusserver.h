@@ -18,10 +18,11 @@
 // A read past register 65535 is answered with exception 02. A request whose
 // protocol identifier is not 0 is no Modbus request: it gets no answer.
 //
-// Bounds: at most maxConnections() connections (one more makes the
-// connection idle the longest go); a connection whose replies wait unsent
-// for maxPendingBytes() is not read until they drain; one without a
-// complete request and without replies moving for idleLimitMs() is closed.
+// Bounds: at most maxConnections connections; one more makes the connection
+// idle the longest go (of those accepted in the same millisecond, the first
+// accepted), so a quiet connection stays open while the table has room. A
+// connection whose replies wait unsent for maxPendingBytes is not read until
+// they drain.
 //
 // The network work runs on a thread of its own; every read of the state and
 // the reset run on the owner's (GUI) thread through ModbusState, while the
@@ -34,13 +35,14 @@
 #include <QObject>
 #include <QVector>
 
+#include "net/peerbounds.h"
+
 #include <functional>
 #include <memory>
 
 class QTcpServer;
 class QTcpSocket;
 class QThread;
-class QTimer;
 
 // What the server reads and changes of the monitor; called on the thread
 // that owns the server only.
@@ -82,7 +84,6 @@ public:
     {
         int maxConnections = 32;
         qint64 maxPendingBytes = 64 * 1024;
-        qint64 idleLimitMs = 30000;
     };
     static Limits limits();
     static void setLimits(const Limits& limits);
@@ -110,7 +111,9 @@ private:
     struct Connection
     {
         QByteArray buffer; // bytes not yet taken as requests
-        qint64 lastActivityMs = 0;
+        // Last complete request or reply bytes taken by the peer, and the
+        // place in the order of acceptance.
+        PeerStamp stamp;
         bool paused = false; // replies wait unsent at the cap: not read
         int logged = 0;      // bounds already logged
     };
@@ -120,7 +123,6 @@ private:
     void onBytesWritten(QTcpSocket* socket);
     void dropConnection(QTcpSocket* socket, const char* why);
     void logBound(QTcpSocket* socket, Connection& c, int bit, const char* what);
-    void checkIdle();
     // Runs fn on the owner's thread and waits for it; false when the server
     // stopped meanwhile.
     bool runOnOwner(const std::function<void()>& fn);
@@ -131,8 +133,8 @@ private:
     std::unique_ptr<QThread> thread_;
     // Server thread only:
     std::unique_ptr<QTcpServer> tcpServer_;
-    std::unique_ptr<QTimer> idleTimer_;
     QHash<QTcpSocket*, Connection> connectionsOf_;
+    quint64 accepted_ = 0; // connections accepted so far
     Limits limits_;
     QAtomicInt connections_{0};
     QAtomicInt boundPort_{0};

@@ -8,6 +8,8 @@
 #include <QDebug>
 #include <QPointer>
 
+#include <sys/socket.h>
+
 namespace {
 // Well above the largest real message (a 1920x1080 colour image with its
 // parts and head is about 6.3 MB).
@@ -162,6 +164,8 @@ void Session::updateReading()
 
 void Session::closeForBound(const char* why)
 {
+    if (discarding_ && socket_)
+        socket_->abort(); // a refused connection whose peer goes on sending
     if (closed_)
         return;
     closeConnection(why);
@@ -198,6 +202,12 @@ qint64 Session::pendingSendBytes() const
 
 void Session::onReadyRead()
 {
+    if (discarding_) {
+        // The refusal is out; what the peer still sends is dropped unread.
+        while (socket_ && socket_->bytesAvailable() > 0)
+            socket_->skip(socket_->bytesAvailable());
+        return;
+    }
     QPointer<Session> self(this);
     // Whole messages in the buffer first; the socket is read only when none
     // is left and reading is not paused, one step at a time.
@@ -241,7 +251,9 @@ bool Session::accountHeldIncoming()
     if (delta == 0)
         return true;
     const qint64 total = gHeldIncomingBytes.fetchAndAddOrdered(delta) + delta;
-    return delta < 0 || total <= maxHeldIncomingBytes();
+    auto* reactor = static_cast<ZORBC::TcpReactor*>(reactor_);
+    const bool reactorFits = !reactor || reactor->addHeldIncoming(delta);
+    return delta < 0 || (total <= maxHeldIncomingBytes() && reactorFits);
 }
 
 void Session::taskUpdate(const QString& key, const QList<QVariant>& values)
@@ -251,6 +263,13 @@ void Session::taskUpdate(const QString& key, const QList<QVariant>& values)
 }
 
 void Session::closeConnection(const char* why)
+{
+    releaseAll(why);
+    if (socket_)
+        socket_->abort();
+}
+
+void Session::releaseAll(const char* why)
 {
     qWarning() << "session" << sessionIndex_ << "from" << qPrintable(peerText()) << "closed:" << why;
     closed_ = true;
@@ -262,8 +281,48 @@ void Session::closeConnection(const char* why)
     sendQueue_.clear();
     queuedBytes_ = 0;
     streaming_.reset();
-    if (socket_)
+}
+
+void Session::refuseBody(qint64 cap)
+{
+    // A request is told why before the connection ends, unless a message
+    // is still on its way out (the answer would cut into it).
+    const bool answer = !curRecv_->url.isEmpty() && !streaming_ && sendQueue_.isEmpty() && socket_;
+    const QString uuid = curRecv_->uuid;
+    const QString why = QStringLiteral("body of %1 bytes over the cap of %2%3")
+                            .arg(curRecv_->content_length)
+                            .arg(cap)
+                            .arg(answer ? QStringLiteral(", answered 413") : QString());
+    if (!answer) {
+        closeConnection(qPrintable(why));
+        return;
+    }
+    releaseAll(qPrintable(why));
+    CTask_FormData reply;
+    reply.method = QStringLiteral("POST");
+    reply.uuid = uuid;
+    reply.session_index = sessionIndex_;
+    reply.status = 413;
+    SCI_ExecObj_Send send(reply);
+    send.maxBuffered = maxPendingSendBytes();
+    if (send.SerializeWrite(socket_.data()) != SCI_ExecObj_Send::Written::Whole) {
         socket_->abort();
+        return;
+    }
+    // Closed only on our side once the answer is out: closing with the
+    // peer's bytes unread would reset the connection and could take the
+    // answer with it. The reactor's idle limit ends it if the peer never
+    // closes.
+    discarding_ = true;
+    socket_->flush();
+    shutdownWhenSent();
+    onReadyRead();
+}
+
+void Session::shutdownWhenSent()
+{
+    if (socket_ && socket_->bytesToWrite() == 0 && socket_->state() == QAbstractSocket::ConnectedState)
+        ::shutdown(int(socket_->socketDescriptor()), SHUT_WR);
 }
 
 Session::HeadCut Session::cutHead(const QByteArray& buffer, int* pos, QByteArray* head)
@@ -312,8 +371,10 @@ void Session::analyseBuffer_Setup1()
 
             curRecv_.reset(new SCI_ExecObj_Recv(head, sessionIndex_));
             curRecv_->setDuplex_Info(peerAddress_, peerPort_);
-            if (curRecv_->content_length > maxBodyBytes()) {
-                closeConnection("body too long");
+            const qint64 bodyCap =
+                reactor_ ? static_cast<ZORBC::TcpReactor*>(reactor_)->maxBodyBytes() : maxBodyBytes();
+            if (curRecv_->content_length > bodyCap) {
+                refuseBody(bodyCap);
                 return;
             }
             inBody_ = true;
@@ -427,6 +488,10 @@ int Session::SlotSendAction(SCI_ExecObj_Send send)
 void Session::onBytesWritten()
 {
     lastActivityMs_ = Clock::nowMs();
+    if (discarding_) {
+        shutdownWhenSent();
+        return;
+    }
     if (streaming_)
         drainSendQueue();
     if (readingPaused_)

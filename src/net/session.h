@@ -59,6 +59,8 @@ public:
     // after the call.
     static qint64 readBufferBytes();
     static void setReadBufferBytes(qint64 bytes);
+    // A reactor may set lower caps for its own connections
+    // (TcpReactor::setIncomingCaps).
     static qint64 maxBodyBytes();
     static void setMaxBodyBytes(qint64 bytes);
     // Bytes waiting to go out on one connection: what the socket holds
@@ -131,6 +133,13 @@ private:
     void takeBody();
     void drainSendQueue();
     void closeConnection(const char* why);
+    // Logs why and lets go of what the connection holds and queues; the
+    // socket is left as it is.
+    void releaseAll(const char* why);
+    // A head announced a body over cap: a request is answered 413 and the
+    // connection closed once that is out, anything else closed at once.
+    void refuseBody(qint64 cap);
+    void shutdownWhenSent();
     void onBytesWritten();
     // Logs the bound once per connection; bit is one of the Bound values.
     void logBound(int bit, const char* what);
@@ -158,6 +167,7 @@ private:
     qint64 heldIncoming_ = 0; // this session's share of heldIncomingBytes()
     bool draining_ = false;
     bool closed_ = false;
+    bool discarding_ = false; // refused: the answer goes out, input is dropped
     bool readingPaused_ = false;
     int heldRequests_ = 0;
     qint64 lastActivityMs_ = 0;

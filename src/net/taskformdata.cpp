@@ -152,6 +152,11 @@ QString CTask_FormData::getResponseFirstLine()
             code = -1;
             return QStringLiteral("HTTP/1.1 %1 Service Unavailable").arg(status);
         }
+        if (status == 413) {
+            msg = QStringLiteral("request body too large");
+            code = -1;
+            return QStringLiteral("HTTP/1.1 %1 Payload Too Large").arg(status);
+        }
         return QStringLiteral("HTTP/1.1 %1 OK").arg(status);
     }
     QString target = url;

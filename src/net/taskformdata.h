@@ -127,8 +127,8 @@ public:
     ~CTask_FormData();
 
     int getTaskPkgType() const;
-    // First line of the message that carries this record. For a 404 or 503
-    // reply it also sets code and msg.
+    // First line of the message that carries this record. For a 404, 413 or
+    // 503 reply it also sets code and msg.
     QString getResponseFirstLine();
 
     QString duplex_addr;

@@ -1,6 +1,7 @@
 #include "net/tcpreactor.h"
 
 #include "net/nettime.h"
+#include "net/peerbounds.h"
 #include "platform/clock.h"
 
 #include <QDebug>
@@ -212,6 +213,18 @@ QList<QPointer<Session>> TcpReactor::liveSessions() const
             out << it.value();
     }
     return out;
+}
+
+qint64 TcpReactor::maxBodyBytes() const
+{
+    const qint64 process = Session::maxBodyBytes();
+    return incomingCaps_.maxBodyBytes > 0 ? qMin(incomingCaps_.maxBodyBytes, process) : process;
+}
+
+bool TcpReactor::addHeldIncoming(qint64 delta)
+{
+    const qint64 total = heldIncoming_.fetchAndAddOrdered(delta) + delta;
+    return delta <= 0 || incomingCaps_.maxHeldBytes <= 0 || total <= incomingCaps_.maxHeldBytes;
 }
 
 qint64 TcpReactor::pendingSendTotal() const
@@ -600,13 +613,14 @@ void TcpServReactor::acceptPending()
             return;
         if (open >= maxConnections()) {
             // The connection idle the longest makes room, unless every one
-            // has a request waiting.
-            Session* oldest = nullptr;
+            // has a request waiting. Session indexes grow with every accept.
+            QMap<int, Session*> candidates;
             for (const QPointer<Session>& s : liveSessions()) {
-                if (s && s->heldRequests() == 0 && (!oldest || s->lastActivityMs() < oldest->lastActivityMs()))
-                    oldest = s.data();
+                if (s && s->heldRequests() == 0)
+                    candidates.insert(s->index(), s.data());
             }
-            if (oldest) {
+            const auto stampOf = [](const Session* s) { return PeerStamp{s->lastActivityMs(), quint64(s->index())}; };
+            if (Session* oldest = candidates.value(quietest(candidates, stampOf))) {
                 oldest->closeForBound("connection table full: the connection idle the longest makes room");
                 --open;
             }

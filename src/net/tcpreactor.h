@@ -74,6 +74,24 @@ public:
     // most (it must go). On the reactor thread.
     bool makeRoomToSend(Session* session, qint64 size);
 
+    // What incoming messages of this reactor's connections may hold, within
+    // Session's caps for the whole process (0: those alone). A head that
+    // announces a body over maxBodyBytes closes the connection (a request
+    // is answered 413 first); the incomplete messages of all its
+    // connections together hold at most maxHeldBytes, and the connection
+    // whose read goes beyond is closed. Set before the start.
+    struct IncomingCaps
+    {
+        qint64 maxBodyBytes = 0;
+        qint64 maxHeldBytes = 0;
+    };
+    void setIncomingCaps(const IncomingCaps& caps) { incomingCaps_ = caps; }
+    qint64 maxBodyBytes() const;
+    // Adds delta to what this reactor's connections hold of incomplete
+    // messages; false when that grew it beyond its cap. Any thread.
+    bool addHeldIncoming(qint64 delta);
+    qint64 heldIncomingBytes() const { return heldIncoming_.loadAcquire(); }
+
     // A request of the connection waits for the owner's thread (on the
     // reactor thread, as it is handed on); releaseRequest from any thread
     // once it is done. A connection reads no more while
@@ -135,6 +153,8 @@ protected:
     QAtomicInteger<qint64> lastContactMs_{0};
     QAtomicInt aliveStamp_{0};
     QAtomicPointer<QThread> reactorThread_{nullptr}; // set while the reactor thread runs
+    IncomingCaps incomingCaps_;
+    QAtomicInteger<qint64> heldIncoming_{0};
 };
 
 class TcpServReactor : public TcpReactor

@@ -14,6 +14,8 @@
 #include <QTcpSocket>
 
 #include <functional>
+#include <memory>
+#include <vector>
 #include "waits.h"
 
 namespace {
@@ -296,6 +298,36 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(reader.socket.state(), QAbstractSocket::UnconnectedState, kWaitMs);
         QCOMPARE(log.count(closed.arg(readerPort).arg("idle")), 1);
         QCOMPARE(server_->isCnted(), 0);
+    }
+
+    // Clients that came in the same millisecond: the one accepted first
+    // makes room, so the newest stay.
+    void burstKeepsTheNewestClients()
+    {
+        WebSkt_Server::Limits small;
+        small.maxConnections = 4;
+        const quint16 port = restartWith(small);
+        QVERIFY(port != 0);
+        Clock::setFrozen(true);
+        LogWatch log;
+        const QString full = QStringLiteral("closed: connection table full");
+        constexpr int kBurst = 12;
+        std::vector<std::unique_ptr<QTcpSocket>> clients;
+        QList<quint16> ports;
+        for (int i = 0; i < kBurst; ++i) {
+            clients.push_back(std::make_unique<QTcpSocket>());
+            QVERIFY(connectRaw(*clients.back(), port));
+            ports << clients.back()->localPort();
+            QTRY_COMPARE_WITH_TIMEOUT(log.count(full), qMax(0, i + 1 - small.maxConnections), kWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), qMin(i + 1, small.maxConnections), kWaitMs);
+        }
+        QString wrong;
+        for (int i = 0; i < kBurst; ++i) {
+            const bool closed = log.count(QStringLiteral("client 127.0.0.1:%1 closed").arg(ports[i])) == 1;
+            if (closed != (i < kBurst - small.maxConnections))
+                wrong += QStringLiteral(" %1%2").arg(closed ? "closed " : "kept ").arg(i);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
     // A client that takes its messages late is not idle while its output

@@ -27,6 +27,8 @@
 #include "net/network.h"
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
+#include "logwatch.h"
+#include "rawsocket.h"
 #include "testdb.h"
 #include "testinstall.h"
 
@@ -130,6 +132,7 @@ private slots:
     void clearCounters();
     void localClock();
     void subscriptionsAndPushes();
+    void oversizedBodiesAreRefused();
     void subscriptionTable();
 
 private:
@@ -606,6 +609,46 @@ void tst_HttpApi::subscriptionTable()
                                 .toArray();
     QCOMPARE(full.size(), HttpApiServer::kMaxSubscribers);
     QVERIFY(!full.contains(QStringLiteral("10.2.0.1;1;detected_info")));
+}
+
+// Every route takes a small JSON object: a body over 64 KiB is answered 413
+// from its head on and the connection ends, without its bytes being kept.
+void tst_HttpApi::oversizedBodiesAreRefused()
+{
+    LogWatch log;
+    const QByteArray fits = "{\"pad\":\"" + QByteArray(64 * 1024 - 10, 'p') + "\"}";
+    QCOMPARE(fits.size(), 64 * 1024);
+    QCOMPARE(call(QStringLiteral("/v18/http/get_product_infos"), fits).status, 200);
+
+    const Answer over = call(QStringLiteral("/v18/http/get_product_infos"), fits + " ");
+    QCOMPARE(over.status, 413);
+    QVERIFY2(over.head.startsWith("HTTP/1.1 413 Payload Too Large\r\n"), over.head.constData());
+    QCOMPARE(over.json(), QJsonObject({{"code", -1}, {"msg", "request body too large"}, {"result", QJsonObject()}}));
+
+    // A client announcing 60 MiB is told at once, while it still sends.
+    QTcpSocket big;
+    big.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(big.waitForConnected(5000));
+    const quint16 bigPort = big.localPort();
+    big.write("POST /v18/http/get_product_infos HTTP/1.1\r\nUser-Agent: big-1\r\nContent-Type: "
+              "application/json\r\nContent-Length: 62914560\r\n\r\n{\"pad\":\"" +
+              QByteArray(1024 * 1024, 'p'));
+    QByteArray got;
+    QElapsedTimer t;
+    t.start();
+    while (!got.contains("\r\n\r\n{") && t.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        big.waitForReadyRead(10);
+        got += big.readAll();
+    }
+    QVERIFY2(got.startsWith("HTTP/1.1 413 Payload Too Large\r\n"), got.constData());
+    QVERIFY(got.contains("\r\nUser-Agent: big-1\r\n"));
+    QVERIFY(waitClosed(big));
+    const QString line = QStringLiteral("from 127.0.0.1:%1 closed: body of 62914560 bytes over the cap of 65536, "
+                                        "answered 413")
+                             .arg(bigPort);
+    QCOMPARE(log.count(line), 1);
+    QCOMPARE(net->httpApi->reactor()->heldIncomingBytes(), qint64(0));
 }
 
 QTEST_MAIN(tst_HttpApi)

@@ -95,8 +95,10 @@ private slots:
     void garbageLengthClosesTheConnection();
     void portInUseLeavesTheServerIdle();
     void clientThatNeverReadsIsHeld();
-    void fullTableAndIdleConnections();
-    void slowReaderIsNotIdle();
+    void quietPollerKeepsItsConnection();
+    void fullTableMakesTheQuietestGo();
+    void burstKeepsTheNewestConnections();
+    void slowReaderIsNotTheQuietest();
 
 private:
     std::unique_ptr<TestInstall> install_;
@@ -465,7 +467,55 @@ void TestModbusServer::clientThatNeverReadsIsHeld()
     QCOMPARE(readWithLibmodbus(server_->boundPort()), 5);
 }
 
-void TestModbusServer::fullTableAndIdleConnections()
+namespace {
+// A standard client that keeps its connection from one read to the next, as
+// pollers do.
+struct Poller
+{
+    modbus_t* ctx;
+    explicit Poller(quint16 port) : ctx(modbus_new_tcp("127.0.0.1", port)) {}
+    ~Poller()
+    {
+        if (ctx) {
+            modbus_close(ctx);
+            modbus_free(ctx);
+        }
+    }
+    bool connect()
+    {
+        return ctx && onClientThread([this]() { return modbus_connect(ctx) == 0; });
+    }
+    // Registers 0 to 4 on the open connection: the count read, or -1.
+    int read()
+    {
+        return onClientThread([this]() {
+            uint16_t regs[5] = {};
+            return modbus_read_registers(ctx, 0, 5, regs);
+        });
+    }
+};
+} // namespace
+
+// A poller that asks every 35 s, or once an hour, is answered on the
+// connection it keeps: while the table has room nothing is closed for
+// quiet.
+void TestModbusServer::quietPollerKeepsItsConnection()
+{
+    Clock::setFrozen(true);
+    LogWatch log;
+    Poller poller(server_->boundPort());
+    QVERIFY(poller.connect());
+    QCOMPARE(poller.read(), 5);
+    for (const qint64 pause : {35000LL, 3600000LL}) {
+        Clock::advance(pause);
+        QTest::qWait(1500); // the server's once-a-second checks come round
+        QCOMPARE(poller.read(), 5);
+    }
+    QCOMPARE(server_->connectionCount(), 1);
+    QCOMPARE(log.count(QStringLiteral("closed:")), 0);
+}
+
+void TestModbusServer::fullTableMakesTheQuietestGo()
 {
     ModbusServer::Limits small;
     small.maxConnections = 3;
@@ -476,50 +526,91 @@ void TestModbusServer::fullTableAndIdleConnections()
     const quint16 port = server_->boundPort();
     std::vector<std::unique_ptr<QTcpSocket>> clients;
     QList<quint16> ports;
-    for (int i = 0; i < 3; ++i) {
+    auto connectOne = [&]() {
         clients.push_back(std::make_unique<QTcpSocket>());
         clients.back()->connectToHost(QHostAddress::LocalHost, port);
-        QVERIFY(clients.back()->waitForConnected(5000));
-        ports << clients.back()->localPort();
+        ports << (clients.back()->waitForConnected(5000) ? clients.back()->localPort() : 0);
+    };
+    const QString full = QStringLiteral("connection from 127.0.0.1:%1 closed: connection table full");
+    for (int i = 0; i < 3; ++i) {
+        connectOne();
+        QVERIFY(ports.last() != 0);
         QTRY_COMPARE_WITH_TIMEOUT(server_->connectionCount(), i + 1, kWaitMs);
         Clock::advance(1000);
     }
     // The first has been quiet the longest: a fourth client takes its place.
     QCOMPARE(readWithLibmodbus(port), 5);
     QVERIFY(waitClosed(*clients[0]));
-    QCOMPARE(log.count(QStringLiteral("connection from 127.0.0.1:%1 closed: connection table full").arg(ports[0])), 1);
+    QCOMPARE(log.count(full.arg(ports[0])), 1);
     QTRY_COMPARE_WITH_TIMEOUT(server_->connectionCount(), 2, kWaitMs); // the fourth has left again
 
-    // 30 s without a request: the quiet ones go, one that asked stays.
+    // Half a minute and more of quiet closes nothing; in the full table the
+    // one quiet since it came makes room, not the one that asked since.
     Clock::advance(20000);
     QCOMPARE(exchange(*clients[2], hex("0009 0000 0006 01 03 0000 0001")).size(), 11);
-    Clock::advance(12000);
+    Clock::advance(40000);
+    connectOne();
+    QTRY_COMPARE_WITH_TIMEOUT(server_->connectionCount(), 3, kWaitMs);
+    QCOMPARE(clients[1]->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(readWithLibmodbus(port), 5);
     QVERIFY(waitClosed(*clients[1]));
+    QCOMPARE(log.count(full.arg(ports[1])), 1);
     QCOMPARE(clients[2]->state(), QAbstractSocket::ConnectedState);
-    QCOMPARE(server_->connectionCount(), 1);
+    QCOMPARE(clients[3]->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(log.count(QStringLiteral("closed:")), 2);
 }
 
-// A client whose replies leave slowly is not idle while they move; once
-// nothing moves it is closed like any other.
-void TestModbusServer::slowReaderIsNotIdle()
+// Connections opened in one burst share their millisecond: of those, the one
+// accepted first makes room, so the newest stay.
+void TestModbusServer::burstKeepsTheNewestConnections()
+{
+    Clock::setFrozen(true);
+    LogWatch log;
+    const int max = ModbusServer::limits().maxConnections;
+    const int burst = max + 18;
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    QList<quint16> ports;
+    for (int i = 0; i < burst; ++i) {
+        clients.push_back(std::make_unique<QTcpSocket>());
+        clients.back()->connectToHost(QHostAddress::LocalHost, server_->boundPort());
+        QVERIFY(clients.back()->waitForConnected(5000));
+        ports << clients.back()->localPort();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("closed: connection table full")), burst - max, kWaitMs);
+    QString wrong;
+    for (int i = 0; i < burst; ++i) {
+        const bool closed = log.count(QStringLiteral("connection from 127.0.0.1:%1 closed").arg(ports[i])) == 1;
+        if (closed != (i < burst - max))
+            wrong += QStringLiteral(" %1%2").arg(closed ? "closed " : "kept ").arg(i);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QCOMPARE(server_->connectionCount(), max);
+}
+
+// Replies the client takes are signs of life: a client whose many replies
+// leave slowly is not the quiet one that makes room.
+void TestModbusServer::slowReaderIsNotTheQuietest()
 {
     // Every reply may wait in the server, beyond what the system's socket
     // buffers take (a few MB at most).
     ModbusServer::Limits large;
+    large.maxConnections = 2;
     large.maxPendingBytes = 32 * 1024 * 1024;
     ModbusServer::setLimits(large);
     QVERIFY(server_->reAction(QHostAddress::LocalHost, 0));
     const quint16 port = server_->boundPort();
     Clock::setFrozen(true);
     LogWatch log;
-    QTcpSocket quiet; // connects and says nothing
-    quiet.connectToHost(QHostAddress::LocalHost, port);
-    QVERIFY(quiet.waitForConnected(5000));
-    const quint16 quietPort = quiet.localPort();
     QTcpSocket slow; // asks for 10 MB of replies and takes them later
     slow.connectToHost(QHostAddress::LocalHost, port);
     QVERIFY(slow.waitForConnected(5000));
-    const quint16 slowPort = slow.localPort();
+    QTRY_COMPARE_WITH_TIMEOUT(server_->connectionCount(), 1, kWaitMs);
+    Clock::advance(1000);
+    QTcpSocket quiet; // connects after it and says nothing
+    quiet.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(quiet.waitForConnected(5000));
+    const quint16 quietPort = quiet.localPort();
+    QTRY_COMPARE_WITH_TIMEOUT(server_->connectionCount(), 2, kWaitMs);
     slow.setReadBufferSize(1);
     constexpr int kRequests = 40000;
     const QByteArray reply = hex("0001 0000 00FD 01 03 FA 0001 0000 0000 0000") + QByteArray(242, '\0');
@@ -530,7 +621,7 @@ void TestModbusServer::slowReaderIsNotIdle()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCOMPARE(state_->reads, kRequests);
 
-    // 20 s on the slow client takes every reply: its output moves.
+    // 20 s on, the slow client takes every reply: its output moves.
     Clock::advance(20000);
     slow.setReadBufferSize(0);
     QByteArray got;
@@ -544,16 +635,13 @@ void TestModbusServer::slowReaderIsNotIdle()
     QCOMPARE(got.size(), kRequests * reply.size());
     QVERIFY(got.left(reply.size()) == reply && got.right(reply.size()) == reply);
 
-    // 35 s after the start: the quiet one goes, the slow one is answered.
+    // A third client in the full table: the quiet one makes room.
     Clock::advance(15000);
+    QCOMPARE(readWithLibmodbus(port), 5);
     QVERIFY(waitClosed(quiet));
-    QCOMPARE(log.count(QStringLiteral("connection from 127.0.0.1:%1 closed: idle").arg(quietPort)), 1);
+    QCOMPARE(log.count(QStringLiteral("connection from 127.0.0.1:%1 closed: connection table full").arg(quietPort)), 1);
+    QCOMPARE(slow.state(), QAbstractSocket::ConnectedState);
     QCOMPARE(exchange(slow, hex("0009 0000 0006 01 03 0000 0001")).size(), 11);
-
-    // 31 s without a request or a reply moving.
-    Clock::advance(31000);
-    QVERIFY(waitClosed(slow));
-    QCOMPARE(log.count(QStringLiteral("connection from 127.0.0.1:%1 closed: idle").arg(slowPort)), 1);
 }
 
 QTEST_GUILESS_MAIN(TestModbusServer)

@@ -260,12 +260,14 @@ private slots:
     void workerAndSilentModes();
     void backlogOfOneConnectionIsCapped_data();
     void backlogOfOneConnectionIsCapped();
+    void halfSentBodiesShareOneCap_data();
     void halfSentBodiesShareOneCap();
     void clientThatNeverReadsIsHeld();
     void requestsWaitingForTheOwnerAreCapped();
     void replyLeavesAfterTheBusyMarkGoes();
     void idleConnectionsCloseAndMovingOnesStay();
     void fullTableMakesTheOldestIdleGo();
+    void burstKeepsTheNewestConnections();
     void outputOfAllConnectionsIsCapped();
     void tasksLeaveWithTheirMessages();
     void floodingPeersAreReadInSteps_data();
@@ -767,12 +769,34 @@ void TestTcpReactor::backlogOfOneConnectionIsCapped()
     QCOMPARE(p.session->pendingSendBytes(), qint64(0));
 }
 
+void TestTcpReactor::halfSentBodiesShareOneCap_data()
+{
+    // The cap of the whole process, or the service's own on its reactor
+    // (the process's then far above it).
+    QTest::addColumn<bool>("serviceCap");
+    QTest::newRow("process") << false;
+    QTest::newRow("service") << true;
+}
+
 void TestTcpReactor::halfSentBodiesShareOneCap()
 {
+    QFETCH(bool, serviceCap);
     const int body = 400000;
     const int part = 300000; // three parts fit under the cap, four do not
-    Session::setMaxHeldIncomingBytes(1000000);
-    QTRY_COMPARE_WITH_TIMEOUT(Session::heldIncomingBytes(), qint64(0), kWaitMs);
+    EchoService own;
+    EchoService* service = service_;
+    std::function<qint64()> held = []() { return Session::heldIncomingBytes(); };
+    if (serviceCap) {
+        ZORBC::TcpReactor::IncomingCaps caps;
+        caps.maxHeldBytes = 1000000;
+        own.setIncomingCaps(caps);
+        QVERIFY(own.startReactor(QHostAddress::LocalHost, 0, 4));
+        service = &own;
+        held = [&own]() { return own.reactor()->heldIncomingBytes(); };
+    } else {
+        Session::setMaxHeldIncomingBytes(1000000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(held(), qint64(0), kWaitMs);
     const QByteArray head = "POST /demo/echo HTTP/1.1\r\nUser-Agent: half\r\nContent-Type: application/json\r\n"
                             "Content-Length: " +
                             QByteArray::number(body) + "\r\n\r\n";
@@ -783,32 +807,33 @@ void TestTcpReactor::halfSentBodiesShareOneCap()
     for (int i = 0; i < 6; ++i) {
         clients.push_back(std::make_unique<Raw>());
         Raw& c = *clients.back();
-        QVERIFY(c.connectTo(service_->port()));
+        QVERIFY(c.connectTo(service->port()));
         if (i >= 3)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("closed: incomplete messages of all connections"));
         c.send(head + whole.left(part));
         if (i < 3)
-            QTRY_COMPARE_WITH_TIMEOUT(Session::heldIncomingBytes(), qint64(i + 1) * part, kWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(held(), qint64(i + 1) * part, kWaitMs);
         else
             QVERIFY(c.waitClosed());
-        QVERIFY(Session::heldIncomingBytes() <= 1000000);
+        QVERIFY(held() <= 1000000);
     }
-    QCOMPARE(Session::heldIncomingBytes(), qint64(3) * part);
+    QCOMPARE(held(), qint64(3) * part);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(clients[i]->s.state(), QAbstractSocket::ConnectedState);
 
     // A finished body gives its share back: the next one fits again.
     clients[0]->send(whole.mid(part));
     QCOMPARE(clients[0]->read(1).size(), 1);
-    QCOMPARE(Session::heldIncomingBytes(), qint64(2) * part);
+    QCOMPARE(held(), qint64(2) * part);
     Raw next;
-    QVERIFY(next.connectTo(service_->port()));
+    QVERIFY(next.connectTo(service->port()));
     next.send(head + whole.left(part));
-    QTRY_COMPARE_WITH_TIMEOUT(Session::heldIncomingBytes(), qint64(3) * part, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(held(), qint64(3) * part, kWaitMs);
 
     // Connections that go take their shares with them.
     clients.clear();
     next.s.abort();
+    QTRY_COMPARE_WITH_TIMEOUT(held(), qint64(0), kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(Session::heldIncomingBytes(), qint64(0), kWaitMs);
 }
 
@@ -1029,6 +1054,33 @@ void TestTcpReactor::fullTableMakesTheOldestIdleGo()
     QCOMPARE(service.sessions(), 3);
     clients[1]->send(echoRequest("second-again", 10));
     QCOMPARE(clients[1]->read(1).size(), 1);
+}
+
+// Connections that came in the same millisecond: the one accepted first
+// makes room, so the newest stay.
+void TestTcpReactor::burstKeepsTheNewestConnections()
+{
+    ZORBC::TcpServReactor::setMaxConnections(3);
+    Clock::setFrozen(true);
+    LogWatch log;
+    EchoService service;
+    QVERIFY(service.startReactor(QHostAddress::LocalHost, 0, 4));
+    constexpr int kBurst = 8;
+    std::vector<std::unique_ptr<Raw>> clients;
+    QList<quint16> ports;
+    for (int i = 0; i < kBurst; ++i) {
+        clients.push_back(std::make_unique<Raw>());
+        QVERIFY(clients.back()->connectTo(service.port()));
+        ports << clients.back()->s.localPort();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("closed: connection table full")), kBurst - 3, kWaitMs);
+    QString wrong;
+    for (int i = 0; i < kBurst; ++i) {
+        const bool closed = log.count(QStringLiteral("from 127.0.0.1:%1 closed").arg(ports[i])) == 1;
+        if (closed != (i < kBurst - 3))
+            wrong += QStringLiteral(" %1%2").arg(closed ? "closed " : "kept ").arg(i);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 void TestTcpReactor::outputOfAllConnectionsIsCapped()

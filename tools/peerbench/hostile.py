@@ -537,6 +537,62 @@ ROWS = [modbus_flood, modbus_idle, modbus_writes, http_idle, http_noread, http_s
         file_hog, file_hog3]
 
 
+def http_bigbodies(n=8, size=60 * 1024 * 1024, secs=30):
+    """8 HTTP clients each announce a 60 MiB body, send as much of it as the server takes and stay, for 30 s"""
+    p, api, folder = api_target()
+    watch = Watch(p, api)
+    head = (b"POST /v18/http/get_product_infos HTTP/1.1\r\nUser-Agent: big\r\nContent-Type: application/json\r\n"
+            b"Content-Length: " + str(size).encode() + b"\r\n\r\n")
+    chunk = b"p" * (1 << 20)
+    socks = [socket.create_connection(("127.0.0.1", api)) for _ in range(n)]
+    for s in socks:
+        s.setblocking(False)
+    sent = [-len(head)] * n  # body bytes sent; negative while the head is on its way
+    answers = [b""] * n
+    open_ = [True] * n
+    stop = time.time() + secs
+    while time.time() < stop:
+        moved = False
+        for k, s in enumerate(socks):
+            if not open_[k]:
+                continue
+            try:
+                if sent[k] < 0:
+                    sent[k] += s.send(head[len(head) + sent[k]:])
+                    moved = True
+                elif sent[k] < size - 1:
+                    sent[k] += s.send(chunk[:min(len(chunk), size - 1 - sent[k])])
+                    moved = True
+            except BlockingIOError:
+                pass
+            except OSError:
+                open_[k] = False
+            try:
+                d = s.recv(1 << 16)
+                if d:
+                    answers[k] += d
+                else:
+                    open_[k] = False
+                moved = True
+            except BlockingIOError:
+                pass
+            except OSError:
+                open_[k] = False
+        if not moved:
+            time.sleep(0.01)
+    under = watch.stop()
+    for s in socks:
+        s.close()
+    refused = sum(a.startswith(b"HTTP/1.1 413") for a in answers)
+    print(f"http_bigbodies ({n} clients announcing {size >> 20} MiB): {under}; "
+          f"{sum(max(0, x) for x in sent) >> 20} MiB of bodies sent, {refused} answered 413, "
+          f"{open_.count(False)} of {n} closed by the server")
+    p.kill()
+
+
+ROWS += [http_bigbodies]
+
+
 # The camera kit's WebSocket server (mm_peerbench --websocket answers every
 # message to its sender).
 import struct

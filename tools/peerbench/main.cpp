@@ -2,7 +2,8 @@
 // peers (hostile.py beside this file drives them and reads the resident
 // memory and descriptors of this process).
 //
-//   mm_peerbench                       serves an HTTP-API service (mode 4, a
+//   mm_peerbench                       serves an HTTP-API service (mode 4,
+//                                      the API's caps on requests, a
 //                                      route answering 1 MiB of JSON when
 //                                      asked with "big", the product route
 //                                      and the picture route answering the
@@ -41,6 +42,7 @@
 #include "camsdk/camerasdk.h"
 #include "camsdk/datagramreactor.h"
 #include "camsdk/wstransport.h"
+#include "net/httpapiserver.h"
 #include "net/httpmanager.h"
 #include "net/modbusserver.h"
 
@@ -61,6 +63,7 @@ class Api : public HttpManager
 public:
     Api() : HttpManager(ZORBT_SERVER)
     {
+        setIncomingCaps(HttpApiServer::incomingCaps());
         const QString pad(1024 * 1024, QLatin1Char('p'));
         routes_.insert(QStringLiteral("/v18/http/get_records"), [this, pad](CTask_FormData r) {
             CTask_FormData reply;
