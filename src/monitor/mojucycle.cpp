@@ -547,8 +547,10 @@ void MoJuWizard::sequenceInput(int i)
         flush();
     }
     sequencePos = k;
-    startDetections(i);
+    // The replay is used up here: a detection without delay runs inside the
+    // start below and may already replay the input for the next one.
     repeatInput = -1;
+    startDetections(i);
     update();
 }
 

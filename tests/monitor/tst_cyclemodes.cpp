@@ -259,6 +259,24 @@ void TestCycleModes::outputWordsOverTime_data()
            "CutOutputMode[0]=0 CutOutputMode[1]=1 CutOutputMode[2]=1"
         << "i1 d0 o9 i0 i8 o9 i0 i4 d1 o1 i0 i8 d2 o0 i0 i8 o0"
         << "b 9 1 0";
+    // Mode 3 with the defaults (every detection on input 0, the outputs of
+    // detection 0, 1 and the last on 1, 3 and 0): a detection without delay
+    // replays the input for the next one, so one edge runs the whole cycle
+    // and closes it, in either order mode, with or without a later delay.
+    QTest::newRow("multi-detection, no delays") << "sysFun=3 detectNum=3"
+                                                << "i1 w0 d2 i0 i1 w0 d2"
+                                                << "b 9 1 0 b 9 1 0";
+    QTest::newRow("multi-detection, no first delay") << "sysFun=3 detectNum=2 trigInDelay[1]=5"
+                                                     << "i1 w0 d1 i0 i1 w0 d1"
+                                                     << "3 1 0 3 1 0";
+    // In fixed order only the last detection cuts (all share one output
+    // row), at its start.
+    QTest::newRow("multi-detection in order, no delays") << "sysFun=3 detectNum=3 isOrderdetect=1"
+                                                         << "i1 w1 w0 d2 i0 i1 w1 w0 d2"
+                                                         << "1 0 1 0";
+    QTest::newRow("multi-detection in order, no first delay") << "sysFun=3 detectNum=2 isOrderdetect=1 trigInDelay[1]=5"
+                                                              << "i1 w1 w0 d1 i0 i1 w1 w0 d1"
+                                                              << "1 0 1 0";
     // Half-auto standard machine ignoring two ejector edges: only the third
     // edge of input 2 starts the mold check; its OK restarts the count.
     QTest::newRow("half-auto, ignoreInput2Times 2")
@@ -306,9 +324,9 @@ void TestCycleModes::outputWordsOverTime_data()
                                                  << "i1 d1 o0 i0 i8 d3 o5"
                                                  << "1 0 1 5";
     // Mode 3 in fixed order, two detections: the quota counts the OKs of
-    // detection 1, the last one.
+    // detection 1, the last one; one edge runs both.
     QTest::newRow("production quota, multi-detection") << "sysFun=3 detectNum=2 isOrderdetect=1 productAlarmCount=2"
-                                                       << "i1 d0 i0 i1 d1 i0 i1 d0 i0 i1 d1 o5"
+                                                       << "i1 w1 w0 d1 i0 i1 w1 w5 d1 o5"
                                                        << "1 0 1 5";
     // NG on output 0, OK on output 1, pulsed for pulse1 tenths: the quota's
     // OK pulses output 1 with the clamp cut and the alarm, which outlast it.
