@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "waits.h"
 #include "widgets/indexbutton.h"
+#include "widgets/warnbox.h"
 
 namespace {
 
@@ -155,7 +156,8 @@ void TestCycleModes::cleanup()
 // output word (or its publication since the token before, however short a
 // pulse, so that a slow run does not miss it); o<hex> the output word now; a<n> wait for alarm state n;
 // d<n> the detection the cycle is on; T<0|1> the input time-out running;
-// p every output pulse has run out.
+// p every output pulse has run out; c the production quota box is
+// confirmed.
 bool TestCycleModes::step(const QString& token)
 {
     MoJuWizard& w = *f->win;
@@ -169,6 +171,10 @@ bool TestCycleModes::step(const QString& token)
     }
     if (c == QLatin1Char('t')) {
         w.Run();
+        return true;
+    }
+    if (token == QLatin1String("c")) {
+        gpProductAlarmWarnBox->accept();
         return true;
     }
     if (token == QLatin1String("p")) {
@@ -328,6 +334,17 @@ void TestCycleModes::outputWordsOverTime_data()
     QTest::newRow("production quota, multi-detection") << "sysFun=3 detectNum=2 isOrderdetect=1 productAlarmCount=2"
                                                        << "i1 w1 w0 d1 i0 i1 w1 w5 d1 o5"
                                                        << "1 0 1 5";
+    // Three detections: the quota counts the OKs of the last one, so the
+    // middle detection never latches it and confirming the box after the
+    // last one leaves no detection of the cycle behind.
+    QTest::newRow("production quota, three detections in order")
+        << "sysFun=3 detectNum=3 isOrderdetect=1 trigInDelay[0]=2 trigInDelay[1]=2 trigInDelay[2]=5 "
+           "productAlarmCount=2"
+        << "i1 w1 w0 d2 i0 i1 w1 w5 d2 p o5 c o0 t o0"
+        << "1 0 1 5 0";
+    QTest::newRow("production quota, three detections, no delays") << "sysFun=3 detectNum=3 productAlarmCount=1"
+                                                                   << "i1 w5 d2 c o0 t o0"
+                                                                   << "b 9 1 5 0";
     // NG on output 0, OK on output 1, pulsed for pulse1 tenths: the quota's
     // OK pulses output 1 with the clamp cut and the alarm, which outlast it.
     QTest::newRow("production quota, isNG1OK2") << "sysFun=0 isUse0=0 isNG1OK2=1 pulse1=2 productAlarmCount=2"
