@@ -547,8 +547,10 @@ void MoJuWizard::sequenceInput(int i)
         flush();
     }
     sequencePos = k;
-    startDetections(i);
+    // The replay is used up here: a detection without delay runs inside the
+    // start below and may already replay the input for the next one.
     repeatInput = -1;
+    startDetections(i);
     update();
 }
 
@@ -778,11 +780,13 @@ void MoJuWizard::CheckNG(bool isClearNG)
         input2Count = 0;
     const bool pulseKind =
         p.isNG1OK2 || (mode != 3 && ((det == 0 && (p.isNG0Pulse || p.isOK0NotStop)) || (det == 1 && p.isNG1Pulse)));
-    // The production quota counts the OKs of the mold check. It is latched
-    // before any output of this result goes out, so that every publication
-    // from here on keeps the clamp cut and the alarm on (flush): the OK that
-    // reaches it never shows the machine a permit, in any mode or option.
-    if (!ng && det == 1 && p.productAlarmCount != 0) {
+    // The production quota counts the OKs of the mold check, the last
+    // detection of the cycle (in multi-detection the last of gDNum, not a
+    // middle one). It is latched before any output of this result goes out,
+    // so that every publication from here on keeps the clamp cut and the
+    // alarm on (flush): the OK that reaches it never shows the machine a
+    // permit, in any mode or option.
+    if (!ng && det == lastDetect(p) && p.productAlarmCount != 0) {
         if (cycleKind == 1) {
             productOKCount = 0;
         } else if (cycleKind == 0 && ++productOKCount >= p.productAlarmCount) {

@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "waits.h"
 #include "widgets/indexbutton.h"
+#include "widgets/warnbox.h"
 
 namespace {
 
@@ -155,7 +156,8 @@ void TestCycleModes::cleanup()
 // output word (or its publication since the token before, however short a
 // pulse, so that a slow run does not miss it); o<hex> the output word now; a<n> wait for alarm state n;
 // d<n> the detection the cycle is on; T<0|1> the input time-out running;
-// p every output pulse has run out.
+// p every output pulse has run out; c the production quota box is
+// confirmed.
 bool TestCycleModes::step(const QString& token)
 {
     MoJuWizard& w = *f->win;
@@ -169,6 +171,10 @@ bool TestCycleModes::step(const QString& token)
     }
     if (c == QLatin1Char('t')) {
         w.Run();
+        return true;
+    }
+    if (token == QLatin1String("c")) {
+        gpProductAlarmWarnBox->accept();
         return true;
     }
     if (token == QLatin1String("p")) {
@@ -259,6 +265,24 @@ void TestCycleModes::outputWordsOverTime_data()
            "CutOutputMode[0]=0 CutOutputMode[1]=1 CutOutputMode[2]=1"
         << "i1 d0 o9 i0 i8 o9 i0 i4 d1 o1 i0 i8 d2 o0 i0 i8 o0"
         << "b 9 1 0";
+    // Mode 3 with the defaults (every detection on input 0, the outputs of
+    // detection 0, 1 and the last on 1, 3 and 0): a detection without delay
+    // replays the input for the next one, so one edge runs the whole cycle
+    // and closes it, in either order mode, with or without a later delay.
+    QTest::newRow("multi-detection, no delays") << "sysFun=3 detectNum=3"
+                                                << "i1 w0 d2 i0 i1 w0 d2"
+                                                << "b 9 1 0 b 9 1 0";
+    QTest::newRow("multi-detection, no first delay") << "sysFun=3 detectNum=2 trigInDelay[1]=5"
+                                                     << "i1 w0 d1 i0 i1 w0 d1"
+                                                     << "3 1 0 3 1 0";
+    // In fixed order only the last detection cuts (all share one output
+    // row), at its start.
+    QTest::newRow("multi-detection in order, no delays") << "sysFun=3 detectNum=3 isOrderdetect=1"
+                                                         << "i1 w1 w0 d2 i0 i1 w1 w0 d2"
+                                                         << "1 0 1 0";
+    QTest::newRow("multi-detection in order, no first delay") << "sysFun=3 detectNum=2 isOrderdetect=1 trigInDelay[1]=5"
+                                                              << "i1 w1 w0 d1 i0 i1 w1 w0 d1"
+                                                              << "1 0 1 0";
     // Half-auto standard machine ignoring two ejector edges: only the third
     // edge of input 2 starts the mold check; its OK restarts the count.
     QTest::newRow("half-auto, ignoreInput2Times 2")
@@ -306,10 +330,21 @@ void TestCycleModes::outputWordsOverTime_data()
                                                  << "i1 d1 o0 i0 i8 d3 o5"
                                                  << "1 0 1 5";
     // Mode 3 in fixed order, two detections: the quota counts the OKs of
-    // detection 1, the last one.
+    // detection 1, the last one; one edge runs both.
     QTest::newRow("production quota, multi-detection") << "sysFun=3 detectNum=2 isOrderdetect=1 productAlarmCount=2"
-                                                       << "i1 d0 i0 i1 d1 i0 i1 d0 i0 i1 d1 o5"
+                                                       << "i1 w1 w0 d1 i0 i1 w1 w5 d1 o5"
                                                        << "1 0 1 5";
+    // Three detections: the quota counts the OKs of the last one, so the
+    // middle detection never latches it and confirming the box after the
+    // last one leaves no detection of the cycle behind.
+    QTest::newRow("production quota, three detections in order")
+        << "sysFun=3 detectNum=3 isOrderdetect=1 trigInDelay[0]=2 trigInDelay[1]=2 trigInDelay[2]=5 "
+           "productAlarmCount=2"
+        << "i1 w1 w0 d2 i0 i1 w1 w5 d2 p o5 c o0 t o0"
+        << "1 0 1 5 0";
+    QTest::newRow("production quota, three detections, no delays") << "sysFun=3 detectNum=3 productAlarmCount=1"
+                                                                   << "i1 w5 d2 c o0 t o0"
+                                                                   << "b 9 1 5 0";
     // NG on output 0, OK on output 1, pulsed for pulse1 tenths: the quota's
     // OK pulses output 1 with the clamp cut and the alarm, which outlast it.
     QTest::newRow("production quota, isNG1OK2") << "sysFun=0 isUse0=0 isNG1OK2=1 pulse1=2 productAlarmCount=2"

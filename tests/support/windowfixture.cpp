@@ -21,6 +21,7 @@
 #include "monitor/copy2movedisk.h"
 #include "monitor/diskmanager.h"
 #include "monitor/mojuwizard.h"
+#include "monitor/savefailimagethread.h"
 #include "monitor/statisticswidget.h"
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
@@ -67,6 +68,10 @@ WindowFixture::WindowFixture(Backup backup)
 
 WindowFixture::~WindowFixture()
 {
+    // The image-saving worker hands what it saved to the USB copy queue
+    // deleted below: it stops first.
+    if (win && win->saveFailThread)
+        win->saveFailThread->stop();
     // What the window started on first use, bound to this installation.
     delete StatisticsWidget::instance;
     delete ResStatisticsParam::instance;
