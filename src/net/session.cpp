@@ -169,8 +169,14 @@ void Session::closeForBound(const char* why)
 
 void Session::checkFileSend(qint64 nowMs)
 {
-    if (!closed_ && streaming_ && nowMs - streamingSinceMs_ >= kFileSendMs)
+    if (closed_ || !streaming_)
+        return;
+    if (streaming_->formdata.ownedFile) {
+        if (nowMs - streamMovedMs_ >= kFileSendMs)
+            closeConnection("file send stalled: the peer took nothing");
+    } else if (nowMs - streamingSinceMs_ >= kFileSendMs) {
         closeConnection("file send ran out of time");
+    }
 }
 
 Session::~Session()
@@ -427,8 +433,10 @@ int Session::SlotSendAction(SCI_ExecObj_Send send)
 void Session::onBytesWritten()
 {
     lastActivityMs_ = Clock::nowMs();
-    if (streaming_)
+    if (streaming_) {
+        streamMovedMs_ = lastActivityMs_;
         drainSendQueue();
+    }
     if (readingPaused_)
         updateReading();
 }
@@ -461,6 +469,7 @@ void Session::drainSendQueue()
             if (written == SCI_ExecObj_Send::Written::Streaming) {
                 streaming_ = std::move(next);
                 streamingSinceMs_ = Clock::nowMs();
+                streamMovedMs_ = streamingSinceMs_;
                 break;
             }
         } else {

@@ -75,9 +75,10 @@ public:
     bool makeRoomToSend(Session* session, qint64 size);
 
     // A request of the connection waits for the owner's thread (on the
-    // reactor thread, as it is handed on); releaseRequest from any thread
-    // once it is done. A connection reads no more while
-    // Session::maxHeldRequests() of its requests wait.
+    // reactor thread, as it is handed on; from another thread the hold is
+    // queued to the connection, behind what that thread queued before);
+    // releaseRequest from any thread once it is done. A connection reads no
+    // more while Session::maxHeldRequests() of its requests wait.
     void holdRequest(int sessionIndex);
     void releaseRequest(int sessionIndex);
 
