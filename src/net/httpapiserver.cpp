@@ -6,13 +6,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QTemporaryFile>
 
 #include "core/main.h"
 #include "core/mainhooks.h"
 #include "net/apihooks.h"
+#include "net/ownedfile.h"
+#include "net/recordanswer.h"
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
 
@@ -27,54 +27,9 @@ const char* const kTimeFormat = "yyyy-MM-dd hh:mm:ss";
 // The record and count routes walk at most this many days.
 constexpr qint64 kMaxDays = 366;
 
-// Rows of one operation-log day file, filtered with bound values.
-void queryRecordDay(const QString& file, const QDate& day, const QString& from, const QString& to, const QString& type,
-                    const QString& oper, QJsonArray& rows)
-{
-    const QString connection = QStringLiteral("apiRecord_") + QFileInfo(file).fileName();
-    {
-        if (QSqlDatabase::contains(connection))
-            QSqlDatabase::removeDatabase(connection);
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!db.open()) {
-            qWarning() << "Cannot open database:" << db.lastError().text();
-        } else {
-            QString sql = QStringLiteral("SELECT recordtime, recordpassword, remarks, recordtype FROM RECORD "
-                                         "WHERE recordtime BETWEEN ? AND ?");
-            if (!type.isNull())
-                sql += QStringLiteral(" AND recordtype = ?");
-            if (!oper.isNull())
-                sql += QStringLiteral(" AND recordpassword = ?");
-            QSqlQuery q(db);
-            q.prepare(sql + QStringLiteral(";"));
-            q.addBindValue(from);
-            q.addBindValue(to);
-            if (!type.isNull())
-                q.addBindValue(type);
-            if (!oper.isNull())
-                q.addBindValue(oper);
-            if (!q.exec()) {
-                qWarning() << "查询失败：" << q.lastError().text();
-            } else {
-                const QString date = day.toString(QStringLiteral("yyyy-MM-dd"));
-                while (q.next()) {
-                    QString time = q.value(0).toString();
-                    time.replace(QLatin1Char('.'), QLatin1Char(':'));
-                    QJsonArray row;
-                    row.append(date + QLatin1Char(' ') + time);
-                    row.append(q.value(1).toString());
-                    row.append(q.value(2).toString());
-                    row.append(q.value(3).toString());
-                    rows.append(row);
-                }
-            }
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(connection);
-}
+// A record answer that could not be written beside (a full disk, a folder
+// that cannot be written).
+const char* const kRecordsFailedText = "记录查询失败";
 } // namespace
 
 HttpApiServer::HttpApiServer(ZORB_NETMN* manager) : HttpManager(ZORBT_SERVER), manager(manager)
@@ -85,6 +40,9 @@ HttpApiServer::HttpApiServer(ZORB_NETMN* manager) : HttpManager(ZORBT_SERVER), m
     connect(&publishTimer, &QTimer::timeout, this, &HttpApiServer::slot_delay_publish_detectinfo);
     pushThread.setObjectName(QStringLiteral("api-push"));
     pushThread.start();
+    recordThread.setObjectName(QStringLiteral("api-records"));
+    recordWorker.moveToThread(&recordThread);
+    recordThread.start();
 
     auto bind = [this](const char* path, void (HttpApiServer::*handler)(const CTask_FormData&)) {
         routes_.insert(QString::fromLatin1(path), [this, handler](CTask_FormData r) { (this->*handler)(r); });
@@ -101,6 +59,9 @@ HttpApiServer::HttpApiServer(ZORB_NETMN* manager) : HttpManager(ZORBT_SERVER), m
 
 HttpApiServer::~HttpApiServer()
 {
+    stopRecords = true;
+    recordThread.quit();
+    recordThread.wait();
     pushThread.quit();
     pushThread.wait();
 }
@@ -127,6 +88,13 @@ quint16 HttpApiServer::listenPort() const
 void HttpApiServer::init()
 {
     startReactor(QHostAddress::Any, gListenPort, 4);
+    if (!answersSwept) {
+        // Answers a run that ended in the middle of a send left behind.
+        answersSwept = true;
+        QDir dir(answerDir());
+        for (const QString& name : dir.entryList({QStringLiteral("records-*")}, QDir::Files))
+            dir.remove(name);
+    }
     if (subscriberSettings)
         subscriberSettings->deleteLater();
     subscriberSettings =
@@ -292,52 +260,95 @@ void HttpApiServer::httpapi__get_records(const CTask_FormData& request)
         return;
     const QJsonObject& b = request.json;
     const QString format = QString::fromLatin1(kTimeFormat);
-    const QDateTime start = QDateTime::fromString(b.value(QStringLiteral("datetime_start")).toString(), format);
-    const QDateTime end = QDateTime::fromString(b.value(QStringLiteral("datetime_end")).toString(), format);
-    if (!start.isValid() || !end.isValid() || start.date().daysTo(end.date()) > kMaxDays) {
+    RecordWindow window;
+    window.start = QDateTime::fromString(b.value(QStringLiteral("datetime_start")).toString(), format);
+    window.end = QDateTime::fromString(b.value(QStringLiteral("datetime_end")).toString(), format);
+    if (!window.start.isValid() || !window.end.isValid() || window.start.date().daysTo(window.end.date()) > kMaxDays) {
         answerError(request, QStringLiteral("错误的时间格式"));
         return;
     }
-    QString type;
     if (b.contains(QStringLiteral("recordtype"))) {
         const QString t = b.value(QStringLiteral("recordtype")).toString();
         if (t != QLatin1String("all"))
-            type = t.isNull() ? QStringLiteral("") : t;
+            window.type = t.isNull() ? QStringLiteral("") : t;
     }
-    QString oper;
     if (b.contains(QStringLiteral("operator"))) {
         const QString o = b.value(QStringLiteral("operator")).toString();
         if (o != QLatin1String("all"))
-            oper = o.isEmpty() ? QStringLiteral("未登录") : o;
+            window.oper = o.isEmpty() ? QStringLiteral("未登录") : o;
     }
-    const QDate today = Clock::currentDateTime().date();
-    const QString dayStart = QStringLiteral("00.00.00");
-    const QString dayEnd = QStringLiteral("23.59.59");
-    QJsonArray rows;
-    QDate day = start.date();
-    QString from = start.time().toString(QStringLiteral("hh.mm.ss"));
-    // A reversed window holds nothing, also across days.
-    while (start <= end) {
-        const bool last = day >= end.date();
-        const QString to = last ? end.time().toString(QStringLiteral("hh.mm.ss")) : dayEnd;
-        QString file;
-        if (day == today) {
-            file = QStringLiteral("RECORD.db");
-        } else {
-            const QString name = day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".db");
-            if (QFileInfo(QDir(QStringLiteral("RECORD")).filePath(name)).isFile())
-                file = QStringLiteral("./RECORD/") + name;
-        }
-        if (!file.isEmpty() && QFileInfo(file).isFile())
-            queryRecordDay(file, day, from, to, type, oper, rows);
-        if (last)
-            break;
-        day = day.addDays(1);
-        from = dayStart;
+    window.today = Clock::currentDateTime().date();
+
+    // The answer is written beside, off this thread, and sent from disk as
+    // the connection drains; the request stays held until it is handed over.
+    if (recordAnswers->loadAcquire() >= kMaxRecordAnswers) {
+        callback_immediately(request, 503, QString());
+        return;
     }
-    QJsonObject o;
-    o.insert(QStringLiteral("record"), rows);
-    answer(request, o);
+    std::shared_ptr<const OwnedFile> file = makeAnswerFile();
+    if (!file) {
+        qWarning() << "record answer: no file can be made in" << answerDir();
+        callback_immediately(request, 500, QString::fromUtf8(kRecordsFailedText));
+        return;
+    }
+    holdRequest(request.session_index);
+    QMetaObject::invokeMethod(
+        &recordWorker,
+        [this, request, window, file]() {
+            QFile out(file->path());
+            bool ok =
+                out.open(QIODevice::WriteOnly | QIODevice::Truncate) && writeRecordReply(window, out, &stopRecords);
+            ok = out.flush() && ok;
+            out.close();
+            ok = ok && out.error() == QFileDevice::NoError;
+            if (!ok)
+                qWarning() << "record answer could not be written:" << file->path() << out.errorString();
+            std::shared_ptr<const OwnedFile> done = ok ? file : nullptr;
+            QMetaObject::invokeMethod(
+                this, [this, request, done]() { sendRecordAnswer(request, done); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+QString HttpApiServer::answerDir() const
+{
+    return QDir(manager->workspace).filePath(QStringLiteral("tmp"));
+}
+
+std::shared_ptr<const OwnedFile> HttpApiServer::makeAnswerFile()
+{
+    const QString dir = answerDir();
+    if (!QDir().mkpath(dir))
+        return nullptr;
+    QTemporaryFile t(dir + QStringLiteral("/records-XXXXXX.json"));
+    t.setAutoRemove(false);
+    if (!t.open())
+        return nullptr;
+    const QString path = t.fileName();
+    t.close();
+    const std::shared_ptr<QAtomicInt> live = recordAnswers;
+    live->ref();
+    return std::make_shared<const OwnedFile>(path, [live]() { live->deref(); });
+}
+
+void HttpApiServer::sendRecordAnswer(const CTask_FormData& request, std::shared_ptr<const OwnedFile> file)
+{
+    if (!file) {
+        callback_immediately(request, 500, QString::fromUtf8(kRecordsFailedText));
+    } else {
+        // The reply of the JSON kind, its body from the file: the same head
+        // and bytes.
+        CTask_FormData reply;
+        reply.url.clear();
+        reply.uuid = request.uuid;
+        reply.session_index = request.session_index;
+        reply.device_id = gDeviceID;
+        reply.content_type = QStringLiteral("application/json");
+        reply.files.insert(file->path(), QByteArray());
+        reply.ownedFile = std::move(file);
+        sendAsync(reply);
+    }
+    releaseRequest(request.session_index);
 }
 
 void HttpApiServer::httpapi__set_clear_curcount(const CTask_FormData& request)

@@ -13,8 +13,13 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <atomic>
+#include <memory>
+
 #include "net/httpmanager.h"
 #include "net/network.h"
+
+class OwnedFile;
 
 struct Skt_Session
 {
@@ -52,6 +57,11 @@ public:
     void httpapi__set_localclock(const CTask_FormData& request);
     void httpapi__subscriber_baseinfo(const CTask_FormData& request);
 
+    // The installation's place for answers written beside ("tmp" in the
+    // network workspace); emptied of what an earlier run left at the first
+    // init.
+    QString answerDir() const;
+
     // Live push targets of a topic; drops entries older than an hour.
     QList<Skt_Session> getSubscriber_FromTopic(const QString& topic);
     // Pushes the message to every live subscriber of the topic; from another
@@ -67,6 +77,9 @@ public:
     static constexpr int kMaxSubscribers = 64;
     // A registration lives this long after the last one.
     static constexpr qint64 kSubscriptionLifeMs = 3600000;
+    // Record answers written beside at once (being written, waiting or
+    // sending); a request beyond them is answered 503, as a busy route is.
+    static constexpr int kMaxRecordAnswers = 8;
 
     QMap<QString, QVariant> subscribers;
 
@@ -79,6 +92,11 @@ private:
                 const QMap<QString, QString>& headers = QMap<QString, QString>());
     void answerError(const CTask_FormData& request, const QString& text);
     void storeSubscribers();
+    // A new empty file in answerDir(), counted while held.
+    std::shared_ptr<const OwnedFile> makeAnswerFile();
+    // On this thread: the written answer (null: it failed) goes out and the
+    // request is released.
+    void sendRecordAnswer(const CTask_FormData& request, std::shared_ptr<const OwnedFile> file);
     // The last-cycle object of a record ("pictures" added).
     static QJsonObject lastCycleObject(const ZORB_NETMN::sAPI_LastDetect_Info& record);
 
@@ -88,6 +106,12 @@ private:
     CVariant<ZORB_NETMN::sAPI_LastDetect_Info> pendingPublish; // the copy the timer publishes
     // Connections to subscribers are made here, off the GUI thread.
     QThread pushThread;
+    // Record answers are written here, one after the other.
+    QThread recordThread;
+    QObject recordWorker;
+    std::atomic<bool> stopRecords{false};
+    std::shared_ptr<QAtomicInt> recordAnswers = std::make_shared<QAtomicInt>(0);
+    bool answersSwept = false;
 
     friend class tst_HttpApi;
 };

@@ -110,6 +110,12 @@ void HttpManager::queueToOwner(ZORBC::TcpReactor* reactor, int sessionIndex, std
         Qt::QueuedConnection);
 }
 
+void HttpManager::holdRequest(int sessionIndex)
+{
+    if (reactor_)
+        reactor_->holdRequest(sessionIndex);
+}
+
 void HttpManager::releaseRequest(int sessionIndex)
 {
     if (reactor_)

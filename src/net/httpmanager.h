@@ -63,6 +63,9 @@ protected:
     // The request or response is passed to this object's thread; its
     // connection counts it as waiting until call has run there.
     void queueToOwner(ZORBC::TcpReactor* reactor, int sessionIndex, std::function<void()> call);
+    // A handler whose answer comes later holds its request (the connection
+    // counts it as waiting) until it releases it with the answer.
+    void holdRequest(int sessionIndex);
     void releaseRequest(int sessionIndex);
     void workerTakeOne();
 

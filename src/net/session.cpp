@@ -173,8 +173,14 @@ void Session::closeForBound(const char* why)
 
 void Session::checkFileSend(qint64 nowMs)
 {
-    if (!closed_ && streaming_ && nowMs - streamingSinceMs_ >= kFileSendMs)
+    if (closed_ || !streaming_)
+        return;
+    if (streaming_->formdata.ownedFile) {
+        if (nowMs - streamMovedMs_ >= kFileSendMs)
+            closeConnection("file send stalled: the peer took nothing");
+    } else if (nowMs - streamingSinceMs_ >= kFileSendMs) {
         closeConnection("file send ran out of time");
+    }
 }
 
 Session::~Session()
@@ -492,8 +498,10 @@ void Session::onBytesWritten()
         shutdownWhenSent();
         return;
     }
-    if (streaming_)
+    if (streaming_) {
+        streamMovedMs_ = lastActivityMs_;
         drainSendQueue();
+    }
     if (readingPaused_)
         updateReading();
 }
@@ -526,6 +534,7 @@ void Session::drainSendQueue()
             if (written == SCI_ExecObj_Send::Written::Streaming) {
                 streaming_ = std::move(next);
                 streamingSinceMs_ = Clock::nowMs();
+                streamMovedMs_ = streamingSinceMs_;
                 break;
             }
         } else {

@@ -106,7 +106,10 @@ public:
     void closeForBound(const char* why);
     // A file body may stream for kFileSendMs at most: past that (nowMs, the
     // clock seam's) the connection is closed, since the rest of the
-    // announced body will not come. Called by the reactor every second.
+    // announced body will not come. A body written beside for its message
+    // (CTask_FormData::ownedFile, such as a long record answer) goes on while
+    // the peer takes it: only kFileSendMs without a byte taken closes. Called
+    // by the reactor every second.
     static constexpr qint64 kFileSendMs = 30000;
     void checkFileSend(qint64 nowMs);
 
@@ -162,6 +165,7 @@ private:
     // instead of interleaving.
     std::unique_ptr<SCI_ExecObj_Send> streaming_;
     qint64 streamingSinceMs_ = 0;
+    qint64 streamMovedMs_ = 0;                         // the socket's last report of bytes out while streaming
     QList<QPair<SCI_ExecObj_Send, qint64>> sendQueue_; // with the size each counts for
     qint64 queuedBytes_ = 0;
     qint64 heldIncoming_ = 0; // this session's share of heldIncomingBytes()

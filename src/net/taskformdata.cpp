@@ -87,6 +87,7 @@ void CTask_FormData::copyFrom(const CTask_FormData& o)
     variants = o.variants;
     mats = o.mats;
     files = o.files;
+    ownedFile = o.ownedFile;
 }
 
 void CTask_FormData::takeFrom(CTask_FormData& o)
@@ -110,6 +111,7 @@ void CTask_FormData::takeFrom(CTask_FormData& o)
     variants = std::move(o.variants);
     mats = std::move(o.mats);
     files = std::move(o.files);
+    ownedFile = std::move(o.ownedFile);
     // Leave the source's texts and containers empty whatever the moves did.
     o.duplex_addr.clear();
     o.method.clear();
@@ -126,6 +128,7 @@ void CTask_FormData::takeFrom(CTask_FormData& o)
     o.variants.clear();
     o.mats.clear();
     o.files.clear();
+    o.ownedFile.reset();
 }
 
 int CTask_FormData::getTaskPkgType() const

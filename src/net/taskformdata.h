@@ -14,6 +14,10 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include <memory>
+
+class OwnedFile;
+
 // Holds at most one value of T under a mutex of its own. Every operation
 // takes the mutex for its own duration only; the lock is not recursive.
 template <typename T> class CVariant
@@ -150,6 +154,10 @@ public:
     QMap<QString, QVariant> variants;
     QMap<QString, cv::Mat> mats;
     QMap<QString, QByteArray> files;
+    // The file of the body in files when it was written beside for this
+    // message alone: removed once no copy of the record holds it. Such a
+    // body streams as long as the peer keeps taking it.
+    std::shared_ptr<const OwnedFile> ownedFile;
     CVariant<TcpTsk_Info> tsk_info;
 
 private:

@@ -264,8 +264,14 @@ void TcpReactor::holdRequest(int sessionIndex)
         QMutexLocker lock(&sessionMutex_);
         s = sessions_.value(sessionIndex);
     }
-    if (s && s->thread() == QThread::currentThread())
-        s->holdRequest();
+    Session* session = s.data();
+    if (!session)
+        return;
+    if (session->thread() == QThread::currentThread())
+        session->holdRequest();
+    else
+        QMetaObject::invokeMethod(
+            session, [session]() { session->holdRequest(); }, Qt::QueuedConnection);
 }
 
 void TcpReactor::releaseRequest(int sessionIndex)

@@ -93,9 +93,10 @@ public:
     qint64 heldIncomingBytes() const { return heldIncoming_.loadAcquire(); }
 
     // A request of the connection waits for the owner's thread (on the
-    // reactor thread, as it is handed on); releaseRequest from any thread
-    // once it is done. A connection reads no more while
-    // Session::maxHeldRequests() of its requests wait.
+    // reactor thread, as it is handed on; from another thread the hold is
+    // queued to the connection, behind what that thread queued before);
+    // releaseRequest from any thread once it is done. A connection reads no
+    // more while Session::maxHeldRequests() of its requests wait.
     void holdRequest(int sessionIndex);
     void releaseRequest(int sessionIndex);
 

@@ -3,10 +3,14 @@
 // to the route's handler as the server does (API switched on, two cameras
 // of two detections, the statistics query behind the count route, a
 // temporary installation with its databases). Answers go nowhere: no
-// listener runs.
+// listener runs. A record answer is written on the server's own thread and
+// handed over on this one: the input is done when its file is gone.
 #include "fuzzsupport.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QJsonDocument>
+#include <QThread>
 
 #include "core/main.h"
 #include "net/apihooks.h"
@@ -50,6 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0; // the session drops a request whose body does not parse
     HttpApiServer* api = ZORB_NETMN::getInstance()->httpApi;
     (api->*kRoutes[data[0] % 8])(request);
+    const QDir answers(api->answerDir());
+    while (!answers.entryList({QStringLiteral("records-*")}, QDir::Files).isEmpty()) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
     api->subscribers.clear();
     fuzz::forgetCommands();
     return 0;

@@ -25,12 +25,15 @@
 #include "net/apihooks.h"
 #include "net/httpapiserver.h"
 #include "net/network.h"
+#include "net/session.h"
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
+#include "diskfaults.h"
 #include "logwatch.h"
 #include "rawsocket.h"
 #include "testdb.h"
 #include "testinstall.h"
+#include "waits.h"
 
 namespace {
 
@@ -44,11 +47,11 @@ struct Answer
 };
 
 // A finished QProcess without blocking the event loop the handlers run on.
-bool waitFor(QProcess& p)
+bool waitFor(QProcess& p, int limitMs = 20000)
 {
     QElapsedTimer t;
     t.start();
-    while (p.state() != QProcess::NotRunning && t.elapsed() < 20000)
+    while (p.state() != QProcess::NotRunning && t.elapsed() < limitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return p.state() == QProcess::NotRunning;
 }
@@ -129,6 +132,7 @@ private slots:
     void lastCycleRecord();
     void detectedPicture();
     void records();
+    void recordsOfBusyDays();
     void clearCounters();
     void localClock();
     void subscriptionsAndPushes();
@@ -137,7 +141,7 @@ private slots:
 
 private:
     void configure(bool api);
-    Answer call(const QString& route, const QByteArray& body);
+    Answer call(const QString& route, const QByteArray& body, int maxSeconds = 10);
 
     std::unique_ptr<TestInstall> install;
     ZORB_NETMN* net = nullptr;
@@ -171,15 +175,15 @@ void tst_HttpApi::configure(bool api)
     QVERIFY(port != 0);
 }
 
-Answer tst_HttpApi::call(const QString& route, const QByteArray& body)
+Answer tst_HttpApi::call(const QString& route, const QByteArray& body, int maxSeconds)
 {
     QProcess curl;
     curl.start(QStringLiteral("curl"),
-               {QStringLiteral("-s"), QStringLiteral("-i"), QStringLiteral("--max-time"), QStringLiteral("10"),
+               {QStringLiteral("-s"), QStringLiteral("-i"), QStringLiteral("--max-time"), QString::number(maxSeconds),
                 QStringLiteral("-H"), QStringLiteral("Content-Type: application/json"), QStringLiteral("--data-binary"),
                 QString::fromUtf8(body), QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(route)});
     Answer a;
-    if (!waitFor(curl))
+    if (!waitFor(curl, maxSeconds * 1000 + 10000))
         return a;
     const QByteArray out = curl.readAllStandardOutput();
     const int e = out.indexOf("\r\n\r\n");
@@ -450,6 +454,82 @@ void tst_HttpApi::records()
         const Answer a = call(QStringLiteral("/v18/http/get_records"), body);
         QCOMPARE(a.result().value(QStringLiteral("errorstring")).toString(), QStringLiteral("错误的时间格式"));
     }
+}
+
+// Days of a busy machine give an answer far larger than a connection may
+// hold waiting to go out: it still arrives whole, byte for byte what the
+// one-piece reply of those rows is, and the file it was sent from is gone
+// afterwards. A temporary place that cannot take the answer gives an error,
+// never a cut 200.
+void tst_HttpApi::recordsOfBusyDays()
+{
+    const int rowsPerDay = 24000;
+    const QStringList days{"2025-03-01", "2025-03-02", "2025-03-03", "2025-03-04", "2025-03-05"};
+    QList<QStringList> rows;
+    for (int i = 0; i < rowsPerDay; ++i) {
+        const int s = i * 86400 / rowsPerDay;
+        rows << QStringList{QStringLiteral("%1.%2.%3")
+                                .arg(s / 3600, 2, 10, QLatin1Char('0'))
+                                .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+                                .arg(s % 60, 2, 10, QLatin1Char('0')),
+                            i % 3 ? QStringLiteral("admin") : QStringLiteral("未登录"),
+                            QStringLiteral("修改参数 \"camera %1\": %2 -> %3 \\ \t").arg(i % 8 + 1).arg(i).arg(i + 1),
+                            i % 2 ? "set" : "API"};
+    }
+    QDir().mkpath(QStringLiteral("RECORD"));
+    const QString first = QStringLiteral("RECORD/%1.db").arg(days[0]);
+    {
+        TestDb db(first);
+        db.exec(QStringLiteral("CREATE TABLE RECORD (recordtime TEXT, recordpassword TEXT, remarks TEXT, "
+                               "recordtype TEXT, accountName TEXT)"));
+        QVERIFY(db.database().transaction());
+        QSqlQuery q = db.query();
+        q.prepare(QStringLiteral("INSERT INTO RECORD VALUES (?, ?, ?, ?, 'x')"));
+        for (const QStringList& r : rows) {
+            for (int c = 0; c < 4; ++c)
+                q.bindValue(c, r[c]);
+            QVERIFY(q.exec());
+        }
+        QVERIFY(db.database().commit());
+    }
+    for (int d = 1; d < days.size(); ++d)
+        QVERIFY(QFile::copy(first, QStringLiteral("RECORD/%1.db").arg(days[d])));
+    auto cleanDays = qScopeGuard([&days]() {
+        for (const QString& d : days)
+            QFile::remove(QStringLiteral("RECORD/%1.db").arg(d));
+    });
+
+    QJsonArray all;
+    for (const QString& d : days) {
+        for (const QStringList& r : rows)
+            all.append(QJsonArray{d + QLatin1Char(' ') + QString(r[0]).replace(QLatin1Char('.'), QLatin1Char(':')),
+                                  r[1], r[2], r[3]});
+    }
+    const QJsonObject whole{{QStringLiteral("code"), 0},
+                            {QStringLiteral("msg"), QStringLiteral("OK")},
+                            {QStringLiteral("result"), QJsonObject{{QStringLiteral("record"), all}}}};
+    const QByteArray expected = QJsonDocument(whole).toJson(QJsonDocument::Compact);
+    QVERIFY(expected.size() > Session::maxPendingSendBytes());
+
+    const QByteArray window = R"({"datetime_start": "2025-03-01 00:00:00", "datetime_end": "2025-03-05 23:59:59"})";
+    const QString tmp = QDir(net->workspace).filePath(QStringLiteral("tmp"));
+    const Answer a = call(QStringLiteral("/v18/http/get_records"), window, 120);
+    QCOMPARE(a.status, 200);
+    QVERIFY(a.head.contains("\r\nContent-Type: application/json\r\nDevice-ID: SN-0042\r\nContent-Length: " +
+                            QByteArray::number(expected.size())));
+    QCOMPARE(a.body.size(), expected.size());
+    QVERIFY(a.body == expected);
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(tmp).entryList(QDir::Files), QStringList(), kWaitMs);
+
+    // A disk that fills while the answer is written beside.
+    {
+        const FileSizeLimit full(1024 * 1024);
+        QVERIFY(full.isSet());
+        const Answer cut = call(QStringLiteral("/v18/http/get_records"), window, 120);
+        QCOMPARE(cut.status, 500);
+        QCOMPARE(cut.json().value(QStringLiteral("msg")).toString(), QStringLiteral("记录查询失败"));
+    }
+    QCOMPARE(QDir(tmp).entryList(QDir::Files), QStringList());
 }
 
 // A reset whose counter file could not be written is refused, not passed

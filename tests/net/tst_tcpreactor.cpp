@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "net/httpmanager.h"
+#include "net/ownedfile.h"
 #include "platform/clock.h"
 #include "logwatch.h"
 #include "rawsocket.h"
@@ -163,6 +164,17 @@ public:
             reply.files.insert(filePath, QByteArray());
             sendAsync(reply);
         });
+        // A copy of the file written for this answer alone.
+        routes_.insert(QStringLiteral("/demo/ownedfile"), [this](CTask_FormData r) {
+            const QString copy = filePath + QLatin1Char('.') + r.uuid;
+            QFile::copy(filePath, copy);
+            CTask_FormData reply;
+            reply.uuid = r.uuid;
+            reply.session_index = r.session_index;
+            reply.files.insert(copy, QByteArray());
+            reply.ownedFile = std::make_shared<const OwnedFile>(copy);
+            sendAsync(reply);
+        });
     }
     quint16 port() const { return reactor_ ? reactor_->boundPort() : 0; }
     int sessions() const { return reactor_ ? reactor_->sessionCount() : 0; }
@@ -273,6 +285,7 @@ private slots:
     void floodingPeersAreReadInSteps_data();
     void floodingPeersAreReadInSteps();
     void fileSendsHoldUpNoOtherConnection();
+    void ownedFileStreamsWhileTaken();
 
 private:
     TestInstall* inst_ = nullptr;
@@ -1255,6 +1268,60 @@ void TestTcpReactor::fileSendsHoldUpNoOtherConnection()
     QCOMPARE(log.count(QStringLiteral("closed:")), 1);
     p.send(echoRequest("p-last", 10));
     QCOMPARE(p.read(1, true, 10000).size(), 1);
+}
+
+// A body written beside for its message goes on as long as the peer keeps
+// taking it, however long that is; a peer that takes nothing for the bound
+// is closed. Either way the file goes once the message is done with.
+void TestTcpReactor::ownedFileStreamsWhileTaken()
+{
+    // Far more than the system's socket buffers take.
+    const QByteArray data = markedBlocks(32 * 1024 * 1024);
+    const QString path = inst_->path(QStringLiteral("owned.bin"));
+    QVERIFY(TestInstall::writeFile(path, data));
+    Clock::setFrozen(true);
+    ZORBC::TcpServReactor::setIdleLimitMs(0);
+    LogWatch log;
+    EchoService service;
+    service.filePath = path;
+    QVERIFY(service.startReactor(QHostAddress::LocalHost, 0, 4));
+
+    Raw h;
+    QVERIFY(h.connectTo(service.port()));
+    holdBackReads(h.s);
+    const quint16 hPort = h.s.localPort();
+    h.send(request("/demo/ownedfile", "h"));
+    QTRY_VERIFY_WITH_TIMEOUT(h.s.bytesAvailable() > 0, kWaitMs);
+
+    // P takes a little at a time while the clock runs far past the bound.
+    Raw p;
+    QVERIFY(p.connectTo(service.port()));
+    p.s.setReadBufferSize(64 * 1024);
+    p.send(request("/demo/ownedfile", "p"));
+    qint64 advanced = 0;
+    QElapsedTimer t;
+    t.start();
+    while (p.buf.size() < data.size() && p.s.state() == QAbstractSocket::ConnectedState && t.elapsed() < kWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        p.s.waitForReadyRead(10);
+        const QByteArray got = p.s.read(64 * 1024);
+        if (got.isEmpty())
+            continue;
+        p.buf += got;
+        Clock::advance(1000);
+        advanced += 1000;
+    }
+    QVERIFY2(advanced > 2 * Session::kFileSendMs, qPrintable(QString::number(advanced)));
+    const QList<QByteArray> file = p.read(1, true, 10000);
+    QCOMPARE(file.size(), 1);
+    QVERIFY(bodyOf(file.first()) == data);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(path + QStringLiteral(".p")), kWaitMs);
+
+    QTRY_COMPARE_WITH_TIMEOUT(
+        log.count(QStringLiteral("from 127.0.0.1:%1 closed: file send stalled: the peer took nothing").arg(hPort)), 1,
+        kWaitMs);
+    QCOMPARE(log.count(QStringLiteral("closed:")), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(path + QStringLiteral(".h")), kWaitMs);
 }
 
 QTEST_MAIN(TestTcpReactor)

@@ -532,9 +532,177 @@ def file_hog3():
     file_hog(3)
 
 
+# The record route over day files the row writes into the monitor's RECORD
+# folder: 24,000 rows a day (the demo's own rate), every day a copy of one
+# file. The answer is checked against the query on that file, written as the
+# one-piece reply: its length and a hash, read as it comes.
+RECORD_ROWS = 24000
+
+
+def record_rows():
+    """the rows of one day: time, operator, remarks, type"""
+    rows = []
+    for i in range(RECORD_ROWS):
+        t = i * 86400 // RECORD_ROWS
+        rows.append((f"{t // 3600:02d}.{t // 60 % 60:02d}.{t % 60:02d}", "admin" if i % 3 else "未登录",
+                     f"修改参数 \"camera {i % 8 + 1}\": {i} -> {i + 1}", ("set", "operate", "API")[i % 3]))
+    return rows
+
+
+def write_days(home, days):
+    """day files RECORD/<date>.db for the dates, the rows the query gives"""
+    import shutil, sqlite3
+    folder = os.path.join(home, "RECORD")
+    os.makedirs(folder, exist_ok=True)
+    first = os.path.join(folder, "peerbench-day.db")
+    if os.path.exists(first):
+        os.remove(first)
+    db = sqlite3.connect(first)
+    db.execute("CREATE TABLE RECORD (recordtime TEXT, recordpassword TEXT, remarks TEXT, recordtype TEXT, "
+               "accountName TEXT)")
+    db.executemany("INSERT INTO RECORD VALUES (?, ?, ?, ?, 'peerbench')", record_rows())
+    db.commit()
+    rows = db.execute("SELECT * FROM RECORD WHERE recordtime BETWEEN '00.00.00' AND '23.59.59'").fetchall()
+    db.close()
+    for d in days:
+        shutil.copyfile(first, os.path.join(folder, d.isoformat() + ".db"))
+    os.remove(first)
+    return rows
+
+
+def expected_answer(days, rows):
+    """(length, sha256) of the reply body for the days"""
+    import hashlib, json
+    h, n = hashlib.sha256(), 0
+    first = True
+    for part in [b'{"code":0,"msg":"OK","result":{"record":[']:
+        h.update(part); n += len(part)
+    # One day's rows written once with a stand-in date, which each day replaces.
+    stand_in = "0000-00-00"
+    one_day = ",".join(json.dumps([f"{stand_in} {r[0].replace('.', ':')}", r[1], r[2], r[3]], ensure_ascii=False,
+                                  separators=(",", ":")) for r in rows).encode()
+    for d in days:
+        text = one_day.replace(b'["' + stand_in.encode() + b" ", b'["' + d.isoformat().encode() + b" ")
+        if not first:
+            text = b"," + text
+        first = False
+        h.update(text); n += len(text)
+    h.update(b"]}}"); n += 3
+    return n, h.hexdigest()
+
+
+def record_request(days):
+    body = ('{"datetime_start":"%s 00:00:00","datetime_end":"%s 23:59:59"}' %
+            (days[0].isoformat(), days[-1].isoformat())).encode()
+    return (b"POST /v18/http/get_records HTTP/1.1\r\nUser-Agent: records\r\nContent-Type: application/json\r\n"
+            b"Content-Length: " + str(len(body)).encode() + b"\r\n\r\n" + body)
+
+
+def record_client(port, days, out, k, limit, retries=20):
+    """asks for the days and reads the answer as it comes: (status, length, bytes, sha256, seconds to the
+    last byte, times answered 503); a 503 (the route busy) is asked again 0.2 s later"""
+    import hashlib
+    t0 = time.time()
+    for busy in range(retries + 1):
+        got = record_once(port, days, limit)
+        if not got[0].startswith("HTTP/1.1 503") or busy == retries:
+            break
+        time.sleep(0.2)
+    out[k] = got + (time.time() - t0, busy)
+
+
+def record_once(port, days, limit):
+    import hashlib
+    h, total, status, length = hashlib.sha256(), 0, "no answer", None
+    try:
+        s = socket.create_connection(("127.0.0.1", port), timeout=limit)
+        s.sendall(record_request(days))
+        buf = b""
+        while length is None or total < length:
+            d = s.recv(1 << 20)
+            if not d:
+                break
+            if length is None:
+                buf += d
+                e = buf.find(b"\r\n\r\n")
+                if e < 0:
+                    continue
+                status = buf[:buf.find(b"\r\n")].decode(errors="replace")
+                length = 0
+                for line in buf[:e].split(b"\r\n"):
+                    if line.lower().startswith(b"content-length:"):
+                        length = int(line.split(b":")[1])
+                d = buf[e + 4:]
+            h.update(d)
+            total += len(d)
+        s.close()
+    except OSError as e:
+        status = f"{status} ({e.__class__.__name__})"
+    return (status, length, total, h.hexdigest())
+
+
+def records(n_clients, n_days, row, limit=600, growth_stop_mb=4096):
+    """n clients at once ask for the records of n_days busy days"""
+    import datetime
+    if not MONITOR:
+        print(f"{row}: runs against the whole monitor only (monitor.sh)")
+        return
+    p = Running(MONITOR)
+    home = os.readlink(f"/proc/{MONITOR}/cwd")
+    today = datetime.date.today()
+    days = [today - datetime.timedelta(days=n_days - i) for i in range(n_days)]
+    rows = write_days(home, days)
+    length, digest = expected_answer(days, rows)
+    watch = Watch(p, 10100)
+    out = [None] * n_clients
+    clients = [threading.Thread(target=record_client, args=(10100, days, out, k, limit)) for k in range(n_clients)]
+    for t in clients:
+        t.start()
+    stopped = None
+    t0 = time.time()
+    while any(t.is_alive() for t in clients):
+        if watch.peak - watch.base > growth_stop_mb:
+            # Past any bound: the monitor is ended before it takes the machine's memory.
+            stopped = time.time() - t0
+            watch.done = True
+            watch.t.join()
+            os.kill(MONITOR, 9)
+            break
+        time.sleep(0.25)
+    for t in clients:
+        t.join()
+    under = watch.stop() if stopped is None else f"resident {watch.base} MB, peak +{watch.peak - watch.base} MB"
+    whole = sum(1 for o in out if o and o[1] == length and o[2] == length and o[3] == digest)
+    last = max(o[4] for o in out if o)
+    kinds = sorted(set(o[0] for o in out if o))
+    busy = sum(o[5] for o in out if o)
+    slow = sorted(round(dt, 2) for ok, dt in watch.asks if dt > 0.5)
+    under += f", over 0.5 s: {slow}"
+    print(f"{row}: {under}; expected {length} bytes; {whole} of {n_clients} answers whole and equal, "
+          f"last byte after {last:.1f} s; status {kinds}; got {[o[2] for o in out if o]} bytes; "
+          f"{busy} times 503 (asked again)" +
+          (f"; growth beyond {growth_stop_mb} MB after {stopped:.0f} s: the monitor was stopped"
+           if stopped is not None else ""))
+
+
+def records_year():
+    """records over 366 days of 24,000 rows"""
+    records(1, 366, "records_year")
+
+
+def records_5days_2():
+    """two clients at once ask for five days of 24,000 rows"""
+    records(2, 5, "records_5days_2")
+
+
+def records_5days_4():
+    """four clients at once ask for five days of 24,000 rows"""
+    records(4, 5, "records_5days_4")
+
+
 ROWS = [modbus_flood, modbus_idle, modbus_writes, http_idle, http_noread, http_sequential, udp_partials,
         sdk_init, http_pipeline, http_pipeline16, http_pipeline_reader, relay_flood,
-        file_hog, file_hog3]
+        file_hog, file_hog3, records_year, records_5days_2, records_5days_4]
 
 
 def http_bigbodies(n=8, size=60 * 1024 * 1024, secs=30):
