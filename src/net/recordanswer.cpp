@@ -48,10 +48,7 @@ public:
         any_ = true;
     }
 
-    void write(const char* data, qint64 size)
-    {
-        ok_ = ok_ && out_.write(data, size) == size;
-    }
+    void write(const char* data, qint64 size) { ok_ = ok_ && out_.write(data, size) == size; }
 
 private:
     QIODevice& out_;

@@ -18,9 +18,9 @@ struct RecordWindow
 {
     QDateTime start;
     QDateTime end;
-    QString type;     // null: every record type
-    QString oper;     // null: every operator
-    QDate today;      // read from RECORD.db, the other days from RECORD/<date>.db
+    QString type; // null: every record type
+    QString oper; // null: every operator
+    QDate today;  // read from RECORD.db, the other days from RECORD/<date>.db
 };
 
 // Writes the whole reply body for the window to out: days in ascending
