@@ -20,22 +20,6 @@ QList<QStringList> accountRows(const QString& file)
         QStringLiteral("SELECT name, accounttype, password, lastlogintime FROM account_infos ORDER BY rowid"));
 }
 
-// The other holder of a busy file: it lets go when the account manager
-// reports the file busy (from inside that report, so nothing here waits on
-// time).
-TestDb* gLockHolder = nullptr;
-QtMessageHandler gPreviousHandler = nullptr;
-
-void releaseWhenBusy(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtWarningMsg && gLockHolder && message.contains(QLatin1String("is busy"))) {
-        TestDb* holder = gLockHolder;
-        gLockHolder = nullptr;
-        holder->exec("ROLLBACK");
-    }
-    gPreviousHandler(type, context, message);
-}
-
 QStringList names(const AccountManager& m)
 {
     QStringList n;
@@ -256,12 +240,13 @@ void TestAccountDb::busyFileAskedAgain()
     lock->exec("BEGIN EXCLUSIVE");
     lock->exec("INSERT INTO account_params VALUES ('x', '', '')");
     Clock::setScale(0);
-    gLockHolder = lock.get();
-    gPreviousHandler = qInstallMessageHandler(releaseWhenBusy);
-    AccountManager* m = f->start();
-    qInstallMessageHandler(gPreviousHandler);
-    const bool wasBusy = !gLockHolder;
-    gLockHolder = nullptr;
+    bool wasBusy = false;
+    AccountManager* m = nullptr;
+    {
+        const ReleaseWhenBusy release(lock.get());
+        m = f->start();
+        wasBusy = release.released();
+    }
     lock.reset();
     QVERIFY(!m->accountsReadOnly);
     QVERIFY(m->checkPassword("admin", "2468"));

@@ -41,22 +41,6 @@ QByteArray fileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The other holder of a busy PARAM.db lets go when the parameter manager
-// reports the file busy (from inside that report, so nothing here waits on
-// time).
-TestDb* gLockHolder = nullptr;
-QtMessageHandler gPreviousHandler = nullptr;
-
-void releaseWhenBusy(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtWarningMsg && gLockHolder && message.contains(QLatin1String("is busy"))) {
-        TestDb* holder = gLockHolder;
-        gLockHolder = nullptr;
-        holder->exec(QStringLiteral("ROLLBACK"));
-    }
-    gPreviousHandler(type, context, message);
-}
-
 } // namespace
 
 class TestParameterManager : public QObject
@@ -267,13 +251,13 @@ void TestParameterManager::busyFileIsWaitedFor()
     QString seen;
     DialogWatch watch;
     ModalAnswerer::answerNext(true, 5000, released ? nullptr : &seen);
-    gLockHolder = released ? lock.get() : nullptr;
-    gPreviousHandler = qInstallMessageHandler(releaseWhenBusy);
+    bool wasReleased = false;
     ParameterManager* pm = ParameterManager::getInstance();
-    pm->init();
-    qInstallMessageHandler(gPreviousHandler);
-    const bool wasReleased = released && !gLockHolder;
-    gLockHolder = nullptr;
+    {
+        const ReleaseWhenBusy release(released ? lock.get() : nullptr);
+        pm->init();
+        wasReleased = release.released();
+    }
     QCOMPARE(wasReleased, released);
     QVERIFY(CommandRunner::instance().recorded().isEmpty());
     if (released) {

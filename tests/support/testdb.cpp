@@ -85,3 +85,38 @@ std::unique_ptr<TestDb> lockParameterFile(const QString& file)
     lock->exec(QStringLiteral("BEGIN EXCLUSIVE"));
     return lock;
 }
+
+namespace {
+TestDb* sBusyHolder = nullptr;
+bool sBusyReleased = false;
+QtMessageHandler sPreviousHandler = nullptr;
+
+void releaseWhenBusy(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && sBusyHolder && message.contains(QLatin1String("is busy"))) {
+        TestDb* holder = sBusyHolder;
+        sBusyHolder = nullptr;
+        sBusyReleased = true;
+        holder->exec(QStringLiteral("ROLLBACK"));
+    }
+    sPreviousHandler(type, context, message);
+}
+} // namespace
+
+ReleaseWhenBusy::ReleaseWhenBusy(TestDb* holder)
+{
+    sBusyHolder = holder;
+    sBusyReleased = false;
+    sPreviousHandler = qInstallMessageHandler(releaseWhenBusy);
+}
+
+ReleaseWhenBusy::~ReleaseWhenBusy()
+{
+    qInstallMessageHandler(sPreviousHandler);
+    sBusyHolder = nullptr;
+}
+
+bool ReleaseWhenBusy::released() const
+{
+    return sBusyReleased;
+}

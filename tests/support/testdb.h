@@ -40,3 +40,17 @@ private:
 // manager's connection is opened again so that it meets the lock at once
 // instead of waiting the driver's 5 s for it.
 std::unique_ptr<TestDb> lockParameterFile(const QString& file);
+
+// While it lives, `holder` (may be null: then it only listens) lets go of
+// its lock, rolling its transaction back, the moment the program under test
+// warns that the file "is busy": from inside that warning, so the test waits
+// on no time. released() says whether that happened. One at a time.
+class ReleaseWhenBusy
+{
+public:
+    explicit ReleaseWhenBusy(TestDb* holder);
+    ~ReleaseWhenBusy();
+    ReleaseWhenBusy(const ReleaseWhenBusy&) = delete;
+    ReleaseWhenBusy& operator=(const ReleaseWhenBusy&) = delete;
+    bool released() const;
+};
