@@ -30,6 +30,19 @@ constexpr qint64 kMaxDays = 366;
 // A record answer that could not be written beside (a full disk, a folder
 // that cannot be written).
 const char* const kRecordsFailedText = "记录查询失败";
+
+// The answer to `request` whose body is the file at `path`, sent from disk.
+CTask_FormData fileReply(const CTask_FormData& request, const QString& path, const QString& contentType)
+{
+    CTask_FormData reply;
+    reply.url.clear();
+    reply.uuid = request.uuid;
+    reply.session_index = request.session_index;
+    reply.device_id = gDeviceID;
+    reply.content_type = contentType;
+    reply.files.insert(path, QByteArray());
+    return reply;
+}
 } // namespace
 
 HttpApiServer::HttpApiServer(ZORB_NETMN* manager) : HttpManager(ZORBT_SERVER), manager(manager)
@@ -244,14 +257,7 @@ void HttpApiServer::httpapi__get_detected_picture(const CTask_FormData& request)
         answerError(request, QStringLiteral("未查询到图片"));
         return;
     }
-    CTask_FormData reply;
-    reply.url.clear();
-    reply.uuid = request.uuid;
-    reply.session_index = request.session_index;
-    reply.device_id = gDeviceID;
-    reply.content_type = QStringLiteral("image/jpeg");
-    reply.files.insert(path, QByteArray());
-    sendAsync(reply);
+    sendAsync(fileReply(request, path, QStringLiteral("image/jpeg")));
 }
 
 void HttpApiServer::httpapi__get_records(const CTask_FormData& request)
@@ -338,13 +344,7 @@ void HttpApiServer::sendRecordAnswer(const CTask_FormData& request, std::shared_
     } else {
         // The reply of the JSON kind, its body from the file: the same head
         // and bytes.
-        CTask_FormData reply;
-        reply.url.clear();
-        reply.uuid = request.uuid;
-        reply.session_index = request.session_index;
-        reply.device_id = gDeviceID;
-        reply.content_type = QStringLiteral("application/json");
-        reply.files.insert(file->path(), QByteArray());
+        CTask_FormData reply = fileReply(request, file->path(), QStringLiteral("application/json"));
         reply.ownedFile = std::move(file);
         sendAsync(reply);
     }
