@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang-format lld
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5websockets5-dev qttools5-dev qttools5-dev-tools
   libopencv-dev libdlib-dev libgoogle-glog-dev
-  libsodium-dev libdlib-data libmodbus-dev iproute2
+  libsodium-dev libdlib-data libmodbus-dev iproute2 unzip xz-utils
   xvfb xauth x11-apps xdotool imagemagick fonts-wqy-microhei curl sqlite3
 )
 missing=()

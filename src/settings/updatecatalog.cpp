@@ -78,12 +78,16 @@ QStringList UpdateCatalog::packageNames(const QString& line)
 
 void UpdateCatalog::readListing(const QString& url, int column, int depth)
 {
-    if (depth > kMaxDepth || mVisited.contains(url))
+    // A listing that did not answer in time ends the read: the server has
+    // shown itself unreachable, and every further folder would hold the
+    // panel for its own wait.
+    if (depth > kMaxDepth || mVisited.contains(url) || mGaveUp)
         return;
     mVisited.insert(url);
     const Fetched got = mFetch(url);
     if (got.status == FetchStatus::TimedOut) {
         mReachable = false;
+        mGaveUp = true;
         qInfo() << "error";
         return;
     }

@@ -7,7 +7,8 @@
 // "<hr>" tags are removed.
 //
 // Each URL is read once (the visited set) and folders are followed at most
-// kMaxDepth levels below the root. Every column keeps its own package list,
+// kMaxDepth levels below the root; the first listing that does not answer in
+// time ends the read. Every column keeps its own package list,
 // empty when its folder held none; packages of the root listing itself form
 // a column without a title.
 
@@ -49,8 +50,9 @@ public:
     // Reads the root listing and, through it, the folders below.
     void read();
 
-    // True until a listing does not answer in time; an answer without error
-    // sets it again, an answer with an error leaves it.
+    // True until a listing does not answer in time, which ends the read (no
+    // further listing is asked); before that an answer without error sets
+    // it again, an answer with an error leaves it.
     bool reachable() const { return mReachable; }
     const QVector<UpdateColumn>& columns() const { return mColumns; }
     // The download URL of the first package of that name; empty when none.
@@ -70,6 +72,7 @@ private:
     QString mRoot;
     Fetcher mFetch;
     bool mReachable = true;
+    bool mGaveUp = false; // a listing timed out: nothing more is read
     QSet<QString> mVisited;
     QVector<UpdateColumn> mColumns;
 };

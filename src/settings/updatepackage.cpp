@@ -48,10 +48,15 @@ void removePackageFilesBut(const QString& keep)
 
 // Moves the checked staging file into place (replacing a package of the
 // same name in one step); the other package files go only once it is there.
-StageResult replaceWith(const QString& staged, const QString& fileName, const std::function<void()>& beforeReplace)
+StageResult replaceWith(const QString& staged, const QString& fileName, const BeforeReplace& beforeReplace)
 {
-    if (beforeReplace)
-        beforeReplace();
+    if (beforeReplace) {
+        const StageResult ready = beforeReplace();
+        if (!ready.ok) {
+            QFile::remove(staged);
+            return ready;
+        }
+    }
     const QString target = installPath(fileName);
     if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) != 0) {
         const QString why = QString::fromLocal8Bit(strerror(errno));
@@ -74,10 +79,11 @@ StageResult checkStaged(const QString& staged, qint64 expectedSize, const QStrin
         return {false, QStringLiteral("incomplete package: %1 of %2 bytes").arg(size).arg(expectedSize)};
     }
     const ArchiveCheck kind = archiveCheckFor(fileName);
-    if (expectedSize < 0 && kind == ArchiveCheck::SizeOnly) {
+    if (expectedSize < 0 && !checkReadsToEnd(kind)) {
         // Neither a length nor an archive check could tell a cut package.
         QFile::remove(staged);
-        return {false, QStringLiteral("package of %1 bytes without an announced length cannot be checked").arg(size)};
+        return {false,
+                QStringLiteral("package of %1 bytes without an announced length cannot be shown whole").arg(size)};
     }
     if (!archiveLists(staged, kind)) {
         QFile::remove(staged);
@@ -129,9 +135,10 @@ void removePackageFiles()
 
 ArchiveCheck archiveCheckFor(const QString& fileName)
 {
-    if (fileName.endsWith(QLatin1String(".tar")) || fileName.endsWith(QLatin1String(".tar.gz")) ||
-        fileName.endsWith(QLatin1String(".tar.xz")))
+    if (fileName.endsWith(QLatin1String(".tar")))
         return ArchiveCheck::Tar;
+    if (fileName.endsWith(QLatin1String(".tar.gz")) || fileName.endsWith(QLatin1String(".tar.xz")))
+        return ArchiveCheck::CompressedTar;
     if (fileName.endsWith(QLatin1String(".gz")))
         return ArchiveCheck::Gzip;
     if (fileName.endsWith(QLatin1String(".zip")))
@@ -139,6 +146,11 @@ ArchiveCheck archiveCheckFor(const QString& fileName)
     if (fileName.endsWith(QLatin1String(".rar")))
         return ArchiveCheck::Rar;
     return ArchiveCheck::SizeOnly;
+}
+
+bool checkReadsToEnd(ArchiveCheck kind)
+{
+    return kind == ArchiveCheck::CompressedTar || kind == ArchiveCheck::Gzip || kind == ArchiveCheck::Zip;
 }
 
 bool archiveLists(const QString& path, ArchiveCheck kind)
@@ -158,13 +170,14 @@ bool archiveLists(const QString& path, ArchiveCheck kind)
         return ok;
     }
     case ArchiveCheck::Tar:
+    case ArchiveCheck::CompressedTar:
         r = runner.query(QStringLiteral("tar"), {QStringLiteral("-tf"), path}, kListTimeoutMs);
         break;
     case ArchiveCheck::Gzip:
         r = runner.query(QStringLiteral("gzip"), {QStringLiteral("-t"), path}, kListTimeoutMs);
         break;
     case ArchiveCheck::Zip:
-        r = runner.query(QStringLiteral("unzip"), {QStringLiteral("-l"), path}, kListTimeoutMs);
+        r = runner.query(QStringLiteral("unzip"), {QStringLiteral("-tq"), path}, kListTimeoutMs);
         break;
     }
     if (r.exitCode != 0)
@@ -173,7 +186,7 @@ bool archiveLists(const QString& path, ArchiveCheck kind)
 }
 
 StageResult stageData(const QByteArray& data, qint64 expectedSize, const QString& fileName,
-                      const std::function<void()>& beforeReplace)
+                      const BeforeReplace& beforeReplace)
 {
     if (!QDir().mkpath(installDir()))
         return {false, QStringLiteral("path error")};
@@ -198,18 +211,22 @@ StageResult stageFile(const QString& sourcePath, const QString& fileName)
     QFile in(sourcePath);
     if (!in.open(QIODevice::ReadOnly))
         return {false, QStringLiteral("cannot read ") + sourcePath};
-    const qint64 expected = in.size();
+    const qint64 expected = in.isSequential() ? -1 : in.size();
     if (!QDir().mkpath(installDir()))
         return {false, QStringLiteral("path error")};
     const QString staged = stagingPath(fileName);
     QFile out(staged);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return {false, QStringLiteral("path error")};
+    // Read until the source says it has no more (a pipe may have nothing
+    // waiting before its end).
     QByteArray block;
     bool ok = true;
-    while (ok && !in.atEnd()) {
+    while (ok) {
         block = in.read(1 << 20);
-        ok = !block.isEmpty() && out.write(block) == block.size();
+        if (block.isEmpty())
+            break;
+        ok = out.write(block) == block.size();
     }
     ok = ok && in.error() == QFileDevice::NoError && out.flush();
     out.close();
@@ -223,31 +240,37 @@ StageResult stageFile(const QString& sourcePath, const QString& fileName)
     return replaceWith(staged, fileName, {});
 }
 
-void deleteBackupFiles()
+void deleteBackupFiles(const QString& keep)
 {
     QDir root(SysPaths::map(QStringLiteral("/root")));
     const QStringList entries = root.entryList(QDir::Files | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
         const QStringList parts = entry.split(QLatin1Char('-'));
-        if (entry.contains(QLatin1String(".tar.gz")) && parts.size() >= 3 && parts[0] == QLatin1String("bin") &&
-            parts[1] == QLatin1String("AOI"))
+        if (entry != keep && entry.contains(QLatin1String(".tar.gz")) && parts.size() >= 3 &&
+            parts[0] == QLatin1String("bin") && parts[1] == QLatin1String("AOI"))
             QFile::remove(root.filePath(entry));
     }
 }
 
-QString backUpInstallation()
+StageResult backUpInstallation()
 {
     if (!QFileInfo(installDir()).isDir())
-        return QString();
+        return {true, QString()};
     const QString root = SysPaths::map(QStringLiteral("/root"));
     const QString stamp = Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh:mm:ss"));
-    const QString archive = root + QStringLiteral("/bin-AOI-") + stamp + QStringLiteral(".tar.gz");
+    const QString name = QStringLiteral("bin-AOI-") + stamp + QStringLiteral(".tar.gz");
+    const QString archive = root + QLatin1Char('/') + name;
     const CommandRunner::Result r = CommandRunner::instance().run(
         QStringLiteral("tar"), {QStringLiteral("-zcf"), archive, QStringLiteral("-C"), root, QStringLiteral("bin-AOI")},
         kBackupTimeoutMs);
-    if (r.exitCode != 0)
-        qWarning().noquote() << "installation backup failed:" << QString::fromLocal8Bit(r.err).trimmed();
-    return archive;
+    if (r.exitCode != 0) {
+        QFile::remove(archive);
+        const QString why = QString::fromLocal8Bit(r.err).trimmed();
+        qWarning().noquote() << "installation backup failed, the update is not stored:" << why;
+        return {false, QStringLiteral("installation backup failed: ") + why};
+    }
+    deleteBackupFiles(name);
+    return {true, QString()};
 }
 
 } // namespace UpdatePackage

@@ -6,15 +6,17 @@
 // it through the names and the staging here.
 //
 // A package is staged only once it is known to be whole: it is not empty,
-// the bytes received or copied match the size announced by the server or
-// the source file, and the archive check of its kind passes: for the kinds
-// the tools of this system can read (.tar, .tar.gz, .tar.xz, .gz, .zip) the
-// archive lists without error, a .rar starts with the RAR signature
-// "Rar!\x1a\x07". A download whose server announced no length (chunked
-// transfer) is taken on the archive check alone, so it must be of a kind
-// that has one. Packages carry no signature of their maker, so nothing more
-// can be checked. A package moves in under its name in one step, and the
-// other package files are removed only once it is in place.
+// and either the bytes received or copied match the size announced by the
+// server or the source file, or (no size announced) the archive check of
+// its kind reads it to its end (gzip, xz and zip check their data to the
+// last byte). The archive check must pass as well: for the kinds the tools
+// of this system can read (.tar, .tar.gz, .tar.xz, .gz, .zip) the archive
+// lists or tests without error, a .rar starts with the RAR signature
+// "Rar!\x1a\x07". A plain .tar or a .rar without an announced size cannot be
+// shown whole (a tar cut at a member still lists) and is refused. Packages
+// carry no signature of their maker, so nothing more can be checked. A
+// package moves in under its name in one step, and the other package files
+// are removed only once it is in place.
 
 #include <QByteArray>
 #include <QString>
@@ -49,13 +51,17 @@ void removePackageFiles();
 // How a file's contents are checked before it is staged.
 enum class ArchiveCheck
 {
-    SizeOnly, // unknown kinds: nothing here reads them
-    Rar,      // the RAR signature at the start: .rar
-    Tar,      // "tar -tf": .tar, .tar.gz, .tar.xz
-    Gzip,     // "gzip -t": .gz
-    Zip       // "unzip -l": .zip
+    SizeOnly,      // unknown kinds: nothing here reads them
+    Rar,           // the RAR signature at the start: .rar
+    Tar,           // "tar -tf": .tar
+    CompressedTar, // "tar -tf", which decompresses to the end: .tar.gz, .tar.xz
+    Gzip,          // "gzip -t": .gz
+    Zip            // "unzip -tq": .zip
 };
 ArchiveCheck archiveCheckFor(const QString& fileName);
+// True when the check of `kind` reads the whole file and fails on one cut
+// anywhere, so that it shows a package whole without an announced size.
+bool checkReadsToEnd(ArchiveCheck kind);
 // Runs the listing of `kind` on the file (a read-only command that runs for
 // real through the command runner); true when it succeeds, and for SizeOnly.
 bool archiveLists(const QString& path, ArchiveCheck kind);
@@ -70,22 +76,29 @@ struct StageResult
 // Writes `data` as the package file `fileName` after checking it:
 // it must not be empty, `expectedSize` (the announced size; -1 when none was
 // announced) must equal the data's size, and the archive check must pass
-// (with no announced size, a kind without a check is refused). `beforeReplace` runs after the
-// checks and before the package moves in (the online update makes its
-// installation backup there). On failure nothing of the package files
-// changes.
+// (with no announced size, a kind whose check does not read to the end is
+// refused). `beforeReplace` runs after the checks and before the package
+// moves in (the online update makes its installation backup there); when it
+// fails the package is not staged and its error is returned. On failure
+// nothing of the package files changes.
+using BeforeReplace = std::function<StageResult()>;
 StageResult stageData(const QByteArray& data, qint64 expectedSize, const QString& fileName,
-                      const std::function<void()>& beforeReplace = {});
+                      const BeforeReplace& beforeReplace = {});
 // Copies the file at `sourcePath` (our own file code, no shell) and stages
-// the copy as `fileName`, checking the copy's size against the source's.
+// the copy as `fileName`, checking the copy's size against the source's (a
+// source that has no size, such as a pipe, is taken as announcing none).
 StageResult stageFile(const QString& sourcePath, const QString& fileName);
 
-// The installation backup: removes every entry of "/root" whose name contains
+// The installation backups: every entry of "/root" whose name contains
 // ".tar.gz" and, split at "-", has three or more parts starting "bin",
-// "AOI"; then, when the installation directory exists, archives it into
+// "AOI". deleteBackupFiles removes them all but `keep` (a file name).
+void deleteBackupFiles(const QString& keep = QString());
+// When the installation directory exists, archives it into
 // "/root/bin-AOI-<yyyy-MM-dd-hh:mm:ss>.tar.gz" with "tar" through the command
-// runner. Returns the archive's path, empty when nothing was archived.
-void deleteBackupFiles();
-QString backUpInstallation();
+// runner; only once that went through are the earlier backups removed, so
+// one backup is kept at a time. A failed archive is removed, the earlier
+// backups stay, and the failure is returned. Succeeds without archiving when
+// there is no installation directory.
+StageResult backUpInstallation();
 
 } // namespace UpdatePackage

@@ -67,6 +67,10 @@ Reply get(const QString& url, int waitMs)
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid())
         result.contentLength = length.toLongLong();
+    else if (reply->rawHeader("Transfer-Encoding").toLower().contains("chunked"))
+        // The last chunk marks the end: a chunked body cut before it ends
+        // with an error, so one that finished is as long as its sender said.
+        result.contentLength = result.body.size();
     return result;
 }
 
@@ -88,11 +92,8 @@ UpdatePackage::StageResult downloadPackage(const UpdateCatalog& catalog, const Q
     }
     if (r.status != UpdateCatalog::FetchStatus::Ok)
         return {false, QStringLiteral("download failed")};
-    UpdatePackage::StageResult staged =
-        UpdatePackage::stageData(r.body, r.contentLength, UpdatePackage::onlineFileName(name), [] {
-            UpdatePackage::deleteBackupFiles();
-            UpdatePackage::backUpInstallation();
-        });
+    UpdatePackage::StageResult staged = UpdatePackage::stageData(
+        r.body, r.contentLength, UpdatePackage::onlineFileName(name), &UpdatePackage::backUpInstallation);
     if (!staged.ok)
         qInfo().noquote() << "update package refused:" << name << staged.error;
     return staged;

@@ -26,7 +26,7 @@ struct Reply
 {
     UpdateCatalog::FetchStatus status = UpdateCatalog::FetchStatus::Failed;
     QByteArray body;
-    qint64 contentLength = -1; // -1 when the reply announced none
+    qint64 contentLength = -1; // -1 when the reply announced none (neither a length nor chunks)
 };
 // A GET with a transfer timeout of 3000 ms, waited for at most waitMs.
 Reply get(const QString& url, int waitMs);
@@ -35,9 +35,11 @@ Reply get(const QString& url, int waitMs);
 UpdateCatalog::Fetched fetchListing(const QString& url);
 
 // Downloads the package `name` of the catalogue and stages it under its
-// online file name: the body must be as long as announced and list as an
-// archive; then the old backups are removed, the installation is backed up
-// and the old package files are replaced. Failure leaves every file as it was.
+// online file name: the body must be shown whole (as long as announced, or
+// read to its end by its archive check) and list as an archive; then the
+// installation is backed up (the earlier backup removed once the new one is
+// whole) and the old package files are replaced. Failure, of the backup
+// too, leaves every package file as it was.
 UpdatePackage::StageResult downloadPackage(const UpdateCatalog& catalog, const QString& name);
 
 } // namespace UpdateServer

@@ -3,12 +3,18 @@
 // installation backup, and the downloads that must not be staged.
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <sys/stat.h>
+#include <thread>
 
 #include "core/main.h"
 #include "core/maininit.h"
+#include "diskfaults.h"
 #include "modalanswerer.h"
 #include "platform/commandrunner.h"
 #include "platform/syspaths.h"
@@ -25,6 +31,32 @@ namespace {
 QStringList names(const UpdateColumn& c)
 {
     return c.names;
+}
+
+// A RAR package as far as its signature tells: 3,007 bytes.
+QByteArray rarPackage()
+{
+    QByteArray rar("Rar!\x1a\x07\x01\x00", 8);
+    for (int i = rar.size(); i < 3007; ++i)
+        rar += char(i * 7);
+    return rar;
+}
+
+// A plain tar of two members: "a" of 3,000 bytes (header and data end at
+// 3,584), "b" of 2,000; 10,240 bytes in all.
+QByteArray plainTar()
+{
+    QTemporaryDir dir;
+    if (!TestInstall::writeFile(dir.filePath(QStringLiteral("a")), QByteArray(3000, 'a')) ||
+        !TestInstall::writeFile(dir.filePath(QStringLiteral("b")), QByteArray(2000, 'b')))
+        return QByteArray();
+    QProcess tar;
+    tar.setWorkingDirectory(dir.path());
+    tar.start(QStringLiteral("tar"),
+              {QStringLiteral("-cf"), QStringLiteral("-"), QStringLiteral("a"), QStringLiteral("b")});
+    if (!tar.waitForFinished() || tar.exitCode() != 0)
+        return QByteArray();
+    return tar.readAllStandardOutput();
 }
 
 } // namespace
@@ -47,7 +79,11 @@ private slots:
     void downloadNotStaged_data();
     void downloadNotStaged();
     void emptyPackageNotStaged();
+    void packageFromAPipe_data();
+    void packageFromAPipe();
     void silentServerIsUnreachable();
+    void stallingFoldersEndTheRead();
+    void failedBackupStagesNothing();
     void dialogPagesAndDownloads();
 
 private:
@@ -234,23 +270,27 @@ void TestOnlineUpdate::downloadWithoutLength_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content"); // empty: the real tar.gz package
     QTest::addColumn<QString>("stored");
-    QTest::newRow("tar.gz") << "V17.2.1.tar.gz" << QByteArray() << "newupdate.tar.gz";
-    QTest::newRow("rar") << "v17.2.0.rar" << QByteArray("Rar!\x1a\x07\x01\x00 rest of the archive", 28)
-                         << "newupdate.rar";
+    QTest::addColumn<int>("mode");
+    const int chunked = int(UpdateServerStandIn::Mode::Chunked);
+    QTest::newRow("tar.gz, chunked") << "V17.2.1.tar.gz" << QByteArray() << "newupdate.tar.gz" << chunked;
+    QTest::newRow("rar, chunked") << "v17.2.0.rar" << rarPackage() << "newupdate.rar" << chunked;
+    QTest::newRow("tar.gz, ended by the close")
+        << "V17.2.1.tar.gz" << QByteArray() << "newupdate.tar.gz" << int(UpdateServerStandIn::Mode::Endless);
 }
 
-// A server that sends the package in chunks announces no length: the whole
-// package is taken on its archive check.
+// Without a Content-Length a package is whole when the chunked transfer
+// ended with its last chunk, or when its archive check reads it to the end.
 void TestOnlineUpdate::downloadWithoutLength()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
     QFETCH(QString, stored);
+    QFETCH(int, mode);
     const QByteArray package = content.isEmpty() ? mPackage : content;
     mServer->files[QStringLiteral("/monitor/A100/V17/") + name] = package;
     UpdateCatalog catalog(UpdateServer::rootUrl(), &UpdateServer::fetchListing);
     catalog.read();
-    mServer->mode = UpdateServerStandIn::Mode::Chunked;
+    mServer->mode = UpdateServerStandIn::Mode(mode);
 
     const UpdatePackage::StageResult r = UpdateServer::downloadPackage(catalog, name);
     QVERIFY2(r.ok, qPrintable(r.error));
@@ -264,16 +304,26 @@ void TestOnlineUpdate::downloadNotStaged_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content"); // empty: the real tar.gz package
+    QTest::addColumn<int>("cutAt");          // as the stand-in takes it; 0: half
+    using Mode = UpdateServerStandIn::Mode;
     const QString tarGz = QStringLiteral("V17.2.1.tar.gz");
+    const QString tar = QStringLiteral("V17.2.1.tar");
     const QString rar = QStringLiteral("v17.2.0.rar");
-    QTest::newRow("connection cut") << int(UpdateServerStandIn::Mode::Cut) << tarGz << QByteArray();
-    QTest::newRow("no announced length, cut") << int(UpdateServerStandIn::Mode::NoLength) << tarGz << QByteArray();
-    QTest::newRow("archive broken") << int(UpdateServerStandIn::Mode::Broken) << tarGz << QByteArray();
+    QTest::newRow("connection cut") << int(Mode::Cut) << tarGz << QByteArray() << 0;
+    QTest::newRow("no announced length, cut") << int(Mode::NoLength) << tarGz << QByteArray() << 0;
+    QTest::newRow("archive broken") << int(Mode::Broken) << tarGz << QByteArray() << 0;
     QTest::newRow("rar without its signature")
-        << int(UpdateServerStandIn::Mode::Whole) << rar << QByteArray("random bytes, no archive");
+        << int(Mode::Whole) << rar << QByteArray("random bytes, no archive") << 0;
     QTest::newRow("rar without signature, chunked")
-        << int(UpdateServerStandIn::Mode::Chunked) << rar << QByteArray("random bytes, no archive");
-    QTest::newRow("empty rar") << int(UpdateServerStandIn::Mode::Whole) << rar << QByteArray("");
+        << int(Mode::Chunked) << rar << QByteArray("random bytes, no archive") << 0;
+    QTest::newRow("empty rar") << int(Mode::Whole) << rar << QByteArray("") << 0;
+    // Without a length only a check that reads the archive to its end can
+    // show it whole: a RAR signature and a tar listing cannot.
+    QTest::newRow("rar without length, cut") << int(Mode::NoLength) << rar << rarPackage() << 1000;
+    QTest::newRow("rar without length, whole") << int(Mode::Endless) << rar << rarPackage() << 0;
+    QTest::newRow("tar without length, cut at a member") << int(Mode::NoLength) << tar << plainTar() << 3584;
+    QTest::newRow("tar.gz without length, cut in its trailer") << int(Mode::NoLength) << tarGz << QByteArray() << -4;
+    QTest::newRow("rar, chunked, cut before the last chunk") << int(Mode::ChunkedCut) << rar << rarPackage() << 2000;
 }
 
 void TestOnlineUpdate::downloadNotStaged()
@@ -281,6 +331,7 @@ void TestOnlineUpdate::downloadNotStaged()
     QFETCH(int, mode);
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
+    QFETCH(int, cutAt);
     QVERIFY(TestInstall::writeFile(UpdatePackage::installPath(QStringLiteral("newupdate.zip")), "old package"));
     QVERIFY(TestInstall::writeFile(root() + QStringLiteral("/bin-AOI-2020-01-01-00:00:00.tar.gz"), "old backup"));
     if (!content.isNull())
@@ -288,6 +339,7 @@ void TestOnlineUpdate::downloadNotStaged()
     UpdateCatalog catalog(UpdateServer::rootUrl(), &UpdateServer::fetchListing);
     catalog.read();
     mServer->mode = UpdateServerStandIn::Mode(mode);
+    mServer->cutAt = cutAt;
 
     QVERIFY(!UpdateServer::downloadPackage(catalog, name).ok);
     QVERIFY(!QFile::exists(UpdatePackage::installPath(UpdatePackage::onlineFileName(name))));
@@ -314,6 +366,36 @@ void TestOnlineUpdate::emptyPackageNotStaged()
     QVERIFY(QFile::exists(staged));
 }
 
+void TestOnlineUpdate::packageFromAPipe_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("content"); // empty: the real tar.gz package
+    QTest::addColumn<bool>("staged");
+    QTest::newRow("tar.gz, tested to its end") << "newupdate.tar.gz" << QByteArray() << true;
+    QTest::newRow("rar, signature only") << "newupdate.rar" << rarPackage() << false;
+}
+
+// A source without a size (a pipe) stages under the rule of a download
+// without a length.
+void TestOnlineUpdate::packageFromAPipe()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, staged);
+    const QByteArray package = content.isEmpty() ? mPackage : content;
+    const QString pipe = mInst->path(QStringLiteral("pkg.pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    std::thread writer([&] {
+        QFile out(pipe);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(package);
+    });
+    const UpdatePackage::StageResult r = UpdatePackage::stageFile(pipe, fileName);
+    writer.join();
+    QVERIFY2(r.ok == staged, qPrintable(r.error));
+    QCOMPARE(QFile::exists(UpdatePackage::installPath(fileName)), staged);
+}
+
 void TestOnlineUpdate::silentServerIsUnreachable()
 {
 
@@ -329,6 +411,60 @@ void TestOnlineUpdate::silentServerIsUnreachable()
     setServerAddress(QString());
     VersionDownloadDialog unconfigured(nullptr);
     QVERIFY(!unconfigured.reachable());
+}
+
+// Once a listing has not answered in time the server counts as unreachable
+// and no other folder is asked (each would hold the panel for its wait).
+void TestOnlineUpdate::stallingFoldersEndTheRead()
+{
+    QStringList folders;
+    for (int k = 0; k < 20; ++k) {
+        folders << QStringLiteral("F%1/").arg(k, 2, 10, QLatin1Char('0'));
+        mServer->silentPages << QStringLiteral("/monitor/") + folders.last();
+    }
+    mServer->pages[QStringLiteral("/monitor/")] = updateListing(QStringLiteral("/monitor/"), folders);
+
+    UpdateCatalog catalog(UpdateServer::rootUrl(), &UpdateServer::fetchListing);
+    catalog.read();
+    QVERIFY(!catalog.reachable());
+    QCOMPARE(mServer->requested, (QStringList{QStringLiteral("/monitor/"), QStringLiteral("/monitor/F00/")}));
+}
+
+// The installation backup cannot be written (a real file-size limit, as on
+// a disk where the package fits and the archive does not): its partial
+// archive goes, the earlier backup and package stay, nothing is staged.
+void TestOnlineUpdate::failedBackupStagesNothing()
+{
+    QByteArray program(1 << 20, '\0'); // does not compress
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(program.data()), program.size() / 4);
+    QVERIFY(TestInstall::writeFile(UpdatePackage::installPath(QStringLiteral("app.bin")), program));
+    QVERIFY(TestInstall::writeFile(UpdatePackage::installPath(QStringLiteral("newupdate.zip")), "old package"));
+    const QString oldBackup = root() + QStringLiteral("/bin-AOI-2020-01-01-00:00:00.tar.gz");
+    QVERIFY(TestInstall::writeFile(oldBackup, "old backup"));
+    // The backup runs for real here: tar with the arguments it was given.
+    CommandRunner::instance().scriptWith(QStringLiteral("^tar -zcf "), [](const QString& line) {
+        const QStringList args = line.split(QLatin1Char(' ')).mid(1);
+        QProcess tar;
+        tar.start(QStringLiteral("tar"), args);
+        CommandRunner::Result r;
+        r.exitCode = tar.waitForFinished() && tar.exitStatus() == QProcess::NormalExit ? tar.exitCode() : -1;
+        r.err = tar.readAllStandardError();
+        return r;
+    });
+    UpdateCatalog catalog(UpdateServer::rootUrl(), &UpdateServer::fetchListing);
+    catalog.read();
+    {
+        FileSizeLimit limit(256 * 1024);
+        QVERIFY(limit.isSet());
+        QVERIFY(!UpdateServer::downloadPackage(catalog, QStringLiteral("V17.2.1.tar.gz")).ok);
+    }
+    CommandRunner::instance().clearScripts();
+    QCOMPARE(CommandRunner::instance().recorded().filter(QStringLiteral("tar -zcf")).size(), 1);
+    QVERIFY(!QFile::exists(UpdatePackage::installPath(QStringLiteral("newupdate.tar.gz"))));
+    QVERIFY(QFile::exists(UpdatePackage::installPath(QStringLiteral("newupdate.zip"))));
+    QCOMPARE(QDir(root()).entryList({QStringLiteral("*.tar.gz")}, QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(oldBackup).fileName()});
+    QCOMPARE(QDir(root()).entryList({QStringLiteral(".staging*")}, QDir::Files | QDir::Hidden).size(), 0);
 }
 
 void TestOnlineUpdate::dialogPagesAndDownloads()

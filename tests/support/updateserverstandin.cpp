@@ -45,6 +45,8 @@ void UpdateServerStandIn::read(QTcpSocket* s)
 void UpdateServerStandIn::answer(QTcpSocket* s, const QString& path)
 {
     QByteArray reply;
+    if (silentPages.contains(path))
+        return;
     if (pages.contains(path)) {
         reply =
             "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(pages[path].size()) +
@@ -52,6 +54,15 @@ void UpdateServerStandIn::answer(QTcpSocket* s, const QString& path)
     } else if (files.contains(path)) {
         const QByteArray& file = files[path];
         const QByteArray half = file.left(file.size() / 2);
+        const QByteArray cut = cutAt == 0 ? half : file.left(cutAt > 0 ? cutAt : file.size() + cutAt);
+        auto chunked = [](const QByteArray& body) {
+            QByteArray out = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+            for (int at = 0; at < body.size(); at += 1000) {
+                const QByteArray chunk = body.mid(at, 1000);
+                out += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+            }
+            return out;
+        };
         switch (mode) {
         case Mode::Silent:
             return;
@@ -67,17 +78,17 @@ void UpdateServerStandIn::answer(QTcpSocket* s, const QString& path)
                     "\r\nConnection: close\r\n\r\n" + half;
             break;
         case Mode::NoLength:
-            reply = "HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n" + half;
+            reply = "HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n" + cut;
             break;
-        case Mode::Chunked: {
-            reply = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
-            for (int at = 0; at < file.size(); at += 1000) {
-                const QByteArray chunk = file.mid(at, 1000);
-                reply += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
-            }
-            reply += "0\r\n\r\n";
+        case Mode::Endless:
+            reply = "HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n" + file;
             break;
-        }
+        case Mode::Chunked:
+            reply = chunked(file) + "0\r\n\r\n";
+            break;
+        case Mode::ChunkedCut:
+            reply = chunked(cut);
+            break;
         case Mode::Broken:
             reply = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(half.size()) +
                     "\r\nConnection: close\r\n\r\n" + half;

@@ -24,13 +24,15 @@ class UpdateServerStandIn : public QObject
 public:
     enum class Mode
     {
-        Whole,    // Content-Length and the whole file
-        Cut,      // Content-Length of the whole file, then half of it and close
-        NoLength, // half of the file without Content-Length, then close
-        Broken,   // the first half of the file announced as the whole
-        Chunked,  // the whole file in chunks, without Content-Length
-        Silent,   // never answers
-        Held      // the whole file once release() is called
+        Whole,      // Content-Length and the whole file
+        Cut,        // Content-Length of the whole file, then half of it and close
+        NoLength,   // the first cutAt bytes without Content-Length, then close
+        Endless,    // the whole file without Content-Length, ended by the close
+        Broken,     // the first half of the file announced as the whole
+        Chunked,    // the whole file in chunks, without Content-Length
+        ChunkedCut, // the first cutAt bytes in chunks, then close before the last chunk
+        Silent,     // never answers
+        Held        // the whole file once release() is called
     };
 
     UpdateServerStandIn();
@@ -42,7 +44,11 @@ public:
 
     QMap<QString, QByteArray> pages;
     QMap<QString, QByteArray> files;
+    QStringList silentPages; // listings that never answer
     Mode mode = Mode::Whole;
+    // Where NoLength and ChunkedCut stop: the bytes sent, or when negative
+    // that many short of the whole file; 0: half of it.
+    int cutAt = 0;
     QStringList requested; // the paths asked for, in order
 
 private:
