@@ -1,8 +1,9 @@
 // The main window's part of the USB disks: the watcher's table reaches the
-// copy queue, and the queue's disk state becomes operation records and,
-// when asked for, a warning.
+// copy queue, and the queue's disk state and failed copies become operation
+// records and, when asked for, a warning.
 #include <QtTest>
 
+#include "core/main.h"
 #include "modalanswerer.h"
 #include "monitor/copy2movedisk.h"
 #include "monitor/diskmanager.h"
@@ -30,6 +31,8 @@ private slots:
     void initTestCase();
     void tableReachesTheQueueAndStateIsRecorded_data();
     void tableReachesTheQueueAndStateIsRecorded();
+    void failedCopyIsTold_data();
+    void failedCopyIsTold();
 };
 
 void TestDiskWiring::initTestCase()
@@ -66,6 +69,27 @@ void TestDiskWiring::tableReachesTheQueueAndStateIsRecorded()
     QCOMPARE(gpWarnBox->isVisible(), lostAlarm == 1);
     if (lostAlarm)
         QVERIFY(gpWarnBox->text().contains(QStringLiteral("存图磁盘已拔出")));
+}
+
+void TestDiskWiring::failedCopyIsTold_data()
+{
+    tableReachesTheQueueAndStateIsRecorded_data();
+}
+
+void TestDiskWiring::failedCopyIsTold()
+{
+    QFETCH(int, lostAlarm);
+    WindowFixture f(WindowFixture::Backup::SameAsRunning);
+    QVERIFY2(f.inst->isValid(), qPrintable(f.inst->error()));
+    f.para->isDiskLostAlarm = lostAlarm;
+    f.startCameras(0);
+    f.buildWindow();
+    emit Copy2MoveDisk::getInstance()->copyFailed();
+    const QString text = gaLanStr[678][gLan];
+    QTRY_VERIFY_WITH_TIMEOUT(WindowFixture::records().contains(text + QStringLiteral("|info")), kWaitMs);
+    QCOMPARE(gpWarnBox->isVisible(), lostAlarm == 1);
+    if (lostAlarm)
+        QCOMPARE(gpWarnBox->text(), text);
 }
 
 QTEST_MAIN(TestDiskWiring)
