@@ -29,10 +29,8 @@ class TestDiskWiring : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void tableReachesTheQueueAndStateIsRecorded_data();
-    void tableReachesTheQueueAndStateIsRecorded();
-    void failedCopyIsTold_data();
-    void failedCopyIsTold();
+    void tableReachesTheQueueAndDiskEventsAreRecorded_data();
+    void tableReachesTheQueueAndDiskEventsAreRecorded();
 };
 
 void TestDiskWiring::initTestCase()
@@ -41,14 +39,14 @@ void TestDiskWiring::initTestCase()
     WindowFixture::initProgram();
 }
 
-void TestDiskWiring::tableReachesTheQueueAndStateIsRecorded_data()
+void TestDiskWiring::tableReachesTheQueueAndDiskEventsAreRecorded_data()
 {
     QTest::addColumn<int>("lostAlarm");
     QTest::newRow("no warning") << 0;
     QTest::newRow("warning") << 1;
 }
 
-void TestDiskWiring::tableReachesTheQueueAndStateIsRecorded()
+void TestDiskWiring::tableReachesTheQueueAndDiskEventsAreRecorded()
 {
     QFETCH(int, lostAlarm);
     WindowFixture f(WindowFixture::Backup::SameAsRunning);
@@ -69,21 +67,9 @@ void TestDiskWiring::tableReachesTheQueueAndStateIsRecorded()
     QCOMPARE(gpWarnBox->isVisible(), lostAlarm == 1);
     if (lostAlarm)
         QVERIFY(gpWarnBox->text().contains(QStringLiteral("存图磁盘已拔出")));
-}
 
-void TestDiskWiring::failedCopyIsTold_data()
-{
-    tableReachesTheQueueAndStateIsRecorded_data();
-}
-
-void TestDiskWiring::failedCopyIsTold()
-{
-    QFETCH(int, lostAlarm);
-    WindowFixture f(WindowFixture::Backup::SameAsRunning);
-    QVERIFY2(f.inst->isValid(), qPrintable(f.inst->error()));
-    f.para->isDiskLostAlarm = lostAlarm;
-    f.startCameras(0);
-    f.buildWindow();
+    // A copy the disk did not take (the queue tells it once).
+    gpWarnBox->hide();
     emit Copy2MoveDisk::getInstance()->copyFailed();
     const QString text = gaLanStr[678][gLan];
     QTRY_VERIFY_WITH_TIMEOUT(WindowFixture::records().contains(text + QStringLiteral("|info")), kWaitMs);
