@@ -4,9 +4,11 @@
 #include <QDebug>
 #include <QDir>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <algorithm>
 
 #include "platform/clock.h"
+#include "platform/mountpoint.h"
 #include "platform/syspaths.h"
 
 Copy2MoveDisk* Copy2MoveDisk::_instance = nullptr;
@@ -98,8 +100,15 @@ void Copy2MoveDisk::add_map_actqueue(QString folder, QString name, QImage image)
     }
     const QString sub = folder.mid(at + 11);
     const QString day = Clock::currentDateTime().date().toString(QStringLiteral("yyyyMMdd"));
-    const QString base = SysPaths::map(mount) + QStringLiteral("/monitor_") + id + QLatin1Char('/');
+    const QString local = SysPaths::map(mount);
+    const QString base = local + QStringLiteral("/monitor_") + id + QLatin1Char('/');
     const QString target = QDir::cleanPath(base + day + QLatin1Char('/') + sub);
+    // A pulled stick's mount point is a folder of the system disk until the
+    // watcher's next table: no folder is made there.
+    if (!isMountPoint(local)) {
+        qInfo().noquote() << "USB disk not mounted on" << mount << ", image not copied:" << name;
+        return;
+    }
     if (!QDir(target).exists()) {
         QDir().mkpath(target);
         pruneDayFolders(base, day);
@@ -129,6 +138,7 @@ void Copy2MoveDisk::pruneDayFolders(const QString& base, const QString& today)
 void Copy2MoveDisk::writeNext()
 {
     QString path;
+    QString mount;
     QImage image;
     {
         QMutexLocker lock(&mutex);
@@ -136,15 +146,61 @@ void Copy2MoveDisk::writeNext()
             queue.clear();
             return;
         }
-        if (queue.isEmpty())
+        if (queue.isEmpty() || Clock::nowMs() < retryAtMs)
             return;
         auto first = queue.begin();
+        mount = SysPaths::map(prepath);
+        // Queued for a disk that is no longer the target: its mount point
+        // may be empty or another disk's now.
+        if (!first.key().startsWith(QDir::cleanPath(mount + QStringLiteral("/monitor_") + deviceId) +
+                                    QLatin1Char('/')) ||
+            first.value().isNull()) {
+            queue.erase(first);
+            return;
+        }
         path = first.key();
         image = first.value();
-        queue.erase(first);
     }
-    if (!image.isNull() && !image.save(path))
-        qDebug().noquote() << "could not write" << path;
+    // Pulled, and the watcher's table has not come yet: the image waits.
+    if (!isMountPoint(mount)) {
+        qDebug().noquote() << "USB disk not mounted on" << mount << ", waiting to write" << path;
+        return;
+    }
+    const bool written = writeImage(path, image, mount);
+    bool tell = false;
+    {
+        QMutexLocker lock(&mutex);
+        if (written) {
+            auto it = queue.find(path);
+            if (it != queue.end() && it.value().cacheKey() == image.cacheKey())
+                queue.erase(it);
+            failureTold = false;
+            retryAtMs = 0;
+        } else {
+            retryAtMs = Clock::nowMs() + kRetryMs;
+            tell = !failureTold;
+            failureTold = true;
+        }
+    }
+    if (tell) {
+        qWarning().noquote() << "could not write" << path << "to the USB disk; kept for a later copy";
+        emit copyFailed();
+    }
+}
+
+bool Copy2MoveDisk::writeImage(const QString& path, const QImage& image, const QString& mount)
+{
+    // Written beside and renamed when whole: a full or read-only stick
+    // keeps no cut file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "JPG") || !file.commit())
+        return false;
+    // Unmounted while it was written: it may have landed on the system disk.
+    if (!isMountPoint(mount)) {
+        QFile::remove(path);
+        return false;
+    }
+    return true;
 }
 
 void Copy2MoveDisk::diskInfoChange(QVector<UPanInfo> infos)
@@ -159,6 +215,7 @@ void Copy2MoveDisk::diskInfoChange(QVector<UPanInfo> infos)
     {
         QMutexLocker lock(&mutex);
         before = !deviceId.isEmpty();
+        const QString previousId = deviceId;
         auto current = std::find_if(infos.cbegin(), infos.cend(),
                                     [this](const UPanInfo& d) { return !deviceId.isEmpty() && d.uuid == deviceId; });
         if (infos.isEmpty()) {
@@ -171,6 +228,10 @@ void Copy2MoveDisk::diskInfoChange(QVector<UPanInfo> infos)
             deviceId = infos.first().uuid;
         }
         after = !deviceId.isEmpty();
+        if (deviceId != previousId) {
+            failureTold = false;
+            retryAtMs = 0;
+        }
         mount = prepath;
         id = deviceId;
     }

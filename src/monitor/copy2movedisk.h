@@ -5,7 +5,11 @@
 // the disk the images go below "monitor_<disk uuid>/<yyyyMMdd>/" into the
 // same sub-folders as below "./alarmimage"; the oldest day folders are
 // pruned to the days to keep. The target disk is picked from the USB
-// watcher's table (diskInfoChange).
+// watcher's table (diskInfoChange). Nothing is written while the target's
+// mount point is not mounted (a pulled stick before the watcher's next
+// table). A write that fails (a full or read-only stick) leaves no file,
+// keeps its image queued for another try after kRetryMs and is told once
+// (copyFailed) until a write succeeds or the target changes.
 //
 // Threads: add_map_actqueue on the image-saving thread, the worker on its
 // own thread, diskInfoChange, start and stop on the GUI thread. The queue,
@@ -47,6 +51,7 @@ public:
     void add_map_actqueue(QString folder, QString name, QImage image);
     // One step of the worker: writes the queued image with the smallest
     // target path, or empties the queue while there is no target disk.
+    // Images queued for an earlier target are dropped.
     void writeNext();
 
     QString mountPath() const;
@@ -55,12 +60,16 @@ public:
     QStringList queuedPaths() const;
 
     static constexpr int kMaxQueued = 11;
-    std::atomic<int> daysToKeep{31}; // dated folders kept on the USB disk
+    static constexpr qint64 kRetryMs = 10000; // pause after a failed write
+    std::atomic<int> daysToKeep{31};          // dated folders kept on the USB disk
 
 signals:
     // A target disk appeared (true) or there is none any more (false);
     // emitted only while the queue runs.
     void diskStateChange(bool present);
+    // An image could not be written to the target disk (emitted on the
+    // worker's thread, once until a write succeeds or the target changes).
+    void copyFailed();
 
 public slots:
     // Picks the target disk from the watcher's table: the current one while
@@ -71,11 +80,16 @@ public slots:
 private:
     Copy2MoveDisk() = default;
     void pruneDayFolders(const QString& base, const QString& today);
+    // Writes one image whole or not at all; false also when the mount point
+    // went while it was written.
+    static bool writeImage(const QString& path, const QImage& image, const QString& mount);
 
     std::atomic<bool> stopped{true};
     LoopThread worker;
     QMap<QString, QImage> queue; // target path -> image
-    mutable QMutex mutex;        // guards queue, prepath and deviceId
+    mutable QMutex mutex;        // guards queue, prepath, deviceId, retryAtMs and failureTold
     QString prepath;             // mount path of the target disk, empty without one
     QString deviceId;            // uuid of the target disk
+    qint64 retryAtMs = 0;        // no write before this time after a failed one
+    bool failureTold = false;    // copyFailed emitted since the last good write
 };

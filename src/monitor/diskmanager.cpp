@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "monitor/mounttable.h"
 #include "platform/clock.h"
@@ -151,32 +152,40 @@ bool DiskManager::readRecord(const QString& path, UPanInfo* info)
 
 void DiskManager::firstScan()
 {
-    QString systemDisk;
-    QMap<QString, QString> uuidOfFile;
+    // The system disk is the one whose partition is mounted at "/", with
+    // all its partitions, whatever their file system (an ext4 stick is no
+    // system disk). It counts only when that partition is one of the
+    // records: a root that none of them is (another kind of disk, or a name
+    // such as "/dev/root") tells nothing about them.
+    QVector<MountEntry> mounts;
+    readMountTable(&mounts);
+    const QString root = rootDevice(mounts);
+    QMap<QString, QString> deviceOfFile;
     for (const QString& file : recordFiles()) {
         UPanInfo rec;
         if (!readRecord(udevDir + file, &rec))
             continue;
-        if (rec.fsType == QLatin1String("ext4")) {
-            QString name;
-            get_device(rec.uuid, name, DiskByUuid);
-            static const QRegularExpression trailingDigits(QStringLiteral("\\d+$"));
-            systemDisk = name.remove(trailingDigits);
-        }
-        uuidOfFile.insert(file, rec.uuid);
+        QString device;
+        get_device(rec.uuid, device, DiskByUuid);
+        deviceOfFile.insert(file, device);
     }
-    // With no system disk known, every record present now is kept away
-    // (an empty name is contained in every path): a partition of the
-    // system disk is never mounted by mistake.
-    for (auto it = uuidOfFile.cbegin(); it != uuidOfFile.cend(); ++it) {
-        QString path;
-        get_device(it.value(), path, DiskByUuid);
-        if (path.contains(systemDisk))
+    systemDisk.clear();
+    if (!root.isEmpty() && std::find(deviceOfFile.cbegin(), deviceOfFile.cend(), root) != deviceOfFile.cend())
+        systemDisk = diskOfPartition(root);
+    // With no system disk known, every record present now is kept away: a
+    // partition of the system disk is never mounted by mistake.
+    for (auto it = deviceOfFile.cbegin(); it != deviceOfFile.cend(); ++it)
+        if (systemDisk.isEmpty() || onSystemDisk(it.value()))
             ignoreList << it.key();
-    }
-    qInfo().noquote() << "system disk" << systemDisk << "ignored udev records" << ignoreList.join(QLatin1Char(','));
+    qInfo().noquote() << "system disk" << systemDisk << "mounted at / from" << root << "ignored udev records"
+                      << ignoreList.join(QLatin1Char(','));
     for (const QString& point : mountPoints())
         clear_mount(point);
+}
+
+bool DiskManager::onSystemDisk(const QString& device) const
+{
+    return !systemDisk.isEmpty() && diskOfPartition(device) == systemDisk;
 }
 
 void DiskManager::pollOnce()
@@ -212,7 +221,7 @@ void DiskManager::pollOnce()
         get_device(entry.uuid, path, DiskByUuid);
         if (path == entry.device)
             continue;
-        if (path.isEmpty()) {
+        if (path.isEmpty() || onSystemDisk(path)) {
             clear_mount(entry.device);
             removeUPanInfo(entry.uuid);
             changed = true;
@@ -236,7 +245,7 @@ void DiskManager::pollOnce()
             continue;
         QString path;
         get_device(it.key(), path, DiskByUuid);
-        if (path.isEmpty())
+        if (path.isEmpty() || onSystemDisk(path))
             continue;
         UPanInfo entry;
         entry.uuid = it.key();
@@ -347,6 +356,10 @@ void DiskManager::removeUPanInfo(const QString& uuid)
 
 bool DiskManager::mountCommand(const QString& device, const QString& mountPoint)
 {
+    if (onSystemDisk(device)) {
+        qWarning().noquote() << "not mounting" << device << "of the system disk";
+        return false;
+    }
     const auto r = CommandRunner::instance().run(QStringLiteral("mount"), {device, mountPoint}, kMountWaitMs);
     const bool finished = !r.timedOut && r.exitCode != -1;
     qInfo().noquote() << "mount" << device << mountPoint << (finished ? "true" : "false");
@@ -366,9 +379,15 @@ void DiskManager::clear_mount(const QString& text)
     if (text.isEmpty() || !readMountTable(&table))
         return;
     int count = 0;
-    for (const MountEntry& e : table)
-        if (e.device == text || e.mountPoint == text)
-            ++count;
+    for (const MountEntry& e : table) {
+        if (e.device != text && e.mountPoint != text)
+            continue;
+        if (onSystemDisk(e.device)) {
+            qWarning().noquote() << "not unmounting" << text << ": it holds" << e.device << "of the system disk";
+            return;
+        }
+        ++count;
+    }
     for (int i = 0; i < count; ++i) {
         const auto r = CommandRunner::instance().run(QStringLiteral("umount"), {text}, kClearMountWaitMs);
         qDebug().noquote() << "clear_mount:"

@@ -3,7 +3,9 @@
 // "b8:*" under "/run/udev/data/" and the links under "/dev/disk/by-uuid/",
 // mounts every partition with a file-system UUID that is not on the system
 // disk on one of the mount points "/mnt", "/mnt0" .. "/mnt3", and keeps the
-// table of mounted partitions. Every fixed path goes through SysPaths, every
+// table of mounted partitions. The system disk is the disk of the partition
+// mounted at "/" in the mounts file; none of its partitions is ever
+// mounted, unmounted or listed. Every fixed path goes through SysPaths, every
 // mount and unmount through CommandRunner with argument lists.
 //
 // Threads: the poller runs on a thread of its own (LoopThread, 50 ms pause)
@@ -53,9 +55,10 @@ class DiskManager : public QObject
 {
     Q_OBJECT
 public:
-    // First scan: builds the ignore list of the system disk's records and
-    // unmounts whatever is mounted on the five mount points. The table
-    // starts empty.
+    // First scan: finds the system disk, builds the ignore list of its
+    // records (of every record present, when the partition mounted at "/"
+    // is none of them) and unmounts whatever is mounted on the five mount
+    // points. The table starts empty.
     explicit DiskManager(QObject* parent = nullptr);
     // Stops the poller and waits for its pass under way.
     ~DiskManager() override;
@@ -92,10 +95,12 @@ public:
     void removeUPanInfo(const QString& uuid);
 
     // "mount <device> <mountPoint>" (2000 ms), then true when the mounts
-    // file shows that device on that mount point.
+    // file shows that device on that mount point. False at once for a
+    // partition of the system disk.
     bool mountCommand(const QString& device, const QString& mountPoint);
     // Runs "umount <text>" once for every line of the mounts file whose
-    // device or mount point is `text`, so stacked mounts all go.
+    // device or mount point is `text`, so stacked mounts all go; nothing
+    // when one of those lines holds a partition of the system disk.
     void clear_mount(const QString& text);
     // One "umount <path>" (2000 ms), logged.
     void umountCommand(const QString& path);
@@ -110,8 +115,11 @@ private:
     QStringList recordFiles() const;
     static bool readRecord(const QString& path, UPanInfo* info);
     void firstScan();
+    // True for a device node on the system disk (false while none is known).
+    bool onSystemDisk(const QString& device) const;
 
     QString udevDir;        // mapped "/run/udev/data/"
+    QString systemDisk;     // e.g. "/dev/sda", empty when not known (first scan only writes it)
     QStringList ignoreList; // record files not read any more (poller only)
     QVector<UPanInfo> disks;
     mutable QMutex mutex; // guards disks

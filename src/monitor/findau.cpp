@@ -2,7 +2,6 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QRegularExpression>
 #include <QStringList>
 
 #include "monitor/mounttable.h"
@@ -33,19 +32,26 @@ QString FindAU()
     if (out.isEmpty())
         return QString();
 
-    QString systemDisk;
-    QStringList candidates;
-    static const QRegularExpression trailingDigits(QStringLiteral("\\d+$"));
+    // The system disk is the disk of the partition mounted at "/", known
+    // only when "blkid" lists that partition; without it no disk is picked.
+    QVector<MountEntry> table;
+    if (!readMountTable(&table))
+        return QString();
+    const QString root = rootDevice(table);
+    QStringList devices;
+    QStringList removable;
     for (const QString& line : QString::fromLocal8Bit(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (line.contains(QLatin1String("TYPE=\"ext4\""))) {
-            systemDisk = devicePart(line).remove(trailingDigits);
-        } else if (line.contains(QLatin1String("TYPE=\"vfat\"")) || line.contains(QLatin1String("TYPE=\"ntfs\"")) ||
-                   line.contains(QLatin1String("TYPE=\"exfat\""))) {
-            const QString device = devicePart(line);
-            if (!systemDisk.isEmpty() && !device.contains(systemDisk))
-                candidates << device;
-        }
+        const QString device = devicePart(line);
+        devices << device;
+        if (line.contains(QLatin1String("TYPE=\"vfat\"")) || line.contains(QLatin1String("TYPE=\"ntfs\"")) ||
+            line.contains(QLatin1String("TYPE=\"exfat\"")))
+            removable << device;
     }
+    const QString systemDisk = !root.isEmpty() && devices.contains(root) ? diskOfPartition(root) : QString();
+    QStringList candidates;
+    for (const QString& device : qAsConst(removable))
+        if (!systemDisk.isEmpty() && diskOfPartition(device) != systemDisk)
+            candidates << device;
     if (candidates.isEmpty())
         return QString();
     const QString device = candidates.first();
@@ -53,9 +59,6 @@ QString FindAU()
                       << "pickdev" << device;
 
     const QString point = QLatin1String(kExportMountPoint);
-    QVector<MountEntry> table;
-    if (!readMountTable(&table))
-        return QString();
     for (const MountEntry& e : table)
         if (e.mountPoint == point)
             runner.run(QStringLiteral("umount"), {point}, kCommandWaitMs);

@@ -2,12 +2,11 @@
 // Finds a removable disk for an export on its own (without the USB
 // watcher's table) and mounts it on the export mount point.
 //
-// The disk is picked from "blkid": the device of the last ext4 partition
-// is the system disk (its trailing digits cut off); the first vfat, ntfs or
-// exfat partition listed after it that is not on the system disk is the
-// pick. Whatever is stacked on the export mount point is unmounted, the
-// pick is mounted there, and the mounts file must show it. The watcher's
-// mount points ("/mnt", "/mnt0".."/mnt3") are never touched.
+// The disk is picked from "blkid": the first vfat, ntfs or exfat partition
+// that is not on the system disk, the disk of the partition mounted at "/"
+// (which "blkid" must list; otherwise nothing is picked). Whatever is stacked on the export mount point is unmounted,
+// the pick is mounted there, and the mounts file must show it. The watcher's mount points ("/mnt", "/mnt0".."/mnt3")
+// are never touched.
 //
 // Runs on the caller's thread and blocks it for up to a few seconds.
 

@@ -642,6 +642,18 @@ void MoJuWizard::watchDisks()
     connect(DiskManager::getInstance(), &DiskManager::diskInfoChange, Copy2MoveDisk::getInstance(),
             &Copy2MoveDisk::diskInfoChange, Qt::QueuedConnection);
     connect(Copy2MoveDisk::getInstance(), &Copy2MoveDisk::diskStateChange, this, &MoJuWizard::SlotDiskState);
+    connect(Copy2MoveDisk::getInstance(), &Copy2MoveDisk::copyFailed, this, &MoJuWizard::SlotDiskCopyFailed,
+            Qt::QueuedConnection);
+}
+
+void MoJuWizard::SlotDiskCopyFailed()
+{
+    const QString text = gaLanStr[678][gLan];
+    if (gpWPara && gpWPara->isDiskLostAlarm && gpWarnBox) {
+        gpWarnBox->setText(text);
+        gpWarnBox->show();
+    }
+    InsertRecord(text, QStringLiteral("info"));
 }
 
 void MoJuWizard::SlotDiskState(bool present)

@@ -290,6 +290,9 @@ public slots:
     // The USB image disk came (record) or went (record, and a warning when
     // isDiskLostAlarm is on).
     void SlotDiskState(bool present);
+    // An image could not be written to the USB disk: a record with the
+    // disk-warning text, and the warning itself when isDiskLostAlarm is on.
+    void SlotDiskCopyFailed();
 
     // The cycle's timer slots.
     void TimerUp(int index);

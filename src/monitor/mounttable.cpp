@@ -48,3 +48,24 @@ bool isMountedOn(const QVector<MountEntry>& table, const QString& device, const 
             return true;
     return false;
 }
+
+QString rootDevice(const QVector<MountEntry>& table)
+{
+    for (auto it = table.crbegin(); it != table.crend(); ++it)
+        if (it->mountPoint == QLatin1String("/"))
+            return it->device;
+    return QString();
+}
+
+QString diskOfPartition(const QString& device)
+{
+    // A disk whose name ends in a digit numbers its partitions after a "p".
+    static const QRegularExpression afterP(QStringLiteral("^(/dev/[^/]*\\d)p\\d+$"));
+    static const QRegularExpression plain(QStringLiteral("^(/dev/[^/]*[^/\\d])\\d+$"));
+    for (const QRegularExpression* re : {&afterP, &plain}) {
+        const auto m = re->match(device);
+        if (m.hasMatch())
+            return m.captured(1);
+    }
+    return QString();
+}

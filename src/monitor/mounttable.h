@@ -16,3 +16,12 @@ struct MountEntry
 bool readMountTable(QVector<MountEntry>* entries);
 // True when the table lists device on mountPoint.
 bool isMountedOn(const QVector<MountEntry>& table, const QString& device, const QString& mountPoint);
+// The device of the file system mounted at "/" (the last mount there, the
+// one in use), as the table names it; empty when nothing is mounted at "/".
+QString rootDevice(const QVector<MountEntry>& table);
+// The disk of a partition's device node, its partition number cut off:
+// "/dev/sda2" gives "/dev/sda", "/dev/nvme0n1p2" "/dev/nvme0n1" and
+// "/dev/mmcblk0p1" "/dev/mmcblk0". Empty for a name that is no numbered node
+// directly under "/dev/" ("/dev/sda" itself, "/dev/root", "/dev/mapper/x",
+// "rootfs"): no disk can be told from it.
+QString diskOfPartition(const QString& device);

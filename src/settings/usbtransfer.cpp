@@ -5,9 +5,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <unistd.h>
 
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
+#include "platform/mountpoint.h"
 #include "platform/syspaths.h"
 #include "settings/updatepackage.h"
 
@@ -32,49 +34,139 @@ bool emptyFolder(const QString& path)
     return ok;
 }
 
+// The files and folders of one export on the disk, in the order they were
+// made, so that a failed export takes them off again. Before each one the
+// mount point must still be mounted: a pulled stick's mount point is a
+// folder of the system disk.
+class ExportWriter
+{
+public:
+    ExportWriter(const QString& mount, const std::function<void()>& afterEachFile)
+        : mMount(mount), mAfterEachFile(afterEachFile)
+    {
+    }
+
+    bool makeFolder(const QString& path)
+    {
+        if (!mounted(path))
+            return false;
+        if (!QDir().mkdir(path))
+            return fail(QStringLiteral("cannot create"), path);
+        mWritten << path;
+        return true;
+    }
+
+    // Copies the tree at source into the new folder target; links to
+    // folders are not followed, what is neither a folder nor a file (a
+    // socket, a dangling link) is left out. Stops at the first failure.
+    bool copyTree(const QString& source, const QString& target)
+    {
+        if (!makeFolder(target))
+            return false;
+        const QFileInfoList entries =
+            QDir(source).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        for (const QFileInfo& e : entries) {
+            const QString to = target + QLatin1Char('/') + e.fileName();
+            if (e.isDir()) {
+                if (!e.isSymLink() && !copyTree(e.absoluteFilePath(), to))
+                    return false;
+            } else if (e.isFile()) {
+                if (!copyFile(e.absoluteFilePath(), to))
+                    return false;
+                if (mAfterEachFile)
+                    mAfterEachFile();
+            } else {
+                qInfo().noquote() << "export: left out" << e.absoluteFilePath();
+            }
+        }
+        return true;
+    }
+
+    // Takes off what was written, newest first, as far as the disk lets.
+    void removeWritten()
+    {
+        for (auto it = mWritten.crbegin(); it != mWritten.crend(); ++it)
+            if (!QFile::remove(*it))
+                QDir().rmdir(*it);
+    }
+
+private:
+    bool mounted(const QString& path)
+    {
+        if (isMountPoint(mMount))
+            return true;
+        return fail(QStringLiteral("USB disk not mounted any more, stopped before"), path);
+    }
+
+    // The copy is on the disk when this returns true: flushed, synced and as
+    // long as what was read.
+    bool copyFile(const QString& from, const QString& to)
+    {
+        if (!mounted(to))
+            return false;
+        QFile in(from);
+        if (!in.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("cannot read"), from);
+        QFile out(to);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return fail(QStringLiteral("cannot create"), to);
+        mWritten << to;
+        QByteArray buffer(64 * 1024, Qt::Uninitialized);
+        qint64 copied = 0;
+        for (;;) {
+            const qint64 n = in.read(buffer.data(), buffer.size());
+            if (n < 0)
+                return fail(QStringLiteral("cannot read"), from);
+            if (n == 0)
+                break;
+            if (out.write(buffer.constData(), n) != n)
+                return fail(QStringLiteral("cannot write"), to);
+            copied += n;
+        }
+        if (!out.flush() || ::fsync(out.handle()) != 0)
+            return fail(QStringLiteral("cannot write"), to);
+        out.close();
+        if (QFileInfo(to).size() != copied)
+            return fail(QStringLiteral("size differs after the copy"), to);
+        // Unmounted while it was written: it may have landed on the system disk.
+        return mounted(to);
+    }
+
+    static bool fail(const QString& what, const QString& path)
+    {
+        qWarning().noquote() << "export:" << what << path;
+        return false;
+    }
+
+    QString mMount;
+    std::function<void()> mAfterEachFile;
+    QStringList mWritten;
+};
+
 } // namespace
 
-bool copyTree(const QString& source, const QString& target)
-{
-    if (!QDir().mkpath(target))
-        return false;
-    bool ok = true;
-    const QFileInfoList entries =
-        QDir(source).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QFileInfo& e : entries) {
-        const QString to = target + QLatin1Char('/') + e.fileName();
-        if (e.isDir()) {
-            if (!e.isSymLink())
-                ok = copyTree(e.absoluteFilePath(), to) && ok;
-            continue;
-        }
-        QFile::remove(to);
-        if (!QFile::copy(e.absoluteFilePath(), to)) {
-            qWarning().noquote() << "export: cannot copy" << e.absoluteFilePath();
-            ok = false;
-        }
-    }
-    return ok;
-}
-
-bool exportData(const QString& mountPoint, int cameras, int detections, QString* folder)
+bool exportData(const QString& mountPoint, int cameras, int detections, QString* folder,
+                const std::function<void()>& afterEachFile)
 {
     const QString stamp = Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh.mm.ss"));
     if (folder)
         *folder = stamp;
-    const QString target = SysPaths::map(mountPoint) + QLatin1Char('/') + stamp;
-    if (!QDir().mkpath(target)) {
-        qWarning().noquote() << "export: cannot create" << target;
+    const QString mount = SysPaths::map(mountPoint);
+    const QString target = mount + QLatin1Char('/') + stamp;
+    ExportWriter writer(mount, afterEachFile);
+    // The saved pictures go only once their copy is on the disk.
+    const bool copied = writer.makeFolder(target) &&
+                        writer.copyTree(UpdatePackage::installDir(), target + QStringLiteral("/bin-AOI")) &&
+                        CommandRunner::instance().run(QStringLiteral("sync"), {}).exitCode == 0;
+    if (!copied) {
+        writer.removeWritten();
+        qWarning().noquote() << "export to" << mountPoint << "failed; the saved pictures are kept";
         return false;
     }
-    if (!copyTree(UpdatePackage::installDir(), target + QStringLiteral("/bin-AOI")))
-        return false;
     bool ok = true;
     for (int c = 1; c <= cameras; ++c)
         for (int d = 1; d <= detections; ++d)
             ok = emptyFolder(QStringLiteral("./originalimage/cammer%1%2").arg(c).arg(d)) && ok;
-    if (CommandRunner::instance().run(QStringLiteral("sync"), {}).exitCode != 0)
-        ok = false;
     return ok;
 }
 

@@ -13,14 +13,15 @@ namespace UsbTransfer {
 // The export job, run on a pool thread. mountPoint is the system path of
 // the disk's mount point (mapped through SysPaths here). Creates
 // "<mount>/<yyyy-MM-dd_hh.mm.ss>/bin-AOI" as a copy of the installation
-// directory, empties "./originalimage/cammer<c><d>" for camera c from 1 to
-// cameras and detection d from 1 to detections, and syncs. Returns false
-// as soon as a step fails; *folder receives the export folder's name.
-bool exportData(const QString& mountPoint, int cameras, int detections, QString* folder = nullptr);
-
-// Copies the tree at source into target (created), files by our own file
-// code; links to folders are not followed. False when anything failed.
-bool copyTree(const QString& source, const QString& target);
+// directory, each file flushed, synced and its size checked, the mount point
+// checked to be mounted before and after each; runs "sync"; only then
+// empties "./originalimage/cammer<c><d>" for camera c from 1 to cameras and
+// detection d from 1 to detections. Stops at the first failure, takes off
+// what it wrote as far as the disk lets and returns false with every saved
+// picture kept. *folder receives the export folder's name; afterEachFile
+// runs after each file copied (tests pull the disk there).
+bool exportData(const QString& mountPoint, int cameras, int detections, QString* folder = nullptr,
+                const std::function<void()>& afterEachFile = {});
 
 // Stages the package file chosen on the disk (see UpdatePackage); empty
 // error when it was stored. An unknown kind is refused before anything is

@@ -1,8 +1,14 @@
 // The USB image copy queue: target disk choice, the queue's bound, order
-// and replacement, day folders and their pruning on the disk.
+// and replacement, day folders and their pruning on the disk, a disk pulled,
+// full or read-only. The disk is a tmpfs on the mapped "/mnt" in the test
+// program's own mount namespace.
+#include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QStorageInfo>
 #include <QtTest>
+#include <memory>
 
+#include "diskfaults.h"
 #include "monitor/copy2movedisk.h"
 #include "platform/clock.h"
 #include "testinstall.h"
@@ -26,6 +32,16 @@ QImage filled(const QColor& colour)
     return img;
 }
 
+// A picture whose JPEG takes some 100 KB.
+QImage noise()
+{
+    QImage img(256, 256, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, QRandomGenerator::global()->generate() | 0xff000000u);
+    return img;
+}
+
 QString today()
 {
     return Clock::currentDateTime().date().toString(QStringLiteral("yyyyMMdd"));
@@ -46,24 +62,32 @@ private slots:
     void pruningKeepsForeignFolders_data();
     void pruningKeepsForeignFolders();
     void workerWritesQueuedImages();
+    void pulledDiskGetsNoWrites();
+    void failedCopyIsKeptAndToldOnce_data();
+    void failedCopyIsKeptAndToldOnce();
 
 private:
     Copy2MoveDisk* queue() { return Copy2MoveDisk::getInstance(); }
-    QString base() const { return mInst->sysroot() + QStringLiteral("/mnt/monitor_AAAA/"); }
-    TestInstall* mInst = nullptr;
+    QString mnt() const { return mInst->sysroot() + QStringLiteral("/mnt"); }
+    QString base() const { return mnt() + QStringLiteral("/monitor_AAAA/"); }
+    std::unique_ptr<TestInstall> mInst;
+    std::unique_ptr<TmpfsDisk> mDisk;
 };
 
 void TestCopy2MoveDisk::init()
 {
-    mInst = new TestInstall();
+    mInst = std::make_unique<TestInstall>();
     QVERIFY2(mInst->isValid(), qPrintable(mInst->error()));
+    mDisk = std::make_unique<TmpfsDisk>(mnt(), 16 << 20);
+    QVERIFY2(mDisk->isSet(), qPrintable(mDisk->error()));
 }
 
 void TestCopy2MoveDisk::cleanup()
 {
     delete Copy2MoveDisk::_instance;
     QVERIFY(!Copy2MoveDisk::_instance);
-    delete mInst;
+    mDisk.reset();
+    mInst.reset();
 }
 
 void TestCopy2MoveDisk::targetDiskChoice()
@@ -227,6 +251,74 @@ void TestCopy2MoveDisk::workerWritesQueuedImages()
     QImage written(file);
     QVERIFY(!written.isNull());
     QVERIFY(qGreen(written.pixel(4, 4)) > 200);
+}
+
+// The stick is pulled and unmounted; the watcher's new table has not come
+// yet. Nothing may land in the bare mount folder, which is the system disk.
+void TestCopy2MoveDisk::pulledDiskGetsNoWrites()
+{
+    Clock::setScale(1000);
+    queue()->diskInfoChange({disk("AAAA", "/mnt")});
+    queue()->start();
+    queue()->add_map_actqueue(mInst->path(QStringLiteral("alarmimage/camera1/detect1/NG")), QStringLiteral("a"),
+                              filled(Qt::red));
+    QCOMPARE(queue()->queuedPaths().size(), 1);
+    mDisk->pull();
+    queue()->add_map_actqueue(mInst->path(QStringLiteral("alarmimage/camera2/detect1/OK")), QStringLiteral("b"),
+                              filled(Qt::blue));
+    queue()->writeNext();
+    queue()->writeNext();
+    queue()->stop();
+    QCOMPARE(QDir(mnt()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+void TestCopy2MoveDisk::failedCopyIsKeptAndToldOnce_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("full stick") << false;
+    QTest::newRow("read-only stick") << true;
+}
+
+// A copy that fails leaves no partial file, keeps its image queued and is
+// told once; when there is room again, it is written.
+void TestCopy2MoveDisk::failedCopyIsKeptAndToldOnce()
+{
+    QFETCH(bool, readOnly);
+    Clock::setScale(1000);
+    Clock::setFrozen(true);
+    QSignalSpy told(queue(), &Copy2MoveDisk::copyFailed);
+    queue()->diskInfoChange({disk("AAAA", "/mnt")});
+    queue()->start();
+    queue()->add_map_actqueue(mInst->path(QStringLiteral("alarmimage/camera1/detect1/NG")), QStringLiteral("big"),
+                              noise());
+    const QString folder = base() + today() + QStringLiteral("/camera1/detect1/NG");
+    const QString file = folder + QStringLiteral("/big.jpg");
+    QCOMPARE(queue()->queuedPaths(), QStringList{file});
+
+    const QString filler = mnt() + QStringLiteral("/filler");
+    std::unique_ptr<ReadOnlyFolder> locked;
+    if (readOnly) {
+        locked = std::make_unique<ReadOnlyFolder>(mnt());
+        QVERIFY2(locked->isSet(), qPrintable(locked->error()));
+    } else {
+        // 8 KB left on the stick.
+        QVERIFY(TestInstall::writeFile(filler, QByteArray(int(QStorageInfo(mnt()).bytesAvailable() - 8192), 'f')));
+    }
+    for (int round = 0; round < 3; ++round) {
+        queue()->writeNext();
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QCOMPARE(queue()->queuedPaths(), QStringList{file});
+        Clock::advance(60000);
+    }
+    QCOMPARE(told.count(), 1);
+
+    locked.reset();
+    QFile::remove(filler);
+    queue()->writeNext();
+    QVERIFY(queue()->queuedPaths().isEmpty());
+    QVERIFY(!QImage(file).isNull());
+    queue()->stop();
+    QCOMPARE(told.count(), 1);
 }
 
 QTEST_MAIN(TestCopy2MoveDisk)

@@ -39,6 +39,8 @@ private slots:
     void init();
     void cleanup();
     void firstScanKeepsTheSystemDiskAndClearsMountPoints();
+    void systemDiskIsWhatIsMountedAtRoot_data();
+    void systemDiskIsWhatIsMountedAtRoot();
     void plugAndPull();
     void twoPartitionsAndFreedMountPoints();
     void sixthDiskWaitsForAFreeMountPoint();
@@ -111,6 +113,59 @@ void TestDiskManager::firstScanKeepsTheSystemDiskAndClearsMountPoints()
     QCOMPARE(pointsOf(table), QStringList({"AAAA-1111@/dev/sdb1@/mnt"}));
     QCOMPARE(table.at(0).bus, QStringLiteral("usb"));
     QCOMPARE(mDisks->mounts(), QStringList({"/dev/sda2 /", "/dev/sdb1 /mnt"}));
+}
+
+void TestDiskManager::systemDiskIsWhatIsMountedAtRoot_data()
+{
+    QTest::addColumn<QStringList>("records"); // "file uuid node fsType", in the order udev wrote them
+    QTest::addColumn<QStringList>("mounts");
+    QTest::addColumn<QStringList>("table"); // uuid@device@point after the first pass
+
+    const QStringList systemDisk{"b8:1 EFI-1 sda1 vfat", "b8:2 root-uuid sda2 ext4", "b8:3 swap-uuid sda3 swap"};
+    const QStringList rootMounts{"/dev/sda2 /", "/dev/sda1 /boot/efi"};
+    QTest::newRow("ext4 stick read last")
+        << systemDisk + QStringList{"b8:17 STICK-1 sdb1 ext4"} << rootMounts << QStringList{"STICK-1@/dev/sdb1@/mnt"};
+    QTest::newRow("ext4 stick read first")
+        << QStringList{"b8:17 STICK-1 sdb1 ext4"} + systemDisk << rootMounts << QStringList{"STICK-1@/dev/sdb1@/mnt"};
+    QTest::newRow("the last mount on / counts")
+        << systemDisk + QStringList{"b8:17 STICK-1 sdb1 vfat"}
+        << QStringList{"rootfs /", "/dev/sda2 /", "/dev/sda1 /boot/efi"} << QStringList{"STICK-1@/dev/sdb1@/mnt"};
+    // Without a root device every record present at the start is kept away.
+    QTest::newRow("nothing mounted at /")
+        << systemDisk + QStringList{"b8:17 STICK-1 sdb1 ext4"} << QStringList{"/dev/sda1 /boot/efi"} << QStringList{};
+}
+
+// An ext4 stick must not make the system disk's partitions USB disks: the
+// system disk is the one mounted at "/", with every partition it has.
+void TestDiskManager::systemDiskIsWhatIsMountedAtRoot()
+{
+    QFETCH(QStringList, records);
+    QFETCH(QStringList, mounts);
+    QFETCH(QStringList, table);
+    mDisks->addRecord(QStringLiteral("b8:0"), QString(), QString());
+    mDisks->addRecord(QStringLiteral("b8:16"), QString(), QString());
+    const QDateTime written = QDateTime::currentDateTime().addSecs(-100);
+    for (int i = 0; i < records.size(); ++i) {
+        const QStringList r = records.at(i).split(QLatin1Char(' '));
+        mDisks->addRecord(r.at(0), r.at(1), r.at(3));
+        mDisks->link(r.at(1), r.at(2));
+        QFile f(mInst->sysroot() + QStringLiteral("/run/udev/data/") + r.at(0));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(written.addSecs(i), QFileDevice::FileModificationTime));
+    }
+    mDisks->setMounts(mounts);
+
+    DiskManager dm;
+    dm.pollOnce();
+    dm.pollOnce();
+    QCOMPARE(pointsOf(dm.disksCopy()), table);
+    const QStringList commands = CommandRunner::instance().recorded();
+    for (const QString& c : commands)
+        QVERIFY2(!c.contains(QLatin1String("/dev/sda")), qPrintable(commands.join(QLatin1Char('\n'))));
+    QStringList expectedMounts = mounts;
+    for (const QString& t : table)
+        expectedMounts << t.section(QLatin1Char('@'), 1, 1) + QLatin1Char(' ') + t.section(QLatin1Char('@'), 2);
+    QCOMPARE(mDisks->mounts(), expectedMounts);
 }
 
 void TestDiskManager::plugAndPull()

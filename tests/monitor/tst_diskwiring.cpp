@@ -1,8 +1,9 @@
 // The main window's part of the USB disks: the watcher's table reaches the
-// copy queue, and the queue's disk state becomes operation records and,
-// when asked for, a warning.
+// copy queue, and the queue's disk state and failed copies become operation
+// records and, when asked for, a warning.
 #include <QtTest>
 
+#include "core/main.h"
 #include "modalanswerer.h"
 #include "monitor/copy2movedisk.h"
 #include "monitor/diskmanager.h"
@@ -28,8 +29,8 @@ class TestDiskWiring : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void tableReachesTheQueueAndStateIsRecorded_data();
-    void tableReachesTheQueueAndStateIsRecorded();
+    void tableReachesTheQueueAndDiskEventsAreRecorded_data();
+    void tableReachesTheQueueAndDiskEventsAreRecorded();
 };
 
 void TestDiskWiring::initTestCase()
@@ -38,14 +39,14 @@ void TestDiskWiring::initTestCase()
     WindowFixture::initProgram();
 }
 
-void TestDiskWiring::tableReachesTheQueueAndStateIsRecorded_data()
+void TestDiskWiring::tableReachesTheQueueAndDiskEventsAreRecorded_data()
 {
     QTest::addColumn<int>("lostAlarm");
     QTest::newRow("no warning") << 0;
     QTest::newRow("warning") << 1;
 }
 
-void TestDiskWiring::tableReachesTheQueueAndStateIsRecorded()
+void TestDiskWiring::tableReachesTheQueueAndDiskEventsAreRecorded()
 {
     QFETCH(int, lostAlarm);
     WindowFixture f(WindowFixture::Backup::SameAsRunning);
@@ -66,6 +67,15 @@ void TestDiskWiring::tableReachesTheQueueAndStateIsRecorded()
     QCOMPARE(gpWarnBox->isVisible(), lostAlarm == 1);
     if (lostAlarm)
         QVERIFY(gpWarnBox->text().contains(QStringLiteral("存图磁盘已拔出")));
+
+    // A copy the disk did not take (the queue tells it once).
+    gpWarnBox->hide();
+    emit Copy2MoveDisk::getInstance()->copyFailed();
+    const QString text = gaLanStr[678][gLan];
+    QTRY_VERIFY_WITH_TIMEOUT(WindowFixture::records().contains(text + QStringLiteral("|info")), kWaitMs);
+    QCOMPARE(gpWarnBox->isVisible(), lostAlarm == 1);
+    if (lostAlarm)
+        QCOMPARE(gpWarnBox->text(), text);
 }
 
 QTEST_MAIN(TestDiskWiring)

@@ -26,32 +26,41 @@ const QByteArray kSystem = "/dev/sda1: UUID=\"EF-01\" TYPE=\"vfat\" PARTUUID=\"a
 void TestFindAU::pick_data()
 {
     QTest::addColumn<QByteArray>("blkid");
+    QTest::addColumn<QString>("root"); // the device mounted at "/", empty for none
     QTest::addColumn<QString>("failing");
     QTest::addColumn<QString>("mounted"); // expected device on the export point, empty for none
 
+    const QString sda2 = QStringLiteral("/dev/sda2");
     QTest::newRow("stick after the system disk")
         << kSystem + "/dev/sdb1: LABEL=\"STICK\" UUID=\"1234-ABCD\" TYPE=\"vfat\"\n"
-        << QString() << "/dev/sdb1";
+        << sda2 << QString() << "/dev/sdb1";
     QTest::newRow("two sticks: the first listed")
         << kSystem + "/dev/sdc1: UUID=\"c\" TYPE=\"ntfs\"\n/dev/sdb1: UUID=\"b\" TYPE=\"exfat\"\n"
-        << QString() << "/dev/sdc1";
+        << sda2 << QString() << "/dev/sdc1";
     QTest::newRow("listed before the system disk")
-        << "/dev/sdb1: UUID=\"b\" TYPE=\"vfat\"\n" + kSystem << QString() << QString();
-    QTest::newRow("no ext4 system disk") << QByteArray("/dev/sda1: TYPE=\"xfs\"\n/dev/sdb1: TYPE=\"vfat\"\n")
-                                         << QString() << QString();
-    QTest::newRow("only the system disk's own vfat") << kSystem << QString() << QString();
+        << "/dev/sdb1: UUID=\"b\" TYPE=\"vfat\"\n" + kSystem << sda2 << QString() << "/dev/sdb1";
+    // An ext4 stick is no system disk: the system disk's EFI partition is
+    // never the pick.
+    QTest::newRow("ext4 stick listed first")
+        << "/dev/sdb1: UUID=\"s\" TYPE=\"ext4\"\n" + kSystem << sda2 << QString() << QString();
+    QTest::newRow("system disk without ext4") << QByteArray("/dev/sda1: TYPE=\"xfs\"\n/dev/sdb1: TYPE=\"vfat\"\n")
+                                              << QStringLiteral("/dev/sda1") << QString() << "/dev/sdb1";
+    QTest::newRow("nothing mounted at /") << kSystem + "/dev/sdb1: TYPE=\"vfat\"\n"
+                                          << QString() << QString() << QString();
+    QTest::newRow("only the system disk's own vfat") << kSystem << sda2 << QString() << QString();
     QTest::newRow("other file systems are no candidates") << kSystem + "/dev/sdb1: TYPE=\"iso9660\"\n"
-                                                          << QString() << QString();
-    QTest::newRow("no blkid output") << QByteArray() << QString() << QString();
+                                                          << sda2 << QString() << QString();
+    QTest::newRow("no blkid output") << QByteArray() << sda2 << QString() << QString();
     QTest::newRow("output cut at a NUL byte")
-        << kSystem + QByteArray("\0/dev/sdb1: TYPE=\"vfat\"\n", 24) << QString() << QString();
+        << kSystem + QByteArray("\0/dev/sdb1: TYPE=\"vfat\"\n", 24) << sda2 << QString() << QString();
     QTest::newRow("mount does not show up") << kSystem + "/dev/sdb1: TYPE=\"vfat\"\n"
-                                            << QStringLiteral("/dev/sdb1") << QString();
+                                            << sda2 << QStringLiteral("/dev/sdb1") << QString();
 }
 
 void TestFindAU::pick()
 {
     QFETCH(QByteArray, blkid);
+    QFETCH(QString, root);
     QFETCH(QString, failing);
     QFETCH(QString, mounted);
     TestInstall inst;
@@ -60,17 +69,19 @@ void TestFindAU::pick()
     if (!failing.isEmpty())
         disks.failingDevices << failing;
     disks.install();
+    const QStringList before = root.isEmpty() ? QStringList() : QStringList{root + QStringLiteral(" /")};
+    disks.setMounts(before);
     CommandRunner::instance().script(QStringLiteral("^blkid$"), 0, blkid);
 
     const QString point = QLatin1String(kExportMountPoint);
     const QString result = FindAU();
     if (mounted.isEmpty()) {
         QVERIFY(result.isEmpty());
-        QVERIFY(disks.mounts().isEmpty());
+        QCOMPARE(disks.mounts(), before);
         return;
     }
     QCOMPARE(result, point);
-    QCOMPARE(disks.mounts(), QStringList({mounted + QLatin1Char(' ') + point}));
+    QCOMPARE(disks.mounts(), before + QStringList{mounted + QLatin1Char(' ') + point});
     QVERIFY(QFileInfo(inst.sysroot() + point).isDir());
 }
 

@@ -461,6 +461,7 @@ private slots:
 
         FakeDisks disks(inst.sysroot());
         disks.install();
+        disks.setMounts({QStringLiteral("/dev/sda2 /")});
         int blkidCalls = 0;
         CommandRunner::instance().scriptWith(QStringLiteral("^blkid$"), [&](const QString&) {
             CommandRunner::Result r;
@@ -499,7 +500,8 @@ private slots:
         const Range range = requested.first().at(0).value<Range>();
         QCOMPARE(range, qMakePair(QStringLiteral("2024-05-04"), QStringLiteral("2024-05-04")));
         QCOMPARE(requested.first().at(1).toString(), QLatin1String(kExportMountPoint));
-        QCOMPARE(disks.mounts(), QStringList({QStringLiteral("/dev/sdb1 ") + QLatin1String(kExportMountPoint)}));
+        QCOMPARE(disks.mounts(), QStringList({QStringLiteral("/dev/sda2 /"),
+                                              QStringLiteral("/dev/sdb1 ") + QLatin1String(kExportMountPoint)}));
         QVERIFY(!timerDuringExport);
         QVERIFY(!model.timerActive()); // statistics are off in these parameters
         QVERIFY(screen->exportIdle());

@@ -1,11 +1,13 @@
 // The data export to and the update from a USB disk mounted on the mapped
-// "/mnt": what lands on the disk and in the installation, and the commands
-// the update runs.
+// "/mnt" (a tmpfs in the test program's own mount namespace): what lands on
+// the disk and in the installation, what a failed export leaves, and the
+// commands the update runs.
 #include <QDir>
 #include <QFile>
 #include <QtTest>
 #include <memory>
 
+#include "diskfaults.h"
 #include "platform/commandrunner.h"
 #include "platform/syspaths.h"
 #include "settings/updatepackage.h"
@@ -20,6 +22,8 @@ private slots:
     void cleanup();
     void exportCopiesAndClears();
     void exportReportsAFailedStep();
+    void failedExportKeepsThePictures_data();
+    void failedExportKeepsThePictures();
     void update_data();
     void update();
     void systemFilesOnlyAsAPair();
@@ -27,18 +31,26 @@ private slots:
 private:
     QString disk(const QString& relative) const { return SysPaths::map(QStringLiteral("/mnt/")) + relative; }
 
+    QStringList left(const QString& dir) const
+    {
+        return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    }
+
     std::unique_ptr<TestInstall> mInst;
+    std::unique_ptr<TmpfsDisk> mDisk;
 };
 
 void TestUsbTransfer::init()
 {
     mInst = std::make_unique<TestInstall>();
     QVERIFY2(mInst->isValid(), qPrintable(mInst->error()));
-    QVERIFY(QDir().mkpath(disk(QString())));
+    mDisk = std::make_unique<TmpfsDisk>(disk(QString()), 16 << 20);
+    QVERIFY2(mDisk->isSet(), qPrintable(mDisk->error()));
 }
 
 void TestUsbTransfer::cleanup()
 {
+    mDisk.reset();
     mInst.reset();
 }
 
@@ -72,10 +84,54 @@ void TestUsbTransfer::exportReportsAFailedStep()
     // The mount point is a file: the export folder cannot be made.
     QVERIFY(TestInstall::writeFile(SysPaths::map(QStringLiteral("/mnt1")), "not a folder"));
     QVERIFY(!UsbTransfer::exportData(QStringLiteral("/mnt1"), 1, 1));
+}
 
-    // "sync" failing fails the export as well.
-    CommandRunner::instance().script(QStringLiteral("^sync$"), 1);
-    QVERIFY(!UsbTransfer::exportData(QStringLiteral("/mnt"), 1, 1));
+void TestUsbTransfer::failedExportKeepsThePictures_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("mount point not mounted") << "unmounted";
+    QTest::newRow("stick pulled after three files") << "pulled";
+    QTest::newRow("stick full") << "full";
+    QTest::newRow("final flush fails") << "flush";
+}
+
+// Whatever fails, every saved picture stays, the export says it failed and
+// leaves nothing of itself on the stick, nor under the bare mount point on
+// the system disk.
+void TestUsbTransfer::failedExportKeepsThePictures()
+{
+    QFETCH(QString, fault);
+    for (int i = 1; i <= 10; ++i)
+        QVERIFY(TestInstall::writeFile(UpdatePackage::installPath(QStringLiteral("f%1.bin").arg(i, 2, 10, QChar('0'))),
+                                       QByteArray(4096, 'x')));
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(TestInstall::writeFile(UpdatePackage::installPath(QStringLiteral("sub/s%1.bin").arg(i)), "sub"));
+    const QStringList pictures{"originalimage/cammer11/a.png", "originalimage/cammer12/b.png"};
+    for (const QString& p : pictures)
+        QVERIFY(TestInstall::writeFile(mInst->path(p), "picture"));
+
+    QString mount = QStringLiteral("/mnt");
+    int copied = 0;
+    std::function<void()> afterEachFile;
+    if (fault == QLatin1String("unmounted")) {
+        mount = QStringLiteral("/mnt0");
+        QVERIFY(QDir().mkpath(SysPaths::map(mount)));
+    } else if (fault == QLatin1String("pulled")) {
+        afterEachFile = [&] {
+            if (++copied == 3)
+                mDisk->pull();
+        };
+    } else if (fault == QLatin1String("full")) {
+        QVERIFY(
+            TestInstall::writeFile(UpdatePackage::installPath(QStringLiteral("big.bin")), QByteArray(20 << 20, 'b')));
+    } else {
+        CommandRunner::instance().script(QStringLiteral("^sync$"), 1);
+    }
+
+    QVERIFY(!UsbTransfer::exportData(mount, 1, 2, nullptr, afterEachFile));
+    for (const QString& p : pictures)
+        QVERIFY2(QFile::exists(mInst->path(p)), qPrintable(p));
+    QCOMPARE(left(SysPaths::map(mount)), QStringList());
 }
 
 void TestUsbTransfer::update_data()

@@ -61,12 +61,17 @@ private:
     bool mInside = false;
 };
 
+QString notOwnNamespace()
+{
+    return QStringLiteral("not in a mount namespace of its own (register the test with mm_test_own_mounts)");
+}
+
 } // namespace
 
 ReadOnlyFolder::ReadOnlyFolder(const QString& dir) : mDir(QFile::encodeName(QDir(dir).absolutePath()))
 {
     if (!inOwnMountNamespace()) {
-        mError = QStringLiteral("not in a mount namespace of its own (register the test with mm_test_own_mounts)");
+        mError = notOwnNamespace();
         return;
     }
     if (mount(mDir.constData(), mDir.constData(), nullptr, MS_BIND, nullptr) != 0) {
@@ -89,4 +94,35 @@ ReadOnlyFolder::~ReadOnlyFolder()
         umount2(mDir.constData(), MNT_DETACH);
         cwd.enterAgain();
     }
+}
+
+TmpfsDisk::TmpfsDisk(const QString& dir, qint64 bytes) : mDir(QFile::encodeName(QDir(dir).absolutePath()))
+{
+    if (!inOwnMountNamespace()) {
+        mError = notOwnNamespace();
+        return;
+    }
+    QDir().mkpath(QFile::decodeName(mDir));
+    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+    if (mount("mm_test_disk", mDir.constData(), "tmpfs", 0, options.constData()) != 0) {
+        mError = QStringLiteral("tmpfs mount: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    mSet = true;
+    WorkingDirectory(mDir).enterAgain();
+}
+
+TmpfsDisk::~TmpfsDisk()
+{
+    pull();
+}
+
+void TmpfsDisk::pull()
+{
+    if (!mSet)
+        return;
+    const WorkingDirectory cwd(mDir);
+    umount2(mDir.constData(), MNT_DETACH);
+    mSet = false;
+    cwd.enterAgain();
 }

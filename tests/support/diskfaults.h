@@ -1,6 +1,7 @@
 #pragma once
 // Real disk failures for the tests of what is written: a full disk (a file
-// size limit) and a read-only folder (a read-only bind mount).
+// size limit, or a small tmpfs), a read-only folder (a read-only bind mount)
+// and a disk pulled while it is written to (a tmpfs unmounted).
 
 #include <QString>
 #include <csignal>
@@ -41,6 +42,30 @@ public:
     bool isSet() const { return mSet; }
     // Why it is not set; empty when it is.
     QString error() const { return mError; }
+
+private:
+    QByteArray mDir;
+    bool mSet = false;
+    QString mError;
+};
+
+// While it lives, a tmpfs of `bytes` is mounted on the folder `dir` (made
+// when missing): a disk of its own that fills up (ENOSPC) and that pull()
+// takes away at any moment, as a stick pulled and unmounted, leaving the
+// bare folder under it. Same rules as ReadOnlyFolder: only in a mount
+// namespace of the test program's own (mm_test_own_mounts).
+class TmpfsDisk
+{
+public:
+    TmpfsDisk(const QString& dir, qint64 bytes);
+    ~TmpfsDisk();
+    TmpfsDisk(const TmpfsDisk&) = delete;
+    TmpfsDisk& operator=(const TmpfsDisk&) = delete;
+    bool isSet() const { return mSet; }
+    QString error() const { return mError; }
+    // Unmounts the tmpfs (at once, even while files on it are open) and
+    // throws away what was on it.
+    void pull();
 
 private:
     QByteArray mDir;
