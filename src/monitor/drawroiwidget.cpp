@@ -877,7 +877,9 @@ void DrawROIWidget::AddTemp(int c, int s)
     // The template applies from now on; a file that cannot be written keeps
     // the one before, and the operator hears of it as of a region save.
     QString why;
-    if (!ImageFiles::saveWhole(img, Templates::file(c, s, slot), &why)) {
+    if (ImageFiles::saveWhole(img, Templates::file(c, s, slot), &why)) {
+        Templates::noteWritten(Templates::folder(c, s), slot);
+    } else {
         qWarning().noquote() << "template not saved:" << Templates::file(c, s, slot) << why
                              << "(the file before is kept)";
         warn(tr("%1号相机的模板保存失败！").arg(c + 1));

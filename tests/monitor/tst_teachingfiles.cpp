@@ -1,7 +1,8 @@
 // What the operator taught survives a cut: templates and ignore masks
 // rewritten on a full disk (a real file size limit) keep the files that were
 // there, so the moulding cycle runs the same after a restart of the window;
-// a template cut short anyway is told at the start.
+// a template cut short anyway is told at the start; templates added in the
+// editor replace the slot written first, whatever the clock did.
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -51,6 +52,7 @@ private slots:
 
     void cycleRunsTheSameAfterARewriteOnAFullDisk();
     void templateCutShortIsToldAtTheStart();
+    void addedTemplatesReplaceInWriteOrder();
 
 private:
     MoJuWizard* startWindow();
@@ -166,6 +168,51 @@ void TestTeachingFiles::templateCutShortIsToldAtTheStart()
     const CammerWidget& v = *w->camWidgets[0];
     QCOMPARE(int(v.templates[1][0][0]), 0);
     QCOMPARE(int(v.templates[1][0][24 * kFrame.width() + 32]), 255);
+}
+
+// All three slots used, templates 1 and 2 dated a day ahead (written before
+// the clock was set back): the first template added replaces slot 1, the
+// next slot 2, not slot 1 again. On a full disk the slot's file is kept
+// whole and the operator is told.
+void TestTeachingFiles::addedTemplatesReplaceInWriteOrder()
+{
+    QVERIFY(QDir().mkpath(QStringLiteral("cammer12")));
+    const QDateTime now = QDateTime::currentDateTime();
+    const QList<QDateTime> times{now.addDays(-1), now.addDays(1), now.addDays(1).addSecs(60)};
+    for (int t = 0; t < 3; ++t) {
+        const QString name = QStringLiteral("cammer12/template%1.bmp").arg(t);
+        QVERIFY(greyPicture(77).save(name));
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(times.at(t), QFileDevice::FileModificationTime));
+    }
+    MoJuWizard& w = *startWindow();
+    CammerWidget& v = *w.camWidgets[0];
+    QCOMPARE(v.tempCount[1], 3);
+    // The recent NG picture of detection 1 (still black) is added, twice.
+    w.alarmState = 3;
+    w.editDetect = 1;
+    gSource = 2;
+    w.drawROIWidget->AddTemp(0, 1);
+    w.drawROIWidget->AddTemp(0, 1);
+    QCOMPARE(greyPicture(0).convertToFormat(QImage::Format_Grayscale8),
+             QImage(QStringLiteral("cammer12/template1.bmp")).convertToFormat(QImage::Format_Grayscale8));
+    QCOMPARE(greyPicture(0).convertToFormat(QImage::Format_Grayscale8),
+             QImage(QStringLiteral("cammer12/template2.bmp")).convertToFormat(QImage::Format_Grayscale8));
+    QCOMPARE(QImage(QStringLiteral("cammer12/template0.bmp")).pixelIndex(0, 0), 77);
+
+    // The next one goes to slot 1 again, on a full disk.
+    const QByteArray slot1 = bytes(QStringLiteral("cammer12/template1.bmp"));
+    std::memset(v.recentFrames[1][v.curRecent], 200, size_t(v.frameLen));
+    {
+        const FileSizeLimit full(2000);
+        QVERIFY(full.isSet());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("template not saved")));
+        w.drawROIWidget->AddTemp(0, 1);
+    }
+    QCOMPARE(bytes(QStringLiteral("cammer12/template1.bmp")), slot1);
+    QVERIFY(gpWarnBox->isVisible());
+    QCOMPARE(gpWarnBox->text(), DrawROIWidget::tr("%1号相机的模板保存失败！").arg(1));
 }
 
 QTEST_MAIN(TestTeachingFiles)
