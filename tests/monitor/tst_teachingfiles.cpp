@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include "../vision/camtestutil.h"
 #include "diskfaults.h"
 #include "logwatch.h"
 #include "monitor/drawroiwidget.h"
@@ -31,13 +32,7 @@ QByteArray bytes(const QString& path)
 // An 8-bit grey picture of the cameras' size, every pixel `value`.
 QImage greyPicture(int value)
 {
-    QImage img(kFrame, QImage::Format_Indexed8);
-    QVector<QRgb> table(256);
-    for (int i = 0; i < 256; ++i)
-        table[i] = qRgb(i, i, i);
-    img.setColorTable(table);
-    img.fill(uint(value));
-    return img;
+    return CamTest::greyPicture(kFrame, value);
 }
 
 } // namespace

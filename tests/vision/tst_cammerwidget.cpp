@@ -182,18 +182,6 @@ bool containsText(const QStringList& texts, const QString& t)
     return texts.contains(t);
 }
 
-// An 8-bit picture with the grey colour table, every pixel `value`.
-QImage greyPicture(QSize size, int value)
-{
-    QImage img(size, QImage::Format_Indexed8);
-    QVector<QRgb> table(256);
-    for (int i = 0; i < 256; ++i)
-        table[i] = qRgb(i, i, i);
-    img.setColorTable(table);
-    img.fill(uint(value));
-    return img;
-}
-
 } // namespace
 
 class TestCammerWidget : public QObject
