@@ -7,9 +7,11 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QSqlError>
+#include <QVariant>
 #include <cstdio>
 
 #include "core/logmanager.h"
+#include "core/savefile.h"
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
 
@@ -55,9 +57,22 @@ bool firstRead(QSqlQuery& query, const QString& file, bool* busy)
     }
 }
 
+// Whether the database has a table of one of these names.
+bool holdsAny(QSqlQuery& query, const QStringList& tables)
+{
+    query.prepare(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = ?"));
+    for (const QString& table : tables) {
+        query.bindValue(0, table);
+        if (query.exec() && query.next() && query.value(0).toInt() > 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
-bool openExisting(QSqlDatabase& db, QSqlQuery& query, const QString& connection, const QString& file)
+bool openExisting(QSqlDatabase& db, QSqlQuery& query, const QString& connection, const QString& file,
+                  const QStringList& tables)
 {
     query = QSqlQuery();
     if (db.isValid())
@@ -85,6 +100,14 @@ bool openExisting(QSqlDatabase& db, QSqlQuery& query, const QString& connection,
             (busy ? QStringLiteral("busy (held by another connection): ") : QStringLiteral("cannot be read: ")) +
             query.lastError().text();
         noteProblem(file, reason, busy);
+        qWarning("%s %s", qPrintable(file), qPrintable(reason));
+        db.close();
+        query = QSqlQuery(db);
+        return false;
+    }
+    if (!tables.isEmpty() && !holdsAny(query, tables)) {
+        const QString reason = QStringLiteral("holds none of its tables (%1)").arg(tables.join(QStringLiteral(", ")));
+        noteProblem(file, reason);
         qWarning("%s %s", qPrintable(file), qPrintable(reason));
         db.close();
         query = QSqlQuery(db);
@@ -146,11 +169,15 @@ bool restoreFile(const QString& spare, const QString& target, QString* error)
             else if (out.write(chunk) != chunk.size())
                 why = QStringLiteral("%1: %2").arg(target, out.errorString());
         }
+        // Every byte on the disk before the old file's journals go.
+        if (why.isEmpty() && !out.flush())
+            why = QStringLiteral("%1: the disk took only part of the copy (full?)").arg(target);
         if (why.isEmpty()) {
             for (const char* suffix : {"-journal", "-wal", "-shm"})
                 QFile::remove(target + QLatin1String(suffix));
-            if (!out.commit())
-                why = QStringLiteral("%1: %2").arg(target, out.errorString());
+            QString failed;
+            if (!commitWhole(out, &failed))
+                why = QStringLiteral("%1: %2").arg(target, failed);
         } else {
             out.cancelWriting();
         }

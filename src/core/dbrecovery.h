@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 
 namespace DbRecovery {
 
@@ -17,12 +18,15 @@ constexpr int kBusyStepMs = 100;
 
 // Opens `db` (added as `connection` when the process has no such
 // connection yet) on the existing file `file`, never creating it, and checks
-// that it is a readable database; while another connection holds the file
-// it is asked again for up to kBusyWaitMs. On success `query` is a fresh
-// query on it; otherwise the connection is closed, a warning names the file
-// and the result is false (problem() then tells why, busy() whether the
-// file was only held by another connection).
-bool openExisting(QSqlDatabase& db, QSqlQuery& query, const QString& connection, const QString& file);
+// that it is a readable database holding at least one of `tables` (when
+// any are named: SQLite takes an empty file for an empty database, which is
+// a damaged file here, not an older layout); while another connection holds
+// the file it is asked again for up to kBusyWaitMs. On success `query` is a
+// fresh query on it; otherwise the connection is closed, a warning names
+// the file and the result is false (problem() then tells why, busy()
+// whether the file was only held by another connection).
+bool openExisting(QSqlDatabase& db, QSqlQuery& query, const QString& connection, const QString& file,
+                  const QStringList& tables = {});
 
 // Why `file` could not be used: "missing" for a file that is not there,
 // else the reason of the last failed openExisting on it.

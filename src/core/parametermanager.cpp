@@ -100,7 +100,10 @@ void ParameterManager::releaseDB()
 
 bool ParameterManager::openConnection()
 {
-    return DbRecovery::openExisting(dataBase, query, kConnection, kFile);
+    // The file holds the set (sysparam) and the cameras' regions
+    // (cameraparam); one with neither is damaged, not of an older layout.
+    return DbRecovery::openExisting(dataBase, query, kConnection, kFile,
+                                    {QStringLiteral("sysparam"), QStringLiteral("cameraparam")});
 }
 
 void ParameterManager::restoreAndRestart()

@@ -29,6 +29,7 @@
 #include "vision/cammerrecongnize.h"
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
+#include "vision/imagefiles.h"
 #include "widgets/indexbutton.h"
 #include "widgets/numberinput.h"
 #include "widgets/warnbox.h"
@@ -866,13 +867,22 @@ void DrawROIWidget::AddTemp(int c, int s)
         return;
     std::memcpy(cw->templates[s][slot], picture, size_t(cw->frameLen));
     QDir().mkpath(Templates::folder(c, s));
+    QImage img;
     if (gisColor) {
-        QImage(cw->templates[s][slot], cw->imageW, cw->imageH, cw->imageW * 4, QImage::Format_RGB32)
-            .save(Templates::file(c, s, slot));
+        img = QImage(cw->templates[s][slot], cw->imageW, cw->imageH, cw->imageW * 4, QImage::Format_RGB32);
     } else {
-        QImage img(cw->templates[s][slot], cw->imageW, cw->imageH, cw->imageW, QImage::Format_Indexed8);
+        img = QImage(cw->templates[s][slot], cw->imageW, cw->imageH, cw->imageW, QImage::Format_Indexed8);
         img.setColorTable(w->colorTable);
-        img.save(Templates::file(c, s, slot));
+    }
+    // The template applies from now on; a file that cannot be written keeps
+    // the one before, and the operator hears of it as of a region save.
+    QString why;
+    if (ImageFiles::saveWhole(img, Templates::file(c, s, slot), &why)) {
+        Templates::noteWritten(Templates::folder(c, s), slot);
+    } else {
+        qWarning().noquote() << "template not saved:" << Templates::file(c, s, slot) << why
+                             << "(the file before is kept)";
+        warn(tr("%1号相机的模板保存失败！").arg(c + 1));
     }
     if (gSource == 1) {
         if (cw->recong)

@@ -222,6 +222,22 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     gpLostCameraWarnBox->hide();
     gpNumPad->hide();
     gpNumCharPad->hide();
+    tellNotWholeFiles();
+}
+
+void MoJuWizard::tellNotWholeFiles()
+{
+    QStringList cameras;
+    for (int c = 0; c < numCamera && c < 8; ++c)
+        if (camWidgets[c] && !camWidgets[c]->notWholeFiles.isEmpty())
+            cameras << QString::number(c + 1);
+    if (cameras.isEmpty())
+        return;
+    if (!notWholeBox)
+        notWholeBox = new WarnBox(this);
+    notWholeBox->setText(
+        tr("%1号相机的模板文件不完整，\n请重新示教该相机的模板！").arg(cameras.join(QStringLiteral(", "))));
+    notWholeBox->show();
 }
 
 MoJuWizard::~MoJuWizard()

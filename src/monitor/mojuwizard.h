@@ -29,6 +29,7 @@ class QSettings;
 class QTimer;
 class RecordLog;
 class SaveFialImageThread;
+class WarnBox;
 
 class MoJuWizard : public QWidget, public MainHooks, public KitHooks, public VisionAnswers
 {
@@ -43,6 +44,10 @@ public:
 
     CammerWidget* camWidgets[8] = {}; // index = camera index; null where no camera opened
     void buildCameraViews();
+    // The box of its own that tells at the start which cameras must be
+    // taught again (tellNotWholeFiles): no later warning takes its place.
+    // Made only when there is something to tell; a child of the window.
+    WarnBox* notWholeBox = nullptr;
 
     // While true the cycle saves every analysed frame as a test image;
     // not stored with the parameters, so off at every start.
@@ -412,6 +417,10 @@ private:
     void readRecordDate();
     void makeFolders();
     void startSavingImages();
+    // Tells the operator which cameras found a template or ignore-mask file
+    // not whole at their start (CammerWidget::notWholeFiles): their teaching
+    // must be done again.
+    void tellNotWholeFiles();
     void watchKeypads();
     void buildFixedWidgets();
     void createTimers();

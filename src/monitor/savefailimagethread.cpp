@@ -8,6 +8,7 @@
 #include "core/failimages.h"
 #include "core/main.h"
 #include "monitor/copy2movedisk.h"
+#include "monitor/writeorder.h"
 #include "net/network.h"
 #include "platform/clock.h"
 
@@ -91,9 +92,11 @@ void SaveFialImageThread::prune(const QString& folder, int limit)
         return;
     QDir dir(folder);
     const QFileInfoList entries =
-        dir.entryInfoList({QStringLiteral("*.jpg")}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Time);
-    for (int i = limit - 1; i < entries.size(); ++i)
+        WriteOrder::oldestFirst(folder, {QStringLiteral("*.jpg")}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    const int drop = qMax(0, entries.size() - (limit - 1));
+    for (int i = 0; i < drop; ++i)
         dir.remove(entries.at(i).absoluteFilePath());
+    WriteOrder::compact(folder, entries.mid(drop));
 }
 
 bool SaveFialImageThread::writeOne(int camera, int detection, bool toNgFolder, int limit, int failIndex, bool result,
@@ -108,6 +111,7 @@ bool SaveFialImageThread::writeOne(int camera, int detection, bool toNgFolder, i
                  qPrintable(path));
         return false;
     }
+    WriteOrder::noteWritten(folder, name + QStringLiteral(".jpg"));
     if (publish)
         publish(SavedFailImage{camera, detection, result, folder, name, path, image});
     return true;

@@ -71,13 +71,16 @@ public:
     // `base`, or, when "<base>.jpg" exists in `folder` already (a second image
     // within the same second), "<base>_2", "<base>_3", ... whichever is free.
     static QString freeName(const QString& folder, const QString& base);
-    // Keeps the newest limit - 1 "*.jpg" entries of `folder` (by modification
-    // time) and deletes the rest, so that the next file brings it to `limit`.
-    // Nothing happens for a limit below 1; failed deletions are ignored.
+    // Keeps the limit - 1 "*.jpg" entries of `folder` written last (in the
+    // order noted by writeOne, monitor/writeorder.h; entries not noted count
+    // as older, by modification time) and deletes the rest, so that the next
+    // file brings it to `limit`. Nothing happens for a limit below 1; failed
+    // deletions are ignored.
     static void prune(const QString& folder, int limit);
 
 private:
-    // Writes one taken image; false when the file could not be written.
+    // Writes one taken image and notes it in the folder's write order;
+    // false when the file could not be written.
     bool writeOne(int camera, int detection, bool toNgFolder, int limit, int failIndex, bool result,
                   const QImage& image);
     // Waits `ms` (through the clock seam) unless the worker is being stopped.

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "monitor/writeorder.h"
+
 namespace Templates {
 
 QString folder(int camera, int step)
@@ -20,9 +22,8 @@ QString file(int camera, int step, int slot)
 int replacementSlot(const QString& folderPath, int slotCount)
 {
     const int last = slotCount - 1;
-    QDir dir(folderPath);
-    const QFileInfoList files =
-        dir.entryInfoList({QStringLiteral("template*.bmp")}, QDir::Files, QDir::Time | QDir::Reversed);
+    const QFileInfoList files = WriteOrder::oldestFirst(folderPath, {QStringLiteral("template*.bmp")});
+    WriteOrder::compact(folderPath, files);
     if (files.size() < 2)
         return last;
     const QFileInfo& pick = files.at(0).fileName() == QLatin1String("template0.bmp") ? files.at(1) : files.at(0);
@@ -50,6 +51,11 @@ int nextUsedSlot(const int* used, int slotCount, int from, int dir)
             return i;
     }
     return -1;
+}
+
+void noteWritten(const QString& folderPath, int slot)
+{
+    WriteOrder::noteWritten(folderPath, QStringLiteral("template%1.bmp").arg(slot));
 }
 
 QString fileTime(const QString& path)

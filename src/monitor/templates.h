@@ -15,12 +15,16 @@ QString folder(int camera, int step);
 QString file(int camera, int step, int slot);
 
 // The slot a new template overwrites when all `slotCount` slots of the folder's
-// step are used: the oldest file "template*.bmp" (by modification time),
-// the second oldest when the oldest is "template0.bmp", its number taken
-// from the name. Slot 0 is never chosen; a number at or above `slotCount` has
-// its file deleted and gives slotCount - 1; with fewer than two files, or a
+// step are used: the file "template*.bmp" written first (in the order noted
+// by noteWritten; files not noted count as older, by modification time),
+// the second when the first is "template0.bmp", its number taken from the
+// name. Slot 0 is never chosen; a number at or above `slotCount` has its
+// file deleted and gives slotCount - 1; with fewer than two files, or a
 // name that is not a number in 1 to slotCount - 1 either, the last slot.
 int replacementSlot(const QString& folderPath, int slotCount);
+// Notes in the folder's write order (monitor/writeorder.h) that the file of
+// `slot` was just written.
+void noteWritten(const QString& folderPath, int slot);
 
 // Next slot from `from` in direction `dir` (+1 or -1), cyclically over
 // 0 to slotCount - 1, whose flag is set; -1 when none is.

@@ -248,8 +248,8 @@ void CammerWidget::buildPanel()
 }
 
 // Template slotCount of every prepared step from "./cammer<c><d>/template<t>.bmp";
-// a step without template 0 gets the generated one: white over the middle
-// half of the image, black around it.
+// a step without template 0 (no file, or one not whole) gets the generated
+// one: white over the middle half of the image, black around it.
 void CammerWidget::loadTemplates(int steps)
 {
     const int depth = gisColor ? 32 : 8;
@@ -258,7 +258,7 @@ void CammerWidget::loadTemplates(int steps)
         for (int t = 0; t < gTempNum; ++t) {
             unsigned char* slot = templates[d][t];
             const QString file = QStringLiteral("./cammer%1%2/template%3.bmp").arg(cameraIndex + 1).arg(d + 1).arg(t);
-            QImage img(file);
+            const QImage img = readTaughtFile(file);
             if (!img.isNull() && img.width() == imageW && img.height() == imageH && img.depth() == depth) {
                 const int rowBytes = imageW * depth / 8;
                 for (int y = 0; y < imageH; ++y)

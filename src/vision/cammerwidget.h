@@ -18,6 +18,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 #include <opencv2/core/mat.hpp>
@@ -97,9 +98,12 @@ public:
     void HotCameraUpdateROI();
     int HotCameraGetTemperature(int detect, int funcNO);
 
-    // Ignore masks ("./cammer<c><d>/ignorepoint.bmp").
+    // Ignore masks ("./cammer<c><d>/ignorepoint.bmp"). A mask file is
+    // loaded only when whole; one that is not is as if missing (nothing
+    // ignored), logged and added to notWholeFiles. A save writes beside
+    // and keeps the old file on any failure (false, logged).
     void LoadIgnorePoint();
-    void SaveIgnorePoint(int detect);
+    bool SaveIgnorePoint(int detect);
     void DeleteAllFailImage() {}
 
     // Scale factors from the view's current size.
@@ -223,12 +227,19 @@ public:
     bool canSoftTrigger = true;
     bool isPolygonClosed = false;
     std::unique_ptr<CameraInterface> camera;
+    // Template and ignore-mask files that were there but not whole (cut
+    // short) when the view loaded them: what this camera must be taught again.
+    QStringList notWholeFiles;
 
 signals:
     void clicked(QPoint point);
 
 public slots:
-    void SaveReTrainImage(int detect);
+    // Makes the newest frame the analysed, shown and current template of
+    // step `detect` and stores it as template 0, written beside and moved
+    // into place when whole; false (logged, the old file kept) when it
+    // cannot be stored.
+    bool SaveReTrainImage(int detect);
     void SaveFailImage(int detect, int isOk);
     void UpdateFailImage(int detect, int index);
     // Completes the polygon or free-hand stroke being drawn as a new region
@@ -313,7 +324,12 @@ protected:
 
 private:
     void buildPanel();
+    // Templates of the prepared steps from "./cammer<c><d>/template<t>.bmp";
+    // a file that is not whole counts as missing (see notWholeFiles).
     void loadTemplates(int steps);
+    // The picture of a template or ignore-mask file: null when the file is
+    // missing or not whole; a file not whole is logged and noted.
+    QImage readTaughtFile(const QString& file);
     // One reconnection attempt of a lost camera, once a second until it answers.
     void reconnectTick();
     // Chooses gpWParaBak while the settings page shows, else gpWPara.

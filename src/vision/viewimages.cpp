@@ -14,6 +14,7 @@
 #include "platform/zeropages.h"
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
+#include "vision/imagefiles.h"
 #include "vision/visionhooks.h"
 
 namespace {
@@ -209,10 +210,10 @@ void CammerWidget::UpdateFailImage(int detect, int index)
         std::memcpy(target, img.constBits(), size_t(pixelCount) * 4);
 }
 
-void CammerWidget::SaveReTrainImage(int detect)
+bool CammerWidget::SaveReTrainImage(int detect)
 {
     if (detect < 0 || detect > 7 || !templates[detect] || gTempNum < 1)
-        return;
+        return false;
     std::memcpy(detectFrame, rawFrame, size_t(frameLen));
     std::memcpy(dispFrame, detectFrame, size_t(frameLen));
     std::memcpy(templates[detect][0], detectFrame, size_t(frameLen));
@@ -224,8 +225,22 @@ void CammerWidget::SaveReTrainImage(int detect)
         img.setColorTable(greyTable());
     }
     const QString file = cameraFolder(cameraIndex, detect) + QStringLiteral("/template0.bmp");
-    if (!img.save(file))
-        qWarning() << "template not saved:" << file;
+    QString why;
+    if (ImageFiles::saveWhole(img, file, &why))
+        return true;
+    qWarning().noquote() << "template not saved:" << file << why << "(the file before is kept)";
+    return false;
+}
+
+QImage CammerWidget::readTaughtFile(const QString& file)
+{
+    const ImageFiles::Read read = ImageFiles::readWhole(file);
+    if (read.state == ImageFiles::Read::NotWhole) {
+        qWarning("%s is not whole (%lld of %lld bytes): taken as missing; camera %d must be taught again",
+                 qPrintable(file), read.size, read.needed, cameraIndex + 1);
+        notWholeFiles << file;
+    }
+    return read.image;
 }
 
 void CammerWidget::LoadIgnorePoint()
@@ -234,7 +249,7 @@ void CammerWidget::LoadIgnorePoint()
         unsigned char* mask = ignoreMask[d];
         if (!mask)
             continue;
-        const QImage img(cameraFolder(cameraIndex, d) + QStringLiteral("/ignorepoint.bmp"));
+        const QImage img = readTaughtFile(cameraFolder(cameraIndex, d) + QStringLiteral("/ignorepoint.bmp"));
         if (img.isNull() || img.width() != imageW || img.height() != imageH) {
             // No mask: cleared without writing the pages that were never used.
             clearZeroPages(mask, size_t(pixelCount));
@@ -258,13 +273,16 @@ void CammerWidget::LoadIgnorePoint()
     }
 }
 
-void CammerWidget::SaveIgnorePoint(int detect)
+bool CammerWidget::SaveIgnorePoint(int detect)
 {
     if (detect < 0 || detect > 7 || !ignoreMask[detect])
-        return;
+        return false;
     QImage img(ignoreMask[detect], imageW, imageH, imageW, QImage::Format_Indexed8);
     img.setColorTable(greyTable());
     const QString file = cameraFolder(cameraIndex, detect) + QStringLiteral("/ignorepoint.bmp");
-    if (!img.save(file))
-        qWarning() << "ignore mask not saved:" << file;
+    QString why;
+    if (ImageFiles::saveWhole(img, file, &why))
+        return true;
+    qWarning().noquote() << "ignore mask not saved:" << file << why << "(the file before is kept)";
+    return false;
 }

@@ -7,13 +7,16 @@
 #include <QJsonObject>
 #include <QScopeGuard>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 #include "core/dbrecovery.h"
 #include "core/main.h"
 #include "core/parametermanager.h"
 #include "core/wizardpara.h"
 #include "dialogwatch.h"
+#include "diskfaults.h"
 #include "modalanswerer.h"
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
@@ -179,11 +182,20 @@ void TestParameterManager::missingFileIsRestored()
 
 void TestParameterManager::damagedFileIsRestored_data()
 {
-    QTest::addColumn<QByteArray>("fileContent"); // replaces PARAM.db when set
+    QTest::addColumn<QByteArray>("fileContent"); // replaces PARAM.db when not null
     QTest::addColumn<QString>("document");       // else the paramsjson text
     QTest::newRow("not JSON") << QByteArray() << QStringLiteral("{\"isUse0\": 1,");
     QTest::newRow("JSON array") << QByteArray() << QStringLiteral("[1, 2]");
     QTest::newRow("not a database") << QByteArray("this is no database, only text").repeated(100) << QString();
+    // SQLite opens an empty file as an empty database: no older layout.
+    QTest::newRow("empty file") << QByteArray("") << QString();
+    QTemporaryDir dir;
+    const QString other = dir.filePath(QStringLiteral("other.db"));
+    {
+        TestDb db(other);
+        db.exec(QStringLiteral("create table accounts (name TEXT, value TEXT)"));
+    }
+    QTest::newRow("a database without the set's tables") << fileBytes(other) << QString();
 }
 
 void TestParameterManager::damagedFileIsRestored()
@@ -192,7 +204,7 @@ void TestParameterManager::damagedFileIsRestored()
     QFETCH(QString, document);
     TestInstall inst;
     QVERIFY2(inst.isValid(), qPrintable(inst.error()));
-    if (!fileContent.isEmpty()) {
+    if (!fileContent.isNull()) {
         QVERIFY(TestInstall::writeFile(inst.path("PARAM.db"), fileContent));
     } else {
         TestDb db(inst.path("PARAM.db"));
@@ -284,19 +296,22 @@ void TestParameterManager::busyFileIsWaitedFor()
 void TestParameterManager::restoreOfASpareFile_data()
 {
     QTest::addColumn<bool>("spareThere");
+    QTest::addColumn<bool>("diskFull");         // a file size limit below the spare's size
     QTest::addColumn<QStringList>("leftovers"); // beside the damaged target
-    QTest::newRow("journal of the damaged file removed") << true << QStringList{"-journal", "-wal", "-shm"};
-    QTest::newRow("no spare: target left as it was") << false << QStringList{"-journal"};
+    QTest::newRow("journal of the damaged file removed") << true << false << QStringList{"-journal", "-wal", "-shm"};
+    QTest::newRow("no spare: target left as it was") << false << false << QStringList{"-journal"};
+    QTest::newRow("disk full: target left as it was") << true << true << QStringList{"-journal"};
 }
 
 void TestParameterManager::restoreOfASpareFile()
 {
     QFETCH(bool, spareThere);
+    QFETCH(bool, diskFull);
     QFETCH(QStringList, leftovers);
     TestInstall inst;
     QVERIFY2(inst.isValid(), qPrintable(inst.error()));
     const QByteArray spare = fileBytes(inst.path("RECORDNULL.db"));
-    QVERIFY(!spare.isEmpty());
+    QVERIFY(spare.size() > 4096);
     if (!spareThere)
         QVERIFY(QFile::remove(inst.path("RECORDNULL.db")));
     const QByteArray damaged("damaged");
@@ -305,13 +320,20 @@ void TestParameterManager::restoreOfASpareFile()
         QVERIFY(TestInstall::writeFile(inst.path("RECORD.db" + suffix), "stale"));
 
     QString error;
-    QCOMPARE(DbRecovery::restoreFile(QStringLiteral("RECORDNULL.db"), QStringLiteral("RECORD.db"), &error), spareThere);
-    QCOMPARE(error.isEmpty(), spareThere);
-    QCOMPARE(fileBytes(inst.path("RECORD.db")), spareThere ? spare : damaged);
+    bool restored = false;
+    {
+        const std::unique_ptr<FileSizeLimit> full(diskFull ? new FileSizeLimit(4096) : nullptr);
+        QVERIFY(!full || full->isSet());
+        restored = DbRecovery::restoreFile(QStringLiteral("RECORDNULL.db"), QStringLiteral("RECORD.db"), &error);
+    }
+    const bool whole = spareThere && !diskFull;
+    QCOMPARE(restored, whole);
+    QCOMPARE(error.isEmpty(), whole);
+    QCOMPARE(fileBytes(inst.path("RECORD.db")), whole ? spare : damaged);
     for (const QString& suffix : leftovers)
-        QCOMPARE(QFile::exists(inst.path("RECORD.db" + suffix)), !spareThere);
+        QCOMPARE(QFile::exists(inst.path("RECORD.db" + suffix)), !whole);
     // No temporary file stays behind.
-    const QStringList left = spareThere ? QStringList{"RECORD.db"} : QStringList{"RECORD.db", "RECORD.db-journal"};
+    const QStringList left = whole ? QStringList{"RECORD.db"} : QStringList{"RECORD.db", "RECORD.db-journal"};
     QCOMPARE(QDir(inst.dir()).entryList({QStringLiteral("RECORD.db*")}, QDir::Files), left);
     QVERIFY(CommandRunner::instance().recorded().isEmpty());
 }

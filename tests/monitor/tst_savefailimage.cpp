@@ -44,6 +44,8 @@ private slots:
     void onlyCamerasAndDetectionsInUse();
     void pruning_data();
     void pruning();
+    void picturesDatedAheadDoNotPushOutTheNewest();
+    void writeOrderOfALongRun();
     void limitBelowOneKeepsNothingAndDeletesNothing();
     void failedWriteIsNeitherQueuedNorReported();
     void workerTakesFlagsOnItsOwnThread();
@@ -246,6 +248,67 @@ void TestSaveFailImage::pruning()
     expected << mStamp + QStringLiteral(".jpg") << QStringLiteral("notes.txt");
     expected.sort();
     QCOMPARE(files(0, 0, false), expected);
+}
+
+// The clock was set back a day: the folder (limit 20) is full of pictures
+// named and dated a day ahead. Each new picture pushes out the oldest of
+// those, never the picture written before it; each pass runs on a new
+// worker, as after a restart.
+void TestSaveFailImage::picturesDatedAheadDoNotPushOutTheNewest()
+{
+    gPicNumNG = 20;
+    const QString dir = folder(1, 1, true);
+    const QDateTime ahead = Clock::currentDateTime().addDays(1);
+    QStringList old;
+    for (int i = 0; i < 20; ++i) {
+        const QDateTime t = ahead.addSecs(10 * i);
+        const QString name = SaveFialImageThread::baseName(t, 1) + QStringLiteral(".jpg");
+        QFile f(dir + QLatin1Char('/') + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.setFileTime(t, QFileDevice::FileModificationTime));
+        old << name;
+    }
+    QStringList written;
+    for (int n = 0; n < 5; ++n) {
+        auto w = worker();
+        Clock::advance(1000);
+        request(1, 1, 0, qRgb(255, 0, 0));
+        gFailIndex[1][1] = 1;
+        w->runPass();
+        QCOMPARE(mPublished.size(), n + 1);
+        written << QFileInfo(mPublished.last().path).fileName();
+    }
+    const QStringList now = files(1, 1, true);
+    QStringList keptNew;
+    for (const QString& name : written)
+        if (now.contains(name))
+            keptNew << name;
+    QCOMPARE(keptNew, written);
+    QStringList expected = old.mid(5) + written; // the five oldest of the old ones went
+    expected.sort();
+    QCOMPARE(now, expected);
+}
+
+// 100 pictures into a folder kept to 3, in one frozen second (names come
+// back once pruned): the three written last stay, and the folder's note of
+// the write order stays short.
+void TestSaveFailImage::writeOrderOfALongRun()
+{
+    gPicNumOK = 3;
+    auto w = worker();
+    for (int n = 0; n < 100; ++n) {
+        request(0, 1, 1, qRgb(0, 0, 255));
+        w->runPass();
+    }
+    QCOMPARE(mPublished.size(), 100);
+    QStringList last;
+    for (int i = 97; i < 100; ++i)
+        last << QFileInfo(mPublished.at(i).path).fileName();
+    last.sort();
+    QCOMPARE(files(0, 1, false), last);
+    QFile order(folder(0, 1, false) + QStringLiteral("/.writeorder"));
+    QVERIFY(order.open(QIODevice::ReadOnly));
+    QVERIFY(order.readAll().count('\n') <= 2 * 2 + 16 + 1);
 }
 
 void TestSaveFailImage::limitBelowOneKeepsNothingAndDeletesNothing()

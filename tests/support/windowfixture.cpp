@@ -68,28 +68,7 @@ WindowFixture::WindowFixture(Backup backup)
 
 WindowFixture::~WindowFixture()
 {
-    // The image-saving worker hands what it saved to the USB copy queue
-    // deleted below: it stops first.
-    if (win && win->saveFailThread)
-        win->saveFailThread->stop();
-    // What the window started on first use, bound to this installation.
-    delete StatisticsWidget::instance;
-    delete ResStatisticsParam::instance;
-    delete Copy2MoveDisk::_instance;
-    delete DiskManager::_instance;
-    delete win;
-    gpWin = nullptr;
-    delete gpControlIO;
-    delete gpNumPad;
-    delete gpNumCharPad;
-    if (QSqlDatabase::contains(QStringLiteral("dbRecord"))) {
-        QSqlDatabase::database(QStringLiteral("dbRecord"), false).close();
-        QSqlDatabase::removeDatabase(QStringLiteral("dbRecord"));
-    }
-    for (auto& c : gpFailImage)
-        for (auto& d : c)
-            d[0] = d[1] = nullptr;
-    mFailBuffers.clear();
+    closeWindow();
     if (gfLED > 0)
         ::close(gfLED);
     gfLED = 0;
@@ -104,6 +83,33 @@ WindowFixture::~WindowFixture()
     bak.reset();
     Clock::reset();
     inst.reset();
+}
+
+void WindowFixture::closeWindow()
+{
+    // The image-saving worker hands what it saved to the USB copy queue
+    // deleted below: it stops first.
+    if (win && win->saveFailThread)
+        win->saveFailThread->stop();
+    // What the window started on first use, bound to this installation.
+    delete StatisticsWidget::instance;
+    delete ResStatisticsParam::instance;
+    delete Copy2MoveDisk::_instance;
+    delete DiskManager::_instance;
+    delete win;
+    win = nullptr;
+    gpWin = nullptr;
+    delete gpControlIO;
+    delete gpNumPad;
+    delete gpNumCharPad;
+    if (QSqlDatabase::contains(QStringLiteral("dbRecord"))) {
+        QSqlDatabase::database(QStringLiteral("dbRecord"), false).close();
+        QSqlDatabase::removeDatabase(QStringLiteral("dbRecord"));
+    }
+    for (auto& c : gpFailImage)
+        for (auto& d : c)
+            d[0] = d[1] = nullptr;
+    mFailBuffers.clear();
 }
 
 void WindowFixture::startCameras(int n, int pictures, int fps)

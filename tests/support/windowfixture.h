@@ -85,6 +85,10 @@ public:
     MoJuWizard* buildWindow();
     // startCameras(n), the account manager and the window.
     MoJuWizard* build(int n);
+    // Ends the window and what it started, as a stop of the program does;
+    // the installation, cameras, accounts and parameters stay, so that
+    // buildWindow() starts it again on the files the first one left.
+    void closeWindow();
     // Lends a failure-image buffer to every slot of every camera and waits
     // until every camera has delivered a frame.
     void awaitFrames();

@@ -49,6 +49,19 @@ inline bool setLost(const QString& serial, bool lost)
     return f.open(QIODevice::WriteOnly);
 }
 
+// An 8-bit picture with the grey colour table, every pixel `value`: a
+// template or ignore mask as the program writes them.
+inline QImage greyPicture(QSize size, int value)
+{
+    QImage img(size, QImage::Format_Indexed8);
+    QVector<QRgb> table(256);
+    for (int i = 0; i < 256; ++i)
+        table[i] = qRgb(i, i, i);
+    img.setColorTable(table);
+    img.fill(uint(value));
+    return img;
+}
+
 // Writes one picture per colour into folder, named 00.png, 01.png, ...
 inline bool writeImages(const QString& folder, const QList<QColor>& colors, const QSize& size)
 {

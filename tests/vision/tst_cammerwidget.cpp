@@ -21,6 +21,8 @@
 #include "core/mainhooks.h"
 #include "core/parametermanager.h"
 #include "core/wizardpara.h"
+#include "diskfaults.h"
+#include "logwatch.h"
 #include "platform/clock.h"
 #include "testinstall.h"
 #include "vision/cameramanager.h"
@@ -180,18 +182,6 @@ bool containsText(const QStringList& texts, const QString& t)
     return texts.contains(t);
 }
 
-// An 8-bit picture with the grey colour table, every pixel `value`.
-QImage greyPicture(QSize size, int value)
-{
-    QImage img(size, QImage::Format_Indexed8);
-    QVector<QRgb> table(256);
-    for (int i = 0; i < 256; ++i)
-        table[i] = qRgb(i, i, i);
-    img.setColorTable(table);
-    img.fill(uint(value));
-    return img;
-}
-
 } // namespace
 
 class TestCammerWidget : public QObject
@@ -205,6 +195,9 @@ private slots:
     void constructionWithFolderCameras_data();
     void constructionWithFolderCameras();
     void templateAndIgnoreFiles();
+    void filesNotWholeAreMissing_data();
+    void filesNotWholeAreMissing();
+    void rewritesOnAFullDiskKeepTheOldFiles();
     void regionsLoadedAtConstruction();
     void cameraThatDoesNotOpen();
     void settingsAndDefaults();
@@ -442,6 +435,96 @@ void TestCammerWidget::templateAndIgnoreFiles()
     // Without its file a mask loads empty, whatever it held.
     v->LoadIgnorePoint();
     QCOMPARE(std::count(v->ignoreMask[1], v->ignoreMask[1] + 64 * 48, 0), 64L * 48L);
+}
+
+void TestCammerWidget::filesNotWholeAreMissing_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("keep"); // bytes left of the whole file; -1: the header and half the rows
+    QTest::newRow("template 0 cut halfway") << QStringLiteral("cammer12/template0.bmp") << -1;
+    QTest::newRow("template 0 cut to nothing") << QStringLiteral("cammer12/template0.bmp") << 0;
+    QTest::newRow("template 0 cut in its header") << QStringLiteral("cammer12/template0.bmp") << 30;
+    QTest::newRow("template 1 short of its last byte") << QStringLiteral("cammer12/template1.bmp") << -2;
+    QTest::newRow("ignore mask cut halfway") << QStringLiteral("cammer12/ignorepoint.bmp") << -1;
+    QTest::newRow("ignore mask cut to nothing") << QStringLiteral("cammer12/ignorepoint.bmp") << 0;
+}
+
+// A teaching file cut short (a power loss while an older program wrote it,
+// or outside hands) is never taken for a picture: the slot or mask is as
+// if the file were missing, and the file is named once in the log.
+void TestCammerWidget::filesNotWholeAreMissing()
+{
+    QFETCH(QString, file);
+    QFETCH(int, keep);
+    const QVector<_cameraInfo> cams = makeCameras(1);
+    QVERIFY(QDir().mkpath(QStringLiteral("cammer12")));
+    QVERIFY(greyPicture(kFrame, 77).save(QStringLiteral("cammer12/template0.bmp")));
+    QVERIFY(greyPicture(kFrame, 77).save(QStringLiteral("cammer12/template1.bmp")));
+    QVERIFY(greyPicture(kFrame, 255).save(QStringLiteral("cammer12/ignorepoint.bmp")));
+    QFile cut(file);
+    const qint64 whole = cut.size();
+    QCOMPARE(whole, 1078 + 64 * 48); // file header, info header, grey table, rows
+    QVERIFY(cut.resize(keep == -1 ? 1078 + 64 * 24 : keep == -2 ? whole - 1 : keep));
+
+    LogWatch log;
+    auto v = makeView(0, cams.value(0));
+    QVERIFY(v->isOpen);
+    QCOMPARE(log.count(QRegularExpression::escape(file.mid(file.indexOf('/') + 1))), 1);
+    QCOMPARE(log.count(QStringLiteral("cammer12")), 1);
+    const bool slot0 = file.endsWith(QLatin1String("template0.bmp"));
+    const bool slot1 = file.endsWith(QLatin1String("template1.bmp"));
+    const bool mask = file.endsWith(QLatin1String("ignorepoint.bmp"));
+    // Template 0: the generated one, white over the middle half on black.
+    QCOMPARE(v->tempValid[1][0], 1);
+    QCOMPARE(int(v->templates[1][0][0]), slot0 ? 0 : 77);
+    QCOMPARE(int(v->templates[1][0][24 * 64 + 32]), slot0 ? 255 : 77);
+    QCOMPARE(v->tempValid[1][1], slot1 ? 0 : 1);
+    QCOMPARE(v->tempCount[1], slot1 ? 1 : 2);
+    QCOMPARE(std::count(v->ignoreMask[1], v->ignoreMask[1] + 64 * 48, 0), mask ? 64L * 48L : 0L);
+}
+
+// A template or ignore mask rewritten while the disk is full (a file size
+// limit) leaves the file that was there, whole, and nothing beside it; the
+// failure is logged as before. The next view of the camera starts on it.
+void TestCammerWidget::rewritesOnAFullDiskKeepTheOldFiles()
+{
+    const QVector<_cameraInfo> cams = makeCameras(1);
+    QVERIFY(QDir().mkpath(QStringLiteral("cammer12")));
+    QVERIFY(greyPicture(kFrame, 77).save(QStringLiteral("cammer12/template0.bmp")));
+    QImage mask = greyPicture(kFrame, 0);
+    mask.setPixel(5, 6, 255);
+    QVERIFY(mask.save(QStringLiteral("cammer12/ignorepoint.bmp")));
+    auto bytes = [](const QString& name) {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray templateBefore = bytes(QStringLiteral("cammer12/template0.bmp"));
+    const QByteArray maskBefore = bytes(QStringLiteral("cammer12/ignorepoint.bmp"));
+    auto v = makeView(0, cams.value(0));
+    QVERIFY(v->isOpen);
+    QVERIFY(waitFrame(*v));
+    std::memset(v->ignoreMask[1], 255, 64 * 48);
+    {
+        const FileSizeLimit full(2000);
+        QVERIFY(full.isSet());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("template not saved")));
+        v->SaveReTrainImage(1);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("ignore mask not saved")));
+        v->SaveIgnorePoint(1);
+    }
+    QVERIFY(v->templates[1][0][0] != 77); // in memory the new template is taken
+    QCOMPARE(bytes(QStringLiteral("cammer12/template0.bmp")), templateBefore);
+    QCOMPARE(bytes(QStringLiteral("cammer12/ignorepoint.bmp")), maskBefore);
+    QCOMPARE(QDir(QStringLiteral("cammer12")).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("ignorepoint.bmp"), QStringLiteral("template0.bmp")}));
+
+    v.reset();
+    LogWatch log;
+    auto again = makeView(0, cams.value(0));
+    QCOMPARE(int(again->templates[1][0][24 * 64 + 32]), 77);
+    QCOMPARE(int(again->ignoreMask[1][6 * 64 + 5]), 255);
+    QCOMPARE(int(again->ignoreMask[1][6 * 64 + 6]), 0);
+    QCOMPARE(log.count(QStringLiteral("cammer12")), 0);
 }
 
 void TestCammerWidget::regionsLoadedAtConstruction()

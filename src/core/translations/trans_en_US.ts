@@ -270,6 +270,12 @@ or has a bad contact, please check!</translation>
         <source>存图磁盘已拔出或是接触不良</source>
         <translation>Image storage disk pulled or bad contact</translation>
     </message>
+    <message>
+        <source>%1号相机的模板文件不完整，
+请重新示教该相机的模板！</source>
+        <translation>The template files of camera %1 are incomplete,
+please teach the camera&apos;s template again!</translation>
+    </message>
 </context>
 <context>
     <name>StatisticsWidget</name>
@@ -897,6 +903,10 @@ please enter them again</translation>
     <message>
         <source>区域参数保存失败！</source>
         <translation>The region parameters could not be saved!</translation>
+    </message>
+    <message>
+        <source>%1号相机的模板保存失败！</source>
+        <translation>The template of camera %1 could not be saved!</translation>
     </message>
 </context>
 <context>
