@@ -445,7 +445,20 @@ ResStatisticsParam::ShiftHours ResStatisticsParam::configuredHours() const
 
 ResStatisticsParam::ShiftHours ResStatisticsParam::shownHours() const
 {
-    return mShownLive ? mDayHours : configuredHours();
+    if (mShownLive)
+        return mDayHours;
+    for (const CountGroup& g : mShownCounts.groups) {
+        if (g.groupName == shownGroupName)
+            return storedHours(g);
+    }
+    return configuredHours();
+}
+
+ResStatisticsParam::ShiftHours ResStatisticsParam::storedHours(const CountGroup& group)
+{
+    // A stored day keeps only the starts of its two shifts: each runs to
+    // the start of the other.
+    return {group.morningStart, group.nightStart, group.nightStart, group.morningStart};
 }
 
 void ResStatisticsParam::tellWorkerLiveDay()
@@ -590,6 +603,9 @@ void ResStatisticsParam::slotRecvRecord(QJsonObject json, bool ok)
     else
         initStuCount(mShownCounts);
     mShownLive = false;
-    ::calcCount(mShownCounts, morningsStart, morningsEnd);
+    for (CountGroup& g : mShownCounts.groups) {
+        const ShiftHours stored = storedHours(g);
+        ::calcCount(g, stored.morningsStart, stored.morningsEnd);
+    }
     emit sigLoadFinish(ok);
 }

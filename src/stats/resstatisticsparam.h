@@ -66,7 +66,10 @@ public:
     CountGroup getGoupFromName(QString name) const;
     // The shift's clock hours and hourly series of the shown day: while it
     // is the running day, by the shift hours that day began with (hours set
-    // meanwhile apply from the next day on), else by the set ones.
+    // meanwhile apply from the next day on); a stored day by the hours the
+    // shown group was stored with (the morning shift from its morning start
+    // to its night start, the night shift on to its morning start), as its
+    // shift totals are; else by the set ones.
     QList<int> getShiftTimeList(ShiftType shift) const;
     int getCount(ShiftType shift, bool isOK, int camera, int detect) const;
     QList<int> getRes(ShiftType shift, bool isOK, int camera, int detect) const;
@@ -140,6 +143,7 @@ private:
         int nightEnd;
     };
 
+    static ShiftHours storedHours(const CountGroup& group);
     CountGroup freshGroup(const QString& name) const;
     int slotAt(qint64 secs) const;
     ShiftHours configuredHours() const;

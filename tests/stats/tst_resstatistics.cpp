@@ -65,6 +65,19 @@ bool checkMoves(ResStatisticsParam& model)
 
 const QList<bool> kAllOK{true, true, true};
 
+// The hour each count of the shown group's cycle totals is drawn under, per shift.
+QMap<int, int> drawn(const ResStatisticsParam& model, ShiftType shift)
+{
+    const QList<int> labels = model.getShiftTimeList(shift);
+    const QList<int> counts = model.getRes(shift, true, 8, 8);
+    QMap<int, int> at;
+    for (int i = 0; i < counts.size(); ++i) {
+        if (counts[i] != 0)
+            at[labels.value(i, -1)] = counts[i];
+    }
+    return at;
+}
+
 } // namespace
 
 class TestResStatistics : public QObject
@@ -827,19 +840,8 @@ private slots:
         model.setCurGroup();
         model.showLiveDay();
         model.shownGroupName = QStringLiteral("default");
-        // The hour each count is drawn under, per shift.
-        auto drawn = [&model](ShiftType shift) {
-            const QList<int> labels = model.getShiftTimeList(shift);
-            const QList<int> counts = model.getRes(shift, true, 8, 8);
-            QMap<int, int> at;
-            for (int i = 0; i < counts.size(); ++i) {
-                if (counts[i] != 0)
-                    at[labels.value(i, -1)] = counts[i];
-            }
-            return at;
-        };
-        QCOMPARE(drawn(MorningShift), (QMap<int, int>{{8, 1}, {19, 1}}));
-        QCOMPARE(drawn(NightShift), (QMap<int, int>{{21, 2}}));
+        QCOMPARE(drawn(model, MorningShift), (QMap<int, int>{{8, 1}, {19, 1}}));
+        QCOMPARE(drawn(model, NightShift), (QMap<int, int>{{21, 2}}));
         QCOMPARE(model.getCount(MorningShift, true, 8, 8), 2);
         QCOMPARE(model.getCount(NightShift, true, 8, 8), 2);
 
@@ -851,10 +853,42 @@ private slots:
         setNow(QStringLiteral("2024-03-06 20:10:00"));
         model.addRecord(0, 20, kAllOK, true);
         model.showLiveDay();
-        QCOMPARE(drawn(MorningShift), (QMap<int, int>{{11, 1}}));
-        QCOMPARE(drawn(NightShift), (QMap<int, int>{{20, 1}}));
+        QCOMPARE(drawn(model, MorningShift), (QMap<int, int>{{11, 1}}));
+        QCOMPARE(drawn(model, NightShift), (QMap<int, int>{{20, 1}}));
         QCOMPARE(model.getShiftTimeList(MorningShift).size(), 9);
         QCOMPARE(model.getCount(MorningShift, true, 8, 8), 1);
+    }
+
+    // A stored day is drawn, totalled and labelled by the shift hours it
+    // was stored with (morning 8 to 20), not by the hours set since (6 to 14).
+    void storedDayKeepsItsHours()
+    {
+        TestInstall inst;
+        CountGroupList stored = oneGroupDay(QStringLiteral("2027-03-21"), QStringLiteral("default"), 3, 2);
+        QList<int>& ok = stored.groups[0].total.total.OK;
+        ok[0] = 5;  // 08:00
+        ok[11] = 3; // 19:00
+        ok[12] = 2; // 20:00
+        QVERIFY(writeDayFile(dayFile("2027-03-21"), stored));
+        writeConfig(configFor(QStringLiteral("2027-03-22 06:00:00"), 6, 14, 14, 6));
+        setNow(QStringLiteral("2027-03-22 09:00:00"));
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 2);
+        QSignalSpy loaded(&model, &ResStatisticsParam::sigLoadFinish);
+        model.slotUpdateRecord(1, dayFile("2027-03-21"));
+        QVERIFY(loaded.wait());
+        model.shownGroupName = QStringLiteral("default");
+        QCOMPARE(drawn(model, MorningShift), (QMap<int, int>{{8, 5}, {19, 3}}));
+        QCOMPARE(drawn(model, NightShift), (QMap<int, int>{{20, 2}}));
+        QCOMPARE(model.getShiftTimeList(MorningShift).size(), 12);
+        QCOMPARE(model.getShiftTimeList(NightShift).first(), 20);
+        QCOMPARE(model.getCount(MorningShift, true, 8, 8), 8);
+        QCOMPARE(model.getCount(NightShift, true, 8, 8), 2);
+
+        // The running day is drawn by its own hours again.
+        model.slotUpdateRecord(0, QString());
+        QCOMPARE(model.getShiftTimeList(MorningShift).first(), 6);
+        QCOMPARE(model.getShiftTimeList(MorningShift).size(), 8);
     }
 
     void configurationFile()
