@@ -54,6 +54,28 @@ bool upsert(QSqlQuery& query, const QString& text)
     return query.exec();
 }
 
+QString readDayRow(QSqlQuery& query)
+{
+    QString text;
+    if (query.exec(QStringLiteral("select value1 from resstatistics where name='statisticsjson'")) && query.next())
+        text = query.value(0).toString();
+    query.finish();
+    return text;
+}
+
+// The day row a save writes on the open file: the one it holds, or the day
+// as it will be written (converted from older rows, or the running day's
+// first row).
+QString rowToTry(QSqlQuery& query, const ResStatisticsDatabase::LiveDay& live)
+{
+    const QString held = readDayRow(query);
+    if (!held.isEmpty())
+        return held;
+    const QJsonObject day =
+        ResStatisticsDatabase::loadCountFromJson(query, ResStatisticsDatabase::kLiveFile, live, false);
+    return QString::fromUtf8(QJsonDocument(day).toJson(QJsonDocument::Indented));
+}
+
 // Why the template cannot be copied as it stands ("" when it can). Opened
 // for writing, since the save is tried on it (and rolled back).
 QString templateProblem()
@@ -63,22 +85,14 @@ QString templateProblem()
         return file.error();
     QSqlQuery query(file.database());
     QString why;
-    if (!ResStatisticsDatabase::canSave(query, &why))
+    // The first row of a running-day file made from it.
+    if (!ResStatisticsDatabase::canSave(query, rowToTry(query, ResStatisticsDatabase::LiveDay()), &why))
         return why;
     if (!query.exec(QStringLiteral("select count(*) from resstatistics")) || !query.next())
         return query.lastError().text();
     const int rows = query.value(0).toInt();
     query.finish();
     return rows == 0 ? QString() : QStringLiteral("it holds %1 rows").arg(rows);
-}
-
-QString readDayRow(QSqlQuery& query)
-{
-    QString text;
-    if (query.exec(QStringLiteral("select value1 from resstatistics where name='statisticsjson'")) && query.next())
-        text = query.value(0).toString();
-    query.finish();
-    return text;
 }
 
 // Up to 24 white-space separated integers into slots 0, 1, ...
@@ -108,13 +122,13 @@ QString removeSuffix(const QString& path)
     return dot < 0 ? name : name.left(dot);
 }
 
-ResStatisticsDatabase::ResStatisticsDatabase(QObject* parent) : QObject(parent)
+ResStatisticsDatabase::ResStatisticsDatabase(const LiveDay& live, QObject* parent) : QObject(parent), mLive(live)
 {
     if (!QFileInfo::exists(kLiveFile))
         resetLiveFile();
     QString why;
     QJsonObject held;
-    if (liveFileUsable(why, &held))
+    if (liveFileUsable(live, why, &held))
         return;
     // Every save would fail and the day's counts would live only in memory:
     // the file is damaged like one that does not open.
@@ -128,7 +142,7 @@ ResStatisticsDatabase::ResStatisticsDatabase(QObject* parent) : QObject(parent)
             if (file.isOpen() && saveCountFromJson(held, query))
                 qInfo("%s keeps the day it held", qPrintable(kLiveFile));
         }
-        if (liveFileUsable(why)) {
+        if (liveFileUsable(live, why)) {
             DbRecovery::syncAndRestart();
             return;
         }
@@ -139,7 +153,7 @@ ResStatisticsDatabase::ResStatisticsDatabase(QObject* parent) : QObject(parent)
              qPrintable(kLiveFile), qPrintable(why));
 }
 
-bool ResStatisticsDatabase::liveFileUsable(QString& why, QJsonObject* day)
+bool ResStatisticsDatabase::liveFileUsable(const LiveDay& live, QString& why, QJsonObject* day)
 {
     StatsDbFile file(kGuiConnection, kLiveFile);
     why = file.error();
@@ -149,10 +163,10 @@ bool ResStatisticsDatabase::liveFileUsable(QString& why, QJsonObject* day)
     const Content held = content(query, &why);
     if (held == Content::Unreadable)
         return false;
-    if (canSave(query, &why))
+    if (canSave(query, rowToTry(query, live), &why))
         return true;
     if (day && held == Content::Day)
-        *day = loadCountFromJson(query, kLiveFile, LiveDay(), false);
+        *day = loadCountFromJson(query, kLiveFile, live, false);
     return false;
 }
 
@@ -171,18 +185,14 @@ ResStatisticsDatabase::Content ResStatisticsDatabase::content(QSqlQuery& query, 
     return day ? Content::Day : Content::NoDay;
 }
 
-bool ResStatisticsDatabase::canSave(QSqlQuery& query, QString* why)
+bool ResStatisticsDatabase::canSave(QSqlQuery& query, const QString& row, QString* why)
 {
-    // The save itself runs, as a first one (a new row) and as a later one
-    // (that row replaced), inside a transaction that is rolled back: a
-    // constraint or a trigger of the file's own can refuse it.
-    const QString day = QString::fromUtf8(QJsonDocument(StuCountToJson(CountGroupList())).toJson());
     QString error;
     bool ok = query.exec(QStringLiteral("SAVEPOINT cansave"));
     if (!ok) {
         error = query.lastError().text();
     } else {
-        ok = upsert(query, day) && upsert(query, day);
+        ok = upsert(query, row) && upsert(query, row);
         if (!ok)
             error = query.lastError().text();
         query.finish();

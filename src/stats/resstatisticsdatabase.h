@@ -61,12 +61,13 @@ public:
     };
     // `why` receives the reason of Unreadable.
     static Content content(QSqlQuery& query, QString* why = nullptr);
-    // Whether a save can succeed on the open file: a save is tried (and
-    // rolled back), so the table `resstatistics` must have name, value1
-    // and value2, name must be unique (the upsert relies on it) and no
-    // constraint or trigger of the file may refuse it. `why` receives the
-    // reason when it cannot.
-    static bool canSave(QSqlQuery& query, QString* why = nullptr);
+    // Whether the save of the day row `row` succeeds on the open file: it
+    // is tried (and rolled back), as a first save (a new row) and as a
+    // later one (that row replaced), so the table `resstatistics` must have
+    // name, value1 and value2, name must be unique (the upsert relies on
+    // it) and no constraint or trigger of the file may refuse it. `why`
+    // receives the reason when it does not save.
+    static bool canSave(QSqlQuery& query, const QString& row, QString* why = nullptr);
 
     // Checks the template before it is used: one that does not open, on
     // which a save could not succeed or that holds rows is made again from
@@ -77,12 +78,14 @@ public:
     static bool freshFile(const QString& target);
 
     // Makes sure the running-day file exists (made from the template when
-    // missing) and can be used. When it cannot be opened, read or saved to,
-    // the user is warned, a fresh file takes its place (with the day it
-    // held, when that could be read) and the machine restarts; when even
-    // the fresh file cannot be used it does not restart (a restart would
-    // find the same) and the counts stay in memory.
-    explicit ResStatisticsDatabase(QObject* parent = nullptr);
+    // missing) and can be used, with `live` as the running day. When it
+    // cannot be opened, read or saved to (its own day row is tried, or the
+    // day as it will be written), the user is warned, a fresh file takes
+    // its place (with the day it held, when that could be read) and the
+    // machine restarts; when even the fresh file cannot be used it does not
+    // restart (a restart would find the same) and the counts stay in
+    // memory.
+    explicit ResStatisticsDatabase(const LiveDay& live, QObject* parent = nullptr);
 
     // Thread-safe: what a conversion of the running-day file uses.
     void setLiveDay(const LiveDay& live);
@@ -131,7 +134,7 @@ private:
     static bool resetLiveFile();
     // Whether the running-day file can be read and saved to; when it can be
     // read but not saved to, `day` receives the day it holds.
-    static bool liveFileUsable(QString& why, QJsonObject* day = nullptr);
+    static bool liveFileUsable(const LiveDay& live, QString& why, QJsonObject* day = nullptr);
 
     mutable QMutex mLiveMutex;
     LiveDay mLive; // guarded by mLiveMutex

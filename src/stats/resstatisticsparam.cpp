@@ -56,8 +56,7 @@ void ResStatisticsParam::init(QString groupName, int detectCount)
     // The day keeps the hour it began at, whatever the file says now.
     mDayHours = configuredHours();
     mDayHours.morningsStart = dayStartHour();
-    mDatabase = std::make_unique<ResStatisticsDatabase>();
-    tellWorkerLiveDay();
+    mDatabase = std::make_unique<ResStatisticsDatabase>(liveDay());
     QJsonObject json;
     mDatabase->loadCountFromJson(ResStatisticsDatabase::kLiveFile, json, ResStatisticsDatabase::kGuiConnection);
     mThread = std::make_unique<QThread>();
@@ -461,16 +460,20 @@ ResStatisticsParam::ShiftHours ResStatisticsParam::storedHours(const CountGroup&
     return {group.morningStart, group.nightStart, group.nightStart, group.morningStart};
 }
 
-void ResStatisticsParam::tellWorkerLiveDay()
+ResStatisticsDatabase::LiveDay ResStatisticsParam::liveDay() const
 {
-    if (!mDatabase)
-        return;
     ResStatisticsDatabase::LiveDay live;
     live.date = getCurDBDate();
     live.groupName = curGroupName;
     live.morningStart = dayStartHour();
     live.nightStart = nightStart;
-    mDatabase->setLiveDay(live);
+    return live;
+}
+
+void ResStatisticsParam::tellWorkerLiveDay()
+{
+    if (mDatabase)
+        mDatabase->setLiveDay(liveDay());
 }
 
 void ResStatisticsParam::checkDate()

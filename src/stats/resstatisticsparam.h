@@ -26,9 +26,9 @@
 #include <memory>
 
 #include "stats/countrecords.h"
+#include "stats/resstatisticsdatabase.h"
 
 class QTimer;
-class ResStatisticsDatabase;
 
 class ResStatisticsParam : public QObject
 {
@@ -144,6 +144,7 @@ private:
     };
 
     static ShiftHours storedHours(const CountGroup& group);
+    ResStatisticsDatabase::LiveDay liveDay() const;
     CountGroup freshGroup(const QString& name) const;
     int slotAt(qint64 secs) const;
     ShiftHours configuredHours() const;

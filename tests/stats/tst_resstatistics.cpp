@@ -580,6 +580,11 @@ private slots:
             << QByteArray(
                    "create table resstatistics (name text unique, value1 text, value2 text, extra text not null)")
             << -1;
+        // The empty day passes, the running day does not.
+        QTest::newRow("CHECK on the length of the day")
+            << QByteArray("create table resstatistics (name text unique, value1 text check (length(value1) < 100), "
+                          "value2 text)")
+            << -1;
         QTest::newRow("CHECK that refuses")
             << QByteArray(
                    "create table resstatistics (name text unique, value1 text, value2 text check (value2 is null))")
