@@ -341,9 +341,12 @@ void ResStatisticsParam::saveConfig()
     json.insert(QStringLiteral("morningsEnd"), morningsEnd);
     json.insert(QStringLiteral("nightStart"), nightStart);
     json.insert(QStringLiteral("nightEnd"), nightEnd);
+    // A write that fails only when the buffer is flushed (a full disk) does
+    // not fail commit(), which would put an empty file in place of the old
+    // one: flushed first, and left uncommitted when that fails.
     QSaveFile file(kConfigFile);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(json).toJson(QJsonDocument::Indented)) < 0 ||
-        !file.commit())
+        !file.flush() || !file.commit())
         qWarning("%s could not be written: %s", qPrintable(kConfigFile), qPrintable(file.errorString()));
 }
 

@@ -11,7 +11,9 @@
 // worker (own thread) once a minute while the day check runs, at once by
 // flush(), and the day file is closed when the day is over: found by the
 // minute check, at start (the day ended while the program was stopped) or
-// by a cycle after its end, which then goes into the next day.
+// by a cycle after its end, which then goes into the next day. A day file
+// that cannot be closed (a full disk) is kept by the worker and closed at a
+// later save, before the next day is stored.
 //
 // GUI thread only, like every user of it; it reaches the worker only by
 // queued signals (and the blocking flush). Every "now" comes from Clock.
