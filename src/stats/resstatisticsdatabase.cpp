@@ -54,24 +54,6 @@ bool upsert(QSqlQuery& query, const QString& text)
     return query.exec();
 }
 
-// Why the template cannot be copied as it stands ("" when it can). Opened
-// for writing, since the save is tried on it (and rolled back).
-QString templateProblem()
-{
-    StatsDbFile file(threadConnection(QStringLiteral("template")), ResStatisticsDatabase::kTemplateFile);
-    if (!file.isOpen())
-        return file.error();
-    QSqlQuery query(file.database());
-    QString why;
-    if (!ResStatisticsDatabase::canSave(query, &why))
-        return why;
-    if (!query.exec(QStringLiteral("select count(*) from resstatistics")) || !query.next())
-        return query.lastError().text();
-    const int rows = query.value(0).toInt();
-    query.finish();
-    return rows == 0 ? QString() : QStringLiteral("it holds %1 rows").arg(rows);
-}
-
 QString readDayRow(QSqlQuery& query)
 {
     QString text;
@@ -79,6 +61,63 @@ QString readDayRow(QSqlQuery& query)
         text = query.value(0).toString();
     query.finish();
     return text;
+}
+
+// The day row a save writes on the open file: the one it holds, or the day
+// as it will be written (converted from older rows, or the running day's
+// first row).
+QString rowToTry(QSqlQuery& query, const ResStatisticsDatabase::LiveDay& live)
+{
+    const QString held = readDayRow(query);
+    if (!held.isEmpty())
+        return held;
+    const QJsonObject day =
+        ResStatisticsDatabase::loadCountFromJson(query, ResStatisticsDatabase::kLiveFile, live, false);
+    return QString::fromUtf8(QJsonDocument(day).toJson(QJsonDocument::Indented));
+}
+
+// Whether a statement failed on a file that could not be written (a full
+// disk, an I/O error: SQLITE_FULL, SQLITE_IOERR) rather than on a refusal.
+bool noRoom(const QSqlError& error)
+{
+    constexpr int kIoErr = 10;
+    constexpr int kFull = 13;
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == kIoErr || code == kFull);
+}
+
+// Why the template cannot be copied as it stands ("" when it can); `full`
+// tells that it could not be written at all, which says nothing of it.
+// Opened for writing, since the save is tried on it (and rolled back).
+QString templateProblem(bool& full)
+{
+    full = false;
+    StatsDbFile file(threadConnection(QStringLiteral("template")), ResStatisticsDatabase::kTemplateFile);
+    if (!file.isOpen())
+        return file.error();
+    QSqlQuery query(file.database());
+    QString why;
+    // The first row of a running-day file made from it.
+    const auto check = ResStatisticsDatabase::canSave(query, rowToTry(query, ResStatisticsDatabase::LiveDay()), &why);
+    if (check != ResStatisticsDatabase::SaveCheck::Saves) {
+        full = check == ResStatisticsDatabase::SaveCheck::NoRoom;
+        return why;
+    }
+    if (!query.exec(QStringLiteral("select count(*) from resstatistics")) || !query.next())
+        return query.lastError().text();
+    const int rows = query.value(0).toInt();
+    query.finish();
+    return rows == 0 ? QString() : QStringLiteral("it holds %1 rows").arg(rows);
+}
+
+// A failure into `why` when it is given, else into the log.
+void report(QString* why, const QString& text)
+{
+    if (why)
+        *why = text;
+    else
+        qWarning("%s", qPrintable(text));
 }
 
 // Up to 24 white-space separated integers into slots 0, 1, ...
@@ -108,14 +147,23 @@ QString removeSuffix(const QString& path)
     return dot < 0 ? name : name.left(dot);
 }
 
-ResStatisticsDatabase::ResStatisticsDatabase(QObject* parent) : QObject(parent)
+ResStatisticsDatabase::ResStatisticsDatabase(const LiveDay& live, QObject* parent) : QObject(parent), mLive(live)
 {
     if (!QFileInfo::exists(kLiveFile))
         resetLiveFile();
     QString why;
     QJsonObject held;
-    if (liveFileUsable(why, &held))
+    switch (checkLiveFile(live, why, &held)) {
+    case SaveCheck::Saves:
         return;
+    case SaveCheck::NoRoom:
+        // A full disk: the file is sound and may hold a day not yet stored
+        // under its date; it is kept, and the saves go on trying.
+        qWarning("%s cannot be written now (%s); it is kept as it is", qPrintable(kLiveFile), qPrintable(why));
+        return;
+    case SaveCheck::Refused:
+        break;
+    }
     // Every save would fail and the day's counts would live only in memory:
     // the file is damaged like one that does not open.
     qWarning("%s cannot be used (%s); it is made again from %s and the machine restarts", qPrintable(kLiveFile),
@@ -128,7 +176,7 @@ ResStatisticsDatabase::ResStatisticsDatabase(QObject* parent) : QObject(parent)
             if (file.isOpen() && saveCountFromJson(held, query))
                 qInfo("%s keeps the day it held", qPrintable(kLiveFile));
         }
-        if (liveFileUsable(why)) {
+        if (checkLiveFile(live, why) == SaveCheck::Saves) {
             DbRecovery::syncAndRestart();
             return;
         }
@@ -139,21 +187,21 @@ ResStatisticsDatabase::ResStatisticsDatabase(QObject* parent) : QObject(parent)
              qPrintable(kLiveFile), qPrintable(why));
 }
 
-bool ResStatisticsDatabase::liveFileUsable(QString& why, QJsonObject* day)
+ResStatisticsDatabase::SaveCheck ResStatisticsDatabase::checkLiveFile(const LiveDay& live, QString& why,
+                                                                      QJsonObject* day)
 {
     StatsDbFile file(kGuiConnection, kLiveFile);
     why = file.error();
     if (!file.isOpen())
-        return false;
+        return SaveCheck::Refused;
     QSqlQuery query(file.database());
     const Content held = content(query, &why);
     if (held == Content::Unreadable)
-        return false;
-    if (canSave(query, &why))
-        return true;
-    if (day && held == Content::Day)
-        *day = loadCountFromJson(query, kLiveFile, LiveDay(), false);
-    return false;
+        return SaveCheck::Refused;
+    const SaveCheck check = canSave(query, rowToTry(query, live), &why);
+    if (check == SaveCheck::Refused && day && held == Content::Day)
+        *day = loadCountFromJson(query, kLiveFile, live, false);
+    return check;
 }
 
 ResStatisticsDatabase::Content ResStatisticsDatabase::content(QSqlQuery& query, QString* why)
@@ -171,38 +219,42 @@ ResStatisticsDatabase::Content ResStatisticsDatabase::content(QSqlQuery& query, 
     return day ? Content::Day : Content::NoDay;
 }
 
-bool ResStatisticsDatabase::canSave(QSqlQuery& query, QString* why)
+ResStatisticsDatabase::SaveCheck ResStatisticsDatabase::canSave(QSqlQuery& query, const QString& row, QString* why)
 {
-    // The save itself runs, as a first one (a new row) and as a later one
-    // (that row replaced), inside a transaction that is rolled back: a
-    // constraint or a trigger of the file's own can refuse it.
-    const QString day = QString::fromUtf8(QJsonDocument(StuCountToJson(CountGroupList())).toJson());
-    QString error;
+    QSqlError error;
     bool ok = query.exec(QStringLiteral("SAVEPOINT cansave"));
     if (!ok) {
-        error = query.lastError().text();
+        error = query.lastError();
     } else {
-        ok = upsert(query, day) && upsert(query, day);
+        ok = upsert(query, row) && upsert(query, row);
         if (!ok)
-            error = query.lastError().text();
+            error = query.lastError();
         query.finish();
         if (!query.exec(QStringLiteral("ROLLBACK TO cansave")) || !query.exec(QStringLiteral("RELEASE cansave"))) {
             if (ok)
-                error = query.lastError().text();
+                error = query.lastError();
             ok = false;
         }
     }
     query.finish();
-    if (!ok && why)
-        *why = error;
-    return ok;
+    if (ok)
+        return SaveCheck::Saves;
+    if (why)
+        *why = error.text();
+    return noRoom(error) ? SaveCheck::NoRoom : SaveCheck::Refused;
 }
 
-bool ResStatisticsDatabase::checkTemplate()
+bool ResStatisticsDatabase::checkTemplate(QString* why)
 {
-    const QString problem = templateProblem();
+    bool full = false;
+    const QString problem = templateProblem(full);
     if (problem.isEmpty())
         return true;
+    if (full) {
+        // Nothing could be written, a template made again neither.
+        report(why, QStringLiteral("%1 cannot be written now (%2)").arg(kTemplateFile, problem));
+        return false;
+    }
     const QString made = kTemplateFile + QStringLiteral(".new");
     QString error;
     if (InstallLayout::createFromLayout(made, kTemplateLayout, &error)) {
@@ -214,14 +266,15 @@ bool ResStatisticsDatabase::checkTemplate()
         error = QStringLiteral("cannot rename %1").arg(made);
     }
     QFile::remove(made);
-    qWarning("%s cannot be used (%s) and cannot be made again (%s): no statistics file is made from it",
-             qPrintable(kTemplateFile), qPrintable(problem), qPrintable(error));
+    report(why, QStringLiteral("%1 cannot be used (%2) and cannot be made again (%3): no statistics file is made "
+                               "from it")
+                    .arg(kTemplateFile, problem, error));
     return false;
 }
 
-bool ResStatisticsDatabase::freshFile(const QString& target)
+bool ResStatisticsDatabase::freshFile(const QString& target, QString* why)
 {
-    return checkTemplate() && DbRecovery::restoreFile(kTemplateFile, target);
+    return checkTemplate(why) && DbRecovery::restoreFile(kTemplateFile, target, why);
 }
 
 void ResStatisticsDatabase::setLiveDay(const LiveDay& live)
@@ -292,11 +345,11 @@ QJsonObject ResStatisticsDatabase::loadCountFromJson(QSqlQuery& query, const QSt
     return doc.object();
 }
 
-bool ResStatisticsDatabase::saveCountFromJson(const QJsonObject& json, QSqlQuery& query)
+bool ResStatisticsDatabase::saveCountFromJson(const QJsonObject& json, QSqlQuery& query, QString* why)
 {
     const bool ok = upsert(query, QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented)));
     if (!ok)
-        qWarning("Upsert failed: %s", qPrintable(query.lastError().text()));
+        report(why, QStringLiteral("Upsert failed: %1").arg(query.lastError().text()));
     query.finish();
     return ok;
 }
@@ -346,35 +399,74 @@ void ResStatisticsDatabase::slotUpdateRecord(QString path)
 
 void ResStatisticsDatabase::slotSaveRecord(QString curDate, QJsonObject json, bool isMove)
 {
-    // A running-day file lost after a failed day change comes back from the template.
-    if (!QFileInfo::exists(kLiveFile) && resetLiveFile())
-        qWarning("%s was missing and was made again from %s", qPrintable(kLiveFile), qPrintable(kTemplateFile));
-    bool saved = false;
-    {
-        StatsDbFile file(kSaveConnection, kLiveFile);
-        if (!file.isOpen()) {
-            qWarning("statistics not saved: %s %s", qPrintable(kLiveFile), qPrintable(file.error()));
-            return;
-        }
-        QSqlQuery query(file.database());
-        saved = saveCountFromJson(json, query);
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!storeEndedDays()) {
+        // The running-day file holds a day not stored under its date yet:
+        // the running day is not written over it and waits in memory.
+        if (isMove)
+            keepEnded(curDate, json, QStringLiteral("the day %1 before it is not stored yet").arg(mEnded.first().date));
+        return;
     }
-    if (isMove && !closeDay(curDate, json, saved))
-        qWarning("statistics day %s could not be closed; it stays in %s", qPrintable(curDate), qPrintable(kLiveFile));
+    const bool saved = saveLive(json, nullptr);
+    QString why;
+    if (isMove && !closeDay(curDate, json, saved, why))
+        keepEnded(curDate, json, why);
+}
+
+bool ResStatisticsDatabase::saveLive(const QJsonObject& json, QString* why)
+{
+    // A running-day file lost after a failed day change comes back from the template.
+    if (!QFileInfo::exists(kLiveFile) && resetLiveFile(why))
+        qWarning("%s was missing and was made again from %s", qPrintable(kLiveFile), qPrintable(kTemplateFile));
+    StatsDbFile file(kSaveConnection, kLiveFile);
+    if (!file.isOpen()) {
+        report(why, QStringLiteral("statistics not saved: %1 %2").arg(kLiveFile, file.error()));
+        return false;
+    }
+    QSqlQuery query(file.database());
+    return saveCountFromJson(json, query, why);
+}
+
+void ResStatisticsDatabase::keepEnded(const QString& curDate, const QJsonObject& json, const QString& why)
+{
+    if (!QDate::fromString(curDate, QStringLiteral("yyyy-MM-dd")).isValid()) {
+        // It can never be stored under a date: the next save writes over it.
+        qWarning("statistics day \"%s\" is no date and is not stored under one", qPrintable(curDate));
+        return;
+    }
+    mEnded.append({curDate, json});
+    qWarning("statistics day %s could not be stored under its date (%s); it is kept and stored at a later save",
+             qPrintable(curDate), qPrintable(why));
+}
+
+bool ResStatisticsDatabase::storeEndedDays()
+{
+    while (!mEnded.isEmpty()) {
+        const EndedDay& day = mEnded.first();
+        // Quiet: each try would log the same failure again.
+        QString why;
+        const bool saved = saveLive(day.json, &why);
+        if (!closeDay(day.date, day.json, saved, why))
+            return false;
+        qInfo("statistics day %s is stored under its date now", qPrintable(day.date));
+        mEnded.removeFirst();
+    }
+    return true;
 }
 
 // Moves the running-day file to the closed days under its date and puts a
 // fresh template in its place. When that date is already closed (the clock
 // was set back), the counts are added to it slot by slot instead. The
-// running-day file is replaced only when its day is safely stored.
-bool ResStatisticsDatabase::closeDay(const QString& curDate, const QJsonObject& json, bool liveHoldsDay)
+// running-day file is replaced only when its day is safely stored. A
+// failure is not logged: its reason goes to `why`.
+bool ResStatisticsDatabase::closeDay(const QString& curDate, const QJsonObject& json, bool liveHoldsDay, QString& why)
 {
     if (!QDate::fromString(curDate, QStringLiteral("yyyy-MM-dd")).isValid()) {
-        qWarning("statistics day date \"%s\" is not a date", qPrintable(curDate));
+        why = QStringLiteral("\"%1\" is not a date").arg(curDate);
         return false;
     }
     if (!QDir().mkpath(kDayFolder)) {
-        qWarning("cannot create the folder %s", qPrintable(kDayFolder));
+        why = QStringLiteral("cannot create the folder %1").arg(kDayFolder);
         return false;
     }
     const QString target = QDir(kDayFolder).absoluteFilePath(curDate + QStringLiteral(".db"));
@@ -385,47 +477,50 @@ bool ResStatisticsDatabase::closeDay(const QString& curDate, const QJsonObject& 
                 qWarning("%s is missing until the next save makes it again", qPrintable(kLiveFile));
             return true;
         }
-        qWarning("cannot move %s to %s", qPrintable(kLiveFile), qPrintable(target));
+        why = QStringLiteral("cannot move %1 to %2").arg(kLiveFile, target);
     }
     bool fresh = false;
     if (!QFileInfo::exists(target)) {
-        if (!freshFile(target))
+        if (!freshFile(target, &why))
             return false;
         fresh = true;
     }
     bool stored = false;
+    QString unreadable;
     {
         StatsDbFile file(kSaveConnection, target);
         if (!file.isOpen()) {
-            qWarning("cannot open %s: %s", qPrintable(target), qPrintable(file.error()));
-            return false;
+            why = QStringLiteral("cannot open %1: %2").arg(target, file.error());
+        } else {
+            QSqlQuery query(file.database());
+            CountGroupList day;
+            if (!fresh)
+                StuCountFromJson(day, loadCountFromJson(query, target, liveDay(), false, &unreadable));
+            if (day.date.isEmpty())
+                day.date = curDate;
+            CountGroupList closing;
+            StuCountFromJson(closing, json);
+            mergeCounts(day, closing);
+            stored = saveCountFromJson(StuCountToJson(day), query, &why);
         }
-        QSqlQuery query(file.database());
-        CountGroupList day;
-        if (!fresh) {
-            QString why;
-            StuCountFromJson(day, loadCountFromJson(query, target, liveDay(), true, &why));
-            if (!why.isEmpty())
-                qWarning("%s: %s; the day closed now takes its place", qPrintable(target), qPrintable(why));
-        }
-        if (day.date.isEmpty())
-            day.date = curDate;
-        CountGroupList closing;
-        StuCountFromJson(closing, json);
-        mergeCounts(day, closing);
-        stored = saveCountFromJson(StuCountToJson(day), query);
     }
-    if (!stored)
+    if (!stored) {
+        // An empty file would stand for the day: the next try makes it again.
+        if (fresh)
+            QFile::remove(target);
         return false;
+    }
+    if (!unreadable.isEmpty())
+        qWarning("%s: %s; the day closed now takes its place", qPrintable(target), qPrintable(unreadable));
     syncDisk();
     if (!resetLiveFile())
         qWarning("%s still holds the closed day %s", qPrintable(kLiveFile), qPrintable(curDate));
     return true;
 }
 
-bool ResStatisticsDatabase::resetLiveFile()
+bool ResStatisticsDatabase::resetLiveFile(QString* why)
 {
-    const bool ok = freshFile(kLiveFile);
+    const bool ok = freshFile(kLiveFile, why);
     syncDisk();
     return ok;
 }

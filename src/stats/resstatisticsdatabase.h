@@ -61,28 +61,41 @@ public:
     };
     // `why` receives the reason of Unreadable.
     static Content content(QSqlQuery& query, QString* why = nullptr);
-    // Whether a save can succeed on the open file: a save is tried (and
-    // rolled back), so the table `resstatistics` must have name, value1
-    // and value2, name must be unique (the upsert relies on it) and no
-    // constraint or trigger of the file may refuse it. `why` receives the
-    // reason when it cannot.
-    static bool canSave(QSqlQuery& query, QString* why = nullptr);
+    // Whether the save of the day row `row` succeeds on the open file: it
+    // is tried (and rolled back), as a first save (a new row) and as a
+    // later one (that row replaced), so the table `resstatistics` must have
+    // name, value1 and value2, name must be unique (the upsert relies on
+    // it) and no constraint or trigger of the file may refuse it. NoRoom:
+    // the file could not be written (a full disk, an I/O error), which says
+    // nothing about the file itself. `why` receives the reason when it does
+    // not save.
+    enum class SaveCheck
+    {
+        Saves,
+        Refused,
+        NoRoom
+    };
+    static SaveCheck canSave(QSqlQuery& query, const QString& row, QString* why = nullptr);
 
     // Checks the template before it is used: one that does not open, on
     // which a save could not succeed or that holds rows is made again from
-    // the installation's layout. False (logged) when it cannot be made.
-    static bool checkTemplate();
+    // the installation's layout. False when it cannot be made or, on a full
+    // disk, not be checked: logged, or with `why` given, the reason there.
+    static bool checkTemplate(QString* why = nullptr);
     // An empty statistics file at `target`, copied from the checked
-    // template; false (logged) when there is none.
-    static bool freshFile(const QString& target);
+    // template; false when there is none (logged, or the reason in `why`).
+    static bool freshFile(const QString& target, QString* why = nullptr);
 
     // Makes sure the running-day file exists (made from the template when
-    // missing) and can be used. When it cannot be opened, read or saved to,
-    // the user is warned, a fresh file takes its place (with the day it
-    // held, when that could be read) and the machine restarts; when even
-    // the fresh file cannot be used it does not restart (a restart would
-    // find the same) and the counts stay in memory.
-    explicit ResStatisticsDatabase(QObject* parent = nullptr);
+    // missing) and can be used, with `live` as the running day. When it
+    // cannot be opened, read or saved to (its own day row is tried, or the
+    // day as it will be written), the user is warned, a fresh file takes
+    // its place (with the day it held, when that could be read) and the
+    // machine restarts; when even the fresh file cannot be used it does not
+    // restart (a restart would find the same) and the counts stay in
+    // memory. A file that cannot be written for want of room is kept as it
+    // is: the saves go on trying.
+    explicit ResStatisticsDatabase(const LiveDay& live, QObject* parent = nullptr);
 
     // Thread-safe: what a conversion of the running-day file uses.
     void setLiveDay(const LiveDay& live);
@@ -98,8 +111,9 @@ public:
     // JSON object gives an empty object and the reason in `why`.
     static QJsonObject loadCountFromJson(QSqlQuery& query, const QString& path, const LiveDay& live, bool store = true,
                                          QString* why = nullptr);
-    // Upserts the "statisticsjson" row.
-    static bool saveCountFromJson(const QJsonObject& json, QSqlQuery& query);
+    // Upserts the "statisticsjson" row. A failure is logged, or with `why`
+    // given, its reason goes there.
+    static bool saveCountFromJson(const QJsonObject& json, QSqlQuery& query, QString* why = nullptr);
     // Fills a fresh group (its camera and detection records made) from the older rows.
     static bool loadCountFromJson(CountGroup& group, QSqlQuery& query);
     static bool loadCountCamera(CountCamera& camera, int cameraNo, QSqlQuery& query);
@@ -121,18 +135,37 @@ public:
 
 public slots:
     void slotUpdateRecord(QString path);
+    // Stores the running day `json` in the running-day file and, with
+    // isMove (the day is over), stores it under its date `curDate`. A day
+    // over that could not be stored under its date is kept (in memory and,
+    // the oldest, in the running-day file) and stored first at every later
+    // save until that goes through; until then nothing is written over it
+    // and the running day waits in memory. Logged once when it fails and
+    // once when it is stored.
     void slotSaveRecord(QString curDate, QJsonObject json, bool isMove);
 
 signals:
     void sigLoadFinish(QJsonObject json, bool ok);
 
 private:
-    bool closeDay(const QString& curDate, const QJsonObject& json, bool liveHoldsDay);
-    static bool resetLiveFile();
+    struct EndedDay
+    {
+        QString date;
+        QJsonObject json;
+    };
+
+    bool saveLive(const QJsonObject& json, QString* why);
+    bool closeDay(const QString& curDate, const QJsonObject& json, bool liveHoldsDay, QString& why);
+    void keepEnded(const QString& curDate, const QJsonObject& json, const QString& why);
+    bool storeEndedDays();
+    static bool resetLiveFile(QString* why = nullptr);
     // Whether the running-day file can be read and saved to; when it can be
     // read but not saved to, `day` receives the day it holds.
-    static bool liveFileUsable(QString& why, QJsonObject* day = nullptr);
+    static SaveCheck checkLiveFile(const LiveDay& live, QString& why, QJsonObject* day = nullptr);
 
     mutable QMutex mLiveMutex;
     LiveDay mLive; // guarded by mLiveMutex
+    // Days over whose storing under their date failed, oldest first; the
+    // first of them is the one the running-day file holds. Worker thread only.
+    QList<EndedDay> mEnded;
 };

@@ -56,8 +56,7 @@ void ResStatisticsParam::init(QString groupName, int detectCount)
     // The day keeps the hour it began at, whatever the file says now.
     mDayHours = configuredHours();
     mDayHours.morningsStart = dayStartHour();
-    mDatabase = std::make_unique<ResStatisticsDatabase>();
-    tellWorkerLiveDay();
+    mDatabase = std::make_unique<ResStatisticsDatabase>(liveDay());
     QJsonObject json;
     mDatabase->loadCountFromJson(ResStatisticsDatabase::kLiveFile, json, ResStatisticsDatabase::kGuiConnection);
     mThread = std::make_unique<QThread>();
@@ -342,9 +341,12 @@ void ResStatisticsParam::saveConfig()
     json.insert(QStringLiteral("morningsEnd"), morningsEnd);
     json.insert(QStringLiteral("nightStart"), nightStart);
     json.insert(QStringLiteral("nightEnd"), nightEnd);
+    // A write that fails only when the buffer is flushed (a full disk) does
+    // not fail commit(), which would put an empty file in place of the old
+    // one: flushed first, and left uncommitted when that fails.
     QSaveFile file(kConfigFile);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(json).toJson(QJsonDocument::Indented)) < 0 ||
-        !file.commit())
+        !file.flush() || !file.commit())
         qWarning("%s could not be written: %s", qPrintable(kConfigFile), qPrintable(file.errorString()));
 }
 
@@ -445,19 +447,36 @@ ResStatisticsParam::ShiftHours ResStatisticsParam::configuredHours() const
 
 ResStatisticsParam::ShiftHours ResStatisticsParam::shownHours() const
 {
-    return mShownLive ? mDayHours : configuredHours();
+    if (mShownLive)
+        return mDayHours;
+    for (const CountGroup& g : mShownCounts.groups) {
+        if (g.groupName == shownGroupName)
+            return storedHours(g);
+    }
+    return configuredHours();
 }
 
-void ResStatisticsParam::tellWorkerLiveDay()
+ResStatisticsParam::ShiftHours ResStatisticsParam::storedHours(const CountGroup& group)
 {
-    if (!mDatabase)
-        return;
+    // A stored day keeps only the starts of its two shifts: each runs to
+    // the start of the other.
+    return {group.morningStart, group.nightStart, group.nightStart, group.morningStart};
+}
+
+ResStatisticsDatabase::LiveDay ResStatisticsParam::liveDay() const
+{
     ResStatisticsDatabase::LiveDay live;
     live.date = getCurDBDate();
     live.groupName = curGroupName;
     live.morningStart = dayStartHour();
     live.nightStart = nightStart;
-    mDatabase->setLiveDay(live);
+    return live;
+}
+
+void ResStatisticsParam::tellWorkerLiveDay()
+{
+    if (mDatabase)
+        mDatabase->setLiveDay(liveDay());
 }
 
 void ResStatisticsParam::checkDate()
@@ -590,6 +609,9 @@ void ResStatisticsParam::slotRecvRecord(QJsonObject json, bool ok)
     else
         initStuCount(mShownCounts);
     mShownLive = false;
-    ::calcCount(mShownCounts, morningsStart, morningsEnd);
+    for (CountGroup& g : mShownCounts.groups) {
+        const ShiftHours stored = storedHours(g);
+        ::calcCount(g, stored.morningsStart, stored.morningsEnd);
+    }
     emit sigLoadFinish(ok);
 }

@@ -11,7 +11,9 @@
 // worker (own thread) once a minute while the day check runs, at once by
 // flush(), and the day file is closed when the day is over: found by the
 // minute check, at start (the day ended while the program was stopped) or
-// by a cycle after its end, which then goes into the next day.
+// by a cycle after its end, which then goes into the next day. A day file
+// that cannot be closed (a full disk) is kept by the worker and closed at a
+// later save, before the next day is stored.
 //
 // GUI thread only, like every user of it; it reaches the worker only by
 // queued signals (and the blocking flush). Every "now" comes from Clock.
@@ -26,9 +28,9 @@
 #include <memory>
 
 #include "stats/countrecords.h"
+#include "stats/resstatisticsdatabase.h"
 
 class QTimer;
-class ResStatisticsDatabase;
 
 class ResStatisticsParam : public QObject
 {
@@ -66,7 +68,10 @@ public:
     CountGroup getGoupFromName(QString name) const;
     // The shift's clock hours and hourly series of the shown day: while it
     // is the running day, by the shift hours that day began with (hours set
-    // meanwhile apply from the next day on), else by the set ones.
+    // meanwhile apply from the next day on); a stored day by the hours the
+    // shown group was stored with (the morning shift from its morning start
+    // to its night start, the night shift on to its morning start), as its
+    // shift totals are; else by the set ones.
     QList<int> getShiftTimeList(ShiftType shift) const;
     int getCount(ShiftType shift, bool isOK, int camera, int detect) const;
     QList<int> getRes(ShiftType shift, bool isOK, int camera, int detect) const;
@@ -140,6 +145,8 @@ private:
         int nightEnd;
     };
 
+    static ShiftHours storedHours(const CountGroup& group);
+    ResStatisticsDatabase::LiveDay liveDay() const;
     CountGroup freshGroup(const QString& name) const;
     int slotAt(qint64 secs) const;
     ShiftHours configuredHours() const;

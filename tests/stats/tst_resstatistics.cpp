@@ -8,6 +8,7 @@
 
 #include "core/main.h"
 #include "core/userwarning.h"
+#include "diskfaults.h"
 #include "logwatch.h"
 #include "platform/commandrunner.h"
 #include "statsfiles.h"
@@ -30,6 +31,21 @@ void writeConfig(const QByteArray& json)
     QFile f(QStringLiteral("resstatistics.json"));
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(json);
+}
+
+qint64 secsAt(const char* local)
+{
+    return QDateTime::fromString(QLatin1String(local), QStringLiteral("yyyy-MM-dd hh:mm:ss")).toSecsSinceEpoch();
+}
+
+// The day start "resstatistics.json" holds; -1 when it is no JSON object.
+qint64 storedDayStart()
+{
+    QFile config(QStringLiteral("resstatistics.json"));
+    if (!config.open(QIODevice::ReadOnly))
+        return -1;
+    const QJsonDocument doc = QJsonDocument::fromJson(config.readAll());
+    return doc.isObject() ? doc.object().value("time").toString().toLongLong() : -1;
 }
 
 QByteArray configFor(const QString& dayStartLocal, int ms = 8, int me = 20, int ns = 20, int ne = 8)
@@ -64,6 +80,43 @@ bool checkMoves(ResStatisticsParam& model)
 }
 
 const QList<bool> kAllOK{true, true, true};
+
+// Whole cycles of two detections, all OK.
+void runCycles(ResStatisticsParam& model, int cycles)
+{
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        model.addRecord(0, 0, kAllOK, false);
+        model.addRecord(1, 0, kAllOK, true);
+    }
+}
+
+int sum(const QList<int>& hourly)
+{
+    int total = 0;
+    for (int n : hourly)
+        total += n;
+    return total;
+}
+
+// The cycles of the first group of a day file.
+int cyclesIn(const QString& path)
+{
+    const CountGroupList day = readDayFile(path);
+    return day.groups.isEmpty() ? -1 : sum(day.groups[0].total.total.OK);
+}
+
+// The hour each count of the shown group's cycle totals is drawn under, per shift.
+QMap<int, int> drawn(const ResStatisticsParam& model, ShiftType shift)
+{
+    const QList<int> labels = model.getShiftTimeList(shift);
+    const QList<int> counts = model.getRes(shift, true, 8, 8);
+    QMap<int, int> at;
+    for (int i = 0; i < counts.size(); ++i) {
+        if (counts[i] != 0)
+            at[labels.value(i, -1)] = counts[i];
+    }
+    return at;
+}
 
 } // namespace
 
@@ -133,24 +186,18 @@ private slots:
         QFETCH(QString, runningDate);
         QFETCH(int, slot);
         TestInstall inst;
-        auto twoCycles = [](ResStatisticsParam& model) {
-            for (int cycle = 0; cycle < 2; ++cycle) {
-                model.addRecord(0, 0, kAllOK, false);
-                model.addRecord(1, 0, kAllOK, true);
-            }
-        };
         setNow(QStringLiteral("2026-12-20 17:00:00"));
         {
             ResStatisticsParam model;
             model.init(QStringLiteral("default"), 2);
-            twoCycles(model);
+            runCycles(model, 2);
             model.flush();
         }
         setNow(restart);
         ResStatisticsParam model;
         model.init(QStringLiteral("default"), 2);
         QCOMPARE(model.getCurDBDate(), runningDate);
-        twoCycles(model);
+        runCycles(model, 2);
         model.flush();
 
         const bool closed = runningDate != QLatin1String("2026-12-20");
@@ -272,10 +319,7 @@ private slots:
             QCOMPARE(stored.groups[0].datas[1].data[1].NG[1], 1);
             QCOMPARE(rowCount(kLive), 1);
             // The new day's start is kept for the next run.
-            QFile config(QStringLiteral("resstatistics.json"));
-            QVERIFY(config.open(QIODevice::ReadOnly));
-            QCOMPARE(QJsonDocument::fromJson(config.readAll()).object().value("time").toString().toLongLong(),
-                     model.dayStart());
+            QCOMPARE(storedDayStart(), model.dayStart());
             QCOMPARE(QDateTime::fromSecsSinceEpoch(model.dayStart()).time(), QTime(8, 0));
         }
     }
@@ -442,6 +486,118 @@ private slots:
         QCOMPARE(readDayFile(kLive).date, QStringLiteral("2024-03-06"));
     }
 
+    // The disk fills just before the day change, so the day that ended
+    // cannot be stored under its date. Nothing is written over it: it stays
+    // in the running-day file and is stored at the first save after room is
+    // made (the next minute, a stop, a start), the new day's cycles after
+    // it. The failure and the success are logged once each per run.
+    void endedDayKeptOnAFullDisk_data()
+    {
+        QTest::addColumn<QString>("freed");
+        QTest::addColumn<int>("endedCycles"); // stored under 2027-03-20
+        QTest::addColumn<int>("newCycles");   // stored under 2027-03-21
+        QTest::addColumn<int>("storedLater"); // logged: stored after a failure
+        QTest::newRow("next minute") << "minute" << 11 << 2 << 1;
+        QTest::newRow("at a stop") << "stop" << 11 << 2 << 1;
+        // Stopped and started again while the disk is still full: what
+        // could not be saved before the stop is lost, the stored day is
+        // not. The start stores it at once, since the file holds it as it
+        // stands and moving it under its date takes no room.
+        QTest::newRow("restart on the full disk") << "restart" << 9 << 2 << 0;
+        QTest::newRow("full over the next day change") << "next day" << 11 << 2 << 1;
+    }
+    void endedDayKeptOnAFullDisk()
+    {
+        QFETCH(QString, freed);
+        QFETCH(int, endedCycles);
+        QFETCH(int, newCycles);
+        QFETCH(int, storedLater);
+        TestInstall inst;
+        CountGroupList held = oneGroupDay(QStringLiteral("2027-03-20"), QStringLiteral("default"), 3, 2);
+        held.groups[0].total.total.OK[23] = 7;
+        QVERIFY(writeDayFile(kLive, held));
+        writeConfig(configFor(QStringLiteral("2027-03-20 08:00:00")));
+        setNow(QStringLiteral("2027-03-21 07:58:20"));
+        auto model = std::make_unique<ResStatisticsParam>();
+        model->init(QStringLiteral("default"), 2);
+        runCycles(*model, 2);
+        setNow(QStringLiteral("2027-03-21 07:59:20"));
+        QVERIFY(!checkMoves(*model));
+        model->flush();
+
+        LogWatch log;
+        auto disk = std::make_unique<FileSizeLimit>(0);
+        QVERIFY(disk->isSet());
+        runCycles(*model, 2);
+        setNow(QStringLiteral("2027-03-21 08:00:20"));
+        QVERIFY(checkMoves(*model));
+        // The new day start cannot be written either: the old one stays whole.
+        QCOMPARE(storedDayStart(), secsAt("2027-03-20 08:00:00"));
+        setNow(QStringLiteral("2027-03-21 08:10:00"));
+        runCycles(*model, 2);
+        model->flush(); // the saves before it are done
+        const int lines = log.count(QStringLiteral("."));
+        setNow(QStringLiteral("2027-03-21 08:11:00"));
+        model->checkDate();
+        model->flush();
+        const int retryLines = log.count(QStringLiteral(".")) - lines;
+        QCOMPARE(readDayFile(kLive).date, QStringLiteral("2027-03-20"));
+        QCOMPARE(cyclesIn(kLive), 9);
+
+        QString running = QStringLiteral("2027-03-21");
+        if (freed == QLatin1String("minute")) {
+            disk.reset();
+            setNow(QStringLiteral("2027-03-21 08:12:00"));
+            model->checkDate();
+        } else if (freed == QLatin1String("stop")) {
+            disk.reset();
+            model->flush();
+        } else if (freed == QLatin1String("restart")) {
+            model.reset();
+            setNow(QStringLiteral("2027-03-21 08:20:00"));
+            QStringList warned;
+            setUserWarningHandler([&](const QString& text) { warned << text; });
+            auto noHandler = qScopeGuard([] { setUserWarningHandler(nullptr); });
+            model = std::make_unique<ResStatisticsParam>();
+            model->init(QStringLiteral("default"), 2);
+            QCOMPARE(warned, QStringList()); // a full disk is no damaged file
+            QVERIFY(!CommandRunner::instance().recorded().contains(QStringLiteral("reboot")));
+            runCycles(*model, 2);
+            setNow(QStringLiteral("2027-03-21 08:21:00"));
+            model->checkDate();
+            model->flush();
+            disk.reset();
+            setNow(QStringLiteral("2027-03-21 08:22:00"));
+            model->checkDate();
+        } else {
+            setNow(QStringLiteral("2027-03-22 08:00:20"));
+            QVERIFY(checkMoves(*model));
+            setNow(QStringLiteral("2027-03-22 08:01:20"));
+            model->checkDate();
+            model->flush();
+            disk.reset();
+            setNow(QStringLiteral("2027-03-22 08:02:20"));
+            model->checkDate();
+            running = QStringLiteral("2027-03-22");
+        }
+        model->flush();
+        if (running == QLatin1String("2027-03-22")) {
+            QCOMPARE(cyclesIn(dayFile("2027-03-21")), newCycles);
+            QCOMPARE(log.count(QStringLiteral("^statistics day 2027-03-21 could not be stored")), 1);
+            QCOMPARE(log.count(QStringLiteral("^statistics day 2027-03-21 is stored")), 1);
+        }
+        const CountGroupList ended = readDayFile(dayFile("2027-03-20"));
+        QCOMPARE(ended.date, QStringLiteral("2027-03-20"));
+        QCOMPARE(ended.groups.size(), 1);
+        QCOMPARE(sum(ended.groups[0].total.total.OK), endedCycles);
+        QCOMPARE(readDayFile(kLive).date, running);
+        if (running == QLatin1String("2027-03-21"))
+            QCOMPARE(cyclesIn(kLive), newCycles);
+        QCOMPARE(log.count(QStringLiteral("^statistics day 2027-03-20 could not be stored")), 1);
+        QCOMPARE(log.count(QStringLiteral("^statistics day 2027-03-20 is stored")), storedLater);
+        QCOMPARE(retryLines, 0); // tried again without a word
+    }
+
     void flushStoresTheCounts()
     {
         TestInstall inst;
@@ -566,6 +722,11 @@ private slots:
         QTest::newRow("extra NOT NULL column")
             << QByteArray(
                    "create table resstatistics (name text unique, value1 text, value2 text, extra text not null)")
+            << -1;
+        // The empty day passes, the running day does not.
+        QTest::newRow("CHECK on the length of the day")
+            << QByteArray("create table resstatistics (name text unique, value1 text check (length(value1) < 100), "
+                          "value2 text)")
             << -1;
         QTest::newRow("CHECK that refuses")
             << QByteArray(
@@ -775,10 +936,7 @@ private slots:
         model.flush();
         QCOMPARE(readDayFile(kLive).groups[0].total.total.OK[1], 1);
         QVERIFY(QDir(QStringLiteral("ResStatistics")).entryList(QDir::Files).isEmpty());
-        QFile config(QStringLiteral("resstatistics.json"));
-        QVERIFY(config.open(QIODevice::ReadOnly));
-        QCOMPARE(QJsonDocument::fromJson(config.readAll()).object().value("time").toString().toLongLong(),
-                 model.dayStart());
+        QCOMPARE(storedDayStart(), model.dayStart());
     }
 
     // A running-day file dated after today is refused like a future day
@@ -827,19 +985,8 @@ private slots:
         model.setCurGroup();
         model.showLiveDay();
         model.shownGroupName = QStringLiteral("default");
-        // The hour each count is drawn under, per shift.
-        auto drawn = [&model](ShiftType shift) {
-            const QList<int> labels = model.getShiftTimeList(shift);
-            const QList<int> counts = model.getRes(shift, true, 8, 8);
-            QMap<int, int> at;
-            for (int i = 0; i < counts.size(); ++i) {
-                if (counts[i] != 0)
-                    at[labels.value(i, -1)] = counts[i];
-            }
-            return at;
-        };
-        QCOMPARE(drawn(MorningShift), (QMap<int, int>{{8, 1}, {19, 1}}));
-        QCOMPARE(drawn(NightShift), (QMap<int, int>{{21, 2}}));
+        QCOMPARE(drawn(model, MorningShift), (QMap<int, int>{{8, 1}, {19, 1}}));
+        QCOMPARE(drawn(model, NightShift), (QMap<int, int>{{21, 2}}));
         QCOMPARE(model.getCount(MorningShift, true, 8, 8), 2);
         QCOMPARE(model.getCount(NightShift, true, 8, 8), 2);
 
@@ -851,10 +998,42 @@ private slots:
         setNow(QStringLiteral("2024-03-06 20:10:00"));
         model.addRecord(0, 20, kAllOK, true);
         model.showLiveDay();
-        QCOMPARE(drawn(MorningShift), (QMap<int, int>{{11, 1}}));
-        QCOMPARE(drawn(NightShift), (QMap<int, int>{{20, 1}}));
+        QCOMPARE(drawn(model, MorningShift), (QMap<int, int>{{11, 1}}));
+        QCOMPARE(drawn(model, NightShift), (QMap<int, int>{{20, 1}}));
         QCOMPARE(model.getShiftTimeList(MorningShift).size(), 9);
         QCOMPARE(model.getCount(MorningShift, true, 8, 8), 1);
+    }
+
+    // A stored day is drawn, totalled and labelled by the shift hours it
+    // was stored with (morning 8 to 20), not by the hours set since (6 to 14).
+    void storedDayKeepsItsHours()
+    {
+        TestInstall inst;
+        CountGroupList stored = oneGroupDay(QStringLiteral("2027-03-21"), QStringLiteral("default"), 3, 2);
+        QList<int>& ok = stored.groups[0].total.total.OK;
+        ok[0] = 5;  // 08:00
+        ok[11] = 3; // 19:00
+        ok[12] = 2; // 20:00
+        QVERIFY(writeDayFile(dayFile("2027-03-21"), stored));
+        writeConfig(configFor(QStringLiteral("2027-03-22 06:00:00"), 6, 14, 14, 6));
+        setNow(QStringLiteral("2027-03-22 09:00:00"));
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 2);
+        QSignalSpy loaded(&model, &ResStatisticsParam::sigLoadFinish);
+        model.slotUpdateRecord(1, dayFile("2027-03-21"));
+        QVERIFY(loaded.wait());
+        model.shownGroupName = QStringLiteral("default");
+        QCOMPARE(drawn(model, MorningShift), (QMap<int, int>{{8, 5}, {19, 3}}));
+        QCOMPARE(drawn(model, NightShift), (QMap<int, int>{{20, 2}}));
+        QCOMPARE(model.getShiftTimeList(MorningShift).size(), 12);
+        QCOMPARE(model.getShiftTimeList(NightShift).first(), 20);
+        QCOMPARE(model.getCount(MorningShift, true, 8, 8), 8);
+        QCOMPARE(model.getCount(NightShift, true, 8, 8), 2);
+
+        // The running day is drawn by its own hours again.
+        model.slotUpdateRecord(0, QString());
+        QCOMPARE(model.getShiftTimeList(MorningShift).first(), 6);
+        QCOMPARE(model.getShiftTimeList(MorningShift).size(), 8);
     }
 
     void configurationFile()
