@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "core/main.h"
+#include "core/savefile.h"
 #include "platform/clock.h"
 #include "stats/countjson.h"
 #include "stats/resstatisticsdatabase.h"
@@ -341,13 +342,12 @@ void ResStatisticsParam::saveConfig()
     json.insert(QStringLiteral("morningsEnd"), morningsEnd);
     json.insert(QStringLiteral("nightStart"), nightStart);
     json.insert(QStringLiteral("nightEnd"), nightEnd);
-    // A write that fails only when the buffer is flushed (a full disk) does
-    // not fail commit(), which would put an empty file in place of the old
-    // one: flushed first, and left uncommitted when that fails.
     QSaveFile file(kConfigFile);
+    QString why;
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(json).toJson(QJsonDocument::Indented)) < 0 ||
-        !file.flush() || !file.commit())
-        qWarning("%s could not be written: %s", qPrintable(kConfigFile), qPrintable(file.errorString()));
+        !commitWhole(file, &why))
+        qWarning("%s could not be written: %s", qPrintable(kConfigFile),
+                 qPrintable(why.isEmpty() ? file.errorString() : why));
 }
 
 bool ResStatisticsParam::checkParam(QJsonObject& json) const
