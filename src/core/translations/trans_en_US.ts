@@ -270,6 +270,10 @@ or has a bad contact, please check!</translation>
         <source>存图磁盘已拔出或是接触不良</source>
         <translation>Image storage disk pulled or bad contact</translation>
     </message>
+    <message>
+        <source>以下区域超出相机图像，检测为NG，请在区域设置中修改：</source>
+        <translation>These areas reach past the camera picture and are judged NG; change them in the area settings:</translation>
+    </message>
 </context>
 <context>
     <name>StatisticsWidget</name>
