@@ -32,6 +32,8 @@
 #include "platform/clock.h"
 #include "stats/resstatisticsparam.h"
 #include "vision/cameramanager.h"
+#include "vision/cammerrecongnize.h"
+#include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
 #include "widgets/indexbutton.h"
 #include "widgets/numberinput.h"
@@ -181,8 +183,6 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     // Every evaluated step's verdicts go to the production statistics.
     connect(this, &MoJuWizard::sendRecord, ResStatisticsParam::getInstance(), &ResStatisticsParam::addRecord);
 
-    StartDetect();
-
     installEventFilter(this);
     gpWarnBox->hide();
     runTimer->start(Clock::interval(5));
@@ -222,6 +222,9 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     gpLostCameraWarnBox->hide();
     gpNumPad->hide();
     gpNumCharPad->hide();
+
+    // Last, so that what they name on the panel stays in view.
+    StartDetect();
     tellNotWholeFiles();
 }
 
@@ -577,6 +580,35 @@ void MoJuWizard::StartDetect()
     input2Count = 0;
     if (indexButton)
         indexButton->startStopButton->setText(gaLanStr[127][gLan]);
+    nameRegionsPastPicture();
+}
+
+void MoJuWizard::nameRegionsPastPicture()
+{
+    QStringList names;
+    for (int c = 0; c < numCamera && c < 8; ++c) {
+        const CammerWidget* v = camWidgets[c];
+        if (!v || !v->liveModel)
+            continue;
+        const CammerSingleton& m = *v->liveModel;
+        for (int d = 0; d < gDNum && d < 8; ++d) {
+            if (!isDetectionEnabled(d))
+                continue;
+            const int n = qBound(0, m.roiCount[d], int(CammerSingleton::kRegions));
+            for (int r = 0; r < n; ++r)
+                if (CammerRecong::reachesPastPicture(m, d, r, v->imageW, v->imageH))
+                    names << gaLanStr[218][gLan].arg(c + 1).arg(CammerWidget::stepName(d)) +
+                                 gaLanStr[592][gLan].arg(r + 1);
+        }
+    }
+    if (names.isEmpty())
+        return;
+    qWarning() << "regions reaching past the camera picture:" << names;
+    if (!gpWarnBox)
+        return;
+    gpWarnBox->setText(tr("以下区域超出相机图像，检测为NG，请在区域设置中修改：") + QLatin1Char('\n') +
+                       names.join(QLatin1Char('\n')));
+    gpWarnBox->show();
 }
 
 bool MoJuWizard::eventFilter(QObject* watched, QEvent* event)

@@ -236,9 +236,13 @@ public:
     void showhideHelp(bool visible);
     void showhideVersion(bool visible);
 
-    // Resets the outputs to their rest state for detection and marks
-    // detection as running.
+    // Resets the outputs to their rest state for detection, marks
+    // detection as running and names the regions it cannot check.
     void StartDetect();
+    // Names on the panel (the shared message box, not waited for) the
+    // regions of the live models whose picture box reaches past the picture:
+    // detection refuses them, NG at every run.
+    void nameRegionsPastPicture();
     // Leaves detection after an NG alarm (outputs untouched).
     void SetStopDetect();
     // Operator stop: cycle record emptied, outputs reset, detection left.

@@ -105,6 +105,12 @@ cv::Rect CammerRecong::boxOf(const CammerSingleton& m, int step, int region)
     return cv::Rect(r.left(), r.top(), r.right() - r.left() + 1, r.bottom() - r.top() + 1);
 }
 
+bool CammerRecong::reachesPastPicture(const CammerSingleton& m, int step, int region, int w, int h)
+{
+    const cv::Rect box = boxOf(m, step, region);
+    return box.width > 0 && box.height > 0 && !inside(box, w, h);
+}
+
 void CammerRecong::ThresholdFUNC(cv::Mat src, cv::Mat& dst, int low, int high)
 {
     // The band of the two thresholds "src >= low" and "src <= high" in one

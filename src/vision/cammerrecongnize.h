@@ -47,6 +47,9 @@ public:
     // 255 where low <= src <= high, 0 elsewhere (8-bit images).
     void ThresholdFUNC(cv::Mat src, cv::Mat& dst, int low, int high);
     void AreaGen() {}
+    // A region of `m` whose picture box has pixels but reaches past a
+    // picture of w x h pixels: every run refuses it (code -3).
+    static bool reachesPastPicture(const CammerSingleton& m, int step, int region, int w, int h);
 
     CammerSingleton* model;
     CammerWidget* view;

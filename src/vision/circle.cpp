@@ -4,6 +4,8 @@
 #include <QtDebug>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <vector>
 
 #include "core/miscfunc.h"
 #include "vision/shapemath.h"
@@ -85,35 +87,67 @@ void Circle::Resize(int, QPoint, QPoint to)
     UpdateRect();
 }
 
+namespace {
+// A double saturated into int (NaN gives 0).
+int toInt(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (v <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+// The first and the last picture pixel whose centre lies strictly between
+// the screen coordinates lo and hi of an axis with show factor f (last <
+// first when none does).
+void centresBetween(int lo, int hi, float f, int* first, int* last)
+{
+    *first = toInt(std::floor(double(lo) / f - 0.5)) + 1;
+    *last = toInt(std::ceil(double(hi) / f - 0.5)) - 1;
+}
+} // namespace
+
 void Circle::setImageRect()
 {
     using shapemath::roundToInt;
-    imageRadius = roundToInt((radius / showAX + radius / showAY) * 0.5f);
-    imageInnerRadius = roundToInt((innerRadius / showAX + innerRadius / showAY) * 0.5f);
     imageCenterX = shapemath::truncToInt(centerX / showAX);
     imageCenterY = shapemath::truncToInt(centerY / showAY);
-    imageRect.setCoords(imageCenterX - imageRadius, imageCenterY - imageRadius, imageCenterX + imageRadius - 1,
-                        imageCenterY + imageRadius - 1);
+    imageRadius = roundToInt(radius / showAX);
+    imageInnerRadius = roundToInt(innerRadius / showAX);
+    int x1, x2, y1, y2;
+    centresBetween(centerX - radius, centerX + radius, showAX, &x1, &x2);
+    centresBetween(centerY - radius, centerY + radius, showAY, &y1, &y2);
+    imageRect.setCoords(x1, y1, x2, y2);
 }
 
 cv::Mat Circle::UpdateMask() const
 {
-    const long side = 2L * imageRadius;
-    if (!shapemath::maskSizeOk(side, side)) {
-        if (side != 0)
-            qWarning() << "ring mask not built, image radius" << imageRadius;
+    const long rows = long(imageRect.bottom()) - imageRect.top() + 1;
+    const long cols = long(imageRect.right()) - imageRect.left() + 1;
+    if (!shapemath::maskSizeOk(rows, cols)) {
+        if (radius > 0)
+            qWarning() << "ring mask not built, picture box" << imageRect;
         return cv::Mat();
     }
-    const int r = imageRadius;
-    const int64_t outer2 = int64_t(r) * r;
-    const int64_t inner2 = int64_t(imageInnerRadius) * imageInnerRadius;
-    cv::Mat mask(static_cast<int>(side), static_cast<int>(side), CV_8UC1);
+    // Each picture pixel's centre taken back to the screen, where the ring
+    // is drawn; squared distances to the centre along each axis first.
+    const double outer2 = double(radius) * radius;
+    const double inner2 = double(innerRadius) * innerRadius;
+    std::vector<double> dx2(static_cast<size_t>(cols));
+    for (long j = 0; j < cols; ++j) {
+        const double dx = (double(imageRect.left()) + j + 0.5) * showAX - centerX;
+        dx2[size_t(j)] = dx * dx;
+    }
+    cv::Mat mask(static_cast<int>(rows), static_cast<int>(cols), CV_8UC1);
     for (int i = 0; i < mask.rows; ++i) {
         uchar* row = mask.ptr<uchar>(i);
-        const int64_t di = i - r;
+        const double dy = (double(imageRect.top()) + i + 0.5) * showAY - centerY;
+        const double dy2 = dy * dy;
         for (int j = 0; j < mask.cols; ++j) {
-            const int64_t dj = j - r;
-            const int64_t d2 = di * di + dj * dj;
+            const double d2 = dx2[size_t(j)] + dy2;
             row[j] = (inner2 <= d2 && d2 < outer2) ? 255 : 0;
         }
     }

@@ -36,8 +36,13 @@ public:
         if (r)
             *r = rect;
     }
+    // The ring in the picture: each axis divided by its own show factor, so
+    // an ellipse in picture pixels when the two differ. imageRect holds the
+    // picture pixels whose centres lie inside the drawn bounding square; a
+    // ring drawn on the screen thus has its picture box inside the picture.
     void setImageRect();
-    // 2 x image radius square; 255 where inner^2 <= d^2 < radius^2.
+    // Over imageRect, 255 where a picture pixel's centre, taken back to the
+    // screen, lies in the drawn ring (inner^2 <= d^2 < radius^2), else 0.
     cv::Mat UpdateMask() const;
     void Draw(QPainter& painter) const;
     // The same ring on screen and in the image (selection and handle aside).
@@ -50,14 +55,14 @@ public:
     }
 
     QRect rect;      // screen bounding square
-    QRect imageRect; // image bounding square
+    QRect imageRect; // picture box (see setImageRect)
     int centerX;
     int centerY;
     int radius;
     int innerRadius;
-    int imageCenterX;
+    int imageCenterX; // centre in picture pixels, truncated
     int imageCenterY;
-    int imageRadius;
+    int imageRadius; // radii across, in picture pixels (down: radius / showAY)
     int imageInnerRadius;
     bool selected;
     char reserved[3];

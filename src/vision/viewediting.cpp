@@ -84,6 +84,17 @@ QRect centredOn(QRect r, QPoint p)
     return r;
 }
 
+// Puts a ring's square at r, pushed back inside the screen with its size; a
+// ring larger than the screen (only a stored one can be) shrinks to fit it,
+// so that its picture box lies inside the picture.
+void placeRing(Circle& c, QRect r)
+{
+    CheckInRange(&r, true);
+    CheckInRange(&r, false);
+    c.rect = r;
+    c.UpdateAll();
+}
+
 } // namespace
 
 int CammerWidget::editStep()
@@ -305,9 +316,7 @@ void CammerWidget::SlotMove(int dx, int dy)
         }
         case CammerSingleton::KindCircle: {
             Circle& c = m.circles[d][r];
-            c.rect.translate(dx, dy);
-            CheckInRange(&c.rect, true);
-            c.UpdateAll();
+            placeRing(c, c.rect.translated(dx, dy));
             break;
         }
         case CammerSingleton::KindRect:
@@ -441,8 +450,7 @@ void CammerWidget::SlotCopyArea(QPoint p2)
     }
     case CammerSingleton::KindCircle:
         m.circles[d][n] = m.circles[d][s];
-        m.circles[d][n].rect = centredOn(m.circles[d][s].rect, p2);
-        m.circles[d][n].UpdateAll();
+        placeRing(m.circles[d][n], centredOn(m.circles[d][s].rect, p2));
         break;
     case CammerSingleton::KindRect:
         m.rects[d][n] = m.rects[d][s];
@@ -832,9 +840,7 @@ void CammerWidget::mouseMoveEvent(QMouseEvent* event)
                 CheckInRange(&m.rects[d][curRoi].rect, true);
             } else if (kind == CammerSingleton::KindCircle) {
                 Circle& c = m.circles[d][curRoi];
-                c.rect.translate(step);
-                CheckInRange(&c.rect, true);
-                c.UpdateAll();
+                placeRing(c, c.rect.translated(step));
             }
             lastPoint = p;
             update();

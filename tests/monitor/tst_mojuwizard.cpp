@@ -5,10 +5,13 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
+#include <QJsonArray>
 #include <QtTest>
 #include <fcntl.h>
+#include <memory>
 
 #include "core/failimages.h"
+#include "core/parametermanager.h"
 #include "modalanswerer.h"
 #include "monitor/cameralayout.h"
 #include "monitor/controlport.h"
@@ -18,6 +21,8 @@
 #include "platform/commandrunner.h"
 #include "platform/devicecontrol.h"
 #include "platform/syspaths.h"
+#include "vision/cammerrecongnize.h"
+#include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
 #include "waits.h"
 #include "widgets/indexbutton.h"
@@ -59,6 +64,7 @@ private slots:
     void backlight();
 
     void firstOutputWordLeavesTheClampPermitted();
+    void storedRegionPastThePictureIsNamed();
 
 private:
     void startCameras(int n) { f->startCameras(n); }
@@ -452,6 +458,46 @@ void TestMoJuWizard::firstOutputWordLeavesTheClampPermitted()
     const QString cmd1 = sim.line("cmd1");
     for (const QString& v : cmd1.split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(1))
         QCOMPARE(v.toInt(), 0x0F0);
+}
+
+// A stored region whose picture box reaches past the picture (a ring of
+// radius 600 about (200, 200) on the screen, on pictures of 64 x 48) is
+// named on the panel when detection starts, once: the runs after it are NG
+// without a word more. The rectangle beside it is not named.
+void TestMoJuWizard::storedRegionPastThePictureIsNamed()
+{
+    startCameras(1);
+    gShowW = 1920; // the stored values as a panel writes them
+    gShowH = 1080;
+    ParameterManager* pm = ParameterManager::getInstance();
+    pm->init();
+    {
+        std::unique_ptr<CammerSingleton> stored(new CammerSingleton(nullptr, 0));
+        stored->LoadDtafromDB(pm->query); // creates the empty row
+        stored->roiCount[1] = 2;
+        stored->roiType[1][0] = CammerSingleton::KindRect;
+        stored->funcType[1][0] = 5;
+        stored->SetRoiInfo(1, 0, QJsonArray{30, 30, 100, 100});
+        stored->roiType[1][1] = CammerSingleton::KindCircle;
+        stored->funcType[1][1] = 5;
+        stored->SetRoiInfo(1, 1, QJsonArray{200, 200, 0, 600});
+        QVERIFY(stored->SaveDatatoDB(pm->query));
+    }
+    buildWindow();
+    MoJuWizard& w = *f->win;
+    CammerWidget& v = *w.camWidgets[0];
+    QCOMPARE(v.liveModel->circles[1][1].radius, 600);
+    QVERIFY(gpWarnBox->isVisible());
+    const QString text = gpWarnBox->text();
+    QVERIFY2(text.contains(gaLanStr[218][gLan].arg(1).arg(CammerWidget::stepName(1)) + gaLanStr[592][gLan].arg(2)),
+             qPrintable(text));
+    QVERIFY2(!text.contains(gaLanStr[592][gLan].arg(1)), qPrintable(text));
+
+    gpWarnBox->hide();
+    v.recong->Run(1);
+    v.recong->Run(1);
+    QVERIFY(!v.isOK);
+    QVERIFY(!gpWarnBox->isVisible());
 }
 
 QTEST_MAIN(TestMoJuWizard)

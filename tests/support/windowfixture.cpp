@@ -76,6 +76,9 @@ WindowFixture::~WindowFixture()
     accounts.reset();
     delete ParameterManager::instance;
     cameras.reset();
+    // A window built without the fixture's camera manager made the program's
+    // own; the next fixture's manager must be the one its window finds.
+    delete CameraManager::_instance;
     CameraManager::setApplicationDir(QString());
     gpWPara = nullptr;
     gpWParaBak = nullptr;

@@ -1,6 +1,7 @@
 // The detection engine: training, alignment, the run of one step with its
 // decisions, values, rectangles, error records and result records, and the
 // parameter preview.
+#include <QJsonArray>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
@@ -160,6 +161,8 @@ private slots:
     void colourFramesUseTheHuePlane();
     void ignoreAreaIsNotExamined();
     void regionErrorsAreRecorded();
+    void ringChecksTheDrawnArea_data();
+    void ringChecksTheDrawnArea();
     void resultRecordAndCacheKey();
     void shapeSettingsFromCannyT();
     void alignmentPutsTheFrameBack();
@@ -631,6 +634,48 @@ void TestCammerRecong::regionErrorsAreRecorded()
     QCOMPARE(records(), QStringList({QStringLiteral("REG RUN ERROR = 0, 0, -1|info"),
                                      QStringLiteral("REG RUN ERROR = 0, 1, -2|info"),
                                      QStringLiteral("REG RUN ERROR = 0, 2, -3|info")}));
+}
+
+void TestCammerRecong::ringChecksTheDrawnArea_data()
+{
+    QTest::addColumn<QPoint>("centre"); // on the screen, radius 300
+    QTest::addColumn<QPoint>("blob");   // top-left pixel of a 6 x 6 white blob; none at (-1, -1)
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("value");
+    QTest::newRow("blob inside, near the top") << QPoint(600, 777) << QPoint(397, 458) << false << 25;
+    QTest::newRow("blob beside the ring") << QPoint(600, 777) << QPoint(606, 733) << true << 0;
+    QTest::newRow("at the picture's left edge, blob inside") << QPoint(303, 777) << QPoint(5, 733) << false << 25;
+    QTest::newRow("at the picture's left edge, nothing") << QPoint(303, 777) << QPoint(-1, -1) << true << 0;
+}
+
+// A ring drawn on a picture of 1280 x 1024 shown at 1920 x 1080 (1.5 wide,
+// 1.05 tall) checks the area drawn: a white-area region, grey from 200, area
+// limit 10, read from its stored values.
+void TestCammerRecong::ringChecksTheDrawnArea()
+{
+    QFETCH(QPoint, centre);
+    QFETCH(QPoint, blob);
+    QFETCH(bool, ok);
+    QFETCH(int, value);
+    gShowW = 1920; // (the window of the test set the screen's size)
+    gShowH = 1080;
+    Camera cam(1280, 1024, false);
+    cam.view->screenScaleX = 1.5f;
+    cam.view->screenScaleY = 1080.0f / 1024.0f;
+    cam.live->roiCount[0] = 1;
+    cam.live->roiType[0][0] = CammerSingleton::KindCircle;
+    cam.live->funcType[0][0] = 5;
+    cam.live->param1[0][0] = 200;
+    cam.live->param2[0][0] = 10;
+    cam.live->SetRoiInfo(0, 0, QJsonArray{centre.x(), centre.y(), 0, 300});
+    cam.frame().setTo(0);
+    if (blob.x() >= 0)
+        cam.frame()(cv::Rect(blob.x(), blob.y(), 6, 6)).setTo(255);
+    cam.recong().VarTrain(0);
+    cam.recong().Run(0);
+    QCOMPARE(records(), QStringList());
+    QCOMPARE(cam.view->isOK, ok);
+    QCOMPARE(cam.view->roiValue[0][0], value);
 }
 
 void TestCammerRecong::resultRecordAndCacheKey()

@@ -189,7 +189,7 @@ void TestCammerSingleton::roundTripEveryShapeAndType()
     QCOMPARE(mView->roiMask[0][0].rows, 27);
     QCOMPARE(mView->roiMask[0][0].cols, 21);
     QCOMPARE(back->circles[0][1].imageRadius, 53);
-    QCOMPARE(mView->roiMask[0][1].rows, 106);
+    QCOMPARE(mView->roiMask[0][1].rows, 107); // the pixels under the drawn square, 320..479 / 1.5
     QCOMPARE(QPoint(back->polygons[0][2].imageNodes[1]), QPoint(280, 207));
     QVERIFY(cv::countNonZero(mView->roiMask[0][2]) > 0);
     QVERIFY(mView->roiMask[0][3].empty()); // "hand" has no geometry

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+#include <opencv2/core.hpp>
 
 #include "modalanswerer.h"
 #include "roitestview.h"
@@ -55,6 +56,8 @@ private slots:
     void copyArea();
     void deleteRegion();
     void moveButtons();
+    void ringsStayInThePicture_data();
+    void ringsStayInThePicture();
     void hitTestsAndNextRegion();
     void tiledViewAndOtherSources();
     void masksAndPointer();
@@ -447,6 +450,55 @@ void TestRoiEditing::moveButtons()
     f.view->DeselectROI();
     f.view->SlotMoveAll(); // nothing selected: the mode stays
     QCOMPARE(f.view->moveMode, 0);
+}
+
+void TestRoiEditing::ringsStayInThePicture_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::newRow("drawn at the left edge") << QStringLiteral("draw");
+    // A stored ring larger than the screen (radius 600) is brought inside
+    // when it is moved or copied.
+    QTest::newRow("large ring, move button") << QStringLiteral("button");
+    QTest::newRow("large ring, dragged") << QStringLiteral("drag");
+    QTest::newRow("large ring, copied") << QStringLiteral("copy");
+}
+
+// Whatever the gesture, the ring's picture box lies inside the picture of
+// 64 x 48 pixels, so that detection can check it.
+void TestRoiEditing::ringsStayInThePicture()
+{
+    QFETCH(QString, gesture);
+    CammerSingleton& m = f.model();
+    if (gesture == QLatin1String("draw")) {
+        f.win.mode = 4;
+        f.drag(QPoint(3, 300), QPoint(103, 400));
+        QCOMPARE(m.circles[0][0].radius, 50);
+    } else {
+        f.addRing(0, 960, 540, 600, 0);
+        if (gesture == QLatin1String("button")) {
+            f.view->setCurRoi(0);
+            f.view->SlotMoveB();
+        } else if (gesture == QLatin1String("drag")) {
+            f.press(QPoint(960, 540));
+            f.move(QPoint(960, 640));
+            f.release(QPoint(960, 640));
+        } else {
+            f.view->setCurRoi(0);
+            ModalAnswerer::answerNext(true);
+            f.view->SlotCopyArea(QPoint(960, 540));
+        }
+    }
+    const int r = m.roiCount[0] - 1;
+    QCOMPARE(m.roiType[0][r], int(CammerSingleton::KindCircle));
+    const QRect box = m.circles[0][r].imageRect;
+    QVERIFY2(QRect(0, 0, 64, 48).contains(box), qPrintable(QStringLiteral("picture box %1, %2 to %3, %4")
+                                                               .arg(box.left())
+                                                               .arg(box.top())
+                                                               .arg(box.right())
+                                                               .arg(box.bottom())));
+    const cv::Mat& mask = f.view->editRoiMask[0][r];
+    QCOMPARE(QSize(mask.cols, mask.rows), box.size());
+    QVERIFY(cv::countNonZero(mask) > 0);
 }
 
 void TestRoiEditing::hitTestsAndNextRegion()

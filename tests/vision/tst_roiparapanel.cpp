@@ -331,7 +331,7 @@ void TestRoiParaPanel::adjustButtons()
     QCOMPARE(f.view->add10Button->text(), QObject::tr("Y -1"));
     f.view->SlotSub1(); // centre down
     QCOMPARE(m.circles[0][0].centerY, 541);
-    QCOMPARE(f.view->editRoiMask[0][0].rows, 2 * m.circles[0][0].imageRadius);
+    QCOMPARE(f.view->editRoiMask[0][0].rows, m.circles[0][0].imageRect.height());
     f.view->SlotChangeObject();
     QCOMPARE(f.view->sizeMode, 0);
 

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QtTest>
+#include <array>
+#include <cmath>
 #include <memory>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -32,6 +34,8 @@ private slots:
     void ringGeometry();
     void ringMask_data();
     void ringMask();
+    void ringFollowsTheDrawnOutline_data();
+    void ringFollowsTheDrawnOutline();
     void polygonNodesAndBody();
     void polygonResizeStopsAtTheBorder();
     void polygonBoundsAndMask();
@@ -241,7 +245,8 @@ void TestShapes::ringGeometry()
     QCOMPARE(c.radius, 9);
     QCOMPARE(c.rect, corners(221, 321, 238, 338));
 
-    // Image coordinates: centre truncated, radii rounded half to even.
+    // Image coordinates: centre truncated, radii rounded half to even; the
+    // picture box holds the pixels under the drawn square, 80..121 / 2.
     c.centerX = 101;
     c.centerY = 51;
     c.radius = 21;
@@ -252,16 +257,17 @@ void TestShapes::ringGeometry()
     QCOMPARE(QPoint(c.imageCenterX, c.imageCenterY), QPoint(50, 25));
     QCOMPARE(c.imageRadius, 10);     // 10.5 -> 10
     QCOMPARE(c.imageInnerRadius, 2); // 2.5 -> 2
-    QCOMPARE(c.imageRect, corners(40, 15, 59, 34));
+    QCOMPARE(c.imageRect, corners(40, 15, 60, 35));
 }
 
 void TestShapes::ringMask_data()
 {
     QTest::addColumn<int>("inner");
     QTest::addColumn<int>("pixels");
-    // Lattice points with d^2 < 100, less those with d^2 < inner^2.
-    QTest::newRow("disc") << 0 << 305;
-    QTest::newRow("ring") << 5 << 305 - 69;
+    // Pixels whose centres lie at d^2 < 100 from the centre, less those at
+    // d^2 < inner^2.
+    QTest::newRow("disc") << 0 << 316;
+    QTest::newRow("ring") << 5 << 316 - 80;
 }
 
 void TestShapes::ringMask()
@@ -280,14 +286,89 @@ void TestShapes::ringMask()
     QCOMPARE(m.rows, 20);
     QCOMPARE(m.cols, 20);
     QCOMPARE(cv::countNonZero(m), pixels);
-    QCOMPARE(int(m.at<uchar>(0, 10)), 0);   // d = 10: outside
-    QCOMPARE(int(m.at<uchar>(1, 10)), 255); // d = 9
+    QCOMPARE(int(m.at<uchar>(0, 0)), 0);    // d^2 = 2 x 9.5^2: outside
+    QCOMPARE(int(m.at<uchar>(0, 10)), 255); // d^2 = 9.5^2 + 0.5^2, the top row
     QCOMPARE(int(m.at<uchar>(10, 10)), inner ? 0 : 255);
 
     c.radius = 0;
     c.UpdateRect();
     c.setImageRect();
     QVERIFY(c.UpdateMask().empty());
+}
+
+void TestShapes::ringFollowsTheDrawnOutline_data()
+{
+    QTest::addColumn<float>("sx");
+    QTest::addColumn<float>("sy");
+    QTest::addColumn<QPoint>("centre");
+    QTest::addColumn<int>("radius");
+    QTest::addColumn<int>("inner");
+    // A camera of 1280 x 1024 pixels shown at 1920 x 1080.
+    QTest::newRow("1.5 wide, 1.05 tall") << 1.5f << 1080.0f / 1024.0f << QPoint(600, 777) << 300 << 120;
+    QTest::newRow("taller than wide") << 1.0f << 2.0f << QPoint(400, 500) << 150 << 60;
+    QTest::newRow("equal factors") << 1.5f << 1.5f << QPoint(600, 500) << 200 << 50;
+    QTest::newRow("a picture of 64 x 48") << 30.0f << 22.5f << QPoint(960, 540) << 300 << 100;
+}
+
+// The ring's pixels and its hole, in picture pixels, reach as far as the
+// outline drawn on the screen on every side (to within one pixel); so does
+// the picture box.
+void TestShapes::ringFollowsTheDrawnOutline()
+{
+    QFETCH(float, sx);
+    QFETCH(float, sy);
+    QFETCH(QPoint, centre);
+    QFETCH(int, radius);
+    QFETCH(int, inner);
+    Circle c;
+    c.centerX = centre.x();
+    c.centerY = centre.y();
+    c.radius = radius;
+    c.innerRadius = inner;
+    c.UpdateRect();
+    c.setShowA(sx, sy);
+    c.setImageRect();
+    const cv::Mat mask = c.UpdateMask();
+    QCOMPARE(mask.rows, c.imageRect.height());
+    QCOMPARE(mask.cols, c.imageRect.width());
+
+    // Left, top, right, bottom edges in picture pixels.
+    using Edges = std::array<double, 4>;
+    auto drawn = [&](int r) {
+        return Edges{double(centre.x() - r) / sx, double(centre.y() - r) / sy, double(centre.x() + r) / sx,
+                     double(centre.y() + r) / sy};
+    };
+    auto edgesOf = [&](const cv::Mat& pixels) {
+        std::vector<cv::Point> at;
+        cv::findNonZero(pixels, at);
+        const cv::Rect b = cv::boundingRect(at);
+        const double x = b.x + c.imageRect.left(), y = b.y + c.imageRect.top();
+        return Edges{x, y, x + b.width, y + b.height};
+    };
+    auto near = [](const Edges& got, const Edges& want, const char* what) {
+        for (int k = 0; k < 4; ++k)
+            QVERIFY2(std::abs(got[k] - want[k]) <= 1.0,
+                     qPrintable(QStringLiteral("%1, side %2: %3 against the drawn %4")
+                                    .arg(QLatin1String(what))
+                                    .arg(k)
+                                    .arg(got[k])
+                                    .arg(want[k])));
+    };
+    const QRect box = c.imageRect;
+    near(Edges{double(box.left()), double(box.top()), double(box.right() + 1), double(box.bottom() + 1)}, drawn(radius),
+         "picture box");
+    if (QTest::currentTestFailed())
+        return;
+    near(edgesOf(mask), drawn(radius), "ring");
+    if (QTest::currentTestFailed())
+        return;
+
+    // The hole: the pixels the ring encloses around the centre.
+    cv::Mat hole = mask.clone();
+    const cv::Point mid(int(centre.x() / sx) - box.left(), int(centre.y() / sy) - box.top());
+    QCOMPARE(int(hole.at<uchar>(mid)), 0);
+    cv::floodFill(hole, mid, cv::Scalar(128));
+    near(edgesOf(cv::Mat(hole == 128)), drawn(inner), "hole");
 }
 
 void TestShapes::polygonNodesAndBody()

@@ -276,6 +276,10 @@ or has a bad contact, please check!</translation>
         <translation>The template files of camera %1 are incomplete,
 please teach the camera&apos;s template again!</translation>
     </message>
+    <message>
+        <source>以下区域超出相机图像，检测为NG，请在区域设置中修改：</source>
+        <translation>These areas reach past the camera picture and are judged NG; change them in the area settings:</translation>
+    </message>
 </context>
 <context>
     <name>StatisticsWidget</name>
