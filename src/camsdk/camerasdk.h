@@ -15,7 +15,8 @@
 //   -5  the control connection could not be opened (VelkinCameraInit)
 //   -6  the handle is not registered
 //  -12  a parameter read got no reply in time (GetParams, GetParam,
-//       GetImageBuffer)
+//       GetImageBuffer); GetImageBuffer also when the reply held no
+//       usable image, and the caller's image is then empty
 // Other values are the camera's own answers (the integer of the reply's
 // entry under the name that was set or commanded).
 

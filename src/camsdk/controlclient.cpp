@@ -93,6 +93,11 @@ QJsonObject TcpManager_Client::toJsonBody(const QMap<QString, QVariant>& map)
     return body;
 }
 
+cv::Mat TcpManager_Client::pictureOf(const CTask_FormData& reply)
+{
+    return reply.mats.isEmpty() ? cv::Mat() : reply.mats.last();
+}
+
 bool TcpManager_Client::exchange(CTask_FormData& request, CTask_FormData& reply, int timeoutMs)
 {
     const QSharedPointer<ZORBC::TcpReactor> r = reactor;
@@ -143,10 +148,20 @@ int TcpManager_Client::act_getPicture(cv::Mat& image, QJsonObject& info, int tim
     CTask_FormData reply;
     if (!exchange(request, reply, timeoutMs))
         return kCameraExchangeFailed;
-    for (const QJsonObject& part : jsonParts(reply))
+    const QList<QJsonObject> parts = jsonParts(reply);
+    const cv::Mat picture = pictureOf(reply);
+    if (picture.empty()) {
+        // The caller must not take the picture it holds for a new one.
+        image.release();
+        qWarning().noquote() << QStringLiteral("getpic: reply %1 holds no usable image (%2 images, %3 JSON parts)")
+                                    .arg(reply.uuid)
+                                    .arg(reply.mats.size())
+                                    .arg(parts.size());
+        return kCameraExchangeFailed;
+    }
+    for (const QJsonObject& part : parts)
         info = part;
-    for (auto it = reply.mats.constBegin(); it != reply.mats.constEnd(); ++it)
-        image = it.value();
+    image = picture;
     return 0;
 }
 

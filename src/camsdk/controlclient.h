@@ -73,8 +73,10 @@ public:
     // True unless the exchange failed or a JSON part of the reply lacks "result".
     bool isConnect();
     // One picture within timeoutMs (1..60000): 0 with image and info set from
-    // the reply (the image shares the reply's pixels), else
-    // kCameraExchangeFailed with both unchanged.
+    // the reply (the image shares the reply's pixels). kCameraExchangeFailed
+    // without a reply in time (both unchanged), and for a reply without a
+    // usable image (pictureOf), which is logged: image is then empty, info
+    // unchanged.
     int act_getPicture(cv::Mat& image, QJsonObject& info, int timeoutMs);
     // One picture into the caller's record (the whole reply): 0 or -1.
     int act_getPicture_sync(CTask_FormData& reply, int timeoutMs);
@@ -97,6 +99,10 @@ public:
     // Every entry of the map as a JSON member (a value without a JSON form
     // becomes null).
     static QJsonObject toJsonBody(const QMap<QString, QVariant>& map);
+    // The picture of a reply: its image whose key sorts last; empty when the
+    // reply has none (the messaging core keeps no image whose pixel bytes are
+    // not width x height x channels) or that one is empty.
+    static cv::Mat pictureOf(const CTask_FormData& reply);
 
 public slots:
     void SlotRecvResponse(CTask_FormData reply, bool matched) override;

@@ -49,18 +49,18 @@ void UDP_ACam_Client::waitMs(int ms)
 QMap<QString, gvcp_discover_ack_payload> UDP_ACam_Client::findCamera()
 {
     assertOwnThread();
-    cameras.clear();
+    clearCameras();
     const std::string packet = gvcp_cmd_discover();
     for (const DeviceNetInfo_Detail& d : qAsConst(netInfoMap))
         sendCommand(d.ip, packet);
     waitMs(500);
-    return cameras;
+    return cameraTable();
 }
 
 void UDP_ACam_Client::ActForceIP()
 {
     assertOwnThread();
-    const QList<ForceIpPlanEntry> sends = planForceIp(cameras, netInfoMap);
+    const QList<ForceIpPlanEntry> sends = planForceIp(cameraTable(), netInfoMap);
     if (sends.isEmpty())
         return;
     for (const ForceIpPlanEntry& e : sends) {
@@ -90,7 +90,7 @@ void UDP_ACam_Client::ActRebootDaemon(const QString& identity)
         qInfo() << "Reboot VelkinCamera error!";
         return;
     }
-    const QString source = getSameUseNet(gvcp::addressText(it->deviceIp));
+    const QString source = getSameUseNet(gvcp::addressText(it->ack.deviceIp));
     if (source.isEmpty())
         return;
     sendCommand(source, gvcp_cmd_rebootdaemon());
@@ -99,7 +99,57 @@ void UDP_ACam_Client::ActRebootDaemon(const QString& identity)
 
 QMap<QString, gvcp_discover_ack_payload> UDP_ACam_Client::cameraTable() const
 {
-    return cameras;
+    QMap<QString, gvcp_discover_ack_payload> table;
+    for (auto it = cameras.constBegin(); it != cameras.constEnd(); ++it)
+        table.insert(it.key(), it->ack);
+    return table;
+}
+
+void UDP_ACam_Client::setMaxCameras(int count)
+{
+    maxCameras = qMax(1, count);
+    while (cameras.size() > maxCameras)
+        evictOne();
+}
+
+void UDP_ACam_Client::clearCameras()
+{
+    cameras.clear();
+    byHeard[0].clear();
+    byHeard[1].clear();
+    fullLogged = false;
+}
+
+void UDP_ACam_Client::evictOne()
+{
+    std::map<quint64, QString>& pool = byHeard[0].empty() ? byHeard[1] : byHeard[0];
+    if (pool.empty())
+        return;
+    cameras.remove(pool.begin()->second);
+    pool.erase(pool.begin());
+    ++evicted;
+}
+
+void UDP_ACam_Client::store(const QString& key, const gvcp_discover_ack_payload& record)
+{
+    auto it = cameras.find(key);
+    if (it != cameras.end()) {
+        byHeard[it->confirmed].erase(it->heard);
+    } else {
+        if (cameras.size() >= maxCameras) {
+            if (!fullLogged)
+                qInfo() << "AppCli- camera table full:" << maxCameras
+                        << "records; the ones heard from the longest time ago make room, unconfirmed first";
+            fullLogged = true;
+            while (cameras.size() >= maxCameras)
+                evictOne();
+        }
+        it = cameras.insert(key, Camera());
+    }
+    it->ack = record;
+    it->heard = ++answers;
+    it->confirmed = !foundNetBaseByIP(gvcp::addressText(record.requesterIp)).name.isEmpty();
+    byHeard[it->confirmed].emplace(it->heard, key);
 }
 
 QString UDP_ACam_Client::AnalysisRecvMessage(sockaddr_in saclient, const QByteArray& recvbuf)
@@ -112,7 +162,7 @@ QString UDP_ACam_Client::AnalysisRecvMessage(sockaddr_in saclient, const QByteAr
         gvcp_discover_ack_payload record;
         gvcp::copyPayload(recvbuf, header, &record, sizeof record);
         const QString key = gvcp::fieldText(record.deviceId, sizeof record.deviceId);
-        cameras.insert(key, record);
+        store(key, record);
         qInfo() << "AppCli-Recv(GVCP_DISCOVERY_ACK):" << gvcp::fieldText(record.model, sizeof record.model) << key
                 << gvcp::addressText(record.deviceIp) << gvcp::addressText(record.deviceMask) << "->"
                 << gvcp::addressText(record.requesterIp);
@@ -120,12 +170,14 @@ QString UDP_ACam_Client::AnalysisRecvMessage(sockaddr_in saclient, const QByteAr
         gvcp::ForceIpAcknowledge ack;
         gvcp::copyPayload(recvbuf, header, &ack, sizeof ack);
         const QString key = gvcp::fieldText(ack.deviceId, sizeof ack.deviceId);
-        const auto it = cameras.find(key);
-        if (it != cameras.end()) {
-            it->requesterIp = ack.requesterIp;
-            it->deviceIp = ack.deviceIp;
-            it->deviceMask = ack.deviceMask;
-            it->deviceGateway = ack.deviceGateway;
+        const auto it = cameras.constFind(key);
+        if (it != cameras.constEnd()) {
+            gvcp_discover_ack_payload record = it->ack;
+            record.requesterIp = ack.requesterIp;
+            record.deviceIp = ack.deviceIp;
+            record.deviceMask = ack.deviceMask;
+            record.deviceGateway = ack.deviceGateway;
+            store(key, record);
             qInfo() << "AppCli-Recv(GVCP_FORCEIP_ACK) found:" << key << gvcp::addressText(ack.deviceIp)
                     << gvcp::addressText(ack.deviceMask) << "->" << gvcp::addressText(ack.requesterIp);
         }

@@ -14,10 +14,16 @@
 //
 // The protocol has no authentication (see discoverypackets.h): every
 // acknowledgement on the link is taken in, including answers to another
-// client's discovery.
+// client's discovery. The camera table holds at most kMaxCameras records (a
+// plant's worth); a new identity beyond that takes the place of the record
+// heard from the longest time ago among those not confirmed, else among all.
+// A record is confirmed when its requester address is an address of this
+// machine: the camera answered this machine.
 
 #include <QMap>
 #include <QString>
+
+#include <map>
 
 #include "camsdk/discoverypackets.h"
 #include "camsdk/udpcore.h"
@@ -49,6 +55,12 @@ public:
     // A copy of the camera table as it stands.
     QMap<QString, gvcp_discover_ack_payload> cameraTable() const;
 
+    static constexpr int kMaxCameras = 1024;
+    // Lowers (or raises) the cap; records beyond it go at once.
+    void setMaxCameras(int count);
+    // Records that made room for others, since construction.
+    quint64 evictedCameras() const { return evicted; }
+
     static std::string gvcp_cmd_discover();
     static std::string gvcp_cmd_forceip(const char* ip, const char* mask, const char* gateway, const char* name);
     static std::string gvcp_cmd_uptime();
@@ -61,9 +73,26 @@ public slots:
     QString AnalysisRecvMessage(sockaddr_in saclient, const QByteArray& recvbuf) override;
 
 private:
+    struct Camera
+    {
+        gvcp_discover_ack_payload ack;
+        quint64 heard = 0; // when last heard from, in answers received
+        bool confirmed = false;
+    };
+
     void sendCommand(const QString& source, const std::string& packet);
     void waitMs(int ms);
     void assertOwnThread() const;
+    // Stores the record under key (heard from now), making room first when
+    // the key is new and the table full.
+    void store(const QString& key, const gvcp_discover_ack_payload& record);
+    void evictOne();
+    void clearCameras();
 
-    QMap<QString, gvcp_discover_ack_payload> cameras;
+    QMap<QString, Camera> cameras;
+    std::map<quint64, QString> byHeard[2]; // [confirmed]: the identities in the order last heard from
+    quint64 answers = 0;
+    int maxCameras = kMaxCameras;
+    quint64 evicted = 0;
+    bool fullLogged = false; // since the table was last emptied
 };

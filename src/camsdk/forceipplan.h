@@ -11,6 +11,8 @@
 // no earlier camera holds is kept (no command); a taken one moves to the
 // first free last octet counting up from the next one, wrapping after 253 to
 // 1 (0, 254 and 255 are never given), and its gateway is the new address.
+// Each look-up of a taken address is a hash look-up: the plan costs at most
+// 249 of them per camera, whatever the size of the table.
 
 #include <QList>
 #include <QMap>

@@ -11,9 +11,11 @@
 
 #include <arpa/inet.h>
 #include <cstring>
+#include <iterator>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -215,12 +217,12 @@ void UDP_Core::Slot_StartListen()
             sockaddr_in sender;
             std::memset(&sender, 0, sizeof sender);
             socklen_t senderLen = sizeof sender;
-            ::recvfrom(fd, buffer.data(), size_t(kRecvSize), 0, reinterpret_cast<sockaddr*>(&sender), &senderLen);
+            const ssize_t got =
+                ::recvfrom(fd, buffer.data(), size_t(kRecvSize), 0, reinterpret_cast<sockaddr*>(&sender), &senderLen);
             const QByteArray datagram(buffer.constData(), kRecvSize);
             QString result = QStringLiteral("success");
             if (!isDirectRecv && QThread::currentThread() != thread())
-                QMetaObject::invokeMethod(this, "AnalysisRecvMessage", Qt::QueuedConnection, Q_ARG(sockaddr_in, sender),
-                                          Q_ARG(QByteArray, datagram));
+                enqueue(sender, datagram.left(got > 0 ? int(got) : 0));
             else
                 result = AnalysisRecvMessage(sender, datagram);
             const QByteArray text = untilZero(datagram.constData(), kRecvSize);
@@ -234,6 +236,77 @@ void UDP_Core::Slot_StartListen()
             PrintRecvMsg(result, line);
         }
     }
+}
+
+void UDP_Core::setMaxQueuedDatagrams(int count)
+{
+    QMutexLocker lock(&queueMutex);
+    maxQueued = qMax(1, count);
+}
+
+int UDP_Core::queuedDatagrams() const
+{
+    QMutexLocker lock(&queueMutex);
+    return int(queue.size());
+}
+
+quint64 UDP_Core::droppedDatagrams() const
+{
+    return dropped;
+}
+
+void UDP_Core::enqueue(const sockaddr_in& sender, QByteArray bytes)
+{
+    bool post = false;
+    bool firstDrop = false;
+    int cap = 0;
+    {
+        QMutexLocker lock(&queueMutex);
+        if (int(queue.size()) >= maxQueued) {
+            ++dropped;
+            firstDrop = !dropping;
+            dropping = true;
+            cap = maxQueued;
+        } else {
+            queue.push_back(Received{sender, std::move(bytes)});
+            post = !deliveryPosted;
+            deliveryPosted = true;
+        }
+    }
+    if (firstDrop)
+        qWarning().noquote() << QStringLiteral("[UDP_RCV] %1 datagrams wait to be handled: further ones are dropped "
+                                               "until they are (%2 dropped so far)")
+                                    .arg(cap)
+                                    .arg(dropped.load());
+    if (post)
+        QMetaObject::invokeMethod(
+            this, [this]() { deliverQueued(); }, Qt::QueuedConnection);
+}
+
+void UDP_Core::deliverQueued()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    std::vector<Received> batch;
+    bool more = false;
+    {
+        QMutexLocker lock(&queueMutex);
+        const size_t n = qMin(queue.size(), size_t(kDeliverBatch));
+        batch.assign(std::make_move_iterator(queue.begin()), std::make_move_iterator(queue.begin() + long(n)));
+        queue.erase(queue.begin(), queue.begin() + long(n));
+        more = !queue.empty();
+        deliveryPosted = more;
+        if (!more)
+            dropping = false;
+    }
+    for (const Received& r : batch) {
+        QByteArray datagram(kRecvSize, '\0');
+        std::memcpy(datagram.data(), r.bytes.constData(), size_t(r.bytes.size()));
+        AnalysisRecvMessage(r.sender, datagram);
+    }
+    // The rest waits for the next pass: timers and other events go first.
+    if (more)
+        QMetaObject::invokeMethod(
+            this, [this]() { deliverQueued(); }, Qt::QueuedConnection);
 }
 
 QString UDP_Core::sendLine(const WEXO_BroadcastSocket& socket, const std::string& msg) const

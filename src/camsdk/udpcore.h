@@ -10,10 +10,13 @@
 // datagram, cut at 2048 bytes, followed by zeros), so parsers take lengths
 // from the packets' own headers and bound every copy by their record size.
 //
-// Threads: AnalysisRecvMessage runs on the thread that owns the core (a
-// queued call from the listen loop), so that thread must run an event loop.
-// A synchronous send_core called on that thread therefore always ends by its
-// timeout. Destroying the core stops the loop, then closes its sockets.
+// Threads: AnalysisRecvMessage runs on the thread that owns the core, so that
+// thread must run an event loop, and a synchronous send_core called on that
+// thread always ends by its timeout. The listen loop puts each datagram into
+// a queue the owning thread empties (at most kDeliverBatch a pass of its
+// event loop, so its timers keep their times); a datagram that finds the
+// queue full (kMaxQueuedDatagrams) is dropped and counted. Destroying the
+// core stops the loop, then closes its sockets.
 //
 // Building a core reads every interface with GetIfAddr, which installs a
 // default route (through the command runner) when the machine has none.
@@ -27,6 +30,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <netinet/in.h>
 #include <string>
@@ -121,6 +125,17 @@ public:
 
     // The size of every delivered datagram.
     static constexpr int kRecvSize = 2048;
+    // Datagrams waiting for the owning thread: at most this many (each kept
+    // with the bytes received, at most kRecvSize); the rest are dropped.
+    static constexpr int kMaxQueuedDatagrams = 256;
+    // Datagrams handled per pass of the owning thread's event loop.
+    static constexpr int kDeliverBatch = 32;
+
+    void setMaxQueuedDatagrams(int count);
+    // Datagrams waiting for the owning thread now.
+    int queuedDatagrams() const;
+    // Datagrams dropped because the queue was full, since construction.
+    quint64 droppedDatagrams() const;
 
 signals:
     void sig_sync_send_core(const QString& recv);
@@ -140,10 +155,28 @@ protected:
     std::atomic<bool> isDirectRecv{false};
 
 private:
+    struct Received
+    {
+        sockaddr_in sender;
+        QByteArray bytes; // as received, without the zeros up to kRecvSize
+    };
+
     QString sendLine(const WEXO_BroadcastSocket& socket, const std::string& msg) const;
+    // Listen loop: queues one datagram for the owning thread, or drops it.
+    void enqueue(const sockaddr_in& sender, QByteArray bytes);
+    // Owning thread: hands up to kDeliverBatch queued datagrams to
+    // AnalysisRecvMessage, then asks for the next pass while any are left.
+    void deliverQueued();
 
     std::unique_ptr<QThread> listenThread;
     std::atomic<bool> isListen{false};
     QList<int> listenSocks; // guarded by sockMutex
     mutable QMutex sockMutex;
+
+    mutable QMutex queueMutex;
+    std::deque<Received> queue;          // guarded by queueMutex
+    int maxQueued = kMaxQueuedDatagrams; // guarded by queueMutex
+    bool deliveryPosted = false;         // guarded by queueMutex: a deliverQueued is on its way
+    bool dropping = false;               // guarded by queueMutex: dropped since the queue last ran empty
+    std::atomic<quint64> dropped{0};
 };

@@ -102,7 +102,9 @@ public:
 
 public slots:
     // One picture through the camera's second image connection: -1 while
-    // the image connection is not up, else the control client's result.
+    // the image connection is not up, else the control client's result
+    // (act_getPicture: kCameraExchangeFailed and an empty image for a reply
+    // without a usable one).
     int requestImage(cv::Mat& image, QJsonObject& imageHead, int timeout);
     void recvImage(cv::Mat image);
 

@@ -95,6 +95,27 @@ void CameraStandIn::setImages(const QMap<QString, int>& images)
     images_ = images;
 }
 
+void CameraStandIn::setPictureBody(const QByteArray& contentType, const QByteArray& body)
+{
+    QMutexLocker lock(&mutex_);
+    pictureType_ = contentType;
+    pictureBody_ = body;
+}
+
+QByteArray CameraStandIn::pictureBody(int pixelBytes, QByteArray* contentType)
+{
+    const QByteArray boundary = "--picture-boundary";
+    const auto part = [&boundary](const QByteArray& name, const QByteArray& type, const QByteArray& content) {
+        return boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\nContent-Type: " + type +
+               "\r\n\r\n" + content + "\r\n";
+    };
+    *contentType = "multipart/form-data;boundary=" + boundary;
+    return part("head", "application/json", R"({"mediaType":1})") +
+           part("img-info", "application/json",
+                R"({"datakey":"img","channels":1,"data_type":"data_type","size_width":32,"size_height":24})") +
+           part("img", "application/octet-stream", QByteArray(pixelBytes, char(7))) + boundary + "\r\n";
+}
+
 void CameraStandIn::setSilent(const QString& route, bool silent)
 {
     QMutexLocker lock(&mutex_);
@@ -155,6 +176,9 @@ void CameraStandIn::handle(StandInService* service, const CTask_FormData& reques
             for (auto it = request.json.constBegin(); it != request.json.constEnd(); ++it)
                 result.insert(it.key(), commandAnswer_);
             reply.json = result;
+        } else if (!pictureType_.isEmpty()) {
+            reply.content_type = QString::fromLatin1(pictureType_);
+            reply.files.insert(QString(), pictureBody_);
         } else {
             ++pictures_;
             for (auto it = images_.constBegin(); it != images_.constEnd(); ++it)

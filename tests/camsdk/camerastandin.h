@@ -45,6 +45,12 @@ public:
     void setCommandAnswer(int answer);
     // Images per picture reply: key -> grey value (default {"img": 1}).
     void setImages(const QMap<QString, int>& images);
+    // Picture replies carry this body as it stands (an empty contentType:
+    // the images of setImages again).
+    void setPictureBody(const QByteArray& contentType, const QByteArray& body);
+    // A multipart picture body announcing one 32 x 24 grey image "img" and
+    // carrying pixelBytes bytes for it; its content type in *contentType.
+    static QByteArray pictureBody(int pixelBytes, QByteArray* contentType);
     // Requests on the route are left unanswered while set.
     void setSilent(const QString& route, bool silent);
     // The next reply on the route is held back until the next request on
@@ -62,6 +68,8 @@ private:
     QJsonObject params_;
     int commandAnswer_ = 0;
     QMap<QString, int> images_;
+    QByteArray pictureType_;
+    QByteArray pictureBody_;
     QList<QString> silent_;
     QList<QString> holdRoutes_;
     QList<Request> requests_;

@@ -257,6 +257,14 @@ private slots:
         const int after = receivedCount(received);
         QTest::qWait(200);
         QCOMPARE(receivedCount(received), after);
+
+        // A reply whose pixel bytes do not make the announced image is no
+        // picture: the caller's image is taken away, not passed off as new.
+        QByteArray type;
+        const QByteArray longer = CameraStandIn::pictureBody(32 * 24 + 1, &type);
+        camera_->setPictureBody(type, longer);
+        QCOMPARE(VelkinCameraGetImageBuffer(h, image, head, 2000), kCameraExchangeFailed);
+        QVERIFY(image.empty());
         QCOMPARE(VelkinCameraUnInit(h), 0);
     }
 

@@ -7,6 +7,7 @@
 
 #include "camerastandin.h"
 #include "camsdk/controlclient.h"
+#include "logwatch.h"
 #include "waits.h"
 
 namespace {
@@ -93,12 +94,43 @@ private slots:
         QCOMPARE(client_->act_getPicture_sync(whole, 2000), 0);
         QCOMPARE(whole.mats.size(), 2);
         QCOMPARE(int(whole.mats.first().at<uchar>(0, 0)), 10);
+    }
 
-        // A reply without images leaves the image as it was.
-        camera_->setImages({});
-        cv::Mat kept(1, 1, CV_8UC1, cv::Scalar(99));
-        QCOMPARE(client_->act_getPicture(kept, info, 2000), 0);
-        QCOMPARE(int(kept.at<uchar>(0, 0)), 99);
+    void replyWithoutAUsableImage_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QByteArray multipart;
+        const QByteArray longer = CameraStandIn::pictureBody(32 * 24 + 100, &multipart);
+        const QByteArray shorter = CameraStandIn::pictureBody(32 * 24 - 1, &multipart);
+        QTest::newRow("pixel bytes beyond width x height x channels") << multipart << longer;
+        QTest::newRow("pixel bytes short of it") << multipart << shorter;
+        QTest::newRow("JSON only") << QByteArray("application/json")
+                                   << QByteArray(R"({"code":0,"msg":"OK","result":{"mediaType":1}})");
+    }
+
+    // The caller's picture is no answer to this request: it is taken away
+    // and the request fails as one without a reply does.
+    void replyWithoutAUsableImage()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        camera_->setPictureBody(contentType, body);
+        cv::Mat image(24, 32, CV_8UC1, cv::Scalar(99)); // an earlier request's picture
+        const QJsonObject earlier{{"index", 1}};
+        QJsonObject info = earlier;
+        {
+            LogWatch log;
+            QCOMPARE(client_->act_getPicture(image, info, 2000), kCameraExchangeFailed);
+            QCOMPARE(log.count("holds no usable image"), 1);
+        }
+        QVERIFY(image.empty());
+        QCOMPARE(info, earlier);
+        QCOMPARE(camera_->count(kGetPic), 1);
+
+        camera_->setPictureBody(QByteArray(), QByteArray());
+        QCOMPARE(client_->act_getPicture(image, info, 2000), 0);
+        QCOMPARE(int(image.at<uchar>(0, 0)), 1);
     }
 
     void asynchronousPicture()

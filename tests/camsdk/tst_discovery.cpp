@@ -10,9 +10,11 @@
 #include <QtTest>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cstring>
 #include <fcntl.h>
 #include <sched.h>
+#include <thread>
 #include <unistd.h>
 
 #include "camsdk/discoveryclient.h"
@@ -153,6 +155,82 @@ private:
     QObject context;
 };
 
+// Discovery answers broadcast from inside a namespace, each with an identity
+// of its own ("flood-<n>"), all answering a discovery of requester.
+class AnswerFlood
+{
+public:
+    AnswerFlood(int nsFd, const char* from, const char* requester) : requester_(requester)
+    {
+        InNamespace there(nsFd);
+        fd_ = there.entered ? ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0) : -1;
+        const int one = 1;
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        source.sin_addr.s_addr = inet_addr(from);
+        if (fd_ >= 0 && (::setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &one, sizeof one) != 0 ||
+                         ::bind(fd_, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0)) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~AnswerFlood()
+    {
+        stop();
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+
+    void send(int count)
+    {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(gvcp::kAckPort);
+        to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+        for (int i = 0; i < count; ++i) {
+            const QByteArray id = QByteArray("flood-") + QByteArray::number(next_++);
+            const std::string ack = gvcp::ackDiscover(id.constData(), requester_, "10.231.7.200", "255.255.255.0",
+                                                      "10.231.7.254", "02:00:00:00:00:0c");
+            ::sendto(fd_, ack.data(), ack.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        }
+    }
+    // Sends on a thread of its own, about 20,000 a second, until stop().
+    void start()
+    {
+        running_ = true;
+        thread_ = std::thread([this]() {
+            while (running_) {
+                send(20);
+                QThread::msleep(1);
+            }
+        });
+    }
+    void stop()
+    {
+        running_ = false;
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    int fd_ = -1;
+    const char* requester_;
+    int next_ = 0;
+    std::atomic<bool> running_{false};
+    std::thread thread_;
+};
+
+// A DISCOVERY_ACK as the listen loop hands it over.
+QByteArray received(const char* identity, const char* requester)
+{
+    const std::string ack =
+        gvcp::ackDiscover(identity, requester, "10.231.7.200", "255.255.255.0", "10.231.7.254", "02:00:00:00:00:0c");
+    QByteArray datagram(UDP_Core::kRecvSize, '\0');
+    std::memcpy(datagram.data(), ack.data(), ack.size());
+    return datagram;
+}
+
 QStringList recordedMatching(const QString& pattern)
 {
     return CommandRunner::instance().recorded().filter(QRegularExpression(pattern));
@@ -171,6 +249,7 @@ private slots:
     void discoverSetTimeAndRestart();
     void cameraOutsideTheSubnetIsMoved();
     void responderIgnoresWhatIsNotForIt();
+    void floodOfAnswersIsBounded();
 
 private:
     std::unique_ptr<TestInstall> inst;
@@ -329,6 +408,53 @@ void TestDiscovery::responderIgnoresWhatIsNotForIt()
     QCOMPARE(camera.deliver(gvcp::cmdPrivate(gvcp::RestartDaemon, 0)), QStringLiteral("success"));
     QTRY_COMPARE_WITH_TIMEOUT(restarts, 1, kWaitMs);
     QCOMPARE(recordedMatching("^ifconfig").size(), 1);
+}
+
+void TestDiscovery::floodOfAnswersIsBounded()
+{
+    NAMESPACES_OR_SKIP(ns, "10.231.7.2/24")
+    // Answers to another machine's discovery, from the camera's side.
+    AnswerFlood flood(ns.fdB, "10.231.7.2", "10.231.7.99");
+    QVERIFY(flood.ok());
+    InNamespace app(ns.fdA);
+    QVERIFY(app.entered);
+    UDP_ACam_Client client;
+    client.setMaxQueuedDatagrams(64);
+    client.setMaxCameras(32);
+
+    // While the client's thread handles nothing, the listen loop keeps at
+    // most 64 datagrams for it and counts the ones it drops.
+    for (int round = 0; round < 5000 && client.droppedDatagrams() == 0 && client.queuedDatagrams() <= 128; ++round) {
+        flood.send(50);
+        QThread::msleep(1);
+    }
+    QVERIFY2(client.queuedDatagrams() <= 64, qPrintable(QString("%1 datagrams held").arg(client.queuedDatagrams())));
+    QVERIFY(client.droppedDatagrams() > 0);
+
+    // A discovery and an address round under the flood: the table keeps
+    // within its cap, and so does the queue.
+    flood.start();
+    const QMap<QString, gvcp_discover_ack_payload> found = client.findCamera();
+    client.ActForceIP(); // every flooding camera answered another machine: nothing to send
+    flood.stop();
+    QVERIFY2(found.size() <= 32, qPrintable(QString("%1 cameras").arg(found.size())));
+    QVERIFY(client.evictedCameras() > 0);
+    QVERIFY(client.queuedDatagrams() <= 64);
+    QVERIFY(client.cameraTable().size() <= 32);
+
+    // The records that make room are the ones heard from the longest time
+    // ago, answers to this machine (requester 10.231.7.1) last.
+    client.findCamera();
+    client.setMaxCameras(3);
+    const sockaddr_in sender{};
+    client.AnalysisRecvMessage(sender, received("ours", "10.231.7.1"));
+    for (const char* id : {"s1", "s2", "s3", "s4"})
+        client.AnalysisRecvMessage(sender, received(id, "10.231.7.99"));
+    QCOMPARE(client.cameraTable().keys(), QStringList({"ours", "s3", "s4"}));
+    client.AnalysisRecvMessage(sender, received("s3", "10.231.7.1")); // heard again, now answering us
+    for (const char* id : {"ours2", "ours3"})
+        client.AnalysisRecvMessage(sender, received(id, "10.231.7.1"));
+    QCOMPARE(client.cameraTable().keys(), QStringList({"ours2", "ours3", "s3"}));
 }
 
 QTEST_GUILESS_MAIN(TestDiscovery)

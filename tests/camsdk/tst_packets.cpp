@@ -47,6 +47,16 @@ DeviceNetInfo_Detail iface(const char* name, const char* ip, const char* mask, c
     return d;
 }
 
+// Two interfaces on 192.168.1.0/24 (.10 and .12) and one on 10.1.0.0/16.
+QMap<QString, DeviceNetInfo_Detail> plantInterfaces()
+{
+    QMap<QString, DeviceNetInfo_Detail> interfaces;
+    interfaces.insert("02:00:00:00:00:01", iface("eth0", "192.168.1.10", "255.255.255.0", "02:00:00:00:00:01"));
+    interfaces.insert("02:00:00:00:00:02", iface("eth1", "10.1.0.1", "255.255.0.0", "02:00:00:00:00:02"));
+    interfaces.insert("02:00:00:00:00:03", iface("eth2", "192.168.1.12", "255.255.255.0", "02:00:00:00:00:03"));
+    return interfaces;
+}
+
 } // namespace
 
 class TestPackets : public QObject
@@ -61,6 +71,7 @@ private slots:
     void hostileDatagrams();
     void forceIpPlan_data();
     void forceIpPlan();
+    void forceIpPlanFillsASubnet();
     void addressHelpers();
     void macTexts();
     void identities();
@@ -238,10 +249,7 @@ void TestPackets::forceIpPlan()
 {
     QFETCH(QString, cameras);
     QFETCH(QString, plan);
-    QMap<QString, DeviceNetInfo_Detail> interfaces;
-    interfaces.insert("02:00:00:00:00:01", iface("eth0", "192.168.1.10", "255.255.255.0", "02:00:00:00:00:01"));
-    interfaces.insert("02:00:00:00:00:02", iface("eth1", "10.1.0.1", "255.255.0.0", "02:00:00:00:00:02"));
-    interfaces.insert("02:00:00:00:00:03", iface("eth2", "192.168.1.12", "255.255.255.0", "02:00:00:00:00:03"));
+    const QMap<QString, DeviceNetInfo_Detail> interfaces = plantInterfaces();
     QMap<QString, gvcp_discover_ack_payload> table;
     for (const QString& c : cameras.split(',', Qt::SkipEmptyParts)) {
         const QStringList f = c.simplified().split(' ');
@@ -254,6 +262,33 @@ void TestPackets::forceIpPlan()
     for (const QString& p : plan.split(',', Qt::SkipEmptyParts))
         want << p.simplified();
     QCOMPARE(got, want);
+}
+
+// 300 cameras on one address: the first keeps it, the next take the free
+// octets from .51 up, wrapping after .253 to .1, until the 249 tried are
+// gone (.47 to .50 are never tried); the rest get nothing.
+void TestPackets::forceIpPlanFillsASubnet()
+{
+    QMap<QString, gvcp_discover_ack_payload> table;
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray id = QByteArray::number(i).rightJustified(3, '0');
+        table.insert(id, camera(id.constData(), "192.168.1.10", "192.168.1.50", "255.255.255.0"));
+    }
+    const QList<ForceIpPlanEntry> plan = planForceIp(table, plantInterfaces());
+    QStringList octets;
+    for (const ForceIpPlanEntry& e : plan) {
+        QVERIFY(e.ip.startsWith("192.168.1.") && e.gateway == e.ip);
+        octets << e.ip.mid(10);
+    }
+    QStringList want;
+    for (int o = 51; o <= 253; ++o)
+        want << QString::number(o);
+    for (int o = 1; o <= 46; ++o)
+        if (o != 10 && o != 12)
+            want << QString::number(o);
+    QCOMPARE(octets, want);
+    QCOMPARE(plan.first().identity, QStringLiteral("001"));
+    QCOMPARE(plan.last().identity, QStringLiteral("247"));
 }
 
 void TestPackets::addressHelpers()

@@ -2,8 +2,8 @@
 // message (head, then a JSON body or the multipart picture layout with its
 // picture-information parts and image parts) decoded as the client's
 // session decodes it, then read the way each exchange reads it: the
-// parameter document, the per-parameter answers, the picture information
-// and the images.
+// parameter document, the per-parameter answers, the picture information,
+// the picture a request takes and the images.
 #include "fuzzsupport.h"
 
 #include <QJsonArray>
@@ -48,6 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     document.checkParams(params.keys(), out, false);
     document.getParams(params.keys(), out);
     CameraParam::checkParamsType(out);
+
+    // The picture a request takes: one of the images, or none.
+    const cv::Mat picture = TcpManager_Client::pictureOf(reply);
+    if (picture.empty() != (reply.mats.isEmpty() || reply.mats.last().empty()))
+        std::abort();
 
     CameraImage image;
     if (!parts.isEmpty())

@@ -10,7 +10,8 @@
 // that a command can reach the address checks. Each datagram is delivered
 // as the listen loop delivers it: cut or padded to 2048 bytes.
 //
-// Both ends run in a network namespace of this process's own, with one
+// The client's camera table is held to a few records, so that answers make
+// room in it. Both ends run in a network namespace of this process's own, with one
 // interface of a veth pair that stays inside it: nothing they send leaves it. Where no namespace can be
 // made (no privilege), only the packet codec and the plan are run.
 #include "fuzzsupport.h"
@@ -34,6 +35,7 @@ namespace {
 
 std::unique_ptr<UDP_ACam_Server> gResponder;
 std::unique_ptr<UDP_ACam_Client> gClient;
+constexpr int kMaxCameras = 8;
 QMap<QString, DeviceNetInfo_Detail> gInterfaces;
 
 bool run(const QStringList& args)
@@ -66,6 +68,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     }
     gResponder.reset(new UDP_ACam_Server);
     gClient.reset(new UDP_ACam_Client);
+    gClient->setMaxCameras(kMaxCameras); // so that the inputs make room in it
     gInterfaces = gClient->interfaces();
     std::fprintf(stderr, "discovery: %d interface(s) in a network namespace of its own\n", int(gInterfaces.size()));
     fuzz::atExit([]() {
@@ -121,6 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const QList<ForceIpPlanEntry> plan = planForceIp(answered, gInterfaces);
     if (plan.size() > answered.size())
+        std::abort();
+    if (gClient && gClient->cameraTable().size() > kMaxCameras)
         std::abort();
     fuzz::forgetCommands();
     return 0;

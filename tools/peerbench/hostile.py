@@ -7,7 +7,7 @@
 #   hostile.py --monitor=PID row ...               the rows of the HTTP API and
 #       the peer link against a running monitor (its fixed ports 10100 and
 #       10431 on this network namespace; monitor.sh beside this file starts one)
-import os, socket, subprocess, sys, tempfile, threading, time, resource
+import os, select, socket, subprocess, sys, tempfile, threading, time, resource
 
 resource.setrlimit(resource.RLIMIT_NOFILE, (16000, 16000))
 MONITOR = int(sys.argv[1].split("=", 1)[1]) if sys.argv[1].startswith("--monitor=") else None
@@ -900,5 +900,95 @@ def ws_longframes(n=32, size=7 * 1024 * 1024):
 
 
 ROWS += [ws_pings, ws_partials, ws_longframes]
+
+# The camera kit's discovery client (mm_peerbench --discovery) in a network
+# namespace of its own: a veth pair whose one end carries the program's
+# address 10.78.0.1/24 and a default route, so broadcasts stay inside.
+FLOOD = r"""
+import socket, sys, time
+secs, rate, tag = float(sys.argv[1]), int(sys.argv[2]), sys.argv[3].encode()
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+s.bind(("10.78.0.1", 0))
+ack = bytearray(224)
+ack[0:8] = bytes.fromhex("0000000300d80001")
+ack[8:14] = bytes.fromhex("02000000000b")
+ack[16:20] = socket.inet_aton("10.78.0.1")      # requester: the program's own address
+ack[20:24] = socket.inet_aton("10.79.0.7")      # outside its subnet: each asks for an address
+ack[24:28] = socket.inet_aton("255.255.255.0")
+ack[28:32] = socket.inet_aton("10.79.0.254")
+ack[32:35] = b"GEV"
+prefix = b"flood-" + tag + b"-"
+ack[176:176 + len(prefix)] = prefix
+at = 176 + len(prefix)
+n, t0 = 0, time.time()
+while time.time() < t0 + secs:
+    for _ in range(1000):
+        ack[at:at + 8] = b"%08x" % n
+        try:
+            s.sendto(ack, ("255.255.255.255", 10400))
+        except OSError:
+            pass
+        n += 1
+    ahead = t0 + n / rate - time.time()
+    if ahead > 0:
+        time.sleep(ahead)
+print(n)
+"""
+
+
+def hwm(p):
+    for line in open(f"/proc/{p.pid}/status"):
+        if line.startswith("VmHWM"):
+            return int(line.split()[1]) // 1024
+
+
+def discovery_flood(secs=10, rate=120000, senders=2, ask_at=5, bound=120):
+    """two peers broadcast discovery answers for 10 s, 120,000 a second in all, each with another
+    identity, at a program that initialised the camera kit; 5 s into it the program enumerates"""
+    ns = f"mm-discovery-{os.getpid()}"
+    subprocess.run(["ip", "netns", "add", ns], check=True)
+    p, floods = None, []
+    try:
+        for step in (["link", "set", "lo", "up"], ["link", "add", "mmd0", "type", "veth", "peer", "name", "mmd1"],
+                     ["link", "set", "mmd0", "address", "02:00:00:00:00:0a"], ["addr", "add", "10.78.0.1/24", "dev", "mmd0"],
+                     ["link", "set", "mmd0", "up"], ["link", "set", "mmd1", "up"],
+                     ["route", "add", "default", "dev", "mmd0"]):
+            subprocess.run(["ip", "-n", ns] + step, check=True)
+        # The kit reads the default gateway from the route table below its sysroot.
+        os.makedirs(f"{SCRATCH}/sysroot/proc/net", exist_ok=True)
+        with open(f"{SCRATCH}/sysroot/proc/net/route", "w") as f:
+            f.write("Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+                    "mmd0\t00000000\tFE004E0A\t0003\t0\t0\t0\t00000000\t0\t0\t0\n")
+        p = subprocess.Popen(["ip", "netns", "exec", ns, BENCH, "--discovery"], cwd=SCRATCH, stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        p.stdout.readline()
+        time.sleep(0.5)
+        m0 = rss(p)
+        t0 = time.time()
+        floods = [subprocess.Popen(["ip", "netns", "exec", ns, sys.executable, "-c", FLOOD, str(secs),
+                                    str(rate // senders), str(k)], stdout=subprocess.PIPE, text=True)
+                  for k in range(senders)]
+        time.sleep(ask_at)
+        p.stdin.write(b"enumerate\n"); p.stdin.flush()
+        asked = time.time()
+        ready, _, _ = select.select([p.stdout], [], [], bound)
+        answer = p.stdout.readline().decode().strip() if ready else f"no answer within {bound} s"
+        took = time.time() - asked
+        sent = sum(int(f.communicate()[0] or 0) for f in floods)
+        m1 = rss(p)
+        time.sleep(5)
+        print(f"discovery_flood: {sent} answers in {secs} s; {m0} MB -> peak {hwm(p)} MB -> "
+              f"{m1} MB at the end -> 5 s later {rss(p)} MB; enumeration asked {ask_at} s into the flood: "
+              f"{answer} (returned after {took:.2f} s)")
+    finally:
+        for f in floods:
+            f.kill(); f.wait()
+        if p:
+            p.kill(); p.wait()
+        subprocess.run(["ip", "netns", "del", ns])
+
+
+ROWS += [discovery_flood]
 for row in ROWS if len(sys.argv) < 3 else [globals()[w] for w in sys.argv[2:]]:
     row()

@@ -23,10 +23,18 @@
 //   mm_peerbench --websocket           serves the camera kit's WebSocket
 //                                      server on 127.0.0.1, answering every
 //                                      message to its sender; prints its port
+//   mm_peerbench --discovery           initialises the camera kit (its
+//                                      discovery client listens on
+//                                      255.255.255.255:10400) and prints
+//                                      "ready"; each line on standard input
+//                                      runs one enumeration and prints
+//                                      "enumerated <cameras> in <ms> ms"
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
@@ -37,6 +45,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 #include "camsdk/camerasdk.h"
@@ -205,6 +214,31 @@ int webSocket(int argc, char** argv)
     return app.exec();
 }
 
+int discovery(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (VelkinCameraSdkInit(0) != 0)
+        return 1;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&app]() {
+        char line[256];
+        if (::read(STDIN_FILENO, line, sizeof line) <= 0) {
+            app.quit();
+            return;
+        }
+        std::vector<tVelkinCameraDevInfo> records(4096);
+        int count = static_cast<int>(records.size());
+        QElapsedTimer took;
+        took.start();
+        VelkinCameraEnumerateDevice(records.data(), count);
+        std::printf("enumerated %d in %lld ms\n", count, static_cast<long long>(took.elapsed()));
+        std::fflush(stdout);
+    });
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -215,6 +249,8 @@ int main(int argc, char** argv)
         return sdkInit(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], "--websocket") == 0)
         return webSocket(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "--discovery") == 0)
+        return discovery(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--relay") == 0)
         return relayLink(argc, argv, std::atoi(argv[2]));
     return serve(argc, argv);
