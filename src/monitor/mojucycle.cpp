@@ -109,6 +109,11 @@ void MoJuWizard::flush()
         gpControlIO->IOSetOut(0, 1);
         gpControlIO->IOSetOut(2, 1);
     }
+    // While a camera is lost the clamp stays cut (the loss and the tick's
+    // camera check cut it): no result, pulse or release lets it go before
+    // the camera answers again.
+    if (!CameraCheck())
+        gpControlIO->IOSetOut(0, 1);
     gpControlIO->IOFlashOut();
 }
 
@@ -216,8 +221,9 @@ void MoJuWizard::Run()
         alarmBranch();
         inputTimeoutTimer->stop();
     } else if (reChecking) {
+        // A re-check waits for frames taken after any camera's loss.
         const int k = pairMode(p) ? (curDetect & 1) : curDetect;
-        if (k >= 0 && k < 8 && reCheckLeft[k] > 0) {
+        if (k >= 0 && k < 8 && reCheckLeft[k] > 0 && framesUsable()) {
             --reCheckLeft[k];
             ReCheck();
         }
@@ -262,6 +268,14 @@ bool MoJuWizard::CameraCheck() const
 {
     for (int c = 0; c < numCamera && c < 8; ++c)
         if (camWidgets[c] && !camWidgets[c]->isWorking)
+            return false;
+    return true;
+}
+
+bool MoJuWizard::framesUsable() const
+{
+    for (int c = 0; c < numCamera && c < 8; ++c)
+        if (camWidgets[c] && !camWidgets[c]->frameUsable())
             return false;
     return true;
 }
@@ -654,7 +668,17 @@ void MoJuWizard::RunAlgorithm(int camera, int detect)
     curDetect = detect;
     pendingCameras[det] &= ~(1 << camera);
 
-    if (isSaveMode && cw.rawFrame && cw.imageW > 0) {
+    // A camera that is lost, or whose frame was taken before its loss, has
+    // nothing to be judged on: it is NG, and its frame is neither saved,
+    // taken as a template, analysed, shown nor kept as a failure image.
+    const bool usable = cw.frameUsable();
+    if (!usable) {
+        cw.isOK = false;
+        if (imageState[camera][detect] == 1)
+            imageState[camera][detect] = 0;
+    }
+
+    if (usable && isSaveMode && cw.rawFrame && cw.imageW > 0) {
         const QString name = QStringLiteral("./originalimage/cammer%1%2/template%3.bmp")
                                  .arg(camera + 1)
                                  .arg(detect + 1)
@@ -668,7 +692,7 @@ void MoJuWizard::RunAlgorithm(int camera, int detect)
         }
     }
 
-    if (templateMissing[camera][detect]) {
+    if (usable && templateMissing[camera][detect]) {
         if (isDetectionEnabled(detect)) {
             cw.SaveReTrainImage(detect);
             peer()->syncTempList(
@@ -699,7 +723,7 @@ void MoJuWizard::RunAlgorithm(int camera, int detect)
         return;
     }
 
-    if (cw.recong) {
+    if (usable && cw.recong) {
         cw.recong->ShapeMatch();
         cw.recong->Run(detect);
     }
@@ -707,7 +731,7 @@ void MoJuWizard::RunAlgorithm(int camera, int detect)
     const bool live = gSource == -1 || gSource == 1;
     const bool alarmKind = (det == 0 && !p.isNG0Pulse) || (det == 1 && !p.isNG1Pulse);
     const bool simulated = CameraManager::_instance && CameraManager::_instance->isSimulate;
-    if (cw.dispFrame && cw.detectFrame && cw.rawFrame && cw.frameLen > 0) {
+    if (usable && cw.dispFrame && cw.detectFrame && cw.rawFrame && cw.frameLen > 0) {
         const bool keepAnalysed = simulated || (!ok && live && p.isAlarmStopUpdate && !p.isNG1OK2 && alarmKind);
         std::memcpy(cw.dispFrame, keepAnalysed ? cw.detectFrame : cw.rawFrame, size_t(cw.frameLen));
     }

@@ -259,6 +259,9 @@ public:
     void BackTrain();
     // Camera views all working.
     bool CameraCheck() const;
+    // Every camera view holds a frame a detection may judge (working, taken
+    // after its camera's last loss).
+    bool framesUsable() const;
 
     // Production counters: "count.ini" read at start, written after every
     // counted cycle and after resets (flushed to disk at once); false (and a

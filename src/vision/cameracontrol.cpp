@@ -180,8 +180,11 @@ bool CammerWidget::UpdateImage()
     if (!camera || !rawFrame)
         return false;
     const bool ok = camera->GetImage(rawFrame);
-    if (ok)
+    if (ok) {
         ++frameCount;
+        if (isWorking && !lossReported.load())
+            frameBeforeLoss = false;
+    }
     frameTime = 0;
     const bool live = gSource == -1 || gSource == 1;
     const bool usage = gpWPara && gpWPara->sysUsage != 0;
@@ -246,6 +249,8 @@ int CammerWidget::HotCameraGetTemperature(int detect, int funcNO)
 void CammerWidget::SlotLoss()
 {
     isWorking = false;
+    frameBeforeLoss = true;
+    lossReported = false;
     if (gpVisionHooks)
         gpVisionHooks->lostCamera(cameraIndex);
     if (camera)

@@ -58,6 +58,10 @@ CammerWidget::CammerWidget(QWidget* parent, int index, _cameraInfo info) : QWidg
     if (!isOpen)
         return;
 
+    // First, in the reporting thread: the loss counts from the report on,
+    // before SlotLoss runs.
+    connect(
+        camera.get(), &CameraInterface::sigCameraLost, this, [this] { lossReported = true; }, Qt::DirectConnection);
     connect(camera.get(), &CameraInterface::sigCameraLost, this, &CammerWidget::SlotLoss);
     canSoftTrigger = camera->CameraKind() == 0;
 

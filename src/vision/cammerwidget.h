@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <atomic>
 #include <memory>
 #include <opencv2/core/mat.hpp>
 #include <vector>
@@ -213,6 +214,16 @@ public:
     qint64 frameTime = 0; // ms of the frame last copied for display; 0 when none was
     int lossCount = 0;
     bool isWorking = true; // the camera answers
+    // The camera reported a loss that SlotLoss has not taken yet: set in
+    // the reporting thread, so a loss report still queued for the GUI
+    // thread already counts.
+    std::atomic<bool> lossReported{false};
+    // The frame held was taken before the camera's last loss: set by the
+    // loss, cleared by the next new frame of the working camera.
+    bool frameBeforeLoss = false;
+    // A detection may judge the frame held: the camera answers and took it
+    // after its last loss.
+    bool frameUsable() const { return isWorking && !frameBeforeLoss && !lossReported.load(); }
 
     // Per step storage, allocated for the prepared steps only.
     unsigned char* ignoreMask[8] = {};       // pixelCount bytes, 255 = ignore

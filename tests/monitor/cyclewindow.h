@@ -6,12 +6,15 @@
 // words the window publishes, recorded as logical values (output polarity
 // taken off) from the end of the build on.
 
+#include <QDir>
 #include <QList>
 #include <QMutexLocker>
 #include <QtTest>
+#include <memory>
 
 #include "core/main.h"
 #include "monitor/controlport.h"
+#include "platform/clock.h"
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
 #include "waits.h"
@@ -78,6 +81,17 @@ public:
     {
         setInputs(inputs);
         win->Run();
+    }
+
+    // The IO board simulator on the port the window will open, the cycle
+    // at full time; check isReady().
+    std::unique_ptr<IoBoardSim> boardOnPort()
+    {
+        Clock::setScale(1);
+        QDir().mkpath(inst->sysroot() + QStringLiteral("/dev"));
+        gisCOM = 2;
+        para->isCom = 2;
+        return std::make_unique<IoBoardSim>(inst->sysroot() + QStringLiteral("/dev/ttyS2"));
     }
 
     QList<int> words; // every published output word, logical, in order

@@ -6,15 +6,14 @@
 // panels an NG alarm hides, the production quota's single publication and
 // the image limits in force.
 #include <QDir>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
-#include <map>
 
 #include "core/failimages.h"
 #include "core/wizardpara.h"
+#include "cyclescript.h"
 #include "cyclewindow.h"
 #include "monitor/counters.h"
 #include "monitor/drawroiwidget.h"
@@ -23,84 +22,6 @@
 #include "waits.h"
 #include "widgets/indexbutton.h"
 #include "widgets/warnbox.h"
-
-namespace {
-
-// Names of the parameters a case sets, each to its field; "name[i]" picks
-// entry i of an array.
-int* field(WizardPara& p, const QString& name, int index)
-{
-    static const std::map<QString, int WizardPara::*> scalars{
-        {"sysFun", &WizardPara::sysFun},
-        {"isLeftR", &WizardPara::isLeftR},
-        {"isUse0", &WizardPara::isUse0},
-        {"isHalfAuto", &WizardPara::isHalfAuto},
-        {"ignoreInput2Times", &WizardPara::ignoreInput2Times},
-        {"preCut", &WizardPara::preCut},
-        {"inTime", &WizardPara::inTime},
-        {"isNG0Pulse", &WizardPara::isNG0Pulse},
-        {"isOK0NotStop", &WizardPara::isOK0NotStop},
-        {"pulse0", &WizardPara::pulse0},
-        {"pulse1", &WizardPara::pulse1},
-        {"detectNum", &WizardPara::detectNum},
-        {"isOrderdetect", &WizardPara::isOrderdetect},
-        {"productAlarmCount", &WizardPara::productAlarmCount},
-        {"isNG1OK2", &WizardPara::isNG1OK2},
-        {"isNG1Pulse", &WizardPara::isNG1Pulse},
-        {"isClosePulse", &WizardPara::isClosePulse},
-        {"isInputRecheck", &WizardPara::isInputRecheck},
-    };
-    static const std::map<QString, int(WizardPara::*)[8]> arrays{
-        {"CurOutDetectNo", &WizardPara::CurOutDetectNo},
-        {"CurDetectTrigin", &WizardPara::CurDetectTrigin},
-        {"CutOutputMode", &WizardPara::CutOutputMode},
-    };
-    if (name == QLatin1String("trigInDelay") && index >= 0 && index < 9)
-        return &p.trigInDelay[index];
-    if (name == QLatin1String("reCheckTimes") && index >= 0 && index < 2)
-        return &p.reCheckTimes[index];
-    const auto s = scalars.find(name);
-    if (s != scalars.end() && index < 0)
-        return &(p.*(s->second));
-    const auto a = arrays.find(name);
-    if (a != arrays.end() && index >= 0 && index < 8)
-        return &(p.*(a->second))[index];
-    return nullptr;
-}
-
-// "name=v name[i]=v ..." into the parameters; false on an unknown name.
-bool applySetup(WizardPara& p, const QString& setup, QString* bad)
-{
-    static const QRegularExpression item(QStringLiteral("^(\\w+)(?:\\[(\\d)\\])?=(-?\\d+)$"));
-    for (const QString& part : setup.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QRegularExpressionMatch m = item.match(part);
-        int* f = m.hasMatch() ? field(p, m.captured(1), m.captured(2).isEmpty() ? -1 : m.captured(2).toInt()) : nullptr;
-        if (!f) {
-            *bad = part;
-            return false;
-        }
-        *f = m.captured(3).toInt();
-    }
-    return true;
-}
-
-QList<int> hexList(const QString& text)
-{
-    QList<int> out;
-    for (const QString& w : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        out << w.toInt(nullptr, 16);
-    return out;
-}
-
-QString hexText(const QList<int>& words)
-{
-    QStringList out;
-    for (int w : words)
-        out << QString::number(w, 16);
-    return out.join(QLatin1Char(' '));
-}
-
-} // namespace
 
 class TestCycleModes : public QObject
 {
@@ -124,17 +45,14 @@ private slots:
     void imageLimitsAreThoseOfTheStart();
 
 private:
-    // Runs one script token; false (with the failure recorded) when a
-    // check failed.
-    bool step(const QString& token);
-
     std::unique_ptr<CycleWindow> f;
-    int mWordsSeen = 0; // the words published before the current token
+    std::unique_ptr<CycleScript> script;
 };
 
 void TestCycleModes::init()
 {
     f = std::make_unique<CycleWindow>();
+    script = std::make_unique<CycleScript>(*f);
     QVERIFY2(f->inst->isValid(), qPrintable(f->inst->error()));
     f->para->numPicNG = 5;
     f->para->numPicOK = 5;
@@ -148,68 +66,8 @@ void TestCycleModes::init()
 void TestCycleModes::cleanup()
 {
     f.reset();
+    script.reset();
     CycleWindow::setInputs(0);
-}
-
-// Script tokens: i<hex> one tick with that input word; t one tick more;
-// ng<d> / ok<d> detection d fails / passes on camera 1; w<hex> wait for that
-// output word (or its publication since the token before, however short a
-// pulse, so that a slow run does not miss it); o<hex> the output word now; a<n> wait for alarm state n;
-// d<n> the detection the cycle is on; T<0|1> the input time-out running;
-// p every output pulse has run out; c the production quota box is
-// confirmed.
-bool TestCycleModes::step(const QString& token)
-{
-    MoJuWizard& w = *f->win;
-    const QChar c = token.at(0);
-    const QString rest = token.mid(1);
-    bool ok = false;
-    const int hex = rest.toInt(&ok, 16);
-    if (token.startsWith(QLatin1String("ng")) || token.startsWith(QLatin1String("ok"))) {
-        f->setNG(0, token.mid(2).toInt(), token.startsWith(QLatin1String("ng")));
-        return true;
-    }
-    if (c == QLatin1Char('t')) {
-        w.Run();
-        return true;
-    }
-    if (token == QLatin1String("c")) {
-        gpProductAlarmWarnBox->accept();
-        return true;
-    }
-    if (token == QLatin1String("p")) {
-        const QTimer* pulses[] = {w.clampPulseTimer, w.ejectorPulseTimer, w.outNGTimer, w.ejectorReleaseTimer,
-                                  w.seqOutTimer};
-        [&] {
-            for (const QTimer* t : pulses)
-                QTRY_VERIFY_WITH_TIMEOUT(!t->isActive(), kWaitMs);
-        }();
-        return !QTest::currentTestFailed();
-    }
-    if (!ok)
-        return false;
-    switch (c.toLatin1()) {
-    case 'i':
-        f->tick(hex);
-        return true;
-    case 'w':
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(f->outs() == hex || f->words.mid(mWordsSeen).contains(hex), kWaitMs); }();
-        return !QTest::currentTestFailed();
-    case 'o':
-        [&] { QCOMPARE(f->outs(), hex); }();
-        return !QTest::currentTestFailed();
-    case 'a':
-        [&] { QTRY_COMPARE_WITH_TIMEOUT(w.alarmState, hex, kWaitMs); }();
-        return !QTest::currentTestFailed();
-    case 'd':
-        [&] { QCOMPARE(w.curDetect, hex); }();
-        return !QTest::currentTestFailed();
-    case 'T':
-        [&] { QCOMPARE(w.inputTimeoutTimer->isActive(), hex != 0); }();
-        return !QTest::currentTestFailed();
-    default:
-        return false;
-    }
 }
 
 void TestCycleModes::outputWordsOverTime_data()
@@ -364,23 +222,10 @@ void TestCycleModes::outputWordsOverTime_data()
                                                             << "1 0 1 5";
 }
 
+// The script tokens are CycleScript's.
 void TestCycleModes::outputWordsOverTime()
 {
-    QFETCH(QString, setup);
-    QFETCH(QString, script);
-    QFETCH(QString, words);
-    QString bad;
-    QVERIFY2(applySetup(*f->para, setup, &bad), qPrintable(bad));
-    QVERIFY(f->start(1));
-    mWordsSeen = 0;
-    for (const QString& token : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const bool ran = step(token);
-        mWordsSeen = f->words.size();
-        if (QTest::currentTestFailed())
-            QFAIL(qPrintable(QStringLiteral("at %1, words so far: %2").arg(token, hexText(f->words))));
-        QVERIFY2(ran, qPrintable(QStringLiteral("bad token ") + token));
-    }
-    QCOMPARE(hexText(f->words), hexText(hexList(words)));
+    script->run(1);
 }
 
 // The turntable through the IO board simulator: the shift-left end runs
@@ -388,12 +233,9 @@ void TestCycleModes::outputWordsOverTime()
 // the transfer permit with the alarm until the reset key re-checks it.
 void TestCycleModes::turntableThroughTheBoard()
 {
-    Clock::setScale(1);
-    QVERIFY(QDir().mkpath(f->inst->sysroot() + QStringLiteral("/dev")));
-    IoBoardSim board(f->inst->sysroot() + QStringLiteral("/dev/ttyS2"));
+    const std::unique_ptr<IoBoardSim> sim = f->boardOnPort();
+    IoBoardSim& board = *sim;
     QVERIFY(board.isReady());
-    gisCOM = 2;
-    f->para->isCom = 2;
     f->para->sysFun = 2;
     f->para->isLeftR = 2;
     f->para->trigInDelay[1] = 3;

@@ -4,6 +4,7 @@
 // supervision of a lost camera.
 #include <QComboBox>
 #include <QWidgetAction>
+#include <QSignalBlocker>
 #include <QtTest>
 
 #include "../accounts/accountsfixture.h"
@@ -322,10 +323,15 @@ void TestMoJuActions::lostCamera()
     gpWarnBox->hide();
 
     // The cycle tick (which cuts the clamp on a failed camera check in any
-    // state) is held so that only the loss report acts.
+    // state and shows the shared box) is held so that only the loss report
+    // acts: its timer stopped, and not restarted by the output word the
+    // report publishes, which the report's pass over the events could run.
     w->runTimer->stop();
     // The view reports the loss through its hook.
-    w->camWidgets[0]->SlotLoss();
+    {
+        const QSignalBlocker holdTick(gpControlIO);
+        w->camWidgets[0]->SlotLoss();
+    }
     QCOMPARE(gpControlIO->IOState(1, 0), stopped ? 0 : 1);
     QCOMPARE(gpLostCameraWarnBox->isVisible(), ownBox);
     QCOMPARE(gpWarnBox->isVisible(), !ownBox);

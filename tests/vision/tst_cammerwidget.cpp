@@ -635,6 +635,7 @@ void TestCammerWidget::lossAndReconnection()
     QVERIFY(setLost(QStringLiteral("C1"), true));
     QTRY_COMPARE_WITH_TIMEOUT(v->lossCount, 1, kWaitMs);
     QVERIFY(!v->isWorking);
+    QVERIFY(!v->frameUsable());
     QCOMPARE(mWin.lost, QList<int>{1});
     QCOMPARE(mWin.records, QStringList{QStringLiteral("Camera 2 lost for the 1 time!|info")});
     QTest::qWait(300); // several failed attempts
@@ -649,7 +650,11 @@ void TestCammerWidget::lossAndReconnection()
 
     QVERIFY(setLost(QStringLiteral("C1"), false));
     QTRY_VERIFY_WITH_TIMEOUT(v->isWorking, kWaitMs);
+    // The frame held is still the one from before the loss: no detection
+    // may judge it until the camera delivered a new one.
+    QVERIFY(!v->frameUsable());
     QVERIFY(waitFrame(*v));
+    QVERIFY(v->frameUsable());
     QCOMPARE(v->lossCount, 2);
     QCOMPARE(mWin.records.size(), 2);
 }

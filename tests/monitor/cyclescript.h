@@ -1,0 +1,282 @@
+#pragma once
+// Scripts of the moulding cycle over a CycleWindow: a data row's parameter
+// set-up ("name=v name[i]=v ...") and script of tokens (input words, ticks,
+// results, waits, checks, camera losses), and the output words the window
+// published compared with the row's.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+#include <atomic>
+#include <map>
+
+#include "../vision/camtestutil.h"
+#include "core/wizardpara.h"
+#include "cyclewindow.h"
+#include "monitor/counters.h"
+#include "waits.h"
+#include "widgets/warnbox.h"
+
+// Script tokens: i<hex> one tick with that input word; t one tick more;
+// ng<d> / ok<d> detection d fails / passes on camera 1; w<hex> wait for that
+// output word (or its publication since the token before, however short a
+// pulse, so that a slow run does not miss it); o<hex> the output word now; a<n> wait for alarm state n;
+// d<n> the detection the cycle is on; T<0|1> the input time-out running;
+// p every output pulse has run out; c the production quota box is
+// confirmed; m<d> the manual snapshot of detection d; e every trigger delay
+// has run out; l<c> camera c unplugged, its report not yet taken by the
+// view (the next tick is the one that meets the loss); L<c> camera c
+// unplugged and its loss taken; R<c> camera c plugged in again and
+// delivering; n<a><f> camera 2 counted a cycles, f of them failed.
+class CycleScript
+{
+public:
+    explicit CycleScript(CycleWindow& window) : f(window) {}
+
+    // The current data row ("setup", "script", "words") on a window over
+    // `cameras` cameras.
+    void run(int cameras);
+    // Runs one script token; false (with the failure recorded) when a
+    // check failed.
+    bool step(const QString& token);
+    // Notes every loss the window's cameras report, from whatever thread.
+    void watchLosses();
+    // Camera c unplugged (its loss file written); returns once the camera
+    // itself has reported the loss, with no event processed meanwhile: the
+    // cycle's timers stand still and the report waits in the view's queue.
+    // With `deliver` the view then takes the report (and the window its
+    // loss). False (with the failure recorded) when that did not happen.
+    bool unplug(int camera, bool deliver);
+    // Camera c plugged in again: waits until its view works and took a
+    // new frame.
+    bool plugIn(int camera);
+
+    // "name=v name[i]=v ..." into the parameters; false on an unknown name.
+    static bool applySetup(WizardPara& p, const QString& setup, QString* bad);
+    // Output words as hexadecimal numbers separated by blanks, and back.
+    static QList<int> hexList(const QString& text);
+    static QString hexText(const QList<int>& words);
+
+private:
+    static int* field(WizardPara& p, const QString& name, int index);
+
+    CycleWindow& f;
+    int mWordsSeen = 0;            // the words published before the current token
+    std::atomic<int> mReported{0}; // bit c: camera c reported its loss
+};
+
+inline bool CycleScript::step(const QString& token)
+{
+    MoJuWizard& w = *f.win;
+    const QChar c = token.at(0);
+    const QString rest = token.mid(1);
+    bool ok = false;
+    const int hex = rest.toInt(&ok, 16);
+    if (token.startsWith(QLatin1String("ng")) || token.startsWith(QLatin1String("ok"))) {
+        f.setNG(0, token.mid(2).toInt(), token.startsWith(QLatin1String("ng")));
+        return true;
+    }
+    if (c == QLatin1Char('t')) {
+        w.Run();
+        return true;
+    }
+    if (token == QLatin1String("c")) {
+        gpProductAlarmWarnBox->accept();
+        return true;
+    }
+    if (token == QLatin1String("e")) {
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !w.delayCounting(0, nullptr) && !w.delayCounting(1, nullptr) && !w.delayCounting(2, nullptr), kWaitMs);
+        }();
+        return !QTest::currentTestFailed();
+    }
+    if (token.size() == 2 && (c == QLatin1Char('l') || c == QLatin1Char('L') || c == QLatin1Char('R'))) {
+        const int camera = token.mid(1).toInt();
+        return c == QLatin1Char('R') ? plugIn(camera) : unplug(camera, c == QLatin1Char('L'));
+    }
+    if (c == QLatin1Char('n') && token.size() == 3) {
+        [&] {
+            QCOMPARE(gAllCycleNum[1].load(), token.mid(1, 1).toInt());
+            QCOMPARE(gFailCycleNum[1].load(), token.mid(2, 1).toInt());
+        }();
+        return !QTest::currentTestFailed();
+    }
+    if (c == QLatin1Char('m')) {
+        w.SlotManualTrig(token.mid(1).toInt());
+        return true;
+    }
+    if (token == QLatin1String("p")) {
+        const QTimer* pulses[] = {w.clampPulseTimer, w.ejectorPulseTimer, w.outNGTimer, w.ejectorReleaseTimer,
+                                  w.seqOutTimer};
+        [&] {
+            for (const QTimer* t : pulses)
+                QTRY_VERIFY_WITH_TIMEOUT(!t->isActive(), kWaitMs);
+        }();
+        return !QTest::currentTestFailed();
+    }
+    if (!ok)
+        return false;
+    switch (c.toLatin1()) {
+    case 'i':
+        f.tick(hex);
+        return true;
+    case 'w':
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(f.outs() == hex || f.words.mid(mWordsSeen).contains(hex), kWaitMs); }();
+        return !QTest::currentTestFailed();
+    case 'o':
+        [&] { QCOMPARE(f.outs(), hex); }();
+        return !QTest::currentTestFailed();
+    case 'a':
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(w.alarmState, hex, kWaitMs); }();
+        return !QTest::currentTestFailed();
+    case 'd':
+        [&] { QCOMPARE(w.curDetect, hex); }();
+        return !QTest::currentTestFailed();
+    case 'T':
+        [&] { QCOMPARE(w.inputTimeoutTimer->isActive(), hex != 0); }();
+        return !QTest::currentTestFailed();
+    default:
+        return false;
+    }
+}
+
+inline void CycleScript::run(int cameras)
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, script);
+    QFETCH(QString, words);
+    QString bad;
+    QVERIFY2(applySetup(*f.para, setup, &bad), qPrintable(bad));
+    QVERIFY(f.start(cameras));
+    watchLosses();
+    mWordsSeen = 0;
+    for (const QString& token : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const bool ran = step(token);
+        mWordsSeen = f.words.size();
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("at %1, words so far: %2").arg(token, hexText(f.words))));
+        QVERIFY2(ran, qPrintable(QStringLiteral("bad token ") + token));
+    }
+    QCOMPARE(hexText(f.words), hexText(hexList(words)));
+}
+
+inline void CycleScript::watchLosses()
+{
+    mReported = 0;
+    for (int c = 0; c < numCamera; ++c)
+        if (CameraInterface* camera = f.win->camWidgets[c]->camera.get())
+            QObject::connect(
+                camera, &CameraInterface::sigCameraLost, camera, [this, c] { mReported |= 1 << c; },
+                Qt::DirectConnection);
+}
+
+inline bool CycleScript::unplug(int camera, bool deliver)
+{
+    CammerWidget& v = *f.win->camWidgets[camera];
+    [&] {
+        QVERIFY(CamTest::setLost(QStringLiteral("C%1").arg(camera), true));
+        QElapsedTimer waited;
+        waited.start();
+        while (!(mReported & (1 << camera)) && waited.elapsed() < kWaitMs)
+            QThread::msleep(5);
+        QVERIFY(mReported & (1 << camera));
+        if (!deliver)
+            return;
+        QCoreApplication::sendPostedEvents(&v, QEvent::MetaCall);
+        QVERIFY(!v.isWorking);
+    }();
+    return !QTest::currentTestFailed();
+}
+
+inline bool CycleScript::plugIn(int camera)
+{
+    CammerWidget& v = *f.win->camWidgets[camera];
+    [&] {
+        const int frames = v.frameCount;
+        mReported &= ~(1 << camera);
+        QVERIFY(CamTest::setLost(QStringLiteral("C%1").arg(camera), false));
+        QTRY_VERIFY_WITH_TIMEOUT(v.isWorking && v.frameCount > frames, kWaitMs);
+    }();
+    return !QTest::currentTestFailed();
+}
+
+// Names of the parameters a case sets, each to its field; "name[i]" picks
+// entry i of an array.
+inline int* CycleScript::field(WizardPara& p, const QString& name, int index)
+{
+    static const std::map<QString, int WizardPara::*> scalars{
+        {"sysFun", &WizardPara::sysFun},
+        {"isLeftR", &WizardPara::isLeftR},
+        {"isUse0", &WizardPara::isUse0},
+        {"isHalfAuto", &WizardPara::isHalfAuto},
+        {"ignoreInput2Times", &WizardPara::ignoreInput2Times},
+        {"preCut", &WizardPara::preCut},
+        {"inTime", &WizardPara::inTime},
+        {"isNG0Pulse", &WizardPara::isNG0Pulse},
+        {"isOK0NotStop", &WizardPara::isOK0NotStop},
+        {"pulse0", &WizardPara::pulse0},
+        {"pulse1", &WizardPara::pulse1},
+        {"detectNum", &WizardPara::detectNum},
+        {"isOrderdetect", &WizardPara::isOrderdetect},
+        {"productAlarmCount", &WizardPara::productAlarmCount},
+        {"isNG1OK2", &WizardPara::isNG1OK2},
+        {"isNG1Pulse", &WizardPara::isNG1Pulse},
+        {"isClosePulse", &WizardPara::isClosePulse},
+        {"isInputRecheck", &WizardPara::isInputRecheck},
+        {"isAllSafeDoor", &WizardPara::isAllSafeDoor},
+        {"isNGAlarmPulse1", &WizardPara::isNGAlarmPulse1},
+        {"pulse3", &WizardPara::pulse3},
+    };
+    static const std::map<QString, int(WizardPara::*)[8]> arrays{
+        {"CurOutDetectNo", &WizardPara::CurOutDetectNo},
+        {"CurDetectTrigin", &WizardPara::CurDetectTrigin},
+        {"CutOutputMode", &WizardPara::CutOutputMode},
+    };
+    if (name == QLatin1String("trigInDelay") && index >= 0 && index < 9)
+        return &p.trigInDelay[index];
+    if (name == QLatin1String("reCheckTimes") && index >= 0 && index < 2)
+        return &p.reCheckTimes[index];
+    const auto s = scalars.find(name);
+    if (s != scalars.end() && index < 0)
+        return &(p.*(s->second));
+    const auto a = arrays.find(name);
+    if (a != arrays.end() && index >= 0 && index < 8)
+        return &(p.*(a->second))[index];
+    return nullptr;
+}
+
+inline bool CycleScript::applySetup(WizardPara& p, const QString& setup, QString* bad)
+{
+    static const QRegularExpression item(QStringLiteral("^(\\w+)(?:\\[(\\d)\\])?=(-?\\d+)$"));
+    for (const QString& part : setup.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = item.match(part);
+        int* f = m.hasMatch() ? field(p, m.captured(1), m.captured(2).isEmpty() ? -1 : m.captured(2).toInt()) : nullptr;
+        if (!f) {
+            *bad = part;
+            return false;
+        }
+        *f = m.captured(3).toInt();
+    }
+    return true;
+}
+
+inline QList<int> CycleScript::hexList(const QString& text)
+{
+    QList<int> out;
+    for (const QString& w : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        out << w.toInt(nullptr, 16);
+    return out;
+}
+
+inline QString CycleScript::hexText(const QList<int>& words)
+{
+    QStringList out;
+    for (int w : words)
+        out << QString::number(w, 16);
+    return out.join(QLatin1Char(' '));
+}
