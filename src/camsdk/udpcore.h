@@ -140,6 +140,8 @@ protected:
     std::atomic<bool> isDirectRecv{false};
 
 private:
+    // The log line of a send; empty when this second's send lines are used
+    // up (it is counted).
     QString sendLine(const WEXO_BroadcastSocket& socket, const std::string& msg) const;
 
     std::unique_ptr<QThread> listenThread;
