@@ -28,11 +28,8 @@ class Folder
 {
 public:
     Folder(const QString& dir, const QString& linkBase, qint64 budgetBytes)
-        : dir_(dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/')),
-          linkBase_(linkBase),
-          budget_(budgetBytes),
-          share_(LogFolder::shareOf(budgetBytes)),
-          total_(LogFolder::folderBytes(dir))
+        : dir_(dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/')), linkBase_(linkBase),
+          budget_(budgetBytes), share_(LogFolder::shareOf(budgetBytes)), total_(LogFolder::folderBytes(dir))
     {
         QString newestError;
         for (const QString& name : LogFolder::keptLogs(dir, &newestError))
@@ -82,12 +79,12 @@ public:
             }
             *path = dir_ + name;
             *written = 0;
-            const QByteArray header = QStringLiteral("Log file created at: %1\nRunning on machine: %2\n"
-                                                     "Log line format: [IWEF]yyyymmdd hh:mm:ss.uuuuuu threadid "
-                                                     "file:line] msg\n")
-                                          .arg(stamp.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")),
-                                               QHostInfo::localHostName())
-                                          .toUtf8();
+            const QByteArray header =
+                QStringLiteral("Log file created at: %1\nRunning on machine: %2\n"
+                               "Log line format: [IWEF]yyyymmdd hh:mm:ss.uuuuuu threadid "
+                               "file:line] msg\n")
+                    .arg(stamp.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")), QHostInfo::localHostName())
+                    .toUtf8();
             append(fd, header.constData(), size_t(header.size()), written);
             return fd;
         }
@@ -226,8 +223,7 @@ qint64 LogFolder::folderBytes(const QString& dir)
     return total;
 }
 
-void LogFolder::install(const QString& dir, const QString& linkBase, const QStringList& prefixes,
-                        qint64 budgetBytes)
+void LogFolder::install(const QString& dir, const QString& linkBase, const QStringList& prefixes, qint64 budgetBytes)
 {
     const auto folder = std::make_shared<Folder>(dir, linkBase, budgetBytes);
     for (int s = 0; s < kSeverities && s < prefixes.size(); ++s)

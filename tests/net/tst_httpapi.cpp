@@ -107,6 +107,21 @@ public:
     }
 };
 
+// What a socket of the test's own reads until `mark` is in it (at most 10 s),
+// while the handlers run on this thread.
+QByteArray readUntil(QTcpSocket& socket, const QByteArray& mark)
+{
+    QByteArray got;
+    QElapsedTimer t;
+    t.start();
+    while (!got.contains(mark) && t.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        socket.waitForReadyRead(10);
+        got += socket.readAll();
+    }
+    return got;
+}
+
 QByteArray jpegBytes()
 {
     QImage img(8, 8, QImage::Format_RGB32);
@@ -715,14 +730,7 @@ void tst_HttpApi::oversizedBodiesAreRefused()
     big.write("POST /v18/http/get_product_infos HTTP/1.1\r\nUser-Agent: big-1\r\nContent-Type: "
               "application/json\r\nContent-Length: 62914560\r\n\r\n{\"pad\":\"" +
               QByteArray(1024 * 1024, 'p'));
-    QByteArray got;
-    QElapsedTimer t;
-    t.start();
-    while (!got.contains("\r\n\r\n{") && t.elapsed() < 10000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        big.waitForReadyRead(10);
-        got += big.readAll();
-    }
+    const QByteArray got = readUntil(big, "\r\n\r\n{");
     QVERIFY2(got.startsWith("HTTP/1.1 413 Payload Too Large\r\n"), got.constData());
     QVERIFY(got.contains("\r\nUser-Agent: big-1\r\n"));
     QVERIFY(waitClosed(big));
@@ -762,14 +770,7 @@ void tst_HttpApi::floodedLogStaysWithinItsRate()
                         "application/json\r\nContent-Length: 2\r\n\r\n{}";
             s.write(requests);
             // The one answer (404) comes after the server went through the rest.
-            QByteArray got;
-            QElapsedTimer t;
-            t.start();
-            while (!got.contains("\r\n\r\n") && t.elapsed() < 10000) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-                s.waitForReadyRead(5);
-                got += s.readAll();
-            }
+            const QByteArray got = readUntil(s, "\r\n\r\n");
             QVERIFY2(got.startsWith("HTTP/1.1 404"), got.constData());
         }
         lastPorts << lastPort;
