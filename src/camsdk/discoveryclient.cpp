@@ -5,9 +5,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <arpa/inet.h>
 #include <cstring>
 
 #include "camsdk/forceipplan.h"
+#include "core/lograte.h"
 #include "platform/clock.h"
 
 UDP_ACam_Client::UDP_ACam_Client(QObject* parent) : UDP_Core(parent)
@@ -154,18 +156,22 @@ void UDP_ACam_Client::store(const QString& key, const gvcp_discover_ack_payload&
 
 QString UDP_ACam_Client::AnalysisRecvMessage(sockaddr_in saclient, const QByteArray& recvbuf)
 {
-    Q_UNUSED(saclient)
     gvcp::Header header;
     if (!gvcp::readHeader(recvbuf, &header))
         return QStringLiteral("success");
+    // The lines of an answer, a datagram's a second; the rest are counted.
+    static LogRate rate("AppCli-Recv", 1);
+    const bool logged = rate.admit(gvcp::addressText(saclient.sin_addr.s_addr) + QLatin1Char('/') +
+                                   QString::number(ntohs(saclient.sin_port)));
     if (header.code == gvcp::DiscoveryAck) {
         gvcp_discover_ack_payload record;
         gvcp::copyPayload(recvbuf, header, &record, sizeof record);
         const QString key = gvcp::fieldText(record.deviceId, sizeof record.deviceId);
         store(key, record);
-        qInfo() << "AppCli-Recv(GVCP_DISCOVERY_ACK):" << gvcp::fieldText(record.model, sizeof record.model) << key
-                << gvcp::addressText(record.deviceIp) << gvcp::addressText(record.deviceMask) << "->"
-                << gvcp::addressText(record.requesterIp);
+        if (logged)
+            qInfo() << "AppCli-Recv(GVCP_DISCOVERY_ACK):" << gvcp::fieldText(record.model, sizeof record.model) << key
+                    << gvcp::addressText(record.deviceIp) << gvcp::addressText(record.deviceMask) << "->"
+                    << gvcp::addressText(record.requesterIp);
     } else if (header.code == gvcp::ForceIpAck) {
         gvcp::ForceIpAcknowledge ack;
         gvcp::copyPayload(recvbuf, header, &ack, sizeof ack);
@@ -178,11 +184,13 @@ QString UDP_ACam_Client::AnalysisRecvMessage(sockaddr_in saclient, const QByteAr
             record.deviceMask = ack.deviceMask;
             record.deviceGateway = ack.deviceGateway;
             store(key, record);
-            qInfo() << "AppCli-Recv(GVCP_FORCEIP_ACK) found:" << key << gvcp::addressText(ack.deviceIp)
-                    << gvcp::addressText(ack.deviceMask) << "->" << gvcp::addressText(ack.requesterIp);
+            if (logged)
+                qInfo() << "AppCli-Recv(GVCP_FORCEIP_ACK) found:" << key << gvcp::addressText(ack.deviceIp)
+                        << gvcp::addressText(ack.deviceMask) << "->" << gvcp::addressText(ack.requesterIp);
         }
     }
-    qInfo().noquote() << QStringLiteral("-").repeated(53);
+    if (logged)
+        qInfo().noquote() << QStringLiteral("-").repeated(53);
     return QStringLiteral("success");
 }
 

@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 
+#include "core/lograte.h"
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
 
@@ -86,7 +87,12 @@ QString UDP_ACam_Server::AnalysisRecvMessage(sockaddr_in saclient, const QByteAr
     gvcp::Header header;
     if (!gvcp::readHeader(recvbuf, &header))
         return QStringLiteral("no success");
-    qInfo() << "AnalysisRecvMessage";
+    // A datagram's lines a second; the rest are counted.
+    static LogRate rate("ArmServ AnalysisRecvMessage", 1);
+    const bool logged = rate.admit(gvcp::addressText(saclient.sin_addr.s_addr) + QLatin1Char('/') +
+                                   QString::number(ntohs(saclient.sin_port)));
+    if (logged)
+        qInfo() << "AnalysisRecvMessage";
     if (header.key == 0x42) {
         const QString requester = gvcp::addressText(saclient.sin_addr.s_addr);
         if (header.code == gvcp::DiscoveryCmd) {
@@ -101,8 +107,9 @@ QString UDP_ACam_Server::AnalysisRecvMessage(sockaddr_in saclient, const QByteAr
                 emit sig_rebootdaemon();
         }
     }
-    qInfo() << "end"
-            << "AnalysisRecvMessage";
+    if (logged)
+        qInfo() << "end"
+                << "AnalysisRecvMessage";
     return QStringLiteral("success");
 }
 
@@ -114,7 +121,10 @@ void UDP_ACam_Server::answerDiscovery(const QString& requester)
         sendAck(d.ip, gvcp_ack_discover(name.constData(), req.constData(), latin1(d.ip).constData(),
                                         latin1(d.mask).constData(), latin1(d.gateway).constData(),
                                         latin1(d.mac).constData()));
-        qInfo() << "ArmServ-Send(gvcp_ack_discover) callback from:" << deviceIdentity() << d.ip << "to" << requester;
+        static LogRate rate("ArmServ-Send(gvcp_ack_discover)", 1);
+        if (rate.admit(requester))
+            qInfo() << "ArmServ-Send(gvcp_ack_discover) callback from:" << deviceIdentity() << d.ip << "to"
+                    << requester;
     }
 }
 
@@ -126,10 +136,14 @@ void UDP_ACam_Server::applyForceIp(const QByteArray& recvbuf, const gvcp::Header
     const QString mask = gvcp::addressText(cmd.mask);
     const QString gateway = gvcp::addressText(cmd.gateway);
     const QString target = gvcp::fieldText(cmd.target, sizeof cmd.target);
-    qInfo() << "ArmServ-Recv(gvcp_forceip_req):" << target << ip << mask << gateway;
+    static LogRate rate("ArmServ-Recv(gvcp_forceip_req)", 1);
+    const bool logged = rate.admit(requester);
+    if (logged)
+        qInfo() << "ArmServ-Recv(gvcp_forceip_req):" << target << ip << mask << gateway;
     if (target == deviceIdentity() && !netInfoMap.isEmpty()) {
         if (!acceptableAssignment(cmd.ip, cmd.mask, cmd.gateway)) {
-            qInfo() << "ArmServ-Recv(gvcp_forceip_req) refused: not a usable address, netmask or gateway";
+            if (logged)
+                qInfo() << "ArmServ-Recv(gvcp_forceip_req) refused: not a usable address, netmask or gateway";
         } else {
             const DeviceNetInfo_Detail iface = netInfoMap.first();
             CommandRunner& runner = CommandRunner::instance();
@@ -164,13 +178,16 @@ void UDP_ACam_Server::applyForceIp(const QByteArray& recvbuf, const gvcp::Header
             qInfo() << "ArmServ-Send(gvcp_forceip_req) response new info:" << deviceIdentity() << first.ip;
         }
     }
-    qInfo().noquote() << QStringLiteral("-").repeated(33);
+    if (logged)
+        qInfo().noquote() << QStringLiteral("-").repeated(33);
 }
 
 void UDP_ACam_Server::setClock(qint64 msSinceEpoch)
 {
     if (!acceptableTime(msSinceEpoch)) {
-        qInfo() << "ArmServ-Recv set time refused: out of range" << msSinceEpoch;
+        static LogRate rate("ArmServ-Recv set time refused", 1);
+        if (rate.admit())
+            qInfo() << "ArmServ-Recv set time refused: out of range" << msSinceEpoch;
         return;
     }
     CommandRunner& runner = CommandRunner::instance();

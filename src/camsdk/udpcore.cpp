@@ -17,6 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/lograte.h"
+
 namespace {
 
 sockaddr_in ipv4Address(const std::string& ip, int port)
@@ -225,12 +227,18 @@ void UDP_Core::Slot_StartListen()
                 enqueue(sender, datagram.left(got > 0 ? int(got) : 0));
             else
                 result = AnalysisRecvMessage(sender, datagram);
+            // A line a second; the rest of a flood is counted.
+            static LogRate rate("[UDP_RCV]", 1);
+            const QString from = QStringLiteral("%1/%2")
+                                     .arg(QString::fromStdString(nint2string(sender.sin_addr.s_addr)))
+                                     .arg(ntohs(sender.sin_port));
+            if (!rate.admit(from))
+                continue;
             const QByteArray text = untilZero(datagram.constData(), kRecvSize);
-            const QString line = QStringLiteral("[UDP_RCV] %1/%2 <- %3/%4 (%5): ")
+            const QString line = QStringLiteral("[UDP_RCV] %1/%2 <- %3 (%4): ")
                                      .arg(QString::fromStdString(nint2string(local.sin_addr.s_addr)))
                                      .arg(ntohs(local.sin_port))
-                                     .arg(QString::fromStdString(nint2string(sender.sin_addr.s_addr)))
-                                     .arg(ntohs(sender.sin_port))
+                                     .arg(from)
                                      .arg(text.size()) +
                                  QString::fromUtf8(text);
             PrintRecvMsg(result, line);
@@ -311,6 +319,11 @@ void UDP_Core::deliverQueued()
 
 QString UDP_Core::sendLine(const WEXO_BroadcastSocket& socket, const std::string& msg) const
 {
+    // Answers to a flood of requests are counted beyond a few lines a second.
+    static LogRate rate("[UDP_SND]");
+    if (!rate.admit(
+            QStringLiteral("%1/%2").arg(QString::fromStdString(socket.conditions().ip)).arg(socket.conditions().port)))
+        return QString();
     const sockaddr_in local = localAddress(socket.descriptor());
     return QStringLiteral("[UDP_SND] %1/%2 -> %3/%4 (%5): ")
                .arg(QString::fromStdString(nint2string(local.sin_addr.s_addr)))
@@ -329,7 +342,8 @@ int UDP_Core::send_core(Udpsend_Cond cond, std::string msg, std::string& reply)
         WEXO_BroadcastSocket socket(cond);
         socket.send(msg);
         const QString line = sendLine(socket, msg);
-        PrintRecvMsg(line, line);
+        if (!line.isEmpty())
+            PrintRecvMsg(line, line);
         return WEXO_OK;
     }
     // The job always runs on a pool thread (a future's wait could run it on
@@ -359,7 +373,8 @@ int UDP_Core::send_core(Udpsend_Cond cond, std::string msg, std::string& reply)
                 if (cond.interval == 0)
                     sendTimer.stop();
                 const QString line = sendLine(socket, msg);
-                PrintRecvMsg(line, line);
+                if (!line.isEmpty())
+                    PrintRecvMsg(line, line);
             });
             timeoutTimer.start();
             sendTimer.start(cond.interval);

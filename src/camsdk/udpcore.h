@@ -161,6 +161,8 @@ private:
         QByteArray bytes; // as received, without the zeros up to kRecvSize
     };
 
+    // The log line of a send; empty when this second's send lines are used
+    // up (it is counted).
     QString sendLine(const WEXO_BroadcastSocket& socket, const std::string& msg) const;
     // Listen loop: queues one datagram for the owning thread, or drops it.
     void enqueue(const sockaddr_in& sender, QByteArray bytes);

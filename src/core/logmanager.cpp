@@ -5,14 +5,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QStringList>
+#include <QTimer>
 
 #include <csignal>
+#include <cstdio>
 #include <glog/logging.h>
+
+#include "core/logfolder.h"
+#include "core/lograte.h"
+#include "platform/clock.h"
 
 LogManager* LogManager::__instance = nullptr;
 const char* const LogManager::kLogDir = "./cnt_net/workspace/log/";
 const char* const LogManager::kLogStdoutDir = "./cnt_net/workspace/log_stdout/";
+qint64 LogManager::budgetBytes_ = 0;
 
 namespace {
 
@@ -25,6 +33,28 @@ QString logPath(const QString& name)
 QStringList underscoreParts(const QString& name)
 {
     return name.split(QLatin1Char('_'), Qt::KeepEmptyParts);
+}
+
+// Cuts the file at path to its last `bytes` bytes: written beside (under a
+// name the tidying deletes), then swapped in; left whole on any failure.
+void keepEnd(const QString& path, qint64 bytes)
+{
+    QFile in(path);
+    if (in.size() <= bytes || !in.open(QIODevice::ReadOnly) || !in.seek(in.size() - bytes))
+        return;
+    const QString beside = logPath(QStringLiteral("trim.tmp"));
+    QFile out(beside);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    bool ok = true;
+    while (ok && !in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+    }
+    out.close();
+    if (!ok || out.error() != QFileDevice::NoError ||
+        ::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()) != 0)
+        QFile::remove(beside);
 }
 
 } // namespace
@@ -44,18 +74,22 @@ LogManager::LogManager(QObject* parent) : QObject(parent)
         google::InitGoogleLogging(programName.constData());
     }
 
-    FLAGS_log_dir = kLogDir;
     FLAGS_logbufsecs = 0;
-    FLAGS_max_log_size = 200;
-    FLAGS_stop_logging_if_full_disk = true;
     FLAGS_logtostderr = false;
     FLAGS_alsologtostderr = false;
     FLAGS_stderrthreshold = google::NUM_SEVERITIES; // no copies of errors on standard error either
-    google::SetLogFilenameExtension(".log");
-    google::SetLogDestination(google::GLOG_INFO, "./cnt_net/workspace/log/LOG_");
-    google::SetLogDestination(google::GLOG_WARNING, "./cnt_net/workspace/log/WARNING_");
-    google::SetLogDestination(google::GLOG_ERROR, "./cnt_net/workspace/log/ERROR_");
-    google::SetLogDestination(google::GLOG_FATAL, "./cnt_net/workspace/log/FATAL_");
+    // The files are written under the folder's budget, not by glog's own
+    // writer (whose files only end at 200 MB and are all kept).
+    LogFolder::install(
+        QLatin1String(kLogDir), QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
+        {QStringLiteral("LOG_"), QStringLiteral("WARNING_"), QStringLiteral("ERROR_"), QStringLiteral("FATAL_")},
+        budgetBytes());
+
+    // What the places of outside input left out is told within a second,
+    // also when the flood has ended.
+    auto* rateReports = new QTimer(this);
+    connect(rateReports, &QTimer::timeout, this, []() { LogRate::reportDue(); });
+    rateReports->start(Clock::interval(int(LogRate::kWindowMs)));
 
     // The crash report is for the fatal signals only: a request to end
     // (SIGTERM) keeps whatever handler the program gave it, so that a
@@ -145,6 +179,22 @@ void LogManager::clearup_cachelogfile()
     while (kept.size() > kKeptLogs)
         QFile::remove(logPath(kept.takeFirst()));
 
+    // 5b. Within the budget they leave room for this run's first file; the
+    //     oldest go first. The newest, when it is an error log (the last
+    //     run's), stays: cut to a file's share, its end kept.
+    const qint64 budget = budgetBytes();
+    const qint64 share = LogFolder::shareOf(budget);
+    const bool newestIsError = !kept.isEmpty() && kept.last().contains(QLatin1String("_ERROR_"));
+    if (newestIsError)
+        keepEnd(logPath(kept.last()), share);
+    qint64 total = LogFolder::folderBytes(QLatin1String(kLogDir));
+    while (total + share > budget && kept.size() > (newestIsError ? 1 : 0)) {
+        const QString path = logPath(kept.takeFirst());
+        const qint64 size = QFileInfo(path).size();
+        if (QFile::remove(path))
+            total -= size;
+    }
+
     // 6. Numbered from 1 (oldest) upwards.
     for (int i = 0; i < kept.size(); ++i) {
         const QString& name = kept.at(i);
@@ -158,6 +208,18 @@ void LogManager::clearup_cachelogfile()
         if (newName != name)
             QFile::rename(logPath(name), logPath(newName));
     }
+}
+
+void LogManager::setBudgetBytes(qint64 bytes)
+{
+    budgetBytes_ = bytes;
+}
+
+qint64 LogManager::budgetBytes()
+{
+    if (budgetBytes_ > 0)
+        return budgetBytes_;
+    return LogFolder::budgetFor(QStorageInfo(QLatin1String(kLogDir)).bytesTotal());
 }
 
 void LogManager::pruneStdoutLogs()

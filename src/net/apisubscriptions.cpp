@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "core/lograte.h"
 #include "core/main.h"
 #include "net/httpapiserver.h"
 #include "net/tcppush2app.h"
@@ -41,7 +42,9 @@ void HttpApiServer::httpapi__subscriber_baseinfo(const CTask_FormData& request)
         const QString entry = address + QLatin1Char(';') + QString::number(port) + QLatin1Char(';') + topic;
         // A full table takes renewals only.
         if (!subscribers.contains(entry) && subscribers.size() >= kMaxSubscribers) {
-            qWarning().noquote() << "[Subscriber] table full, not registered:" << entry;
+            static LogRate rate("[Subscriber] table full");
+            if (rate.admit(address))
+                qWarning().noquote() << "[Subscriber] table full, not registered:" << entry;
             continue;
         }
         subscribers.insert(entry, now);

@@ -1,5 +1,7 @@
 #include "net/execobj.h"
 
+#include "core/lograte.h"
+#include "net/peerbounds.h"
 #include "net/peerjson.h"
 #include "platform/clock.h"
 
@@ -155,8 +157,10 @@ bool SCI_ExecObj_Recv::analysisIntegrality_json(const QByteArray& body, CTask_Fo
     QJsonParseError err;
     const QJsonDocument doc = peerJsonDocument(body, &err);
     if (err.error != QJsonParseError::NoError) {
-        qWarning() << "analysisIntegrality_json"
-                   << "json error:" << fd.url << err.errorString();
+        static LogRate rate("analysisIntegrality_json json error");
+        if (rate.admit(peerText(QHostAddress(fd.duplex_addr), quint16(fd.duplex_port))))
+            qWarning() << "analysisIntegrality_json"
+                       << "json error:" << fd.url << err.errorString();
         return false;
     }
     fd.json = doc.isObject() ? doc.object() : QJsonObject();

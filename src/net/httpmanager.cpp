@@ -6,6 +6,9 @@
 #include <QSemaphore>
 #include <QThread>
 
+#include "core/lograte.h"
+#include "net/peerbounds.h"
+
 namespace {
 constexpr int kWorkers = 2;
 
@@ -17,6 +20,12 @@ bool timingOf(const CTask_FormData& record, TcpTsk_Info* out)
         return false;
     *out = record.tsk_info.values.first();
     return true;
+}
+
+// The peer a record came from, as the log names it.
+QString peerOf(const CTask_FormData& record)
+{
+    return peerText(QHostAddress(record.duplex_addr), quint16(record.duplex_port));
 }
 } // namespace
 
@@ -148,8 +157,9 @@ void HttpManager::callback_immediately(const CTask_FormData& request, int code, 
 
 void HttpManager::logTiming(const char* tag, const CTask_FormData& record) const
 {
+    static LogRate rate("[Short_RCV][SlotRecvRequest]");
     TcpTsk_Info t;
-    if (!timingOf(record, &t))
+    if (!timingOf(record, &t) || !rate.admit(peerOf(record)))
         return;
     qInfo() << tag << record.url << "usetime_ms:" << (t.finishrecv_timing - t.create_timing)
             << "packs:" << t.recv_times;
@@ -164,8 +174,10 @@ void HttpManager::SlotRecvRequest(CTask_FormData record)
         return;
     }
     callback_immediately(record, 404, QString());
-    qInfo() << "SlotRecvRequest"
-            << "404 Not Found";
+    static LogRate rate("SlotRecvRequest 404 Not Found");
+    if (rate.admit(peerOf(record)))
+        qInfo() << "SlotRecvRequest"
+                << "404 Not Found";
 }
 
 void HttpManager::SlotRecvRequest_Pre_ThreadMold2(CTask_FormData record)
@@ -173,8 +185,10 @@ void HttpManager::SlotRecvRequest_Pre_ThreadMold2(CTask_FormData record)
     logTiming("[Short_RCV][SlotRecvRequest] **********************", record);
     if (!routes_.contains(record.url)) {
         callback_immediately(record, 404, QString());
-        qInfo() << "SlotRecvRequest_Pre_ThreadMold2"
-                << "404 Not Found";
+        static LogRate rate("SlotRecvRequest_Pre_ThreadMold2 404 Not Found");
+        if (rate.admit(peerOf(record)))
+            qInfo() << "SlotRecvRequest_Pre_ThreadMold2"
+                    << "404 Not Found";
         return;
     }
     bool busy = false;
@@ -184,8 +198,10 @@ void HttpManager::SlotRecvRequest_Pre_ThreadMold2(CTask_FormData record)
     }
     if (busy) {
         callback_immediately(record, 503, QString());
-        qInfo() << "SlotRecvRequest_Pre_ThreadMold2"
-                << "503  Service Unavailable";
+        static LogRate rate("SlotRecvRequest_Pre_ThreadMold2 503 Service Unavailable");
+        if (rate.admit(peerOf(record)))
+            qInfo() << "SlotRecvRequest_Pre_ThreadMold2"
+                    << "503  Service Unavailable";
         return;
     }
     ZORBC::TcpReactor* reactor = dispatchingReactor_;
@@ -243,13 +259,16 @@ void HttpManager::workerTakeOne()
             return;
         record = requestQueue_.takeFirst();
     }
-    TcpTsk_Info t;
-    if (timingOf(record, &t))
-        qInfo() << "[Short_RCV] *********************************" << record.url
-                << "usetime_ms:" << (t.finishrecv_timing - t.create_timing) << "packs:" << t.recv_times;
-    else
-        qInfo() << "[Short_RCV] *********************************" << record.url << "usetime_ms:" << -1
-                << "packs:" << -1;
+    static LogRate rate("[Short_RCV]");
+    if (rate.admit(peerOf(record))) {
+        TcpTsk_Info t;
+        if (timingOf(record, &t))
+            qInfo() << "[Short_RCV] *********************************" << record.url
+                    << "usetime_ms:" << (t.finishrecv_timing - t.create_timing) << "packs:" << t.recv_times;
+        else
+            qInfo() << "[Short_RCV] *********************************" << record.url << "usetime_ms:" << -1
+                    << "packs:" << -1;
+    }
     const auto it = routes_.constFind(record.url);
     if (it != routes_.constEnd())
         it.value()(record);

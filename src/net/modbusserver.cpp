@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include "core/lograte.h"
 #include "platform/clock.h"
 
 #include <algorithm>
@@ -173,12 +174,16 @@ void ModbusServer::logBound(QTcpSocket* socket, Connection& c, int bit, const ch
     if (c.logged & bit)
         return;
     c.logged |= bit;
-    qWarning().noquote() << "modbus: connection from" << peerText(socket) << what;
+    static LogRate rate("modbus: connection bound reached");
+    if (rate.admit(peerText(socket)))
+        qWarning().noquote() << "modbus: connection from" << peerText(socket) << what;
 }
 
 void ModbusServer::dropConnection(QTcpSocket* socket, const char* why)
 {
-    qWarning().noquote() << "modbus: connection from" << peerText(socket) << "closed:" << why;
+    static LogRate rate("modbus: connection closed");
+    if (rate.admit(peerText(socket)))
+        qWarning().noquote() << "modbus: connection from" << peerText(socket) << "closed:" << why;
     connectionsOf_.remove(socket);
     connections_.storeRelease(connectionsOf_.size());
     socket->disconnect(tcpServer_.get());
@@ -212,7 +217,10 @@ void ModbusServer::acceptPending()
                 dropConnection(oldest, "connection table full: the connection idle the longest makes room");
         }
         if (connectionsOf_.size() >= limits_.maxConnections) {
-            qWarning().noquote() << "modbus: connection from" << peerText(socket) << "refused: no connections allowed";
+            static LogRate rate("modbus: connection refused");
+            if (rate.admit(peerText(socket)))
+                qWarning().noquote() << "modbus: connection from" << peerText(socket)
+                                     << "refused: no connections allowed";
             socket->abort();
             socket->deleteLater();
             continue;
@@ -271,7 +279,9 @@ void ModbusServer::readFrom(QTcpSocket* socket)
             return;
         const int length = be16(buffer, 4);
         if (length < 2 || length > kMaxLengthField) {
-            qInfo() << "modbus: request length" << length << "out of range, connection closed";
+            static LogRate rate("modbus: request length out of range");
+            if (rate.admit(peerText(socket)))
+                qInfo() << "modbus: request length" << length << "out of range, connection closed";
             dropConnection(socket, "request length out of range");
             return;
         }

@@ -1,5 +1,6 @@
 #include "net/session.h"
 
+#include "core/lograte.h"
 #include "net/peerbounds.h"
 #include "net/tcpreactor.h"
 #include "platform/clock.h"
@@ -116,7 +117,9 @@ void Session::logBound(int bit, const char* what)
     if (loggedBounds_ & bit)
         return;
     loggedBounds_ |= bit;
-    qWarning() << "session" << sessionIndex_ << "from" << qPrintable(peerText()) << what;
+    static LogRate rate("session bound reached");
+    if (rate.admit(peerText()))
+        qWarning() << "session" << sessionIndex_ << "from" << qPrintable(peerText()) << what;
 }
 
 void Session::holdRequest()
@@ -277,7 +280,9 @@ void Session::closeConnection(const char* why)
 
 void Session::releaseAll(const char* why)
 {
-    qWarning() << "session" << sessionIndex_ << "from" << qPrintable(peerText()) << "closed:" << why;
+    static LogRate rate("session closed");
+    if (rate.admit(peerText()))
+        qWarning() << "session" << sessionIndex_ << "from" << qPrintable(peerText()) << "closed:" << why;
     closed_ = true;
     recvBuffer_.clear();
     recvPos_ = 0;

@@ -1,5 +1,6 @@
 #include "net/tcpreactor.h"
 
+#include "core/lograte.h"
 #include "net/nettime.h"
 #include "net/peerbounds.h"
 #include "platform/clock.h"
@@ -633,8 +634,10 @@ void TcpServReactor::acceptPending()
         }
         if (open >= maxConnections()) {
             const std::unique_ptr<QTcpSocket> refused(socket);
-            qWarning() << "connection from" << refused->peerAddress().toString() << refused->peerPort()
-                       << "refused:" << open << "connections open";
+            static LogRate rate("connection refused");
+            if (rate.admit(peerText(refused->peerAddress(), refused->peerPort())))
+                qWarning() << "connection from" << refused->peerAddress().toString() << refused->peerPort()
+                           << "refused:" << open << "connections open";
             refused->abort();
             continue;
         }

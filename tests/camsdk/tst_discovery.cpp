@@ -19,6 +19,8 @@
 
 #include "camsdk/discoveryclient.h"
 #include "camsdk/discoveryresponder.h"
+#include "core/lograte.h"
+#include "platform/clock.h"
 #include "platform/commandrunner.h"
 #include "testinstall.h"
 #include "waits.h"
@@ -261,6 +263,7 @@ void TestDiscovery::init()
     QVERIFY2(inst->isValid(), qPrintable(inst->error()));
     QVERIFY(TestInstall::writeFile(inst->sysroot() + "/proc/net/route", kRoutes));
     CommandRunner::instance().reset();
+    Clock::reset();
 }
 
 #define NAMESPACES_OR_SKIP(ns, cameraAddress)                                                                          \
@@ -334,6 +337,8 @@ void TestDiscovery::discoverSetTimeAndRestart()
     std::memset(ack.data() + 176, 0, 1032);
     client.AnalysisRecvMessage(sender, ack); // empty identity: stored under the empty key
     QVERIFY(client.cameraTable().contains(QString()));
+    // The client writes the lines of one answer a second: a new second.
+    Clock::advance(LogRate::kWindowMs);
     QTest::ignoreMessage(QtInfoMsg, QString(53, '-').toLatin1());
     const std::string stranger = gvcp::ackForceIp("stranger", "1.1.1.1", "1.1.1.2", "255.0.0.0", "1.1.1.2", "");
     const auto before = client.cameraTable();
@@ -354,7 +359,9 @@ void TestDiscovery::cameraOutsideTheSubnetIsMoved()
     QCOMPARE(client.findCamera().keys(), QStringList{id});
     QCOMPARE(gvcp::addressText(client.cameraTable()[id].deviceIp), QStringLiteral("10.231.9.5"));
 
-    // The camera is told to move next to 10.231.7.1; its acknowledgement comes back.
+    // The camera is told to move next to 10.231.7.1; its acknowledgement
+    // comes back, in a second of its own for the client's lines.
+    Clock::advance(LogRate::kWindowMs);
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^AppCli-Recv\\(GVCP_FORCEIP_ACK\\) found: \"" +
                                                        QRegularExpression::escape(id) + "\""));
     client.ActForceIP();

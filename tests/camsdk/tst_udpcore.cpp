@@ -1,12 +1,16 @@
 // The UDP core over 127.0.0.1: what a listener delivers, the two send paths,
 // the bind errors, and the interface query with its default-route repair.
 #include <QHostAddress>
+#include <QScopeGuard>
 #include <QUdpSocket>
 #include <QThreadPool>
 #include <QtTest>
 
 #include "camsdk/udpcore.h"
+#include "core/lograte.h"
+#include "platform/clock.h"
 #include "platform/commandrunner.h"
+#include "logwatch.h"
 #include "testinstall.h"
 #include "waits.h"
 
@@ -82,6 +86,7 @@ private slots:
     void init();
     void deliversFixedSizeDatagrams();
     void asyncSendAndLogLines();
+    void floodIsLoggedOnceASecond();
     void syncSend();
     void secondBindOfOnePortFails();
     void interfaceQuery_data();
@@ -148,6 +153,41 @@ void TestUdpCore::asyncSendAndLogLines()
     QCOMPARE(core.send_core(negative, "x", reply), 32);
     QTest::qWait(50);
     QCOMPARE(core.taken().size(), 1);
+}
+
+// Every datagram of a flood is delivered, but one receive line is written a
+// second; the first line of the next second comes after the count of the
+// rest, which names the last sender.
+void TestUdpCore::floodIsLoggedOnceASecond()
+{
+    Clock::setFrozen(true);
+    const auto restoreClock = qScopeGuard([]() { Clock::reset(); });
+    Clock::advance(LogRate::kWindowMs); // a second of its own
+    LogWatch log;
+    RecordingCore core;
+    const int port = freePort();
+    QCOMPARE(int(core.addListen("127.0.0.1", port)), 0);
+    QUdpSocket out;
+    QVERIFY(out.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    constexpr int kFlood = 50;
+    for (int i = 0; i < kFlood; ++i)
+        QCOMPARE(out.writeDatagram("flood", QHostAddress::LocalHost, quint16(port)), qint64(5));
+    QTRY_COMPARE_WITH_TIMEOUT(core.taken().size(), kFlood, kWaitMs);
+    const QString received = QStringLiteral("^\\[UDP_RCV\\] 127\\.0\\.0\\.1/%1 <- 127\\.0\\.0\\.1/%2 \\(\\d+\\): ")
+                                 .arg(port)
+                                 .arg(out.localPort());
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(received + "flood$"), 1, kWaitMs);
+
+    Clock::advance(LogRate::kWindowMs);
+    QCOMPARE(out.writeDatagram("after", QHostAddress::LocalHost, quint16(port)), qint64(5));
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(received + "after$"), 1, kWaitMs);
+    const QStringList lines = log.lines();
+    const int count =
+        lines.indexOf(QStringLiteral("[log rate] %1 lines of \"[UDP_RCV]\" left out, the last from 127.0.0.1/%2")
+                          .arg(kFlood - 1)
+                          .arg(out.localPort()));
+    QVERIFY2(count >= 0, qPrintable(lines.join('\n')));
+    QVERIFY(count < lines.indexOf(QRegularExpression(received + "after$")));
 }
 
 void TestUdpCore::syncSend()

@@ -20,6 +20,7 @@
 
 #include <memory>
 
+#include "core/lograte.h"
 #include "core/main.h"
 #include "core/mainhooks.h"
 #include "net/apihooks.h"
@@ -106,6 +107,21 @@ public:
     }
 };
 
+// What a socket of the test's own reads until `mark` is in it (at most 10 s),
+// while the handlers run on this thread.
+QByteArray readUntil(QTcpSocket& socket, const QByteArray& mark)
+{
+    QByteArray got;
+    QElapsedTimer t;
+    t.start();
+    while (!got.contains(mark) && t.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        socket.waitForReadyRead(10);
+        got += socket.readAll();
+    }
+    return got;
+}
+
 QByteArray jpegBytes()
 {
     QImage img(8, 8, QImage::Format_RGB32);
@@ -138,6 +154,7 @@ private slots:
     void subscriptionsAndPushes();
     void oversizedBodiesAreRefused();
     void subscriptionTable();
+    void floodedLogStaysWithinItsRate();
 
 private:
     void configure(bool api);
@@ -713,14 +730,7 @@ void tst_HttpApi::oversizedBodiesAreRefused()
     big.write("POST /v18/http/get_product_infos HTTP/1.1\r\nUser-Agent: big-1\r\nContent-Type: "
               "application/json\r\nContent-Length: 62914560\r\n\r\n{\"pad\":\"" +
               QByteArray(1024 * 1024, 'p'));
-    QByteArray got;
-    QElapsedTimer t;
-    t.start();
-    while (!got.contains("\r\n\r\n{") && t.elapsed() < 10000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        big.waitForReadyRead(10);
-        got += big.readAll();
-    }
+    const QByteArray got = readUntil(big, "\r\n\r\n{");
     QVERIFY2(got.startsWith("HTTP/1.1 413 Payload Too Large\r\n"), got.constData());
     QVERIFY(got.contains("\r\nUser-Agent: big-1\r\n"));
     QVERIFY(waitClosed(big));
@@ -729,6 +739,66 @@ void tst_HttpApi::oversizedBodiesAreRefused()
                              .arg(bigPort);
     QCOMPARE(log.count(line), 1);
     QCOMPARE(net->httpApi->reactor()->heldIncomingBytes(), qint64(0));
+}
+
+// Connections each sending 20 bodies that are not JSON and a request for a
+// route that does not exist, second after second of the clock seam: what
+// they add to the log stays within about 1 MiB a minute, and a line a
+// second tells how many lines were left out and who sent the last.
+void tst_HttpApi::floodedLogStaysWithinItsRate()
+{
+    Clock::setFrozen(true);
+    const auto restoreClock = qScopeGuard([]() { Clock::reset(); });
+    Clock::advance(LogRate::kWindowMs); // a second of its own
+    LogWatch log;
+    constexpr int kSeconds = 5;
+    constexpr int kConnections = 20;
+    constexpr int kBadBodies = 20;
+    QList<quint16> lastPorts;
+    for (int second = 0; second < kSeconds; ++second) {
+        quint16 lastPort = 0;
+        for (int c = 0; c < kConnections; ++c) {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, port);
+            QVERIFY(s.waitForConnected(5000));
+            lastPort = s.localPort();
+            QByteArray requests;
+            for (int i = 0; i < kBadBodies; ++i)
+                requests += "POST /v18/http/get_product_infos HTTP/1.1\r\nUser-Agent: bad-" + QByteArray::number(i) +
+                            "\r\nContent-Type: application/json\r\nContent-Length: 8\r\n\r\nnot json";
+            requests += "POST /v18/http/no_such_route HTTP/1.1\r\nUser-Agent: lost\r\nContent-Type: "
+                        "application/json\r\nContent-Length: 2\r\n\r\n{}";
+            s.write(requests);
+            // The one answer (404) comes after the server went through the rest.
+            const QByteArray got = readUntil(s, "\r\n\r\n");
+            QVERIFY2(got.startsWith("HTTP/1.1 404"), got.constData());
+        }
+        lastPorts << lastPort;
+        Clock::advance(LogRate::kWindowMs);
+    }
+    LogRate::reportDue();
+
+    // A line costs its text and glog's prefix ("I20240301 08:15:00.123456 4711 file.cpp:123] ").
+    const QStringList lines = log.lines();
+    qint64 bytes = 0;
+    for (const QString& line : lines)
+        bytes += line.toUtf8().size() + 60;
+    const qint64 allowed = kSeconds * (1024 * 1024 / 60);
+    QVERIFY2(bytes <= allowed,
+             qPrintable(QStringLiteral("%1 lines, %2 bytes in %3 s of flood; at most %4 bytes allowed")
+                            .arg(lines.size())
+                            .arg(bytes)
+                            .arg(kSeconds)
+                            .arg(allowed)));
+    const int leftOut = kConnections * kBadBodies - LogRate::kLinesPerSecond;
+    for (int second = 0; second < kSeconds; ++second) {
+        const QString count = QStringLiteral("^\\[log rate\\] %1 lines of \"analysisIntegrality_json json error\" left "
+                                             "out, the last from 127\\.0\\.0\\.1:%2$")
+                                  .arg(leftOut)
+                                  .arg(lastPorts.at(second));
+        QVERIFY2(log.count(count) == 1, qPrintable(count));
+    }
+    QCOMPARE(log.count(QStringLiteral("^\\[Short_RCV\\]\\[SlotRecvRequest\\] ")), kSeconds * LogRate::kLinesPerSecond);
 }
 
 QTEST_MAIN(tst_HttpApi)

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "clientthread.h"
+#include "core/lograte.h"
 #include "logwatch.h"
 #include "net/modbusserver.h"
 #include "platform/clock.h"
@@ -108,6 +109,8 @@ private:
 
 void TestModbusServer::init()
 {
+    // The tests follow each connection by its lines: every line is written.
+    LogRate::setLinesPerSecond(1 << 20);
     install_ = std::make_unique<TestInstall>();
     auto state = std::make_unique<FakeState>();
     state_ = state.get();

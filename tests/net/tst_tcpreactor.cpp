@@ -15,6 +15,7 @@
 #include "net/httpmanager.h"
 #include "net/ownedfile.h"
 #include "platform/clock.h"
+#include "core/lograte.h"
 #include "logwatch.h"
 #include "rawsocket.h"
 #include "testinstall.h"
@@ -294,6 +295,8 @@ private:
 
 void TestTcpReactor::initTestCase()
 {
+    // The tests follow each connection by its lines: every line is written.
+    LogRate::setLinesPerSecond(1 << 20);
     inst_ = new TestInstall;
     QVERIFY2(inst_->isValid(), qPrintable(inst_->error()));
     service_ = new EchoService;

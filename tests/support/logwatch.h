@@ -37,6 +37,13 @@ public:
         return n;
     }
 
+    // Every line recorded so far.
+    QStringList lines() const
+    {
+        QMutexLocker lock(&mutex());
+        return lines_;
+    }
+
 private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {

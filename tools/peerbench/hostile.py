@@ -6,7 +6,9 @@
 #   hostile.py <path to mm_peerbench> [row ...]    (default: every row)
 #   hostile.py --monitor=PID row ...               the rows of the HTTP API and
 #       the peer link against a running monitor (its fixed ports 10100 and
-#       10431 on this network namespace; monitor.sh beside this file starts one)
+#       10431 on this network namespace; monitor.sh beside this file starts one);
+#       there the api_log_* rows and relay_flood also print what the peer
+#       added to the monitor's log folder
 import os, select, socket, subprocess, sys, tempfile, threading, time, resource
 
 resource.setrlimit(resource.RLIMIT_NOFILE, (16000, 16000))
@@ -414,6 +416,7 @@ def relay_flood(secs=30):
     link.setblocking(False)
     time.sleep(0.5)
     watch = Watch(p, 0)
+    logged = log_bytes(p) if MONITOR else 0
     body = b'{"result":{"cntserver":true,"register":true}}'
     beat = (b"POST /inline/bymain/heartbeat HTTP/1.1\r\nUser-Agent: relay\r\nContent-Type: application/json\r\n"
             b"Content-Length: " + str(len(body)).encode() + b"\r\n\r\n" + body)
@@ -454,6 +457,8 @@ def relay_flood(secs=30):
         if not moved:
             time.sleep(0.001)
     under = watch.stop()
+    if MONITOR:
+        under += f"; log folder +{(log_bytes(p) - logged) / 1e6:.2f} MB"
     print(f"relay_flood: {under}; {sent // len(beat)} heartbeats taken by the system; link "
           f"{'still connected' if open_ else 'dropped'}, {accepted} connection(s) made")
     link.close()
@@ -990,5 +995,57 @@ def discovery_flood(secs=10, rate=120000, senders=2, ask_at=5, bound=120):
 
 
 ROWS += [discovery_flood]
+
+
+# What a flood of bad requests adds to a running monitor's log folder
+# (--monitor only).
+def log_bytes(p):
+    """bytes of the files in the monitor's log folder (links not counted)"""
+    d = os.path.join(os.readlink(f"/proc/{p.pid}/cwd"), "cnt_net/workspace/log")
+    paths = [os.path.join(d, f) for f in os.listdir(d)]
+    return sum(os.path.getsize(f) for f in paths if os.path.isfile(f) and not os.path.islink(f))
+
+
+def log_flood(row, request, answered, secs=10, settle=2):
+    """one client for secs: connection after connection, each sending 20 requests"""
+    if not MONITOR:
+        print(f"{row}: runs against a monitor only (--monitor=PID)")
+        return
+    p, api, folder = api_target()
+    before = log_bytes(p)
+    t0 = time.time()
+    n = 0
+    while time.time() < t0 + secs:
+        s = socket.create_connection(("127.0.0.1", api), timeout=5)
+        s.sendall(b"".join(request(f"f{n}-{j}") for j in range(20)))
+        rest = b""
+        for _ in range(20 if answered else 0):
+            got = read_answer(s, rest)
+            if got is None:
+                break
+            rest = got[2]
+        s.close()
+        n += 1
+    time.sleep(settle)  # what the monitor still writes
+    grown = log_bytes(p) - before
+    print(f"{row}: {n} connections of 20 requests in {secs} s added {grown / 1e6:.2f} MB to the log folder "
+          f"({grown / 1e6 * 60 / (time.time() - t0):.2f} MB a minute)")
+
+
+def api_log_nonjson():
+    """10 s of connections each sending 20 requests whose body is not JSON"""
+    body = b"this is not json"
+    log_flood("api_log_nonjson", lambda u: b"POST /v18/http/get_product_infos HTTP/1.1\r\nUser-Agent: " + u.encode() +
+              b"\r\nContent-Type: application/json\r\nContent-Length: " + str(len(body)).encode() +
+              b"\r\n\r\n" + body, False)
+
+
+def api_log_unknown_route():
+    """10 s of connections each sending 20 requests for a route that does not exist"""
+    log_flood("api_log_unknown_route", lambda u: b"POST /v18/http/no_such_route HTTP/1.1\r\nUser-Agent: " + u.encode() +
+              b"\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}", True)
+
+
+ROWS += [api_log_nonjson, api_log_unknown_route]
 for row in ROWS if len(sys.argv) < 3 else [globals()[w] for w in sys.argv[2:]]:
     row()
