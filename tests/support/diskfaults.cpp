@@ -90,3 +90,28 @@ ReadOnlyFolder::~ReadOnlyFolder()
         cwd.enterAgain();
     }
 }
+
+SmallDisk::SmallDisk(const QString& dir, qint64 bytes) : mDir(QFile::encodeName(QDir(dir).absolutePath()))
+{
+    if (!inOwnMountNamespace()) {
+        mError = QStringLiteral("not in a mount namespace of its own (register the test with mm_test_own_mounts)");
+        return;
+    }
+    const QByteArray options = "size=" + QByteArray::number(bytes);
+    if (!QDir().mkpath(QFile::decodeName(mDir)) ||
+        mount("mm-smalldisk", mDir.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) != 0) {
+        mError = QStringLiteral("tmpfs mount: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    mSet = true;
+    WorkingDirectory(mDir).enterAgain();
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (mSet) {
+        const WorkingDirectory cwd(mDir);
+        umount2(mDir.constData(), MNT_DETACH);
+        cwd.enterAgain();
+    }
+}

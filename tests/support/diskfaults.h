@@ -1,6 +1,7 @@
 #pragma once
 // Real disk failures for the tests of what is written: a full disk (a file
-// size limit) and a read-only folder (a read-only bind mount).
+// size limit), a read-only folder (a read-only bind mount) and a small disk
+// (a small memory file system mounted on a folder).
 
 #include <QString>
 #include <csignal>
@@ -40,6 +41,27 @@ public:
     ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
     bool isSet() const { return mSet; }
     // Why it is not set; empty when it is.
+    QString error() const { return mError; }
+
+private:
+    QByteArray mDir;
+    bool mSet = false;
+    QString mError;
+};
+
+// While it lives, the folder `dir` is an empty disk of its own of `bytes`
+// (a memory file system mounted on it): what is written there fills it and
+// its free space is what is left of those bytes. Mounted as ReadOnlyFolder
+// is, in the test program's own mount namespace only (mm_test_own_mounts);
+// what was in the folder comes back when it goes.
+class SmallDisk
+{
+public:
+    SmallDisk(const QString& dir, qint64 bytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool isSet() const { return mSet; }
     QString error() const { return mError; }
 
 private:
