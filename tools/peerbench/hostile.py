@@ -642,7 +642,7 @@ def record_once(port, days, limit):
     return (status, length, total, h.hexdigest())
 
 
-def records(n_clients, n_days, row, limit=600, growth_stop_mb=4096):
+def records(n_clients, n_days, row, limit=600, growth_stop_mb=4096, per_day=RECORD_ROWS):
     """n clients at once ask for the records of n_days busy days"""
     import datetime
     if not MONITOR:
@@ -652,7 +652,7 @@ def records(n_clients, n_days, row, limit=600, growth_stop_mb=4096):
     home = os.readlink(f"/proc/{MONITOR}/cwd")
     today = datetime.date.today()
     days = [today - datetime.timedelta(days=n_days - i) for i in range(n_days)]
-    rows = write_days(home, days)
+    rows = write_days(home, days, per_day)
     length, digest = expected_answer(days, rows)
     watch = Watch(p, 10100)
     out = [None] * n_clients
@@ -687,8 +687,8 @@ def records(n_clients, n_days, row, limit=600, growth_stop_mb=4096):
 
 
 def records_year():
-    """records over 366 days of 24,000 rows"""
-    records(1, 366, "records_year")
+    """records over 366 days of 8,000 rows (234 MiB, within the 256 MiB the answers may hold on disk)"""
+    records(1, 366, "records_year", per_day=8000)
 
 
 def records_5days_2():
