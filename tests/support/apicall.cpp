@@ -14,8 +14,7 @@ QJsonObject ApiAnswer::result() const
     return json().value(QStringLiteral("result")).toObject();
 }
 
-ApiCall::ApiCall(quint16 port, const QString& route, const QByteArray& body, int maxSeconds)
-    : mMaxSeconds(maxSeconds)
+ApiCall::ApiCall(quint16 port, const QString& route, const QByteArray& body, int maxSeconds) : mMaxSeconds(maxSeconds)
 {
     mCurl.start(QStringLiteral("curl"),
                 {QStringLiteral("-s"), QStringLiteral("-i"), QStringLiteral("--max-time"), QString::number(maxSeconds),

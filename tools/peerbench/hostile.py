@@ -598,6 +598,18 @@ def record_request(days):
             b"Content-Length: " + str(len(body)).encode() + b"\r\n\r\n" + body)
 
 
+def reply_head(buf):
+    """(status line, announced body length, the body's bytes in buf) once buf holds the whole head, else None"""
+    e = buf.find(b"\r\n\r\n")
+    if e < 0:
+        return None
+    length = 0
+    for line in buf[:e].split(b"\r\n"):
+        if line.lower().startswith(b"content-length:"):
+            length = int(line.split(b":")[1])
+    return buf[:buf.find(b"\r\n")].decode(errors="replace"), length, buf[e + 4:]
+
+
 def record_client(port, days, out, k, limit, retries=20):
     """asks for the days and reads the answer as it comes: (status, length, bytes, sha256, seconds to the
     last byte, times answered 503); a 503 (the route busy) is asked again 0.2 s later"""
@@ -625,15 +637,10 @@ def record_once(port, days, limit):
                 break
             if length is None:
                 buf += d
-                e = buf.find(b"\r\n\r\n")
-                if e < 0:
+                head = reply_head(buf)
+                if head is None:
                     continue
-                status = buf[:buf.find(b"\r\n")].decode(errors="replace")
-                length = 0
-                for line in buf[:e].split(b"\r\n"):
-                    if line.lower().startswith(b"content-length:"):
-                        length = int(line.split(b":")[1])
-                d = buf[e + 4:]
+                status, length, d = head
             h.update(d)
             total += len(d)
         s.close()
@@ -737,15 +744,11 @@ def slow_record_reader(port, days, out, k, stop, rate=4096):
                 break
             if length is None:
                 buf += d
-                e = buf.find(b"\r\n\r\n")
-                if e < 0:
+                head = reply_head(buf)
+                if head is None:
                     continue
-                status = buf[:buf.find(b"\r\n")].decode(errors="replace")
-                length = 0
-                for line in buf[:e].split(b"\r\n"):
-                    if line.lower().startswith(b"content-length:"):
-                        length = int(line.split(b":")[1])
-                taken = len(buf) - e - 4
+                status, length, body = head
+                taken = len(body)
             else:
                 taken += len(d)
             out[k] = (status, length, taken)
