@@ -12,6 +12,7 @@
 
 #include "core/dbrecovery.h"
 #include "core/miscfunc.h"
+#include "net/recordanswer.h"
 
 const QString RecordLog::kFile = QStringLiteral("RECORD.db");
 const QString RecordLog::kTemplate = QStringLiteral("RECORDNULL.db");
@@ -37,6 +38,10 @@ RecordLog::RecordLog(const QString& connection) : mConnection(connection)
 
 RecordLog::~RecordLog()
 {
+    {
+        const QMutexLocker lock(&OpenRecordDay::lock());
+        OpenRecordDay::set(QDate());
+    }
     close();
     mDb = QSqlDatabase();
     if (QSqlDatabase::contains(mConnection))
@@ -101,6 +106,18 @@ bool RecordLog::isValidDate(const QString& text)
 }
 
 void RecordLog::loadDate(const QString& today)
+{
+    const QMutexLocker lock(&OpenRecordDay::lock());
+    readDate(today);
+    tellDate();
+}
+
+void RecordLog::tellDate() const
+{
+    OpenRecordDay::set(QDate::fromString(mDate, QStringLiteral("yyyy-MM-dd")));
+}
+
+void RecordLog::readDate(const QString& today)
 {
     QFile file(kDateFile);
     if (file.open(QIODevice::ReadOnly)) {
@@ -169,10 +186,13 @@ bool RecordLog::rotate(const QString& today)
 {
     if (today == mDate)
         return false;
+    // Record answers read no day while its file moves.
+    const QMutexLocker lock(&OpenRecordDay::lock());
     if (!isValidDate(mDate)) {
         // No day to keep the rows under (the date was never loaded).
         mDate = today;
         writeDate(today);
+        tellDate();
         return false;
     }
     const QString dayFile = QStringLiteral("%1/%2.db").arg(kDayDir, mDate);
@@ -203,5 +223,6 @@ bool RecordLog::rotate(const QString& today)
     qInfo("operation log of %s kept as %s", qPrintable(mDate), qPrintable(dayFile));
     mDate = today;
     writeDate(today);
+    tellDate();
     return true;
 }

@@ -48,14 +48,17 @@ public:
     QString date() const { return mDate; }
     // Reads the day from "time.txt" (its first word). A file that cannot be
     // read or holds no valid "yyyy-MM-dd" date gives `today`, which is then
-    // written to it.
+    // written to it. The record answers of the HTTP API take the day from
+    // here (OpenRecordDay) until the log goes.
     void loadDate(const QString& today);
     // When `today` differs from date(): closes the log and keeps the day in
     // "./RECORD/<date>.db" (moved there, or appended to a file of that day
     // that is there already, as after the clock was set back), puts a copy of
     // the template in place and makes `today` the date. A move or append
     // that fails leaves RECORD.db and the date as they were, to be tried at
-    // the next check. True when a new day was started.
+    // the next check. True when a new day was started. Holds
+    // OpenRecordDay::lock() while the day moves, so no record answer reads
+    // it meanwhile.
     bool rotate(const QString& today);
 
     // "yyyy-MM-dd" naming a real date.
@@ -66,7 +69,10 @@ public:
 
 private:
     bool appendTo(const QString& dayFile);
+    void readDate(const QString& today);
     bool writeDate(const QString& date);
+    // Tells the record answers the day (holding OpenRecordDay::lock()).
+    void tellDate() const;
 
     QString mConnection;
     QSqlDatabase mDb;

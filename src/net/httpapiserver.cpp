@@ -6,14 +6,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QTemporaryFile>
 
 #include "core/main.h"
 #include "core/mainhooks.h"
 #include "net/apihooks.h"
 #include "net/ownedfile.h"
+#include "net/peerbounds.h"
 #include "net/recordanswer.h"
-#include "platform/clock.h"
 #include "platform/commandrunner.h"
 
 namespace {
@@ -283,35 +282,48 @@ void HttpApiServer::httpapi__get_records(const CTask_FormData& request)
         if (o != QLatin1String("all"))
             window.oper = o.isEmpty() ? QStringLiteral("未登录") : o;
     }
-    window.today = Clock::currentDateTime().date();
 
     // The answer is written beside, off this thread, and sent from disk as
     // the connection drains; the request stays held until it is handed over.
-    if (recordAnswers->loadAcquire() >= kMaxRecordAnswers) {
+    if (recordFiles->count() >= kMaxRecordAnswers) {
         callback_immediately(request, 503, QString());
         return;
     }
-    std::shared_ptr<const OwnedFile> file = makeAnswerFile();
+    std::shared_ptr<const OwnedFile> file = recordFiles->make(answerDir());
     if (!file) {
         qWarning() << "record answer: no file can be made in" << answerDir();
         callback_immediately(request, 500, QString::fromUtf8(kRecordsFailedText));
         return;
     }
     holdRequest(request.session_index);
+    // The peer is looked for on the reactor the request came through, if any.
+    const QWeakPointer<ZORBC::TcpReactor> via = reactor();
     QMetaObject::invokeMethod(
         &recordWorker,
-        [this, request, window, file]() {
+        [this, request, window, file, via, viaReactor = !via.isNull()]() {
+            // Written on while the server runs, the peer is there and the
+            // answers' bytes on disk fit their budget.
+            RecordAnswerEnd end = RecordAnswerEnd::Written;
+            const auto mayGrow = [&](qint64 bytes) {
+                const QSharedPointer<ZORBC::TcpReactor> r = via.toStrongRef();
+                if (stopRecords || (viaReactor && !(r && r->isSessionOpen(request.session_index))))
+                    end = RecordAnswerEnd::PeerGone;
+                else if (bytes > 0 && !recordFiles->grow(file->path(), bytes))
+                    end = RecordAnswerEnd::OverBudget;
+                return end == RecordAnswerEnd::Written;
+            };
             QFile out(file->path());
-            bool ok =
-                out.open(QIODevice::WriteOnly | QIODevice::Truncate) && writeRecordReply(window, out, &stopRecords);
+            bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate) && writeRecordReply(window, out, mayGrow);
             ok = out.flush() && ok;
             out.close();
             ok = ok && out.error() == QFileDevice::NoError;
-            if (!ok)
+            if (!ok && end == RecordAnswerEnd::Written) {
+                end = RecordAnswerEnd::Failed;
                 qWarning() << "record answer could not be written:" << file->path() << out.errorString();
+            }
             std::shared_ptr<const OwnedFile> done = ok ? file : nullptr;
             QMetaObject::invokeMethod(
-                this, [this, request, done]() { sendRecordAnswer(request, done); }, Qt::QueuedConnection);
+                this, [this, request, end, done]() { sendRecordAnswer(request, end, done); }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }
@@ -321,27 +333,17 @@ QString HttpApiServer::answerDir() const
     return QDir(manager->workspace).filePath(QStringLiteral("tmp"));
 }
 
-std::shared_ptr<const OwnedFile> HttpApiServer::makeAnswerFile()
+void HttpApiServer::sendRecordAnswer(const CTask_FormData& request, RecordAnswerEnd end,
+                                     std::shared_ptr<const OwnedFile> file)
 {
-    const QString dir = answerDir();
-    if (!QDir().mkpath(dir))
-        return nullptr;
-    QTemporaryFile t(dir + QStringLiteral("/records-XXXXXX.json"));
-    t.setAutoRemove(false);
-    if (!t.open())
-        return nullptr;
-    const QString path = t.fileName();
-    t.close();
-    const std::shared_ptr<QAtomicInt> live = recordAnswers;
-    live->ref();
-    return std::make_shared<const OwnedFile>(path, [live]() { live->deref(); });
-}
-
-void HttpApiServer::sendRecordAnswer(const CTask_FormData& request, std::shared_ptr<const OwnedFile> file)
-{
-    if (!file) {
+    if (end == RecordAnswerEnd::Failed) {
         callback_immediately(request, 500, QString::fromUtf8(kRecordsFailedText));
-    } else {
+    } else if (end == RecordAnswerEnd::OverBudget) {
+        qWarning() << "record answer for"
+                   << qPrintable(peerText(QHostAddress(request.duplex_addr), request.duplex_port))
+                   << "refused: the record answers' bytes on disk over their budget";
+        callback_immediately(request, 503, QString());
+    } else if (end == RecordAnswerEnd::Written) {
         // The reply of the JSON kind, its body from the file: the same head
         // and bytes.
         CTask_FormData reply = fileReply(request, file->path(), QStringLiteral("application/json"));

@@ -18,6 +18,7 @@
 
 #include "net/httpmanager.h"
 #include "net/network.h"
+#include "net/recordanswer.h"
 
 class OwnedFile;
 
@@ -79,6 +80,8 @@ public:
     static constexpr qint64 kSubscriptionLifeMs = 3600000;
     // Record answers written beside at once (being written, waiting or
     // sending); a request beyond them is answered 503, as a busy route is.
+    // What they hold on disk together is bounded too
+    // (RecordAnswerFiles::kMaxBytes).
     static constexpr int kMaxRecordAnswers = 8;
 
     QMap<QString, QVariant> subscribers;
@@ -92,11 +95,16 @@ private:
                 const QMap<QString, QString>& headers = QMap<QString, QString>());
     void answerError(const CTask_FormData& request, const QString& text);
     void storeSubscribers();
-    // A new empty file in answerDir(), counted while held.
-    std::shared_ptr<const OwnedFile> makeAnswerFile();
-    // On this thread: the written answer (null: it failed) goes out and the
-    // request is released.
-    void sendRecordAnswer(const CTask_FormData& request, std::shared_ptr<const OwnedFile> file);
+    // How the writing of a record answer ended.
+    enum class RecordAnswerEnd
+    {
+        Written,    // the file goes out
+        Failed,     // not written whole: 500
+        OverBudget, // the answers' bytes on disk past their budget: 503
+        PeerGone,   // or the server ends: nothing to answer
+    };
+    // On this thread: the answer goes out and the request is released.
+    void sendRecordAnswer(const CTask_FormData& request, RecordAnswerEnd end, std::shared_ptr<const OwnedFile> file);
     // The last-cycle object of a record ("pictures" added).
     static QJsonObject lastCycleObject(const ZORB_NETMN::sAPI_LastDetect_Info& record);
 
@@ -110,7 +118,7 @@ private:
     QThread recordThread;
     QObject recordWorker;
     std::atomic<bool> stopRecords{false};
-    std::shared_ptr<QAtomicInt> recordAnswers = std::make_shared<QAtomicInt>(0);
+    std::shared_ptr<RecordAnswerFiles> recordFiles = std::make_shared<RecordAnswerFiles>();
     bool answersSwept = false;
 
     friend class tst_HttpApi;

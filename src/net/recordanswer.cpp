@@ -1,6 +1,8 @@
 #include "net/recordanswer.h"
 
 #include "net/execobj.h"
+#include "net/ownedfile.h"
+#include "platform/clock.h"
 
 #include <QDebug>
 #include <QDir>
@@ -8,21 +10,41 @@
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStorageInfo>
+#include <QTemporaryFile>
 
 namespace {
 
 // Rows held in memory at a time: a few hundred KiB.
 constexpr int kBatchRows = 4096;
 
+// The day OpenRecordDay was told (under its lock).
+QDate gOpenDay;
+
+QMutex gDaySeamMutex;
+std::function<void(const QDate&)> gDaySeam;
+
+void passDaySeam(const QDate& day)
+{
+    std::function<void(const QDate&)> seam;
+    {
+        const QMutexLocker lock(&gDaySeamMutex);
+        seam = gDaySeam;
+    }
+    if (seam)
+        seam(day);
+}
+
 // Rows go out in batches, each written as Qt writes the array whole, so
 // the bytes are those of the one-piece reply.
 class RowWriter
 {
 public:
-    RowWriter(QIODevice& out, const std::atomic<bool>* stop) : out_(out), stop_(stop) {}
+    RowWriter(QIODevice& out, const RecordGrowth& mayGrow) : out_(out), mayGrow_(mayGrow) {}
 
     bool ok() const { return ok_; }
 
@@ -35,8 +57,6 @@ public:
 
     void flush()
     {
-        if (stop_ && stop_->load())
-            ok_ = false;
         if (batch_.isEmpty() || !ok_)
             return;
         const QByteArray bytes = QJsonDocument(batch_).toJson(QJsonDocument::Compact);
@@ -48,15 +68,39 @@ public:
         any_ = true;
     }
 
-    void write(const char* data, qint64 size) { ok_ = ok_ && out_.write(data, size) == size; }
+    void write(const char* data, qint64 size) { ok_ = ok_ && mayGrow(size) && out_.write(data, size) == size; }
+
+    // The writing may go on (asked between days).
+    bool mayGoOn()
+    {
+        ok_ = ok_ && mayGrow(0);
+        return ok_;
+    }
 
 private:
+    bool mayGrow(qint64 bytes) const { return !mayGrow_ || mayGrow_(bytes); }
+
     QIODevice& out_;
-    const std::atomic<bool>* stop_;
+    const RecordGrowth& mayGrow_;
     QJsonArray batch_;
     bool any_ = false;
     bool ok_ = true;
 };
+
+// The files that hold a day's rows, holding OpenRecordDay::lock(): its day
+// file in "RECORD", then RECORD.db when the log's open file holds the day
+// (the order the log's next move joins them in, when the clock was set back
+// to a day kept already).
+QStringList dayFiles(const QDate& day)
+{
+    QStringList files;
+    const QString name = day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".db");
+    if (QFileInfo(QDir(QStringLiteral("RECORD")).filePath(name)).isFile())
+        files << QStringLiteral("./RECORD/") + name;
+    if (day == OpenRecordDay::get() && QFileInfo(QStringLiteral("RECORD.db")).isFile())
+        files << QStringLiteral("RECORD.db");
+    return files;
+}
 
 // Rows of one operation-log day file, filtered with bound values.
 void queryRecordDay(const QString& file, const QDate& day, const QString& from, const QString& to,
@@ -107,7 +151,71 @@ void queryRecordDay(const QString& file, const QDate& day, const QString& from, 
 
 } // namespace
 
-bool writeRecordReply(const RecordWindow& window, QIODevice& out, const std::atomic<bool>* stop)
+QMutex& OpenRecordDay::lock()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QDate OpenRecordDay::get()
+{
+    return gOpenDay.isValid() ? gOpenDay : Clock::currentDateTime().date();
+}
+
+void OpenRecordDay::set(const QDate& day)
+{
+    gOpenDay = day;
+}
+
+std::shared_ptr<const OwnedFile> RecordAnswerFiles::make(const QString& dir)
+{
+    if (!QDir().mkpath(dir))
+        return nullptr;
+    QTemporaryFile t(dir + QStringLiteral("/records-XXXXXX.json"));
+    t.setAutoRemove(false);
+    if (!t.open())
+        return nullptr;
+    const QString path = t.fileName();
+    t.close();
+    {
+        const QMutexLocker lock(&mutex_);
+        files_.insert(path, 0);
+    }
+    const std::shared_ptr<RecordAnswerFiles> self = shared_from_this();
+    return std::make_shared<const OwnedFile>(path, [self, path]() { self->forget(path); });
+}
+
+int RecordAnswerFiles::count() const
+{
+    const QMutexLocker lock(&mutex_);
+    return files_.size();
+}
+
+qint64 RecordAnswerFiles::heldBytes() const
+{
+    const QMutexLocker lock(&mutex_);
+    return held_;
+}
+
+bool RecordAnswerFiles::grow(const QString& path, qint64 bytes)
+{
+    const qint64 free = QStorageInfo(QFileInfo(path).path()).bytesAvailable();
+    const QMutexLocker lock(&mutex_);
+    const auto file = files_.find(path);
+    if (file == files_.end() || held_ + bytes > std::min(kMaxBytes, (std::max<qint64>(free, 0) + held_) / 4))
+        return false;
+    held_ += bytes;
+    file.value() += bytes;
+    return true;
+}
+
+void RecordAnswerFiles::forget(const QString& path)
+{
+    const QMutexLocker lock(&mutex_);
+    held_ -= files_.take(path);
+}
+
+bool writeRecordReply(const RecordWindow& window, QIODevice& out, const RecordGrowth& mayGrow)
 {
     // The reply wrapper as the one-piece JSON message writes it, cut where
     // the rows go.
@@ -118,7 +226,7 @@ bool writeRecordReply(const RecordWindow& window, QIODevice& out, const std::ato
     const QByteArray wrapper = SCI_ExecObj_Send::replyBody(shell);
     const int cut = wrapper.indexOf("[]") + 1;
 
-    RowWriter rows(out, stop);
+    RowWriter rows(out, mayGrow);
     rows.write(wrapper.constData(), cut);
     const QString dayStart = QStringLiteral("00.00.00");
     const QString dayEnd = QStringLiteral("23.59.59");
@@ -128,16 +236,15 @@ bool writeRecordReply(const RecordWindow& window, QIODevice& out, const std::ato
     while (rows.ok() && window.start <= window.end) {
         const bool last = day >= window.end.date();
         const QString to = last ? window.end.time().toString(QStringLiteral("hh.mm.ss")) : dayEnd;
-        QString file;
-        if (day == window.today) {
-            file = QStringLiteral("RECORD.db");
-        } else {
-            const QString name = day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".db");
-            if (QFileInfo(QDir(QStringLiteral("RECORD")).filePath(name)).isFile())
-                file = QStringLiteral("./RECORD/") + name;
+        passDaySeam(day);
+        if (!rows.mayGoOn())
+            break;
+        {
+            // The log moves no file while the day is read.
+            const QMutexLocker lock(&OpenRecordDay::lock());
+            for (const QString& file : dayFiles(day))
+                queryRecordDay(file, day, from, to, window, rows);
         }
-        if (!file.isEmpty() && QFileInfo(file).isFile())
-            queryRecordDay(file, day, from, to, window, rows);
         if (last)
             break;
         day = day.addDays(1);
@@ -146,4 +253,10 @@ bool writeRecordReply(const RecordWindow& window, QIODevice& out, const std::ato
     rows.flush();
     rows.write(wrapper.constData() + cut, wrapper.size() - cut);
     return rows.ok();
+}
+
+void setRecordDaySeam(std::function<void(const QDate& day)> call)
+{
+    const QMutexLocker lock(&gDaySeamMutex);
+    gDaySeam = std::move(call);
 }

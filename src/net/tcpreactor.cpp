@@ -194,6 +194,13 @@ int TcpReactor::sessionCount() const
     return n;
 }
 
+bool TcpReactor::isSessionOpen(int index) const
+{
+    QMutexLocker lock(&sessionMutex_);
+    const auto it = sessions_.constFind(index);
+    return it != sessions_.constEnd() && !it.value().isNull();
+}
+
 qint64 TcpReactor::maxPendingSendTotal()
 {
     return gMaxPendingSendTotal.loadAcquire();

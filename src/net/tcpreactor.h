@@ -60,6 +60,9 @@ public:
 
     // Sessions in the table that are still alive.
     int sessionCount() const;
+    // The connection of that index is still in the table: its peer has not
+    // gone and no bound closed it. Any thread.
+    bool isSessionOpen(int index) const;
 
     // Bytes waiting to go out on all connections of one reactor together;
     // connections that have some pause reading at half the cap, and a

@@ -6,11 +6,19 @@
 #include <QtTest>
 #include <unistd.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "apicall.h"
 #include "modalanswerer.h"
 #include "monitor/recordlog.h"
+#include "net/httpapiserver.h"
+#include "net/network.h"
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
+#include "recordwriterhold.h"
 #include "testdb.h"
+#include "waits.h"
 #include "windowfixture.h"
 
 namespace {
@@ -69,6 +77,52 @@ RecordLog::Row row(const QString& remarks)
                           QStringLiteral("a")};
 }
 
+// A day file of the current layout with rows of remarks, each at 01.02.03.
+void writeDayFile(const QString& file, const QStringList& remarks)
+{
+    TestDb db(file);
+    db.exec(QStringLiteral("create table RECORD (recordtime TEXT, recordpassword TEXT, remarks TEXT, recordtype "
+                           "TEXT, accountName TEXT)"));
+    for (const QString& r : remarks) {
+        QSqlQuery q = db.query();
+        q.prepare(QStringLiteral("insert into RECORD values ('01.02.03', 'x', ?, 'info', 'a')"));
+        q.addBindValue(r);
+        QVERIFY(q.exec());
+    }
+}
+
+// The HTTP API switched on and listening on a free port; its port.
+quint16 startApi(const TestInstall& inst)
+{
+    HttpApiServer::setListenPort(0);
+    TestInstall::writeFile(inst.path(QStringLiteral("cnt_net/config.json")),
+                           QJsonDocument(QJsonObject{{QStringLiteral("device_workapifunc"), true}}).toJson());
+    ZORB_NETMN* net = ZORB_NETMN::getInstance();
+    net->initStart();
+    return net->httpApi->listenPort();
+}
+
+QByteArray recordWindow(const QString& first, const QString& last)
+{
+    return QStringLiteral(R"({"datetime_start": "%1 00:00:00", "datetime_end": "%2 23:59:59"})")
+        .arg(first, last)
+        .toUtf8();
+}
+
+// "time|remarks" of every row of an answer of the record route.
+QStringList answerRows(const ApiAnswer& a)
+{
+    QStringList out;
+    for (const QJsonValue& row : a.result().value(QStringLiteral("record")).toArray())
+        out << row.toArray()[0].toString() + QLatin1Char('|') + row.toArray()[2].toString();
+    return out;
+}
+
+QStringList apiRecords(quint16 port, const QString& day)
+{
+    return answerRows(callApi(port, QStringLiteral("/v18/http/get_records"), recordWindow(day, day)));
+}
+
 // Steps the clock seam to `date` at 12:00 local time and stops it there.
 void setToday(const QString& date)
 {
@@ -101,6 +155,9 @@ private slots:
     void windowRecordsAfterMidnightCheckGoToTheNewDay();
     void windowClearsAndFlushes();
     void missingLogIsRestoredThroughTheRecordedCommands();
+
+    void apiReadsEachDayWhereTheLogKeepsIt();
+    void apiAnswerWrittenAcrossTheMoveReadsEachDayFromItsFile();
 
 private:
     void buildWindow() { f->buildWindow(); }
@@ -316,6 +373,66 @@ void TestOperationLog::missingLogIsRestoredThroughTheRecordedCommands()
     // The template is in place, and the window goes on with it until the restart.
     f->win->FLushAll();
     QCOMPARE(remarksOf(RecordLog::kFile), QStringList{QStringLiteral("程序启动，相机数0")});
+}
+
+// The API asks the log which day its open file holds, not the clock: right
+// after midnight, until the minute's check moves the ended day away, that
+// day (with what the log wrote after midnight) comes from the open file,
+// afterwards from its day file. A day kept in "./RECORD" and open again
+// (the clock set back) is read from both, in the order the next move joins
+// them.
+void TestOperationLog::apiReadsEachDayWhereTheLogKeepsIt()
+{
+    QVERIFY(writeText(RecordLog::kDateFile, kDay.toUtf8()));
+    buildWindow();
+    const quint16 port = startApi(*f->inst);
+    QVERIFY(port != 0);
+    Clock::advance((12 * 3600 + 5) * 1000); // 00:00:05 of the next day
+    f->win->InsertRecord(QStringLiteral("late"), QStringLiteral("run"));
+    const QStringList ended{kDay + QStringLiteral(" 12:00:00|程序启动，相机数0"),
+                            kDay + QStringLiteral(" 00:00:05|late")};
+    QCOMPARE(apiRecords(port, kDay), ended);
+    QCOMPARE(apiRecords(port, kNextDay), QStringList());
+
+    f->win->SlotCheckDate();
+    f->win->InsertRecord(QStringLiteral("early"), QStringLiteral("operate"));
+    QCOMPARE(apiRecords(port, kDay), ended);
+    QCOMPARE(apiRecords(port, kNextDay), QStringList{kNextDay + QStringLiteral(" 00:00:05|early")});
+
+    // Back to the day that is kept already.
+    Clock::advance(-24 * 3600 * 1000);
+    f->win->SlotCheckDate();
+    f->win->InsertRecord(QStringLiteral("again"), QStringLiteral("run"));
+    QCOMPARE(apiRecords(port, kDay), ended + QStringList{kDay + QStringLiteral(" 00:00:05|again")});
+}
+
+// An answer is written day by day on a thread of its own: a move of the day
+// between two of its days leaves every day read from the file holding it
+// then, never the new day's rows under the old date.
+void TestOperationLog::apiAnswerWrittenAcrossTheMoveReadsEachDayFromItsFile()
+{
+    const QString dayBefore = QStringLiteral("2026-03-13");
+    QDir().mkpath(RecordLog::kDayDir);
+    writeDayFile(RecordLog::kDayDir + QStringLiteral("/") + dayBefore + QStringLiteral(".db"),
+                 {QStringLiteral("the day before")});
+    QVERIFY(writeText(RecordLog::kDateFile, kDay.toUtf8()));
+    buildWindow();
+    const quint16 port = startApi(*f->inst);
+    QVERIFY(port != 0);
+    Clock::advance((12 * 3600 - 2) * 1000); // 23:59:58
+
+    RecordWriterHold writer;
+    ApiCall ask(port, QStringLiteral("/v18/http/get_records"), recordWindow(dayBefore, kDay));
+    QVERIFY(writer.waitHeld(kWaitMs));
+    Clock::advance(22 * 1000); // 00:00:20 of the next day
+    f->win->SlotCheckDate();
+    f->win->InsertRecord(QStringLiteral("new day"), QStringLiteral("run"));
+    writer.release();
+    const ApiAnswer a = ask.answer();
+    QCOMPARE(a.status, 200);
+    QCOMPARE(answerRows(a), (QStringList{dayBefore + QStringLiteral(" 01:02:03|the day before"),
+                                         kDay + QStringLiteral(" 12:00:00|程序启动，相机数0")}));
+    QCOMPARE(writer.days(), (QStringList{dayBefore, kDay}));
 }
 
 QTEST_MAIN(TestOperationLog)

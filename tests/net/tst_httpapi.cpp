@@ -9,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
@@ -26,36 +25,22 @@
 #include "net/apihooks.h"
 #include "net/httpapiserver.h"
 #include "net/network.h"
+#include "net/recordanswer.h"
 #include "net/session.h"
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
+#include "apicall.h"
 #include "diskfaults.h"
 #include "logwatch.h"
 #include "rawsocket.h"
+#include "recordwriterhold.h"
 #include "testdb.h"
 #include "testinstall.h"
 #include "waits.h"
 
 namespace {
 
-struct Answer
-{
-    int status = 0;
-    QByteArray head;
-    QByteArray body;
-    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
-    QJsonObject result() const { return json().value(QStringLiteral("result")).toObject(); }
-};
-
-// A finished QProcess without blocking the event loop the handlers run on.
-bool waitFor(QProcess& p, int limitMs = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (p.state() != QProcess::NotRunning && t.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return p.state() == QProcess::NotRunning;
-}
+using Answer = ApiAnswer;
 
 // A subscriber: takes every message sent to it and answers each with its uuid.
 class Subscriber : public QTcpServer
@@ -133,6 +118,85 @@ QByteArray jpegBytes()
     return out;
 }
 
+// The request as a client sends it on a connection of its own.
+QByteArray requestBytes(const QByteArray& body)
+{
+    return "POST /v18/http/get_records HTTP/1.1\r\nUser-Agent: records\r\nContent-Type: application/json\r\n"
+           "Content-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// Five days of a busy machine, 24,000 rows each, in RECORD/<day>.db while
+// it lives.
+struct BusyDays
+{
+    const QStringList days{"2025-03-01", "2025-03-02", "2025-03-03", "2025-03-04", "2025-03-05"};
+    QList<QStringList> rows; // time, operator, remarks, type of each day
+
+    BusyDays()
+    {
+        const int rowsPerDay = 24000;
+        for (int i = 0; i < rowsPerDay; ++i) {
+            const int s = i * 86400 / rowsPerDay;
+            rows << QStringList{
+                QStringLiteral("%1.%2.%3")
+                    .arg(s / 3600, 2, 10, QLatin1Char('0'))
+                    .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+                    .arg(s % 60, 2, 10, QLatin1Char('0')),
+                i % 3 ? QStringLiteral("admin") : QStringLiteral("未登录"),
+                QStringLiteral("修改参数 \"camera %1\": %2 -> %3 \\ \t").arg(i % 8 + 1).arg(i).arg(i + 1),
+                i % 2 ? "set" : "API"};
+        }
+        QDir().mkpath(QStringLiteral("RECORD"));
+        const QString first = file(days[0]);
+        {
+            TestDb db(first);
+            db.exec(QStringLiteral("CREATE TABLE RECORD (recordtime TEXT, recordpassword TEXT, remarks TEXT, "
+                                   "recordtype TEXT, accountName TEXT)"));
+            db.database().transaction();
+            QSqlQuery q = db.query();
+            q.prepare(QStringLiteral("INSERT INTO RECORD VALUES (?, ?, ?, ?, 'x')"));
+            for (const QStringList& r : rows) {
+                for (int c = 0; c < 4; ++c)
+                    q.bindValue(c, r[c]);
+                q.exec();
+            }
+            db.database().commit();
+        }
+        for (int d = 1; d < days.size(); ++d)
+            QFile::copy(first, file(days[d]));
+    }
+    ~BusyDays()
+    {
+        for (const QString& d : days)
+            QFile::remove(file(d));
+    }
+    BusyDays(const BusyDays&) = delete;
+    BusyDays& operator=(const BusyDays&) = delete;
+
+    static QString file(const QString& day) { return QStringLiteral("RECORD/%1.db").arg(day); }
+    static QByteArray window(const QString& first, const QString& last)
+    {
+        return QStringLiteral(R"({"datetime_start": "%1 00:00:00", "datetime_end": "%2 23:59:59"})")
+            .arg(first, last)
+            .toUtf8();
+    }
+    // The one-piece reply of every row of these days.
+    QByteArray reply(const QStringList& of) const
+    {
+        QJsonArray all;
+        for (const QString& d : of) {
+            for (const QStringList& r : rows)
+                all.append(QJsonArray{d + QLatin1Char(' ') + QString(r[0]).replace(QLatin1Char('.'), QLatin1Char(':')),
+                                      r[1], r[2], r[3]});
+        }
+        const QJsonObject whole{{QStringLiteral("code"), 0},
+                                {QStringLiteral("msg"), QStringLiteral("OK")},
+                                {QStringLiteral("result"), QJsonObject{{QStringLiteral("record"), all}}}};
+        return QJsonDocument(whole).toJson(QJsonDocument::Compact);
+    }
+};
+
 } // namespace
 
 class tst_HttpApi : public QObject
@@ -149,6 +213,8 @@ private slots:
     void detectedPicture();
     void records();
     void recordsOfBusyDays();
+    void recordsWithinTheirBudgetOnDisk();
+    void recordWriterStopsWhenItsPeerLeaves();
     void clearCounters();
     void localClock();
     void subscriptionsAndPushes();
@@ -159,6 +225,9 @@ private slots:
 private:
     void configure(bool api);
     Answer call(const QString& route, const QByteArray& body, int maxSeconds = 10);
+    QString answerDir() const { return QDir(net->workspace).filePath(QStringLiteral("tmp")); }
+    // The record answers written beside now.
+    QStringList answerFiles() const { return QDir(answerDir()).entryList(QDir::Files); }
 
     std::unique_ptr<TestInstall> install;
     ZORB_NETMN* net = nullptr;
@@ -194,20 +263,7 @@ void tst_HttpApi::configure(bool api)
 
 Answer tst_HttpApi::call(const QString& route, const QByteArray& body, int maxSeconds)
 {
-    QProcess curl;
-    curl.start(QStringLiteral("curl"),
-               {QStringLiteral("-s"), QStringLiteral("-i"), QStringLiteral("--max-time"), QString::number(maxSeconds),
-                QStringLiteral("-H"), QStringLiteral("Content-Type: application/json"), QStringLiteral("--data-binary"),
-                QString::fromUtf8(body), QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(route)});
-    Answer a;
-    if (!waitFor(curl, maxSeconds * 1000 + 10000))
-        return a;
-    const QByteArray out = curl.readAllStandardOutput();
-    const int e = out.indexOf("\r\n\r\n");
-    a.head = out.left(e);
-    a.body = e < 0 ? QByteArray() : out.mid(e + 4);
-    a.status = a.head.mid(9, 3).toInt();
-    return a;
+    return callApi(port, route, body, maxSeconds);
 }
 
 void tst_HttpApi::refusedWhileOff()
@@ -480,63 +536,18 @@ void tst_HttpApi::records()
 // never a cut 200.
 void tst_HttpApi::recordsOfBusyDays()
 {
-    const int rowsPerDay = 24000;
-    const QStringList days{"2025-03-01", "2025-03-02", "2025-03-03", "2025-03-04", "2025-03-05"};
-    QList<QStringList> rows;
-    for (int i = 0; i < rowsPerDay; ++i) {
-        const int s = i * 86400 / rowsPerDay;
-        rows << QStringList{QStringLiteral("%1.%2.%3")
-                                .arg(s / 3600, 2, 10, QLatin1Char('0'))
-                                .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
-                                .arg(s % 60, 2, 10, QLatin1Char('0')),
-                            i % 3 ? QStringLiteral("admin") : QStringLiteral("未登录"),
-                            QStringLiteral("修改参数 \"camera %1\": %2 -> %3 \\ \t").arg(i % 8 + 1).arg(i).arg(i + 1),
-                            i % 2 ? "set" : "API"};
-    }
-    QDir().mkpath(QStringLiteral("RECORD"));
-    const QString first = QStringLiteral("RECORD/%1.db").arg(days[0]);
-    {
-        TestDb db(first);
-        db.exec(QStringLiteral("CREATE TABLE RECORD (recordtime TEXT, recordpassword TEXT, remarks TEXT, "
-                               "recordtype TEXT, accountName TEXT)"));
-        QVERIFY(db.database().transaction());
-        QSqlQuery q = db.query();
-        q.prepare(QStringLiteral("INSERT INTO RECORD VALUES (?, ?, ?, ?, 'x')"));
-        for (const QStringList& r : rows) {
-            for (int c = 0; c < 4; ++c)
-                q.bindValue(c, r[c]);
-            QVERIFY(q.exec());
-        }
-        QVERIFY(db.database().commit());
-    }
-    for (int d = 1; d < days.size(); ++d)
-        QVERIFY(QFile::copy(first, QStringLiteral("RECORD/%1.db").arg(days[d])));
-    auto cleanDays = qScopeGuard([&days]() {
-        for (const QString& d : days)
-            QFile::remove(QStringLiteral("RECORD/%1.db").arg(d));
-    });
-
-    QJsonArray all;
-    for (const QString& d : days) {
-        for (const QStringList& r : rows)
-            all.append(QJsonArray{d + QLatin1Char(' ') + QString(r[0]).replace(QLatin1Char('.'), QLatin1Char(':')),
-                                  r[1], r[2], r[3]});
-    }
-    const QJsonObject whole{{QStringLiteral("code"), 0},
-                            {QStringLiteral("msg"), QStringLiteral("OK")},
-                            {QStringLiteral("result"), QJsonObject{{QStringLiteral("record"), all}}}};
-    const QByteArray expected = QJsonDocument(whole).toJson(QJsonDocument::Compact);
+    const BusyDays busy;
+    const QByteArray expected = busy.reply(busy.days);
     QVERIFY(expected.size() > Session::maxPendingSendBytes());
 
-    const QByteArray window = R"({"datetime_start": "2025-03-01 00:00:00", "datetime_end": "2025-03-05 23:59:59"})";
-    const QString tmp = QDir(net->workspace).filePath(QStringLiteral("tmp"));
+    const QByteArray window = busy.window(busy.days.first(), busy.days.last());
     const Answer a = call(QStringLiteral("/v18/http/get_records"), window, 120);
     QCOMPARE(a.status, 200);
     QVERIFY(a.head.contains("\r\nContent-Type: application/json\r\nDevice-ID: SN-0042\r\nContent-Length: " +
                             QByteArray::number(expected.size())));
     QCOMPARE(a.body.size(), expected.size());
     QVERIFY(a.body == expected);
-    QTRY_COMPARE_WITH_TIMEOUT(QDir(tmp).entryList(QDir::Files), QStringList(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(answerFiles(), QStringList(), kWaitMs);
 
     // A disk that fills while the answer is written beside.
     {
@@ -546,7 +557,64 @@ void tst_HttpApi::recordsOfBusyDays()
         QCOMPARE(cut.status, 500);
         QCOMPARE(cut.json().value(QStringLiteral("msg")).toString(), QStringLiteral("记录查询失败"));
     }
-    QCOMPARE(QDir(tmp).entryList(QDir::Files), QStringList());
+    QCOMPARE(answerFiles(), QStringList());
+}
+
+// What record answers keep on disk together stays within a quarter of the
+// space free for them: an answer that would go beyond is answered 503 and
+// its file removed, also when it is the answers held for slow readers that
+// fill the budget; once those are sent, the same request is answered.
+void tst_HttpApi::recordsWithinTheirBudgetOnDisk()
+{
+    const BusyDays busy;
+    // A disk of 20 MiB for the answers: 5 MiB for them together. One day is
+    // 2 MiB, five days 10 MiB.
+    const TmpfsDisk disk(answerDir(), 20 * 1024 * 1024);
+    QVERIFY2(disk.isSet(), qPrintable(disk.error()));
+
+    const Answer fiveDays = call(QStringLiteral("/v18/http/get_records"), busy.window(busy.days[0], busy.days[4]), 120);
+    QCOMPARE(fiveDays.status, 503);
+    QCOMPARE(answerFiles(), QStringList());
+
+    // A slow reader holds two days (4 MiB) while one more day is asked.
+    QTcpSocket slow;
+    holdBackReads(slow);
+    slow.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(slow.waitForConnected(5000));
+    slow.write(requestBytes(busy.window(busy.days[0], busy.days[1])));
+    QTRY_VERIFY_WITH_TIMEOUT(slow.bytesAvailable() > 0, kWaitMs); // written whole, being sent
+    QCOMPARE(answerFiles().size(), 1);
+    const QByteArray oneDay = busy.window(busy.days[2], busy.days[2]);
+    QCOMPARE(call(QStringLiteral("/v18/http/get_records"), oneDay, 120).status, 503);
+    QCOMPARE(answerFiles().size(), 1);
+
+    slow.abort();
+    QTRY_COMPARE_WITH_TIMEOUT(answerFiles(), QStringList(), kWaitMs);
+    const Answer later = call(QStringLiteral("/v18/http/get_records"), oneDay, 120);
+    QCOMPARE(later.status, 200);
+    QVERIFY(later.body == busy.reply({busy.days[2]}));
+    QTRY_COMPARE_WITH_TIMEOUT(answerFiles(), QStringList(), kWaitMs);
+}
+
+// A peer that leaves while its answer is written stops the writing: no
+// further day is read and the file goes, so other peers are not kept on 503
+// by an answer nobody takes.
+void tst_HttpApi::recordWriterStopsWhenItsPeerLeaves()
+{
+    const BusyDays busy;
+    RecordWriterHold writer;
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(peer.waitForConnected(5000));
+    peer.write(requestBytes(busy.window(busy.days.first(), busy.days.last())));
+    QVERIFY(writer.waitHeld(kWaitMs));
+    QCOMPARE(answerFiles().size(), 1);
+    peer.abort();
+    QTRY_COMPARE_WITH_TIMEOUT(net->httpApi->reactor()->sessionCount(), 0, kWaitMs);
+
+    writer.release();
+    QTRY_COMPARE_WITH_TIMEOUT(answerFiles(), QStringList(), kWaitMs);
+    QCOMPARE(writer.days(), QStringList{busy.days.first()});
 }
 
 // A reset whose counter file could not be written is refused, not passed

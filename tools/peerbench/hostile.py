@@ -544,17 +544,17 @@ def file_hog3():
 RECORD_ROWS = 24000
 
 
-def record_rows():
+def record_rows(per_day=RECORD_ROWS):
     """the rows of one day: time, operator, remarks, type"""
     rows = []
-    for i in range(RECORD_ROWS):
-        t = i * 86400 // RECORD_ROWS
+    for i in range(per_day):
+        t = i * 86400 // per_day
         rows.append((f"{t // 3600:02d}.{t // 60 % 60:02d}.{t % 60:02d}", "admin" if i % 3 else "未登录",
                      f"修改参数 \"camera {i % 8 + 1}\": {i} -> {i + 1}", ("set", "operate", "API")[i % 3]))
     return rows
 
 
-def write_days(home, days):
+def write_days(home, days, per_day=RECORD_ROWS):
     """day files RECORD/<date>.db for the dates, the rows the query gives"""
     import shutil, sqlite3
     folder = os.path.join(home, "RECORD")
@@ -565,7 +565,7 @@ def write_days(home, days):
     db = sqlite3.connect(first)
     db.execute("CREATE TABLE RECORD (recordtime TEXT, recordpassword TEXT, remarks TEXT, recordtype TEXT, "
                "accountName TEXT)")
-    db.executemany("INSERT INTO RECORD VALUES (?, ?, ?, ?, 'peerbench')", record_rows())
+    db.executemany("INSERT INTO RECORD VALUES (?, ?, ?, ?, 'peerbench')", record_rows(per_day))
     db.commit()
     rows = db.execute("SELECT * FROM RECORD WHERE recordtime BETWEEN '00.00.00' AND '23.59.59'").fetchall()
     db.close()
@@ -603,6 +603,18 @@ def record_request(days):
             b"Content-Length: " + str(len(body)).encode() + b"\r\n\r\n" + body)
 
 
+def reply_head(buf):
+    """(status line, announced body length, the body's bytes in buf) once buf holds the whole head, else None"""
+    e = buf.find(b"\r\n\r\n")
+    if e < 0:
+        return None
+    length = 0
+    for line in buf[:e].split(b"\r\n"):
+        if line.lower().startswith(b"content-length:"):
+            length = int(line.split(b":")[1])
+    return buf[:buf.find(b"\r\n")].decode(errors="replace"), length, buf[e + 4:]
+
+
 def record_client(port, days, out, k, limit, retries=20):
     """asks for the days and reads the answer as it comes: (status, length, bytes, sha256, seconds to the
     last byte, times answered 503); a 503 (the route busy) is asked again 0.2 s later"""
@@ -626,18 +638,14 @@ def record_once(port, days, limit):
         while length is None or total < length:
             d = s.recv(1 << 20)
             if not d:
+                status += " (closed by the server)" if length is None else ""
                 break
             if length is None:
                 buf += d
-                e = buf.find(b"\r\n\r\n")
-                if e < 0:
+                head = reply_head(buf)
+                if head is None:
                     continue
-                status = buf[:buf.find(b"\r\n")].decode(errors="replace")
-                length = 0
-                for line in buf[:e].split(b"\r\n"):
-                    if line.lower().startswith(b"content-length:"):
-                        length = int(line.split(b":")[1])
-                d = buf[e + 4:]
+                status, length, d = head
             h.update(d)
             total += len(d)
         s.close()
@@ -646,7 +654,7 @@ def record_once(port, days, limit):
     return (status, length, total, h.hexdigest())
 
 
-def records(n_clients, n_days, row, limit=600, growth_stop_mb=4096):
+def records(n_clients, n_days, row, limit=600, growth_stop_mb=4096, per_day=RECORD_ROWS):
     """n clients at once ask for the records of n_days busy days"""
     import datetime
     if not MONITOR:
@@ -656,7 +664,7 @@ def records(n_clients, n_days, row, limit=600, growth_stop_mb=4096):
     home = os.readlink(f"/proc/{MONITOR}/cwd")
     today = datetime.date.today()
     days = [today - datetime.timedelta(days=n_days - i) for i in range(n_days)]
-    rows = write_days(home, days)
+    rows = write_days(home, days, per_day)
     length, digest = expected_answer(days, rows)
     watch = Watch(p, 10100)
     out = [None] * n_clients
@@ -691,8 +699,8 @@ def records(n_clients, n_days, row, limit=600, growth_stop_mb=4096):
 
 
 def records_year():
-    """records over 366 days of 24,000 rows"""
-    records(1, 366, "records_year")
+    """records over 366 days of 8,000 rows (234 MiB, within the 256 MiB the answers may hold on disk)"""
+    records(1, 366, "records_year", per_day=8000)
 
 
 def records_5days_2():
@@ -705,9 +713,122 @@ def records_5days_4():
     records(4, 5, "records_5days_4")
 
 
+def answer_files_bytes(folder):
+    """bytes the record answers hold in folder now"""
+    total = 0
+    try:
+        for e in os.scandir(folder):
+            if e.name.startswith("records-"):
+                try:
+                    total += e.stat().st_blocks * 512
+                except OSError:
+                    pass
+    except OSError:
+        pass
+    return total
+
+
+def slow_record_reader(port, days, out, k, stop, rate=4096):
+    """asks for the days and takes rate bytes a second until the answer is whole or stop is set:
+    (status, bytes of the body announced, bytes taken)"""
+    status, length, taken = "no answer", None, 0
+    try:
+        s = socket.socket()
+        tiny(s)
+        s.settimeout(1)
+        s.connect(("127.0.0.1", port))
+        s.sendall(record_request(days))
+        buf = b""
+        while not stop[0] and (length is None or taken < length):
+            try:
+                d = s.recv(rate)
+            except socket.timeout:
+                continue
+            if not d:
+                status += " (closed by the server)" if length is None else ""
+                break
+            if length is None:
+                buf += d
+                head = reply_head(buf)
+                if head is None:
+                    continue
+                status, length, body = head
+                taken = len(body)
+            else:
+                taken += len(d)
+            out[k] = (status, length, taken)
+            time.sleep(1)
+        s.close()
+    except OSError as e:
+        status = f"{status} ({e.__class__.__name__})"
+    out[k] = (status, length, taken)
+
+
+def records_slow(n_clients, n_days, per_day, row, hold=60):
+    """n clients ask for n_days of per_day rows, 0.5 s apart, and take 4 KiB a second each; they leave
+    hold seconds after the last of them had its answer's head"""
+    import datetime
+    if not MONITOR:
+        print(f"{row}: runs against the whole monitor only (monitor.sh)")
+        return
+    p = Running(MONITOR)
+    home = os.readlink(f"/proc/{MONITOR}/cwd")
+    tmp = os.path.join(home, "cnt_net/workspace/tmp")
+    os.makedirs(tmp, exist_ok=True)
+    today = datetime.date.today()
+    days = [today - datetime.timedelta(days=n_days - i) for i in range(n_days)]
+    write_days(home, days, per_day)
+    length, _ = expected_answer(days, record_rows(per_day))
+    fs = os.statvfs(tmp)
+    budget = min(256 << 20, fs.f_bavail * fs.f_frsize // 4)
+    watch = Watch(p, 10100)
+    out = [("no answer", None, 0)] * n_clients
+    stop = [False]
+    clients = [threading.Thread(target=slow_record_reader, args=(10100, days, out, k, stop))
+               for k in range(n_clients)]
+    t0 = time.time()
+    for t in clients:
+        t.start()
+        time.sleep(0.5)  # one after the other: none meets the route still busy with the one before
+    held_peak, all_heads = 0, None
+    while any(t.is_alive() for t in clients):
+        held_peak = max(held_peak, answer_files_bytes(tmp))
+        if all_heads is None and all(o[1] is not None for o in out):
+            all_heads = time.time()
+        if (all_heads is not None and time.time() - all_heads > hold) or time.time() - t0 > 900:
+            stop[0] = True
+        time.sleep(0.25)
+    for t in clients:
+        t.join()
+    left = answer_files_bytes(tmp)
+    for _ in range(40):
+        if not left:
+            break
+        time.sleep(0.25)
+        left = answer_files_bytes(tmp)
+    under = watch.stop()
+    kinds = {}
+    for o in out:
+        kinds[o[0]] = kinds.get(o[0], 0) + 1
+    print(f"{row}: {under}; answer {length >> 20} MiB each; disk held by the answers at most {held_peak >> 20} MiB "
+          f"of a budget of {budget >> 20} MiB; status {kinds}; "
+          f"heads after {(all_heads or time.time()) - t0:.0f} s; {left >> 20} MiB left after the readers went")
+
+
+def records_year_8slow():
+    """eight slow readers of 366 days of 24,000 rows"""
+    records_slow(8, 366, RECORD_ROWS, "records_year_8slow")
+
+
+def records_year_8slow_small():
+    """eight slow readers of 366 days of 1,500 rows (48 MB an answer)"""
+    records_slow(8, 366, 1500, "records_year_8slow_small")
+
+
 ROWS = [modbus_flood, modbus_idle, modbus_writes, http_idle, http_noread, http_sequential, udp_partials,
         sdk_init, http_pipeline, http_pipeline16, http_pipeline_reader, relay_flood,
-        file_hog, file_hog3, records_year, records_5days_2, records_5days_4]
+        file_hog, file_hog3, records_year, records_5days_2, records_5days_4, records_year_8slow,
+        records_year_8slow_small]
 
 
 def http_bigbodies(n=8, size=60 * 1024 * 1024, secs=30):
