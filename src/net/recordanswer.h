@@ -50,7 +50,9 @@ public:
 class RecordAnswerFiles : public std::enable_shared_from_this<RecordAnswerFiles>
 {
 public:
-    static constexpr qint64 kMaxBytes = 256LL * 1024 * 1024;
+    // A busy year of records is some 700 MiB: one such answer goes out
+    // whole where the disk has room for it.
+    static constexpr qint64 kMaxBytes = 1024LL * 1024 * 1024;
 
     // A new empty file "records-XXXXXX.json" in dir, counted until it is
     // removed (when the last holder lets go); null when none can be made.

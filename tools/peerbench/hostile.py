@@ -699,8 +699,8 @@ def records(n_clients, n_days, row, limit=600, growth_stop_mb=4096, per_day=RECO
 
 
 def records_year():
-    """records over 366 days of 8,000 rows (234 MiB, within the 256 MiB the answers may hold on disk)"""
-    records(1, 366, "records_year", per_day=8000)
+    """records over 366 days of 24,000 rows"""
+    records(1, 366, "records_year")
 
 
 def records_5days_2():
