@@ -780,7 +780,7 @@ def records_slow(n_clients, n_days, per_day, row, hold=60):
     write_days(home, days, per_day)
     length, _ = expected_answer(days, record_rows(per_day))
     fs = os.statvfs(tmp)
-    budget = min(256 << 20, fs.f_bavail * fs.f_frsize // 4)
+    budget = min(1 << 30, fs.f_bavail * fs.f_frsize // 4)
     watch = Watch(p, 10100)
     out = [("no answer", None, 0)] * n_clients
     stop = [False]
