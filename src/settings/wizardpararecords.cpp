@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QMutexLocker>
 #include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlTableModel>
@@ -10,7 +11,7 @@
 
 #include "core/main.h"
 #include "monitor/recordlog.h"
-#include "platform/clock.h"
+#include "net/recordanswer.h"
 #include "settings/columnreorderproxymodel.h"
 #include "settings/recorddays.h"
 #include "settings/wizardparawidget.h"
@@ -60,8 +61,14 @@ void WizardParaWidget::SlotToRecord()
     if (curPage == kRecordPage)
         return;
     recordDays->clear();
-    recordDays->addItems(
-        RecordDays::list(Clock::currentDateTime().date().toString(QStringLiteral("yyyy-MM-dd")), RecordLog::kDayDir));
+    // The open log's day, not the clock's: up to a minute after midnight the
+    // log still holds the day that has ended.
+    QDate open;
+    {
+        QMutexLocker held(&OpenRecordDay::lock());
+        open = OpenRecordDay::get();
+    }
+    recordDays->addItems(RecordDays::list(open.toString(QStringLiteral("yyyy-MM-dd")), RecordLog::kDayDir));
     recordDays->setCurrentRow(0);
     UpdateRecord(recordDays->item(0));
     curPage = kRecordPage;

@@ -65,6 +65,7 @@ private slots:
     void columnOrder();
     void dayList();
     void pageShowsTodayAndUpgradesOldDays();
+    void pageNamesTheDayTheLogHoldsAfterMidnight();
 
 private:
     std::unique_ptr<WindowFixture> f;
@@ -172,6 +173,34 @@ void TestRecordPage::pageShowsTodayAndUpgradesOldDays()
     panel->UpdateRecord(panel->recordDays->item(2));
     QVERIFY(!panel->recordTable->model());
     QVERIFY(QFileInfo("RECORD/2026-03-11.db").isDir());
+}
+
+// Up to a minute after midnight the open log still holds the day that has
+// ended: the page lists it under that day, and under both days once the log
+// has moved it.
+void TestRecordPage::pageNamesTheDayTheLogHoldsAfterMidnight()
+{
+    Clock::setFrozen(true);
+    const QDateTime noon(QDate(2026, 3, 14), QTime(12, 0));
+    Clock::advance(noon.toMSecsSinceEpoch() - Clock::nowMs());
+    pages = std::make_unique<SettingsPages>();
+    gpPageHooks = pages.get();
+    f->build(1);
+    Clock::advance((12 * 3600 + 5) * 1000); // 00:00:05 of the next day
+    f->win->InsertRecord(QStringLiteral("late"), QStringLiteral("run"));
+    WizardParaWidget* panel = pages->panel();
+
+    panel->SlotToRecord();
+    QCOMPARE(listed(panel->recordDays), QStringList{"2026-03-14"});
+    QVERIFY(!shownRows(panel->recordTable).filter(QRegularExpression("\\|late$")).isEmpty());
+
+    f->win->SlotCheckDate();
+    panel->curPage = 0;
+    panel->SlotToRecord();
+    QCOMPARE(listed(panel->recordDays), (QStringList{"2026-03-15", "2026-03-14"}));
+    panel->recordDays->setCurrentRow(1);
+    panel->UpdateRecord(panel->recordDays->item(1));
+    QVERIFY(!shownRows(panel->recordTable).filter(QRegularExpression("\\|late$")).isEmpty());
 }
 
 QTEST_MAIN(TestRecordPage)
