@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <sys/time.h>
 
+#include "core/savefile.h"
+
 QString linux_kernel_proc_version;
 int gfLED = 0;
 WizardPara* gpWPara = nullptr;
@@ -45,16 +47,20 @@ void writeVersionToJson()
                 obj = doc.object();
         }
     }
-    // Written to a temporary file and renamed: a power cut leaves the old
-    // file or the new one, never an empty one that would switch every
-    // network service off at the next start.
+    // Written to a temporary file and swapped in only when whole: a power
+    // cut or a full disk leaves the old file, never an empty or cut one
+    // that would switch every network service off at the next start.
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly)) {
+        qWarning().noquote() << "cannot write" << path << out.errorString();
         return;
+    }
     obj.insert(QStringLiteral("version"), QString::fromLatin1(kSoftwareVersion));
     obj.insert(QStringLiteral("camcount"), numCamera);
     out.write(QJsonDocument(obj).toJson(QJsonDocument::Indented));
-    out.commit();
+    QString why;
+    if (!commitWhole(out, &why))
+        qWarning().noquote() << "cannot write" << path << why;
 }
 
 QString funcNumberToQString(int a, int b)

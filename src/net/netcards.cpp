@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include "core/savefile.h"
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
 #include "platform/syspaths.h"
@@ -297,8 +298,9 @@ bool NetworkManager::writeCardFile(bool wifi, const QJsonArray& cards)
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QJsonObject doc{{QStringLiteral("netcard_info"), cards}};
     f.write(QJsonDocument(doc).toJson(QJsonDocument::Indented));
-    if (!f.commit()) {
-        qWarning().noquote() << "cannot write the card file" << path << f.errorString();
+    QString why;
+    if (!commitWhole(f, &why)) {
+        qWarning().noquote() << "cannot write the card file" << path << why;
         return false;
     }
     return true;

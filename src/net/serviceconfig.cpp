@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include "core/savefile.h"
+
 namespace {
 
 bool readObject(QJsonObject* out)
@@ -72,8 +74,9 @@ bool NetServiceConfig::save() const
         return false;
     }
     f.write(QJsonDocument(o).toJson(QJsonDocument::Indented));
-    if (!f.commit()) {
-        qWarning().noquote() << "cannot write" << path() << f.errorString();
+    QString why;
+    if (!commitWhole(f, &why)) {
+        qWarning().noquote() << "cannot write" << path() << why;
         return false;
     }
     return true;

@@ -12,6 +12,7 @@
 #include <csignal>
 
 #include "core/main.h"
+#include "diskfaults.h"
 #include "testdb.h"
 #include "testinstall.h"
 #include "waits.h"
@@ -23,6 +24,7 @@ private slots:
     void versionFile_data();
     void versionFile();
     void versionFileUnwritableFolder();
+    void versionFileOnAFullDisk();
     void programStartsInOrder_data();
     void programStartsInOrder();
     void damagedDatabaseSaysWhyOnStandardError();
@@ -95,8 +97,30 @@ void TestStartup::versionFileUnwritableFolder()
 {
     TestInstall inst;
     QVERIFY(QDir(inst.path(QStringLiteral("cnt_net"))).removeRecursively());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^cannot write")));
     writeVersionToJson(); // nothing written, no crash
     QVERIFY(!QFile::exists(inst.path(QStringLiteral("cnt_net/config.json"))));
+}
+
+// A disk that takes the new file only in part keeps the old one as it was:
+// a cut file would switch every network service off at the next start.
+void TestStartup::versionFileOnAFullDisk()
+{
+    TestInstall inst;
+    QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    const QByteArray old = R"({"device_workapifunc": true, "version": "1.0"})";
+    QVERIFY(TestInstall::writeFile(inst.path(QStringLiteral("cnt_net/config.json")), old));
+    {
+        const FileSizeLimit full(16);
+        QVERIFY(full.isSet());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^cannot write")));
+        writeVersionToJson();
+    }
+    QFile f(inst.path(QStringLiteral("cnt_net/config.json")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), old);
+    QCOMPARE(QDir(inst.path(QStringLiteral("cnt_net"))).entryList({"config.json*"}, QDir::Files | QDir::Hidden),
+             QStringList{"config.json"});
 }
 
 void TestStartup::programStartsInOrder_data()

@@ -10,7 +10,9 @@
 #include <memory>
 #include <sys/stat.h>
 
+#include "diskfaults.h"
 #include "net/netcards.h"
+#include "net/serviceconfig.h"
 #include "platform/commandrunner.h"
 #include "platform/syspaths.h"
 #include "testinstall.h"
@@ -66,6 +68,8 @@ private slots:
     void nothingListed();
     void meter();
     void cardFilesWritten();
+    void cutFileKeepsTheOld_data();
+    void cutFileKeepsTheOld();
     void wifiScan();
 
 private:
@@ -346,6 +350,49 @@ void tst_NetCards::cardFilesWritten()
     QVERIFY(QDir().mkpath(dir + "/netplan_prejson.txt"));
     QVERIFY(!NetworkManager::writeCardFile(false, QJsonArray{card("eth0", "10.0.0.3")}));
     QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"wifi_prejson.txt"});
+}
+
+enum Writer
+{
+    WiredCards,
+    WifiCards,
+    ServiceConfig
+};
+
+void tst_NetCards::cutFileKeepsTheOld_data()
+{
+    QTest::addColumn<int>("writer");
+    QTest::addColumn<QString>("file"); // under the installation; "/..." under the mapped root
+    QTest::newRow("wired cards") << int(WiredCards) << "/etc/netplan/netplan_prejson.txt";
+    QTest::newRow("wifi cards") << int(WifiCards) << "/etc/netplan/wifi_prejson.txt";
+    QTest::newRow("service config") << int(ServiceConfig) << NetServiceConfig::path();
+}
+
+// A disk that takes the new file only in part: the old file stays byte for
+// byte, nothing is left beside it, and the writer says it failed.
+void tst_NetCards::cutFileKeepsTheOld()
+{
+    QFETCH(int, writer);
+    QFETCH(QString, file);
+    const QString path = file.startsWith('/') ? install->sysroot() + file : install->path(file);
+    const QByteArray old = "{\"old\": 1}\n";
+    QVERIFY(TestInstall::writeFile(path, old));
+    bool written = true;
+    {
+        const FileSizeLimit full(32); // the new file is larger
+        QVERIFY(full.isSet());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^cannot write"));
+        if (writer == ServiceConfig)
+            written = NetServiceConfig().save();
+        else
+            written = NetworkManager::writeCardFile(writer == WifiCards, QJsonArray{card("eth0", "10.0.0.2")});
+    }
+    QVERIFY(!written);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), old);
+    const QFileInfo info(path);
+    QCOMPARE(info.dir().entryList({info.fileName() + '*'}, QDir::Files | QDir::Hidden), QStringList{info.fileName()});
 }
 
 void tst_NetCards::wifiScan()
