@@ -12,6 +12,7 @@
 #include "accounts/accountinfo.h"
 #include "accounts/accountmanager.h"
 #include "accounts/storeddialog.h"
+#include "core/savefile.h"
 #include "widgets/warnbox.h"
 
 FaceAdminHooks& faceAdminHooks()
@@ -66,7 +67,7 @@ FaceRegistration storeFaceRegistration(AccountManager& manager, const QString& n
     const QVector<double> before = manager.getAccountInfoFromName(name).faceData;
     if (!manager.modifyAccountInfoFaceData(name, descriptor))
         return FaceRegistration::NotStored;
-    if (!file.commit()) {
+    if (!commitWhole(file)) {
         manager.modifyAccountInfoFaceData(name, before);
         return FaceRegistration::PictureNotWritten;
     }

@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <algorithm>
 
+#include "core/savefile.h"
 #include "platform/clock.h"
 #include "platform/mountpoint.h"
 #include "platform/syspaths.h"
@@ -193,7 +194,7 @@ bool Copy2MoveDisk::writeImage(const QString& path, const QImage& image, const Q
     // Written beside and renamed when whole: a full or read-only stick
     // keeps no cut file.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "JPG") || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "JPG") || !commitWhole(file))
         return false;
     // Unmounted while it was written: it may have landed on the system disk.
     if (!isMountPoint(mount)) {

@@ -12,6 +12,7 @@
 
 #include "core/dbrecovery.h"
 #include "core/miscfunc.h"
+#include "core/savefile.h"
 #include "net/recordanswer.h"
 
 const QString RecordLog::kFile = QStringLiteral("RECORD.db");
@@ -139,8 +140,9 @@ bool RecordLog::writeDate(const QString& date)
 {
     QSaveFile file(kDateFile);
     const QByteArray bytes = date.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qWarning("%s not written: %s", qPrintable(kDateFile), qPrintable(file.errorString()));
+    QString why;
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !commitWhole(file, &why)) {
+        qWarning("%s not written: %s", qPrintable(kDateFile), qPrintable(why.isEmpty() ? file.errorString() : why));
         return false;
     }
     return true;

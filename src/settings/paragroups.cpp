@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 
+#include "core/savefile.h"
 #include "core/wizardpara.h"
 #include "settings/updatepackage.h"
 
@@ -128,9 +129,11 @@ bool writeSwapList(const QVector<Target>& targets)
     const QByteArray text = QJsonDocument(list).toJson();
     // Written beside and renamed: the list is there whole or not at all.
     QSaveFile file(kSwapList);
-    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
+    QString why;
+    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && commitWhole(file, &why))
         return true;
-    qWarning("parameter group: %s not written: %s", qPrintable(kSwapList), qPrintable(file.errorString()));
+    qWarning("parameter group: %s not written: %s", qPrintable(kSwapList),
+             qPrintable(why.isEmpty() ? file.errorString() : why));
     return false;
 }
 

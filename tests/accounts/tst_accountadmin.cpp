@@ -437,6 +437,24 @@ void TestAccountAdmin::faceRegistrationStore()
     QCOMPARE(onDisk.size(), QSize(160, 120));
     QCOMPARE(onDisk.pixelColor(10, 30), QColor(0, 255, 0)); // the face frame, green
     QCOMPARE(onDisk.pixelColor(100, 100), QColor(30, 20, 10));
+
+    // A disk that takes all of the new picture but its last byte: the
+    // picture and the descriptor stay as they were.
+    QFile stored(picture);
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    const QByteArray pictureBefore = stored.readAll();
+    stored.close();
+    {
+        FileSizeLimit disk(pictureBefore.size() - 1);
+        QVERIFY(disk.isSet());
+        QCOMPARE(storeFaceRegistration(*m, "operator", QVector<double>(128, 0.5), {},
+                                       cv::Mat(120, 160, CV_8UC3, cv::Scalar(90, 90, 90))),
+                 FaceRegistration::PictureNotWritten);
+    }
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QCOMPARE(stored.readAll(), pictureBefore);
+    stored.close();
+    QCOMPARE(m->getAccountInfoFromName("operator").faceData, descriptor);
     QCOMPARE(restart()->getAccountInfoFromName("operator").faceData, descriptor);
 
     deleteFaceRegistration(*m, "operator");

@@ -274,32 +274,40 @@ void TestCopy2MoveDisk::pulledDiskGetsNoWrites()
 
 void TestCopy2MoveDisk::failedCopyIsKeptAndToldOnce_data()
 {
-    QTest::addColumn<bool>("readOnly");
-    QTest::newRow("full stick") << false;
-    QTest::newRow("read-only stick") << true;
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("full stick") << "full stick";
+    QTest::newRow("read-only stick") << "read-only stick";
+    // A small picture is written in one go when the file is closed: the
+    // stick takes part of it without an error.
+    QTest::newRow("stick that takes part of a file") << "file size limit";
 }
 
 // A copy that fails leaves no partial file, keeps its image queued and is
 // told once; when there is room again, it is written.
 void TestCopy2MoveDisk::failedCopyIsKeptAndToldOnce()
 {
-    QFETCH(bool, readOnly);
+    QFETCH(QString, fault);
     Clock::setScale(1000);
     Clock::setFrozen(true);
     QSignalSpy told(queue(), &Copy2MoveDisk::copyFailed);
     queue()->diskInfoChange({disk("AAAA", "/mnt")});
     queue()->start();
-    queue()->add_map_actqueue(mInst->path(QStringLiteral("alarmimage/camera1/detect1/NG")), QStringLiteral("big"),
-                              noise());
+    const bool small = fault == QLatin1String("file size limit");
+    queue()->add_map_actqueue(mInst->path(QStringLiteral("alarmimage/camera1/detect1/NG")), QStringLiteral("shot"),
+                              small ? filled(Qt::green) : noise());
     const QString folder = base() + today() + QStringLiteral("/camera1/detect1/NG");
-    const QString file = folder + QStringLiteral("/big.jpg");
+    const QString file = folder + QStringLiteral("/shot.jpg");
     QCOMPARE(queue()->queuedPaths(), QStringList{file});
 
     const QString filler = mnt() + QStringLiteral("/filler");
     std::unique_ptr<ReadOnlyFolder> locked;
-    if (readOnly) {
+    std::unique_ptr<FileSizeLimit> limit;
+    if (fault == QLatin1String("read-only stick")) {
         locked = std::make_unique<ReadOnlyFolder>(mnt());
         QVERIFY2(locked->isSet(), qPrintable(locked->error()));
+    } else if (small) {
+        limit = std::make_unique<FileSizeLimit>(100);
+        QVERIFY(limit->isSet());
     } else {
         // 8 KB left on the stick.
         QVERIFY(TestInstall::writeFile(filler, QByteArray(int(QStorageInfo(mnt()).bytesAvailable() - 8192), 'f')));
@@ -313,6 +321,7 @@ void TestCopy2MoveDisk::failedCopyIsKeptAndToldOnce()
     QCOMPARE(told.count(), 1);
 
     locked.reset();
+    limit.reset();
     QFile::remove(filler);
     queue()->writeNext();
     QVERIFY(queue()->queuedPaths().isEmpty());

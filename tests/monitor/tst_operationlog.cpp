@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 
 #include "apicall.h"
+#include "diskfaults.h"
+#include "logwatch.h"
 #include "modalanswerer.h"
 #include "monitor/recordlog.h"
 #include "net/httpapiserver.h"
@@ -202,13 +204,16 @@ void TestOperationLog::dateFile_data()
     QTest::addColumn<QByteArray>("content"); // "<none>": no file
     QTest::addColumn<QString>("date");
     QTest::addColumn<bool>("rewritten");
-    QTest::newRow("a date") << QByteArray("2026-03-13") << QStringLiteral("2026-03-13") << false;
-    QTest::newRow("a date and a line end") << QByteArray("2026-03-13\n") << QStringLiteral("2026-03-13") << false;
-    QTest::newRow("no file") << QByteArray("<none>") << kDay << true;
-    QTest::newRow("empty") << QByteArray("") << kDay << true;
-    QTest::newRow("no such day") << QByteArray("2026-02-30") << kDay << true;
-    QTest::newRow("not a date") << QByteArray("../../etc/x") << kDay << true;
-    QTest::newRow("other form") << QByteArray("14.03.2026") << kDay << true;
+    QTest::addColumn<int>("limit"); // the largest file the disk takes; 0: no limit
+    QTest::newRow("a date") << QByteArray("2026-03-13") << QStringLiteral("2026-03-13") << false << 0;
+    QTest::newRow("a date and a line end") << QByteArray("2026-03-13\n") << QStringLiteral("2026-03-13") << false << 0;
+    QTest::newRow("no file") << QByteArray("<none>") << kDay << true << 0;
+    QTest::newRow("empty") << QByteArray("") << kDay << true << 0;
+    QTest::newRow("no such day") << QByteArray("2026-02-30") << kDay << true << 0;
+    QTest::newRow("not a date") << QByteArray("../../etc/x") << kDay << true << 0;
+    QTest::newRow("other form") << QByteArray("14.03.2026") << kDay << true << 0;
+    // Half of today's date fits: the file stays as it was, and that is told.
+    QTest::newRow("no such day, full disk") << QByteArray("2026-02-30") << kDay << false << 5;
 }
 
 // A date that cannot name a day file is never used: the log takes today.
@@ -217,13 +222,23 @@ void TestOperationLog::dateFile()
     QFETCH(QByteArray, content);
     QFETCH(QString, date);
     QFETCH(bool, rewritten);
+    QFETCH(int, limit);
     QFile::remove(RecordLog::kDateFile);
     if (content != "<none>")
         QVERIFY(writeText(RecordLog::kDateFile, content));
     RecordLog log;
-    log.loadDate(kDay);
+    LogWatch warnings;
+    {
+        std::unique_ptr<FileSizeLimit> disk;
+        if (limit > 0) {
+            disk = std::make_unique<FileSizeLimit>(limit);
+            QVERIFY(disk->isSet());
+        }
+        log.loadDate(kDay);
+    }
     QCOMPARE(log.date(), date);
     QCOMPARE(fileText(RecordLog::kDateFile), rewritten ? kDay : QString::fromUtf8(content));
+    QCOMPARE(warnings.count(QStringLiteral("time.txt not written")), limit > 0 ? 1 : 0);
     // Nothing to rotate on the day it names.
     QVERIFY(!log.rotate(date));
     QVERIFY(QDir(RecordLog::kDayDir).isEmpty());

@@ -288,19 +288,31 @@ void TestParaGroups::restoreIsAllOrNothing_data()
     // A mount point cannot be moved: the swap fails after PARAM.db,
     // cammer11 and cammer13 were swapped in.
     QTest::newRow("a folder that cannot move") << "mount point";
+    // The list of what the swap replaces is written last and is cut.
+    QTest::newRow("a disk that takes part of a file") << "file size limit";
 }
 
 // A restore that cannot finish leaves the working setup as it was: the
 // parameters, the folders it would replace, the one it would merge into,
 // and nothing left of the attempt (the working PARAM.db was deleted and
 // the template folders removed before the copy failed). The group's
-// PARAM.db of 400 KB does not fit a disk that takes files up to 256 KB.
+// PARAM.db of 400 KB does not fit a disk that takes files up to 256 KB;
+// with a disk of 12 KB files every copy fits, but the list of 56 entries
+// of 200 characters that the swap would replace (14 KB) does not.
 void TestParaGroups::restoreIsAllOrNothing()
 {
     QFETCH(QString, fault);
+    const bool partly = fault == QLatin1String("file size limit");
+    const qint64 limit = partly ? 12 * 1024 : 256 * 1024;
     writeParamDb("paraGroup/g1/PARAM.db", parameterDocument());
-    TestDb("paraGroup/g1/PARAM.db")
-        .exec(QStringLiteral("insert into sysparam values('padding', '%1')").arg(QString(400 * 1024, 'p')));
+    if (partly) {
+        for (int i = 0; i < 56; ++i)
+            QVERIFY(write(QStringLiteral("paraGroup/g1/%1").arg(i, 200, 10, QLatin1Char('n')), "entry"));
+        QVERIFY(QFileInfo("paraGroup/g1/PARAM.db").size() <= limit);
+    } else {
+        TestDb("paraGroup/g1/PARAM.db")
+            .exec(QStringLiteral("insert into sysparam values('padding', '%1')").arg(QString(400 * 1024, 'p')));
+    }
     QVERIFY(write("paraGroup/g1/cammer11/template1.bmp", "g11"));
     QVERIFY(write("paraGroup/g1/cammer13/template1.bmp", "g13"));
     QVERIFY(write("PARAM.db", "working parameters"));
@@ -311,8 +323,8 @@ void TestParaGroups::restoreIsAllOrNothing()
     const QStringList groups = entries("paraGroup");
 
     bool restored = true;
-    if (fault == QLatin1String("full disk")) {
-        FileSizeLimit disk(256 * 1024);
+    if (fault == QLatin1String("full disk") || partly) {
+        FileSizeLimit disk(limit);
         QVERIFY(disk.isSet());
         restored = ParaGroups::restore(QStringLiteral("g1"), 1, 2);
     } else if (fault == QLatin1String("read-only disk")) {
