@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <cstdio>
 #include <sys/time.h>
 
@@ -50,16 +49,10 @@ void writeVersionToJson()
     // Written to a temporary file and swapped in only when whole: a power
     // cut or a full disk leaves the old file, never an empty or cut one
     // that would switch every network service off at the next start.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
-        qWarning().noquote() << "cannot write" << path << out.errorString();
-        return;
-    }
     obj.insert(QStringLiteral("version"), QString::fromLatin1(kSoftwareVersion));
     obj.insert(QStringLiteral("camcount"), numCamera);
-    out.write(QJsonDocument(obj).toJson(QJsonDocument::Indented));
     QString why;
-    if (!commitWhole(out, &why))
+    if (!writeWhole(path, QJsonDocument(obj).toJson(QJsonDocument::Indented), &why))
         qWarning().noquote() << "cannot write" << path << why;
 }
 

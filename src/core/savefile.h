@@ -1,14 +1,23 @@
 #pragma once
-// Committing a QSaveFile only when every byte reached the disk. QSaveFile
-// swaps the new file in even when the disk took its last write only in
-// part (a full disk, a file size limit: the write is cut short and no
-// error is set), so a "whole" file could be a cut one; the bytes still
-// buffered are pushed out first here, and a failure there is a failure.
+// Swapping a file in only when every byte reached the disk. QSaveFile
+// swaps the new file in even when the disk took a write only in part (a
+// full disk, a file size limit: the write is cut short and no error is
+// set), so a "whole" file could be a cut one. A write cut short shows only
+// in the count it returns (a large write, which goes to the disk at once)
+// or when the bytes still buffered are pushed out (a small one).
 
+#include <QByteArray>
+#include <QFileDevice>
 #include <QSaveFile>
 #include <QString>
 
 // Flushes `file`, then commits it. On any failure the new file is dropped,
 // the file it was to replace is left as it was, `error` (when given) says
-// why, and the result is false.
+// why, and the result is false. Every write into `file` must have been
+// checked for its count: a write cut short at its end sets no error.
 bool commitWhole(QSaveFile& file, QString* error = nullptr);
+
+// Writes `bytes` beside `path` (with `permissions`, when given) and swaps
+// them in only when the disk took every one; otherwise as commitWhole.
+bool writeWhole(const QString& path, const QByteArray& bytes, QString* error = nullptr,
+                QFileDevice::Permissions permissions = {});

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -138,11 +137,9 @@ void RecordLog::readDate(const QString& today)
 
 bool RecordLog::writeDate(const QString& date)
 {
-    QSaveFile file(kDateFile);
-    const QByteArray bytes = date.toUtf8();
     QString why;
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !commitWhole(file, &why)) {
-        qWarning("%s not written: %s", qPrintable(kDateFile), qPrintable(why.isEmpty() ? file.errorString() : why));
+    if (!writeWhole(kDateFile, date.toUtf8(), &why)) {
+        qWarning("%s not written: %s", qPrintable(kDateFile), qPrintable(why));
         return false;
     }
     return true;

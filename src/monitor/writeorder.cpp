@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <algorithm>
 
 #include "core/savefile.h"
@@ -67,13 +66,11 @@ void compact(const QString& folder, const QFileInfoList& kept)
     const int lines = readNames(folder).size();
     if (lines <= 2 * kept.size() + 16)
         return;
-    QSaveFile f(QDir(folder).filePath(kFile));
-    if (!f.open(QIODevice::WriteOnly))
-        return;
+    QByteArray names;
     for (const QFileInfo& entry : kept)
-        f.write(entry.fileName().toUtf8() + '\n');
+        names += entry.fileName().toUtf8() + '\n';
     QString why;
-    if (!commitWhole(f, &why))
+    if (!writeWhole(QDir(folder).filePath(kFile), names, &why))
         qWarning("the write order of %s not rewritten: %s", qPrintable(folder), qPrintable(why));
 }
 

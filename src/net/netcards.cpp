@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QNetworkInterface>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include "core/savefile.h"
 #include "platform/clock.h"
@@ -286,20 +285,14 @@ QJsonObject NetworkManager::stu2json(const stu_netinfo& info)
 bool NetworkManager::writeCardFile(bool wifi, const QJsonArray& cards)
 {
     const QString path = wifi ? wifiCardFile() : wiredCardFile();
-    // QSaveFile writes "<name>.XXXXXX" beside the file, a name that neither
-    // the card script nor netplan (".yaml" only) reads, and removes it when
+    // Written as "<name>.XXXXXX" beside the file, a name that neither the
+    // card script nor netplan (".yaml" only) reads, and removed when
     // anything fails.
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qWarning().noquote() << "cannot write the card file" << path << f.errorString();
-        return false;
-    }
-    if (wifi)
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QJsonObject doc{{QStringLiteral("netcard_info"), cards}};
-    f.write(QJsonDocument(doc).toJson(QJsonDocument::Indented));
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QString why;
-    if (!commitWhole(f, &why)) {
+    if (!writeWhole(path, QJsonDocument(doc).toJson(QJsonDocument::Indented), &why,
+                    wifi ? ownerOnly : QFileDevice::Permissions())) {
         qWarning().noquote() << "cannot write the card file" << path << why;
         return false;
     }

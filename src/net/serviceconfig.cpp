@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include "core/savefile.h"
 
@@ -68,14 +67,8 @@ bool NetServiceConfig::save() const
     if (!o.contains(QStringLiteral("workspace")))
         o.insert(QStringLiteral("workspace"), workspace);
 
-    QSaveFile f(path());
-    if (!f.open(QIODevice::WriteOnly)) {
-        qWarning().noquote() << "cannot write" << path() << f.errorString();
-        return false;
-    }
-    f.write(QJsonDocument(o).toJson(QJsonDocument::Indented));
     QString why;
-    if (!commitWhole(f, &why)) {
+    if (!writeWhole(path(), QJsonDocument(o).toJson(QJsonDocument::Indented), &why)) {
         qWarning().noquote() << "cannot write" << path() << why;
         return false;
     }

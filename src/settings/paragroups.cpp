@@ -6,7 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -128,12 +127,10 @@ bool writeSwapList(const QVector<Target>& targets)
         list.append(QJsonObject{{QStringLiteral("name"), t.name}, {QStringLiteral("existed"), t.existed}});
     const QByteArray text = QJsonDocument(list).toJson();
     // Written beside and renamed: the list is there whole or not at all.
-    QSaveFile file(kSwapList);
     QString why;
-    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && commitWhole(file, &why))
+    if (writeWhole(kSwapList, text, &why))
         return true;
-    qWarning("parameter group: %s not written: %s", qPrintable(kSwapList),
-             qPrintable(why.isEmpty() ? file.errorString() : why));
+    qWarning("parameter group: %s not written: %s", qPrintable(kSwapList), qPrintable(why));
     return false;
 }
 

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 #include <QTimer>
 
 #include "core/main.h"
@@ -342,12 +341,9 @@ void ResStatisticsParam::saveConfig()
     json.insert(QStringLiteral("morningsEnd"), morningsEnd);
     json.insert(QStringLiteral("nightStart"), nightStart);
     json.insert(QStringLiteral("nightEnd"), nightEnd);
-    QSaveFile file(kConfigFile);
     QString why;
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(json).toJson(QJsonDocument::Indented)) < 0 ||
-        !commitWhole(file, &why))
-        qWarning("%s could not be written: %s", qPrintable(kConfigFile),
-                 qPrintable(why.isEmpty() ? file.errorString() : why));
+    if (!writeWhole(kConfigFile, QJsonDocument(json).toJson(QJsonDocument::Indented), &why))
+        qWarning("%s could not be written: %s", qPrintable(kConfigFile), qPrintable(why));
 }
 
 bool ResStatisticsParam::checkParam(QJsonObject& json) const

@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstdlib>
 
@@ -46,20 +45,7 @@ bool saveWhole(const QImage& image, const QString& path, QString* error)
             return false;
         }
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        file.commit();
-        if (error)
-            *error = QStringLiteral("the disk took only part of the file (full?)");
-        return false;
-    }
-    return commitWhole(file, error);
+    return writeWhole(path, bytes, error);
 }
 
 qint64 bmpWholeSize(const QByteArray& head)
