@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "core/logmanager.h"
+#include "core/filecopy.h"
 #include "core/savefile.h"
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
@@ -162,13 +163,11 @@ bool restoreFile(const QString& spare, const QString& target, QString* error)
     } else if (!out.open(QIODevice::WriteOnly)) {
         why = QStringLiteral("%1: %2").arg(target, out.errorString());
     } else {
-        while (why.isEmpty() && !in.atEnd()) {
-            const QByteArray chunk = in.read(1 << 16);
-            if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-                why = QStringLiteral("%1: %2").arg(spare, in.errorString());
-            else if (out.write(chunk) != chunk.size())
-                why = QStringLiteral("%1: %2").arg(target, out.errorString());
-        }
+        const CopyResult copy = copyRest(in, out);
+        if (copy == CopyResult::ReadFailed)
+            why = QStringLiteral("%1: %2").arg(spare, in.errorString());
+        else if (copy == CopyResult::WriteFailed)
+            why = QStringLiteral("%1: %2").arg(target, out.errorString());
         // Every byte on the disk before the old file's journals go.
         if (why.isEmpty() && !out.flush())
             why = QStringLiteral("%1: the disk took only part of the copy (full?)").arg(target);

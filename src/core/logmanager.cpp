@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <glog/logging.h>
 
+#include "core/filecopy.h"
 #include "core/logfolder.h"
 #include "core/lograte.h"
 #include "platform/clock.h"
@@ -46,11 +47,7 @@ void keepEnd(const QString& path, qint64 bytes)
     QFile out(beside);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
-    bool ok = true;
-    while (ok && !in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
-    }
+    const bool ok = copyRest(in, out) == CopyResult::Copied;
     out.close();
     if (!ok || out.error() != QFileDevice::NoError ||
         ::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()) != 0)

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/filecopy.h"
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
 #include "platform/syspaths.h"
@@ -220,15 +221,7 @@ StageResult stageFile(const QString& sourcePath, const QString& fileName)
         return {false, QStringLiteral("path error")};
     // Read until the source says it has no more (a pipe may have nothing
     // waiting before its end).
-    QByteArray block;
-    bool ok = true;
-    while (ok) {
-        block = in.read(1 << 20);
-        if (block.isEmpty())
-            break;
-        ok = out.write(block) == block.size();
-    }
-    ok = ok && in.error() == QFileDevice::NoError && out.flush();
+    const bool ok = copyRest(in, out) == CopyResult::Copied && in.error() == QFileDevice::NoError && out.flush();
     out.close();
     if (!ok || out.error() != QFileDevice::NoError) {
         QFile::remove(staged);

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <unistd.h>
 
+#include "core/filecopy.h"
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
 #include "platform/mountpoint.h"
@@ -111,18 +112,12 @@ private:
         if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return fail(QStringLiteral("cannot create"), to);
         mWritten << to;
-        QByteArray buffer(64 * 1024, Qt::Uninitialized);
         qint64 copied = 0;
-        for (;;) {
-            const qint64 n = in.read(buffer.data(), buffer.size());
-            if (n < 0)
-                return fail(QStringLiteral("cannot read"), from);
-            if (n == 0)
-                break;
-            if (out.write(buffer.constData(), n) != n)
-                return fail(QStringLiteral("cannot write"), to);
-            copied += n;
-        }
+        const CopyResult copy = copyRest(in, out, &copied);
+        if (copy == CopyResult::ReadFailed)
+            return fail(QStringLiteral("cannot read"), from);
+        if (copy == CopyResult::WriteFailed)
+            return fail(QStringLiteral("cannot write"), to);
         if (!out.flush() || ::fsync(out.handle()) != 0)
             return fail(QStringLiteral("cannot write"), to);
         out.close();
