@@ -64,13 +64,12 @@ Reply get(const QString& url, int waitMs)
     }
     result.status = UpdateCatalog::FetchStatus::Ok;
     result.body = reply->readAll();
+    // Only a Content-Length announces the size. A chunked body says nothing
+    // we can check: a connection closed before its last chunk sometimes
+    // ends the reply without an error.
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid())
         result.contentLength = length.toLongLong();
-    else if (reply->rawHeader("Transfer-Encoding").toLower().contains("chunked"))
-        // The last chunk marks the end: a chunked body cut before it ends
-        // with an error, so one that finished is as long as its sender said.
-        result.contentLength = result.body.size();
     return result;
 }
 

@@ -26,7 +26,7 @@ struct Reply
 {
     UpdateCatalog::FetchStatus status = UpdateCatalog::FetchStatus::Failed;
     QByteArray body;
-    qint64 contentLength = -1; // -1 when the reply announced none (neither a length nor chunks)
+    qint64 contentLength = -1; // -1 when the reply announced none (no Content-Length)
 };
 // A GET with a transfer timeout of 3000 ms, waited for at most waitMs.
 Reply get(const QString& url, int waitMs);

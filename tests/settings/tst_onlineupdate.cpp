@@ -273,13 +273,12 @@ void TestOnlineUpdate::downloadWithoutLength_data()
     QTest::addColumn<int>("mode");
     const int chunked = int(UpdateServerStandIn::Mode::Chunked);
     QTest::newRow("tar.gz, chunked") << "V17.2.1.tar.gz" << QByteArray() << "newupdate.tar.gz" << chunked;
-    QTest::newRow("rar, chunked") << "v17.2.0.rar" << rarPackage() << "newupdate.rar" << chunked;
     QTest::newRow("tar.gz, ended by the close")
         << "V17.2.1.tar.gz" << QByteArray() << "newupdate.tar.gz" << int(UpdateServerStandIn::Mode::Endless);
 }
 
-// Without a Content-Length a package is whole when the chunked transfer
-// ended with its last chunk, or when its archive check reads it to the end.
+// Without a Content-Length (chunked, or ended by the close) a package is
+// whole when its archive check reads it to the end.
 void TestOnlineUpdate::downloadWithoutLength()
 {
     QFETCH(QString, name);
@@ -324,6 +323,8 @@ void TestOnlineUpdate::downloadNotStaged_data()
     QTest::newRow("tar without length, cut at a member") << int(Mode::NoLength) << tar << plainTar() << 3584;
     QTest::newRow("tar.gz without length, cut in its trailer") << int(Mode::NoLength) << tarGz << QByteArray() << -4;
     QTest::newRow("rar, chunked, cut before the last chunk") << int(Mode::ChunkedCut) << rar << rarPackage() << 2000;
+    // A cut chunked reply may end without an error: no chunked rar is taken.
+    QTest::newRow("rar, chunked, whole") << int(Mode::Chunked) << rar << rarPackage() << 0;
 }
 
 void TestOnlineUpdate::downloadNotStaged()
