@@ -2,16 +2,31 @@
 
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 
 namespace {
 std::atomic<qint64> gOffsetMs{0};
 std::atomic<qint64> gFrozenAt{-1}; // real time at which the clock stopped, -1 while running
+std::atomic<qint64> gMonoOffsetMs{0};
+std::atomic<qint64> gMonoFrozenAt{-1}; // steady time at which the clock stopped, -1 while running
 
 qint64 realNowMs()
 {
     const qint64 frozen = gFrozenAt.load();
     return frozen >= 0 ? frozen : QDateTime::currentMSecsSinceEpoch();
+}
+
+qint64 steadyNowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+qint64 realMonotonicMs()
+{
+    const qint64 frozen = gMonoFrozenAt.load();
+    return frozen >= 0 ? frozen : steadyNowMs();
 }
 
 double initialScale()
@@ -33,6 +48,11 @@ namespace Clock {
 qint64 nowMs()
 {
     return realNowMs() + gOffsetMs.load();
+}
+
+qint64 monotonicMs()
+{
+    return realMonotonicMs() + gMonoOffsetMs.load();
 }
 
 QDateTime currentDateTime()
@@ -72,15 +92,29 @@ void advance(qint64 ms)
     gOffsetMs += ms;
 }
 
+void advanceMonotonic(qint64 ms)
+{
+    if (ms > 0)
+        gMonoOffsetMs += ms;
+}
+
 void setFrozen(bool frozen)
 {
     if (frozen) {
         if (gFrozenAt.load() < 0)
             gFrozenAt = QDateTime::currentMSecsSinceEpoch();
-    } else if (gFrozenAt.load() >= 0) {
-        // Go on from where the clock stood.
-        gOffsetMs += gFrozenAt.load() - QDateTime::currentMSecsSinceEpoch();
-        gFrozenAt = -1;
+        if (gMonoFrozenAt.load() < 0)
+            gMonoFrozenAt = steadyNowMs();
+    } else {
+        // Go on from where the clocks stood.
+        if (gFrozenAt.load() >= 0) {
+            gOffsetMs += gFrozenAt.load() - QDateTime::currentMSecsSinceEpoch();
+            gFrozenAt = -1;
+        }
+        if (gMonoFrozenAt.load() >= 0) {
+            gMonoOffsetMs += gMonoFrozenAt.load() - steadyNowMs();
+            gMonoFrozenAt = -1;
+        }
     }
 }
 
@@ -88,6 +122,8 @@ void reset()
 {
     gOffsetMs = 0;
     gFrozenAt = -1;
+    // The monotonic clock keeps what it has counted: it must never go back.
+    gMonoFrozenAt = -1;
     scaleRef().store(initialScale());
 }
 

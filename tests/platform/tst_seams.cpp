@@ -159,6 +159,24 @@ void TestSeams::clockStepsAndScales()
     QCOMPARE(Clock::interval(1000), 1);
     Clock::setScale(1);
     QCOMPARE(Clock::interval(1000), 1000);
+
+    // A wall clock set back or forward leaves the monotonic clock alone; a
+    // monotonic step never goes back; frozen, both move only when stepped.
+    Clock::setFrozen(true);
+    const qint64 mono = Clock::monotonicMs();
+    const qint64 wall = Clock::nowMs();
+    Clock::advance(-3600 * 1000);
+    QCOMPARE(Clock::monotonicMs(), mono);
+    QCOMPARE(Clock::nowMs(), wall - 3600 * 1000);
+    Clock::advanceMonotonic(-5000);
+    QCOMPARE(Clock::monotonicMs(), mono);
+    Clock::advanceMonotonic(2500);
+    QCOMPARE(Clock::monotonicMs(), mono + 2500);
+    QCOMPARE(Clock::nowMs(), wall - 3600 * 1000);
+    Clock::setFrozen(false);
+    QVERIFY(Clock::monotonicMs() >= mono + 2500);
+    Clock::reset();
+    QVERIFY(Clock::monotonicMs() >= mono + 2500);
 }
 
 void TestSeams::layoutHasTheInstallationFiles()
