@@ -138,15 +138,16 @@ bool MoJuWizard::isDetectionEnabled(int d) const
 
 void MoJuWizard::connectCycleTimers()
 {
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < CycleRules::kTriggerInputs; ++i) {
         QTimer* t = debounceTimer[i];
         disconnect(t, &QTimer::timeout, nullptr, nullptr);
         connect(t, &QTimer::timeout, this, [this, i] {
             debounceTimer[i]->stop();
             CheckInput(i);
         });
-        connect(delayTimer[i], &QTimer::timeout, this, [this, i] { TimerUp(i); });
     }
+    for (int i = 0; i < 8; ++i)
+        connect(delayTimer[i], &QTimer::timeout, this, [this, i] { TimerUp(i); });
     connect(inputTimeoutTimer, &QTimer::timeout, this, &MoJuWizard::InCheck);
     connect(showTimer, &QTimer::timeout, this, &MoJuWizard::TimerShow);
     connect(outNGTimer, &QTimer::timeout, this, &MoJuWizard::OutTimerOutNG);
@@ -174,7 +175,8 @@ void MoJuWizard::Run()
     if (delayBusy)
         virtualInput = -1;
 
-    for (int i = 0; i < 8; ++i) {
+    const int inputs = CycleRules::triggerInputs(p);
+    for (int i = 0; i < inputs; ++i) {
         if (!gpControlIO->IOInTrigger(i) || delayBusy)
             continue;
         if (productAlarm)
@@ -260,7 +262,7 @@ void MoJuWizard::endTick()
 
 void MoJuWizard::CheckInput(int pos)
 {
-    if (pos >= 0 && pos < 8 && gpControlIO)
+    if (pos >= 0 && pos < CycleRules::kTriggerInputs && gpControlIO)
         latchedInput[pos] = gpControlIO->IOState(0, pos) != 0;
 }
 
@@ -353,7 +355,8 @@ void MoJuWizard::runningBranch(bool delayBusy)
     if (delayBusy)
         return;
 
-    for (int i = 0; i < 8; ++i) {
+    const int inputs = CycleRules::triggerInputs(p);
+    for (int i = 0; i < inputs; ++i) {
         if (!latchedInput[i] && i != repeatInput && i != virtualInput)
             continue;
         latchedInput[i] = false;
@@ -1290,7 +1293,7 @@ void MoJuWizard::StopDetect()
     for (auto& row : templateMissing)
         for (bool& m : row)
             m = false;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < CycleRules::kTriggerInputs; ++i) {
         latchedInput[i] = false;
         if (debounceTimer[i])
             debounceTimer[i]->stop();

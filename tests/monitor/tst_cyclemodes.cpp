@@ -38,6 +38,8 @@ private slots:
     void outputWordsOverTime_data();
     void outputWordsOverTime();
     void turntableThroughTheBoard();
+    void multiDetectionOnEveryTriggerInput_data();
+    void multiDetectionOnEveryTriggerInput();
     void pairModesCloseTheStatisticsCycle_data();
     void pairModesCloseTheStatisticsCycle();
     void firstCycleTimeCountsFromTheStart();
@@ -262,6 +264,32 @@ void TestCycleModes::turntableThroughTheBoard()
     QTRY_VERIFY_WITH_TIMEOUT(w->alarmState != 2, kWaitMs);
     QCOMPARE(w->curDetect, 3);
     QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x0, kWaitMs);
+}
+
+// Eight detections, each on its own input: the last one's trigger is the
+// eighth choice of the IO page, board input 9 (input 8). Detection 0 cuts
+// every output, each OK releases its own, and the last one's OK releases
+// the clamp (output 0) and closes the cycle.
+void TestCycleModes::multiDetectionOnEveryTriggerInput_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("words");
+
+    QString eight = QStringLiteral("sysFun=3 detectNum=8 CutOutputMode[0]=0");
+    for (int d = 1; d < 8; ++d)
+        eight += QStringLiteral(" CutOutputMode[%1]=1").arg(d);
+    for (int d = 0; d < 8; ++d)
+        eight += QStringLiteral(" CurOutDetectNo[%1]=%1 CurDetectTrigin[%1]=%1").arg(d);
+    const QString inputs = QStringLiteral("i1 i0 i4 i0 i8 i0 i10 i0 i20 i0 i40 i0 i80 i0 i100 d7 o0 n10");
+    const QString words = QStringLiteral("fb f9 f1 e1 c1 81 1 1 0");
+    QTest::newRow("in order") << eight + QStringLiteral(" isOrderdetect=1") << inputs << words;
+    QTest::newRow("by input") << eight + QStringLiteral(" isOrderdetect=0") << inputs << words;
+}
+
+void TestCycleModes::multiDetectionOnEveryTriggerInput()
+{
+    script->run(2);
 }
 
 // In the two-pair modes the mold check of either side ends the cycle for
