@@ -415,7 +415,7 @@ private:
     void raiseAlarm(int det, const bool* cameraOk);
     void releaseAlarm(int det);
     void markImages(int det, bool ng, const bool* cameraOk);
-    void replaySequence(bool moveVirtual);
+    void replaySequence(int det, bool moveVirtual);
     void countStep(int det, bool ng, const bool* cameraOk);
     void setReserveOutput(int on);
     void flush();
