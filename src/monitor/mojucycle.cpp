@@ -138,15 +138,16 @@ bool MoJuWizard::isDetectionEnabled(int d) const
 
 void MoJuWizard::connectCycleTimers()
 {
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < CycleRules::kTriggerInputs; ++i) {
         QTimer* t = debounceTimer[i];
         disconnect(t, &QTimer::timeout, nullptr, nullptr);
         connect(t, &QTimer::timeout, this, [this, i] {
             debounceTimer[i]->stop();
             CheckInput(i);
         });
-        connect(delayTimer[i], &QTimer::timeout, this, [this, i] { TimerUp(i); });
     }
+    for (int i = 0; i < 8; ++i)
+        connect(delayTimer[i], &QTimer::timeout, this, [this, i] { TimerUp(i); });
     connect(inputTimeoutTimer, &QTimer::timeout, this, &MoJuWizard::InCheck);
     connect(showTimer, &QTimer::timeout, this, &MoJuWizard::TimerShow);
     connect(outNGTimer, &QTimer::timeout, this, &MoJuWizard::OutTimerOutNG);
@@ -174,7 +175,8 @@ void MoJuWizard::Run()
     if (delayBusy)
         virtualInput = -1;
 
-    for (int i = 0; i < 8; ++i) {
+    const int inputs = CycleRules::triggerInputs(p);
+    for (int i = 0; i < inputs; ++i) {
         if (!gpControlIO->IOInTrigger(i) || delayBusy)
             continue;
         if (productAlarm)
@@ -260,7 +262,7 @@ void MoJuWizard::endTick()
 
 void MoJuWizard::CheckInput(int pos)
 {
-    if (pos >= 0 && pos < 8 && gpControlIO)
+    if (pos >= 0 && pos < CycleRules::kTriggerInputs && gpControlIO)
         latchedInput[pos] = gpControlIO->IOState(0, pos) != 0;
 }
 
@@ -316,20 +318,37 @@ void MoJuWizard::runningBranch(bool delayBusy)
         const int k = manualDetect;
         manualDetect = gDNum;
         const bool enabled = isDetectionEnabled(k) || (pairMode(p) && isDetectionEnabled(k + 2));
-        if (k >= 0 && k < 8 && enabled) {
+        // A snapshot of a detection whose trigger delay counts is taken by
+        // that count-down: the detection runs at its end as the cycle's own
+        // and is counted as such.
+        const bool counting = k >= 0 && k < 8 && delayTimer[k]->isActive();
+        if (k >= 0 && k < 8 && enabled && !counting) {
             cycleKind = 2;
             stampCycleStart();
             if (k == 0)
                 for (bool& e : extraOutput)
                     e = false;
             reCheckLeft[0] = reCheckLeft[1] = 0;
+            const int pending = pendingCameras[k];
+            const int position = sequencePos, repeat = repeatInput, virt = virtualInput;
             for (auto& row : imageState)
                 row[k] = 1;
-            if (p.sysFun == 3) {
-                sequencePos = k;
+            if (p.sysFun == 3)
                 setOut(CycleRules::sequenceOutput(k, gDNum), 1);
-            }
             TimerUp(k);
+            if (p.sysFun == 3) {
+                // The snapshot is no step of the sequence: the cycle keeps
+                // its place, the input it replays and the detection still
+                // due, with that detection's failure images.
+                sequencePos = position;
+                repeatInput = repeat;
+                virtualInput = virt;
+                pendingCameras[k] = pending;
+                if (alarmState != 2)
+                    for (int c = 0; c < 8; ++c)
+                        if (pending & (1 << c))
+                            imageState[c][k] = 1;
+            }
             if (alarmState == 2) {
                 if (!p.isNG1OK2 && p.sysFun != 3) {
                     if (k == 1 && !p.isNG1Pulse)
@@ -353,7 +372,8 @@ void MoJuWizard::runningBranch(bool delayBusy)
     if (delayBusy)
         return;
 
-    for (int i = 0; i < 8; ++i) {
+    const int inputs = CycleRules::triggerInputs(p);
+    for (int i = 0; i < inputs; ++i) {
         if (!latchedInput[i] && i != repeatInput && i != virtualInput)
             continue;
         latchedInput[i] = false;
@@ -636,6 +656,9 @@ void MoJuWizard::TimerUp(int index)
         return;
     }
     delayTimer[index]->stop();
+    // The decision judges this detection (also with no camera to run it on).
+    if (p.sysFun == 3)
+        curDetect = index;
     bool allOk = true;
     for (int c = 0; c < numCamera && c < 8; ++c) {
         RunAlgorithm(c, index);
@@ -828,8 +851,10 @@ void MoJuWizard::CheckNG(bool isClearNG)
         if (p.pulse1 > 0)
             clampPulseTimer->start(Clock::interval(p.pulse1 * 100));
     } else if (mode == 3) {
-        const int out = CycleRules::sequenceOutput(sequencePos, gDNum);
-        const int outNo = p.detectOutNo[qBound(0, sequencePos, 7)];
+        // The output and cut mode of the detection judged, whatever step the
+        // sequence is on.
+        const int out = CycleRules::sequenceOutput(det, gDNum);
+        const int outNo = p.detectOutNo[det];
         const int cutMode = outNo >= 0 && outNo < 8 ? p.CutOutputMode[outNo] : 2;
         if (!ng) {
             setOut(out, 0);
@@ -838,7 +863,7 @@ void MoJuWizard::CheckNG(bool isClearNG)
                 pendingSeqOutputNo = out;
                 seqOutTimer->start(Clock::interval(p.pulse1 * 100));
             }
-            replaySequence(true);
+            replaySequence(det, true);
         } else if (cutMode == 5) {
             setOut(out, 1);
         }
@@ -902,7 +927,7 @@ void MoJuWizard::CheckNG(bool isClearNG)
         if (p.pulse0 > 0)
             outNGTimer->start(Clock::interval(p.pulse0 * 100));
         if (mode == 3)
-            replaySequence(false);
+            replaySequence(det, false);
     }
     if (ng && det == 1 && p.isNG1Pulse && mode != 3) {
         setOut(0, 1);
@@ -919,12 +944,13 @@ void MoJuWizard::CheckNG(bool isClearNG)
     peer()->sndAlarmFinishTiming();
 }
 
-// Multi-detection: the input that runs the next detection again.
-void MoJuWizard::replaySequence(bool moveVirtual)
+// Multi-detection: the input that runs the detection after `det` (the one
+// judged) again.
+void MoJuWizard::replaySequence(int det, bool moveVirtual)
 {
     const WizardPara& p = para();
-    const int next = CycleRules::nextTriggeredDetect(p, sequencePos, qBound(1, gDNum, 8));
-    const int trig = p.detectTrigin[qBound(0, sequencePos, 7)];
+    const int next = CycleRules::nextTriggeredDetect(p, det, qBound(1, gDNum, 8));
+    const int trig = p.detectTrigin[qBound(0, det, 7)];
     if (next >= 0 && p.detectTrigin[next] == trig) {
         repeatInput = trig;
         virtualInput = -1;
@@ -1290,7 +1316,7 @@ void MoJuWizard::StopDetect()
     for (auto& row : templateMissing)
         for (bool& m : row)
             m = false;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < CycleRules::kTriggerInputs; ++i) {
         latchedInput[i] = false;
         if (debounceTimer[i])
             debounceTimer[i]->stop();

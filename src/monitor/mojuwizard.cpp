@@ -84,7 +84,7 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
 
     screenOffTimer = new QTimer(this);
     connect(screenOffTimer, &QTimer::timeout, this, &MoJuWizard::TimerLCD);
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < CycleRules::kTriggerInputs; ++i) {
         debounceTimer[i] = new QTimer(this);
         debounceTimer[i]->setInterval(Clock::interval(paraOr(&WizardPara::minInTime, 0) * 100));
     }

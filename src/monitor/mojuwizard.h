@@ -14,6 +14,7 @@
 
 #include "accounts/accountinfo.h"
 #include "core/mainhooks.h"
+#include "monitor/cyclerules.h"
 #include "monitor/visionanswers.h"
 #include "platform/zeropages.h"
 #include "widgets/kithooks.h"
@@ -62,7 +63,8 @@ public:
     int alarmState = 0; // 0 normal, 1 OK shown, 2 NG alarm shown, 3 region editing
 
     // The moulding cycle's state; GUI thread only.
-    bool latchedInput[8] = {};  // trigger seen (and debounced), not yet consumed
+    // Per trigger input: seen (and debounced), not yet consumed.
+    bool latchedInput[CycleRules::kTriggerInputs] = {};
     int input2Count = 0;        // edges of input 2 counted toward ignoreInput2Times
     float delayRemain[8] = {};  // remaining trigger delay per detection, seconds
     int pendingCameras[8] = {}; // bit c: the detection is still due on camera c
@@ -134,7 +136,7 @@ public:
 
     // Timers; all children of the window.
     QTimer* runTimer = nullptr;
-    QTimer* debounceTimer[8] = {};
+    QTimer* debounceTimer[CycleRules::kTriggerInputs] = {};
     QTimer* inputTimeoutTimer = nullptr;
     QTimer* delayTimer[8] = {};
     QTimer* showTimer = nullptr;
@@ -413,7 +415,7 @@ private:
     void raiseAlarm(int det, const bool* cameraOk);
     void releaseAlarm(int det);
     void markImages(int det, bool ng, const bool* cameraOk);
-    void replaySequence(bool moveVirtual);
+    void replaySequence(int det, bool moveVirtual);
     void countStep(int det, bool ng, const bool* cameraOk);
     void setReserveOutput(int on);
     void flush();
