@@ -90,11 +90,11 @@ void ExportWriter::removeWritten()
     mWritten.clear();
 }
 
-bool ExportWriter::mounted(const QString& path)
+bool ExportWriter::mounted(const QString& next)
 {
     if (isMountPoint(mMount))
         return true;
-    return fail(QStringLiteral("USB disk not mounted any more, stopped before"), path);
+    return fail(QStringLiteral("USB disk not mounted any more, stopped before"), next);
 }
 
 bool ExportWriter::fail(const QString& what, const QString& path)

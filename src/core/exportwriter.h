@@ -34,9 +34,11 @@ public:
     bool copyFile(const QString& from, const QString& to);
     // Takes off what was written, newest first, as far as the disk lets.
     void removeWritten();
+    // Whether the disk is still mounted; logged when not, with `next`, the
+    // step that would have come.
+    bool mounted(const QString& next);
 
 private:
-    bool mounted(const QString& path);
     static bool fail(const QString& what, const QString& path);
 
     QString mMount;

@@ -67,8 +67,10 @@ bool exportData(const QString& mountPoint, int cameras, int detections, QString*
     const QString copyRoot = target + QStringLiteral("/bin-AOI");
     ExportWriter writer(mount, afterEachFile);
     // The saved pictures go only once their copy is on the disk.
+    // Synced while the disk stayed: the folders' entries are on it too.
     const bool copied = writer.makeFolder(target) && writer.copyTree(UpdatePackage::installDir(), copyRoot) &&
-                        CommandRunner::instance().run(QStringLiteral("sync"), {}).exitCode == 0;
+                        CommandRunner::instance().run(QStringLiteral("sync"), {}).exitCode == 0 &&
+                        writer.mounted(QStringLiteral("clearing the saved pictures"));
     if (!copied) {
         writer.removeWritten();
         qWarning().noquote() << "export to" << mountPoint << "failed; the saved pictures are kept";

@@ -3,6 +3,7 @@
 // the disk and in the installation, what a failed export leaves, and the
 // commands the update runs.
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QtTest>
 #include <memory>
@@ -132,6 +133,7 @@ void TestUsbTransfer::failedExportKeepsThePictures_data()
     QTest::addColumn<QString>("fault");
     QTest::newRow("mount point not mounted") << "unmounted";
     QTest::newRow("stick pulled after three files") << "pulled";
+    QTest::newRow("stick pulled after the last file") << "pulled last";
     QTest::newRow("stick full") << "full";
     QTest::newRow("final flush fails") << "flush";
 }
@@ -147,9 +149,16 @@ void TestUsbTransfer::failedExportKeepsThePictures()
                                        QByteArray(4096, 'x')));
     for (int i = 1; i <= 3; ++i)
         QVERIFY(TestInstall::writeFile(UpdatePackage::installPath(QStringLiteral("sub/s%1.bin").arg(i)), "sub"));
+    // The pictures lie in the installation, as on the panel: they are copied.
+    QVERIFY(QDir::setCurrent(UpdatePackage::installDir()));
     const QStringList pictures{"originalimage/cammer11/a.png", "originalimage/cammer12/b.png"};
     for (const QString& p : pictures)
-        QVERIFY(TestInstall::writeFile(mInst->path(p), "picture"));
+        QVERIFY(TestInstall::writeFile(QDir::current().absoluteFilePath(p), "picture"));
+    int files = 0;
+    for (QDirIterator it(UpdatePackage::installDir(), QDir::Files | QDir::Hidden | QDir::System,
+                         QDirIterator::Subdirectories);
+         it.hasNext(); it.next())
+        ++files;
 
     QString mount = QStringLiteral("/mnt");
     int copied = 0;
@@ -157,9 +166,10 @@ void TestUsbTransfer::failedExportKeepsThePictures()
     if (fault == QLatin1String("unmounted")) {
         mount = QStringLiteral("/mnt0");
         QVERIFY(QDir().mkpath(SysPaths::map(mount)));
-    } else if (fault == QLatin1String("pulled")) {
-        afterEachFile = [&] {
-            if (++copied == 3)
+    } else if (fault.startsWith(QLatin1String("pulled"))) {
+        const int pullAfter = fault == QLatin1String("pulled") ? 3 : files;
+        afterEachFile = [&, pullAfter] {
+            if (++copied == pullAfter)
                 mDisk->pull();
         };
     } else if (fault == QLatin1String("full")) {
@@ -171,7 +181,7 @@ void TestUsbTransfer::failedExportKeepsThePictures()
 
     QVERIFY(!UsbTransfer::exportData(mount, 1, 2, nullptr, afterEachFile));
     for (const QString& p : pictures)
-        QVERIFY2(QFile::exists(mInst->path(p)), qPrintable(p));
+        QVERIFY2(QFile::exists(p), qPrintable(p));
     QCOMPARE(left(SysPaths::map(mount)), QStringList());
 }
 
