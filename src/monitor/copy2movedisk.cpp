@@ -254,7 +254,8 @@ void Copy2MoveDisk::writeNext()
     if (outcome == Outcome::Unwritable)
         qWarning().noquote() << "USB copy:" << path << "dropped:" << why;
     if (tell) {
-        qWarning().noquote() << "could not write" << path << "to the USB disk (" << why << "); kept for a later copy";
+        qWarning().noquote()
+            << QStringLiteral("could not write %1 to the USB disk (%2); kept for a later copy").arg(path, why);
         emit copyFailed();
     }
 }
