@@ -1004,6 +1004,60 @@ private slots:
         QCOMPARE(model.getCount(MorningShift, true, 8, 8), 1);
     }
 
+    // On the days of a change of summer time the night chart has a bar for
+    // every slot the day holds, labelled with the clock hour it covers (02:00
+    // twice in autumn, none in spring), as the running and as a stored day.
+    void summerTimeDayDrawsEverySlot_data()
+    {
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<QList<int>>("nightHours");
+        QTest::newRow("25 hours") << "2027-10-30" << QList<int>{20, 21, 22, 23, 0, 1, 2, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("23 hours") << "2027-03-27" << QList<int>{20, 21, 22, 23, 0, 1, 3, 4, 5, 6, 7};
+    }
+    void summerTimeDayDrawsEverySlot()
+    {
+        QFETCH(QString, day);
+        QFETCH(QList<int>, nightHours);
+        LocalZone zone("Europe/Berlin");
+        TestInstall inst;
+        setNow(day + QStringLiteral(" 09:00:00"));
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 2);
+        setNow(day + QStringLiteral(" 20:30:00"));
+        model.addRecord(0, 20, kAllOK, true);
+        // The last hour of the day, on the next morning.
+        const QString next = QDate::fromString(day, Qt::ISODate).addDays(1).toString(Qt::ISODate);
+        setNow(next + QStringLiteral(" 07:30:00"));
+        model.addRecord(0, 7, kAllOK, true);
+        model.addRecord(0, 7, kAllOK, true);
+        QList<int> morningHours;
+        for (int h = 8; h < 20; ++h)
+            morningHours << h;
+        QList<int> nightCounts;
+        for (int i = 0; i < nightHours.size(); ++i)
+            nightCounts << (i == 0 ? 1 : i == nightHours.size() - 1 ? 2 : 0);
+
+        const auto drawnAsItHolds = [&] {
+            QCOMPARE(model.getShiftTimeList(MorningShift), morningHours);
+            QCOMPARE(model.getRes(MorningShift, true, 8, 8), QVector<int>(morningHours.size(), 0).toList());
+            QCOMPARE(model.getShiftTimeList(NightShift), nightHours);
+            QCOMPARE(model.getRes(NightShift, true, 8, 8), nightCounts);
+            QCOMPARE(model.getCount(NightShift, true, 8, 8), 3);
+        };
+        model.showLiveDay();
+        model.shownGroupName = QStringLiteral("default");
+        drawnAsItHolds();
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(writeDayFile(dayFile(day), model.counts()));
+        QSignalSpy loaded(&model, &ResStatisticsParam::sigLoadFinish);
+        model.slotUpdateRecord(1, dayFile(day));
+        QVERIFY(loaded.wait());
+        QCOMPARE(loaded.first().first().toBool(), true);
+        drawnAsItHolds();
+    }
+
     // A stored day is drawn, totalled and labelled by the shift hours it
     // was stored with (morning 8 to 20), not by the hours set since (6 to 14).
     void storedDayKeepsItsHours()
