@@ -671,11 +671,13 @@ void MoJuWizard::RunAlgorithm(int camera, int detect)
     // A camera that is lost, or whose frame was taken before its loss, has
     // nothing to be judged on: it is NG, and its frame is neither saved,
     // taken as a template, analysed, shown nor kept as a failure image.
+    // The result channels list it as failed, without regions.
     const bool usable = cw.frameUsable();
     if (!usable) {
         cw.isOK = false;
         if (imageState[camera][detect] == 1)
             imageState[camera][detect] = 0;
+        ZORB_NETMN::getInstance()->storeNotExamined(camera, detect);
     }
 
     if (usable && isSaveMode && cw.rawFrame && cw.imageW > 0) {
