@@ -414,6 +414,26 @@ void tst_HttpApi::detectedPicture()
         QCOMPARE(a.status, 200);
         QCOMPARE(a.result().value(QStringLiteral("errorstring")).toString(), QString::fromUtf8(c.error));
     }
+
+    // The OK picture of a cycle that also failed is kept beside its NG
+    // picture; asked for as the cycle lists it, it is served.
+    const QByteArray okJpeg = jpegBytes() + "ok";
+    const QString besideNg = install->path(QStringLiteral("alarmimage/camera1/detect2/NG/1_2026-12-15_19.54.39.jpg"));
+    QVERIFY(TestInstall::writeFile(besideNg, okJpeg));
+    net->start_PeriodRecord();
+    net->add_PeriodRecord_Picture(0, 1, true, besideNg);
+    net->finish_PeriodRecord();
+    const QJsonArray listed = call(QStringLiteral("/v18/http/get_last_detectinfo"), "{}")
+                                  .result()
+                                  .value(QStringLiteral("pictures"))
+                                  .toArray();
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed[0][QStringLiteral("detect_result")].toBool(), true);
+    a = call(QStringLiteral("/v18/http/get_detected_picture"), QJsonDocument(listed[0].toObject()).toJson());
+    QCOMPARE(a.result().value(QStringLiteral("errorstring")).toString(), QString());
+    QCOMPARE(a.status, 200);
+    QCOMPARE(a.body, okJpeg);
+    net->clear_PeriodRecord();
 }
 
 void tst_HttpApi::records()
