@@ -1,6 +1,7 @@
 // The image-saving worker: which flagged images it writes where, under
 // which names, how it keeps its folders to their limits, and that only
 // files actually written are handed on.
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/failimages.h"
+#include "diskfaults.h"
 #include "core/main.h"
 #include "monitor/savefailimagethread.h"
 #include "platform/clock.h"
@@ -48,6 +50,8 @@ private slots:
     void writeOrderOfALongRun();
     void limitBelowOneKeepsNothingAndDeletesNothing();
     void failedWriteIsNeitherQueuedNorReported();
+    void imageCutByAKillIsNeverAPicture_data();
+    void imageCutByAKillIsNeverAPicture();
     void workerTakesFlagsOnItsOwnThread();
 
 private:
@@ -339,6 +343,40 @@ void TestSaveFailImage::failedWriteIsNeitherQueuedNorReported()
     QCOMPARE(mPublished.size(), 1);
     QCOMPARE(mPublished.at(0).detection, 1);
     QVERIFY(!gisSaveFail[0][0][0]);
+}
+
+void TestSaveFailImage::imageCutByAKillIsNeverAPicture_data()
+{
+    QTest::addColumn<double>("cut"); // where the kill comes, as a part of the file
+    QTest::newRow("first byte") << 0.0;
+    QTest::newRow("half") << 0.5;
+    QTest::newRow("last byte missing") << 1.0;
+}
+
+// The program is killed while it writes a failure image: no picture is
+// left under its final name (which the API would serve and the picture list
+// show); after the start that follows, the same request is written whole.
+void TestSaveFailImage::imageCutByAKillIsNeverAPicture()
+{
+    QFETCH(double, cut);
+    QImage image(kSize, QImage::Format_RGB32);
+    image.fill(qRgb(255, 0, 0));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "JPG"));
+    const rlim_t limit = qBound<rlim_t>(1, rlim_t(cut * jpeg.size()), rlim_t(jpeg.size() - 1));
+
+    request(1, 1, 0, qRgb(255, 0, 0));
+    gFailIndex[1][1] = 3;
+    QVERIFY(killedWhileWriting(limit, [this] { worker()->runPass(); }));
+    QCOMPARE(files(1, 1, true), QStringList());
+
+    auto w = worker();
+    w->runPass();
+    QCOMPARE(files(1, 1, true), QStringList{QStringLiteral("3_%1.jpg").arg(mStamp)});
+    QFile written(mPublished.at(0).path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), jpeg);
 }
 
 void TestSaveFailImage::workerTakesFlagsOnItsOwnThread()
