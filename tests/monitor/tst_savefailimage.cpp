@@ -48,6 +48,7 @@ private slots:
     void pruning();
     void picturesDatedAheadDoNotPushOutTheNewest();
     void writeOrderOfALongRun();
+    void writeOrderLineCutByAPowerLoss();
     void limitBelowOneKeepsNothingAndDeletesNothing();
     void failedWriteIsNeitherQueuedNorReported();
     void imageCutByAKillIsNeverAPicture_data();
@@ -313,6 +314,33 @@ void TestSaveFailImage::writeOrderOfALongRun()
     QFile order(folder(0, 1, false) + QStringLiteral("/.writeorder"));
     QVERIFY(order.open(QIODevice::ReadOnly));
     QVERIFY(order.readAll().count('\n') <= 2 * 2 + 16 + 1);
+}
+
+// A power loss cut the last line of the write order (old3.jpg noted only
+// in part). The pictures written after it still count as the newest: with
+// a limit of 3, the next two push out the two oldest, never the first of
+// them.
+void TestSaveFailImage::writeOrderLineCutByAPowerLoss()
+{
+    gPicNumNG = 3;
+    const QString dir = folder(0, 1, true);
+    const QDateTime yesterday = Clock::currentDateTime().addDays(-1);
+    for (int i = 1; i <= 3; ++i) {
+        QFile f(dir + QStringLiteral("/old%1.jpg").arg(i));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.setFileTime(yesterday.addSecs(i), QFileDevice::FileModificationTime));
+    }
+    QVERIFY(TestInstall::writeFile(dir + QStringLiteral("/.writeorder"), "old1.jpg\nold2.jpg\nold3.j"));
+    QStringList written;
+    for (int n = 0; n < 2; ++n) {
+        Clock::advance(1000);
+        request(0, 1, 0, qRgb(255, 0, 0));
+        worker()->runPass();
+        written << QFileInfo(mPublished.last().path).fileName();
+    }
+    QStringList expected = QStringList{QStringLiteral("old2.jpg")} + written;
+    expected.sort();
+    QCOMPARE(files(0, 1, true), expected);
 }
 
 void TestSaveFailImage::limitBelowOneKeepsNothingAndDeletesNothing()
