@@ -106,11 +106,10 @@ void TestResultChannels::cleanup()
 
 void TestResultChannels::connectChannels()
 {
-    QVERIFY(TestInstall::writeFile(f->inst->path("cnt_net/config.json"),
-                                   QJsonDocument(QJsonObject{{"devicename", "press7"},
-                                                             {"device_worknetfunc", true},
-                                                             {"device_workapifunc", true}})
-                                       .toJson()));
+    QVERIFY(TestInstall::writeFile(
+        f->inst->path("cnt_net/config.json"),
+        QJsonDocument(QJsonObject{{"devicename", "press7"}, {"device_worknetfunc", true}, {"device_workapifunc", true}})
+            .toJson()));
     relay = std::make_unique<FakeRelay>();
     QVERIFY(relay->listen());
     ZORB_NETMN* net = ZORB_NETMN::getInstance();
@@ -153,14 +152,24 @@ void TestResultChannels::lostCameraIsFailedInEveryChannel_data()
     // Camera 1 lost in the mold check's delay, after the trigger: judged
     // NG without being looked at, listed as failed without regions.
     QTest::newRow("lost in the delay") << "sysFun=0 isUse0=0 trigInDelay[1]=30"
-                                       << "i1 o1 L1 a2" << "0/1:0+=ok 1/1:=ng" << false;
+                                       << "i1 o1 L1 a2"
+                                       << "0/1:0+=ok 1/1:=ng" << false;
+    QTest::newRow("two-colour, lost in the delay") << "sysFun=1 isLeftR=2 isUse0=0 trigInDelay[1]=30"
+                                                   << "i1 i5 o1 L1 a2"
+                                                   << "0/1:0+=ok 1/1:=ng" << false;
+    // The first detection of the cycle examined both cameras.
+    QTest::newRow("multi-detection, lost in the last delay") << "sysFun=3 detectNum=2 isOrderdetect=1 trigInDelay[1]=30"
+                                                             << "i1 w1 L1 a2"
+                                                             << "0/0:0+=ok 0/1:0+=ok 1/0:0+=ok 1/1:=ng" << false;
     // Lost in the tick that triggers (the view has not taken the report).
     QTest::newRow("lost at the trigger") << "sysFun=0 isUse0=0"
-                                         << "l1 i1 a2" << "0/1:0+=ok 1/1:=ng" << false;
+                                         << "l1 i1 a2"
+                                         << "0/1:0+=ok 1/1:=ng" << false;
     // Lost, then back for the re-check, which passes: the cycle counts as
     // passed and every channel says so, the lost judgement replaced.
     QTest::newRow("back for the re-check") << "sysFun=0 isUse0=0 trigInDelay[1]=30 reCheckTimes[1]=1"
-                                           << "i1 o1 L1 e o1 n00 R1 w0 a1 n10" << "0/1:0+=ok 1/1:0+=ok" << true;
+                                           << "i1 o1 L1 e o1 n00 R1 w0 a1 n10"
+                                           << "0/1:0+=ok 1/1:0+=ok" << true;
 }
 
 void TestResultChannels::lostCameraIsFailedInEveryChannel()
