@@ -26,6 +26,7 @@
 #include "core/maininit.h"
 #include "core/parametermanager.h"
 #include "core/publictools.h"
+#include "core/savefile.h"
 #include "core/uifont.h"
 #include "core/wizardpara.h"
 #include "monitor/controlport.h"
@@ -164,6 +165,9 @@ int main(int argc, char** argv)
     // 11. Logging.
     if (!LogManager::__instance)
         LogManager::__instance = new LogManager();
+    //     What a kill left beside the files written beside and swapped in
+    //     (the installation's settings, templates, pictures) goes.
+    removeSwapLeftovers(QStringLiteral("."), {SysPaths::root()});
     // 12. Environment check: off the panel's platform, start the network-card
     //     script and give the cameras time to come up.
     if (!isOpen_Env()) {

@@ -847,6 +847,13 @@ void DrawROIWidget::AddTemp(int c, int s)
         return;
     if (gSource != 2 && cw->isOK)
         return;
+    // A lost camera's live frame (or one taken before the loss) is not the
+    // mould: refused, as the re-check refuses it, until a frame after the loss.
+    if (gSource == 1 && !cw->frameUsable()) {
+        qInfo("camera %d: no template from a frame before its loss", c + 1);
+        warn(tx(39));
+        return;
+    }
     int slot = -1;
     if (cw->tempCount[s] < gTempNum) {
         for (int n = 0; n < gTempNum; ++n)

@@ -30,6 +30,7 @@
 #include "vision/cammerrecongnize.h"
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
+#include "vision/imagefiles.h"
 #include "widgets/indexbutton.h"
 #include "widgets/warnbox.h"
 
@@ -694,11 +695,13 @@ void MoJuWizard::RunAlgorithm(int camera, int detect)
     // A camera that is lost, or whose frame was taken before its loss, has
     // nothing to be judged on: it is NG, and its frame is neither saved,
     // taken as a template, analysed, shown nor kept as a failure image.
+    // The result channels list it as failed, without regions.
     const bool usable = cw.frameUsable();
     if (!usable) {
         cw.isOK = false;
         if (imageState[camera][detect] == 1)
             imageState[camera][detect] = 0;
+        ZORB_NETMN::getInstance()->storeNotExamined(camera, detect);
     }
 
     if (usable && isSaveMode && cw.rawFrame && cw.imageW > 0) {
@@ -706,13 +709,17 @@ void MoJuWizard::RunAlgorithm(int camera, int detect)
                                  .arg(camera + 1)
                                  .arg(detect + 1)
                                  .arg(Clock::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")));
+        QImage img;
         if (gisColor) {
-            QImage(cw.rawFrame, cw.imageW, cw.imageH, cw.imageW * 4, QImage::Format_RGB32).save(name);
+            img = QImage(cw.rawFrame, cw.imageW, cw.imageH, cw.imageW * 4, QImage::Format_RGB32);
         } else {
-            QImage img(cw.rawFrame, cw.imageW, cw.imageH, cw.imageW, QImage::Format_Indexed8);
+            img = QImage(cw.rawFrame, cw.imageW, cw.imageH, cw.imageW, QImage::Format_Indexed8);
             img.setColorTable(colorTable);
-            img.save(name);
         }
+        // Written beside and swapped in: a power loss never leaves a cut picture.
+        QString why;
+        if (!ImageFiles::saveWhole(img, name, &why))
+            qWarning().noquote() << "test image not saved:" << name << why;
     }
 
     if (usable && templateMissing[camera][detect]) {

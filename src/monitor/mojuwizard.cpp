@@ -513,7 +513,9 @@ void MoJuWizard::ChangeCammer()
 
 void MoJuWizard::MScale(float scale)
 {
-    const ZoomOffset z = zoomOffset(mOffsetX, mOffsetY, mScale, scale, mImageX, mImageY);
+    // A zoom out near an edge would bare part of the view: the picture stays on all of it.
+    const ZoomOffset z =
+        keptOnView(zoomOffset(mOffsetX, mOffsetY, mScale, scale, mImageX, mImageY), scale, gShowW, gShowH);
     mOffsetX = z.x;
     mOffsetY = z.y;
     mScale = scale;
@@ -529,8 +531,13 @@ void MoJuWizard::updateMScale(int x, int y)
 {
     if (!(mScale > 1.0))
         return;
-    mOffsetX += x - mLastX;
-    mOffsetY += y - mLastY;
+    // The pan stops where the picture's edge meets the view's.
+    ZoomOffset z;
+    z.x = mOffsetX + (x - mLastX);
+    z.y = mOffsetY + (y - mLastY);
+    z = keptOnView(z, mScale, gShowW, gShowH);
+    mOffsetX = z.x;
+    mOffsetY = z.y;
     mLastX = x;
     mLastY = y;
     update();

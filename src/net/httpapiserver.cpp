@@ -245,14 +245,22 @@ void HttpApiServer::httpapi__get_detected_picture(const CTask_FormData& request)
         answerError(request, QStringLiteral("参数错误"));
         return;
     }
-    // A plain file name only, looked up directly in the picture folder.
-    const QString path = QStringLiteral("./alarmimage/camera%1/detect%2/%3/%4")
-                             .arg(camera + 1)
-                             .arg(detect + 1)
-                             .arg(ok ? QStringLiteral("OK") : QStringLiteral("NG"), name);
-    const QFileInfo info(path);
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
-        name == QLatin1String(".") || name.contains(QLatin1String("..")) || !info.isFile()) {
+    // A plain file name only, looked up directly in the picture folder of
+    // the result; an OK picture also in the NG folder of the camera and
+    // detection, where the OK picture of a cycle that also failed is kept
+    // beside its NG picture.
+    const bool plainName = !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+                           name != QLatin1String(".") && !name.contains(QLatin1String(".."));
+    const auto pathIn = [&](bool okFolder) {
+        return QStringLiteral("./alarmimage/camera%1/detect%2/%3/%4")
+            .arg(camera + 1)
+            .arg(detect + 1)
+            .arg(okFolder ? QStringLiteral("OK") : QStringLiteral("NG"), name);
+    };
+    QString path = pathIn(ok);
+    if (plainName && ok && !QFileInfo(path).isFile())
+        path = pathIn(false);
+    if (!plainName || !QFileInfo(path).isFile()) {
         answerError(request, QStringLiteral("未查询到图片"));
         return;
     }

@@ -14,6 +14,7 @@ class TestSaveFile : public QObject
 private slots:
     void writeWhole_data();
     void writeWhole();
+    void leftoversOfKilledWritesGo();
 };
 
 void TestSaveFile::writeWhole_data()
@@ -51,6 +52,42 @@ void TestSaveFile::writeWhole()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), fits ? next : old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"file"});
+}
+
+// What a kill leaves beside the files swapped in where the file system
+// cannot hold the new file unnamed, across an installation's folders, goes;
+// files that only look alike, the files themselves and a folder left out
+// stay.
+void TestSaveFile::leftoversOfKilledWritesGo()
+{
+    QTemporaryDir dir;
+    const QStringList leftovers{"cnt_net/workspace/count.ini.AbCdEf",
+                                "cnt_net/workspace/subscriber.ini.qwJDoY",
+                                "cnt_net/config.json.TjBwCN",
+                                "cammer12/template3.bmp.raZOnp",
+                                "cammer12/.writeorder.mIvpGu",
+                                "alarmimage/camera1/detect2/NG/1_x.jpg.fUNlVQ",
+                                "originalimage/cammer11/template1.bmp.YIcMtD",
+                                "paraGroup/restoring/.swap.cnRXqc",
+                                "PARAM.db.rLSRdm",
+                                "time.txt.abcdef",
+                                "resstatistics.json.ZZZZZZ"};
+    const QStringList kept{"cnt_net/workspace/count.ini",
+                           "cnt_net/config.json.backup1", // not six letters
+                           "cammer12/template3.bmp",
+                           "notes.pdf.AbCdEf", // not a kind we swap
+                           "alarmimage/camera1/detect2/NG/1_x.jpg.AbCd",
+                           "sysroot/mnt/usb/count.ini.AbCdEf"}; // left out
+    for (const QString& name : leftovers + kept) {
+        QVERIFY(QDir().mkpath(QFileInfo(dir.filePath(name)).path()));
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("x") == 1);
+    }
+    QCOMPARE(removeSwapLeftovers(dir.path(), {dir.filePath(QStringLiteral("sysroot"))}), leftovers.size());
+    for (const QString& name : leftovers)
+        QVERIFY2(!QFile::exists(dir.filePath(name)), qPrintable(name));
+    for (const QString& name : kept)
+        QVERIFY2(QFile::exists(dir.filePath(name)), qPrintable(name));
 }
 
 QTEST_GUILESS_MAIN(TestSaveFile)

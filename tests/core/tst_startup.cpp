@@ -162,6 +162,13 @@ void TestStartup::programStartsInOrder()
                                "\"groups\": []}', '')"));
     }
 
+    // What a kill during a swap left beside the files of the last run, where
+    // the file system could not hold the new file unnamed.
+    const QStringList leftovers{"cnt_net/workspace/count.ini.AbCdEf", "cnt_net/config.json.TjBwCN",
+                                "cammer11/template0.bmp.raZOnp", "alarmimage/camera1/detect2/NG/1_x.jpg.fUNlVQ"};
+    for (const QString& name : leftovers)
+        QVERIFY(TestInstall::writeFile(inst.path(name), "cut"));
+
     QProcess proc;
     proc.setProcessChannelMode(QProcess::MergedChannels);
     startProgram(proc, inst, panelPlatform);
@@ -230,6 +237,9 @@ void TestStartup::programStartsInOrder()
              panelPlatform ? 0 : 1);
     QVERIFY(all.contains(QLatin1String("*********************** application 18.14.1.74 ***********************")));
     QVERIFY(!all.contains(QRegularExpression(QStringLiteral("command recorded: .*reboot"))));
+
+    for (const QString& name : leftovers)
+        QVERIFY2(!QFile::exists(inst.path(name)), qPrintable(name));
 
     const QJsonObject o = readConfig();
     QCOMPARE(o.value(QStringLiteral("devicename")).toString(), QStringLiteral("press-7"));

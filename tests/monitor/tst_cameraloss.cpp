@@ -10,6 +10,7 @@
 #include "cyclescript.h"
 #include "cyclewindow.h"
 #include "monitor/counters.h"
+#include "monitor/drawroiwidget.h"
 #include "platform/clock.h"
 #include "waits.h"
 
@@ -24,6 +25,7 @@ private slots:
     void lostCameraGivesNoPermit_data();
     void lostCameraGivesNoPermit();
     void lostCameraThroughTheBoard();
+    void addAsTempWaitsForAFrameAfterTheLoss();
 
 private:
     std::unique_ptr<CycleWindow> f;
@@ -43,6 +45,7 @@ void TestCameraLoss::init()
 
 void TestCameraLoss::cleanup()
 {
+    gSource = -1;
     f.reset();
     script.reset();
     CycleWindow::setInputs(0);
@@ -152,6 +155,40 @@ void TestCameraLoss::lostCameraThroughTheBoard()
     QCOMPARE(gFailCycleNum[1].load(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x0, kWaitMs);
     QCOMPARE(CycleScript::hexText(f->words), QStringLiteral("1 5 4 0 1 0"));
+}
+
+// The alarm of a lost camera, cleared in the editor on the live picture by
+// "Add As Temp": while the camera is lost its last frame (taken before the
+// loss) is not taught and the camera stays NG, as the re-check keeps it;
+// once a frame after the loss is there, it is taught and the camera released.
+void TestCameraLoss::addAsTempWaitsForAFrameAfterTheLoss()
+{
+    QString bad;
+    QVERIFY2(CycleScript::applySetup(*f->para, QStringLiteral("sysFun=0 isUse0=0"), &bad), qPrintable(bad));
+    MoJuWizard* w = f->start(2);
+    QVERIFY(w);
+    script->watchLosses();
+    for (const char* token : {"l1", "i1", "a2"})
+        QVERIFY2(script->step(QLatin1String(token)), token);
+    CammerWidget& v = *w->camWidgets[1];
+    QVERIFY(!v.isOK);
+    gSource = 1;
+    const int templates = v.tempCount[1];
+    const QDir folder(QStringLiteral("cammer22"));
+    const QStringList files = folder.entryList(QDir::Files);
+    gpWarnBox->hide(); // the loss's own box, closed
+
+    w->drawROIWidget->AddTemp(1, 1);
+    QCOMPARE(v.tempCount[1], templates);
+    QCOMPARE(folder.entryList(QDir::Files), files);
+    QVERIFY(!w->detectReleased[1][1]);
+    QVERIFY(gpWarnBox->isVisible());
+    QCOMPARE(gpWarnBox->text(), gaLanStr[39][gLan]);
+
+    QVERIFY(script->plugIn(1));
+    w->drawROIWidget->AddTemp(1, 1);
+    QVERIFY(w->detectReleased[1][1]);
+    QVERIFY(v.tempCount[1] > templates || folder.entryList(QDir::Files) != files);
 }
 
 QTEST_MAIN(TestCameraLoss)

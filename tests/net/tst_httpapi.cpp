@@ -34,6 +34,7 @@
 #include "logwatch.h"
 #include "rawsocket.h"
 #include "recordwriterhold.h"
+#include "subscriber.h"
 #include "testdb.h"
 #include "testinstall.h"
 #include "waits.h"
@@ -41,56 +42,6 @@
 namespace {
 
 using Answer = ApiAnswer;
-
-// A subscriber: takes every message sent to it and answers each with its uuid.
-class Subscriber : public QTcpServer
-{
-public:
-    struct Message
-    {
-        QByteArray head;
-        QByteArray body;
-    };
-    QList<Message> messages;
-
-    Subscriber()
-    {
-        listen(QHostAddress::LocalHost, 0);
-        connect(this, &QTcpServer::newConnection, this, [this]() {
-            while (QTcpSocket* s = nextPendingConnection()) {
-                auto buf = std::make_shared<QByteArray>();
-                connect(s, &QTcpSocket::readyRead, s, [this, s, buf]() {
-                    buf->append(s->readAll());
-                    const int e = buf->indexOf("\r\n\r\n");
-                    if (e < 0)
-                        return;
-                    static const QRegularExpression lenRe(QStringLiteral("Content-Length: *(\\d+)"));
-                    const QRegularExpressionMatch m = lenRe.match(QString::fromLatin1(buf->left(e)));
-                    const int len = m.hasMatch() ? m.captured(1).toInt() : 0;
-                    if (buf->size() < e + 4 + len)
-                        return;
-                    Message msg{buf->left(e), buf->mid(e + 4, len)};
-                    messages.append(msg);
-                    static const QRegularExpression uaRe(QStringLiteral("User-Agent: *([^\\r\\n]*)"));
-                    const QString uuid = uaRe.match(QString::fromLatin1(msg.head)).captured(1);
-                    const QByteArray body = R"({"code":0,"msg":"OK","result":{"recv_time":3,"analysis_time":4}})";
-                    s->write("HTTP/1.1 200 OK\r\nUser-Agent: " + uuid.toLatin1() +
-                             "\r\nContent-Type: application/json\r\nContent-Length: " +
-                             QByteArray::number(body.size()) + "\r\n\r\n" + body);
-                });
-            }
-        });
-    }
-
-    bool waitForMessages(int n)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (messages.size() < n && t.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return messages.size() >= n;
-    }
-};
 
 // What a socket of the test's own reads until `mark` is in it (at most 10 s),
 // while the handlers run on this thread.
@@ -463,6 +414,26 @@ void tst_HttpApi::detectedPicture()
         QCOMPARE(a.status, 200);
         QCOMPARE(a.result().value(QStringLiteral("errorstring")).toString(), QString::fromUtf8(c.error));
     }
+
+    // The OK picture of a cycle that also failed is kept beside its NG
+    // picture; asked for as the cycle lists it, it is served.
+    const QByteArray okJpeg = jpegBytes() + "ok";
+    const QString besideNg = install->path(QStringLiteral("alarmimage/camera1/detect2/NG/1_2026-12-15_19.54.39.jpg"));
+    QVERIFY(TestInstall::writeFile(besideNg, okJpeg));
+    net->start_PeriodRecord();
+    net->add_PeriodRecord_Picture(0, 1, true, besideNg);
+    net->finish_PeriodRecord();
+    const QJsonArray listed = call(QStringLiteral("/v18/http/get_last_detectinfo"), "{}")
+                                  .result()
+                                  .value(QStringLiteral("pictures"))
+                                  .toArray();
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed[0][QStringLiteral("detect_result")].toBool(), true);
+    a = call(QStringLiteral("/v18/http/get_detected_picture"), QJsonDocument(listed[0].toObject()).toJson());
+    QCOMPARE(a.result().value(QStringLiteral("errorstring")).toString(), QString());
+    QCOMPARE(a.status, 200);
+    QCOMPARE(a.body, okJpeg);
+    net->clear_PeriodRecord();
 }
 
 void tst_HttpApi::records()
