@@ -51,6 +51,8 @@ HttpApiServer::HttpApiServer(ZORB_NETMN* manager) : HttpManager(ZORBT_SERVER), m
     publishTimer.setInterval(1000);
     connect(&publishTimer, &QTimer::timeout, this, &HttpApiServer::slot_delay_publish_detectinfo);
     pushThread.setObjectName(QStringLiteral("api-push"));
+    delivery.reset(new PushDelivery);
+    delivery->moveToThread(&pushThread);
     pushThread.start();
     recordThread.setObjectName(QStringLiteral("api-records"));
     recordWorker.moveToThread(&recordThread);
@@ -74,8 +76,12 @@ HttpApiServer::~HttpApiServer()
     stopRecords = true;
     recordThread.quit();
     recordThread.wait();
+    PushDelivery* d = delivery.get();
+    QMetaObject::invokeMethod(
+        d, [d]() { d->stop(); }, Qt::BlockingQueuedConnection);
     pushThread.quit();
     pushThread.wait();
+    delivery.reset();
 }
 
 ZORBC::TcpReactor::IncomingCaps HttpApiServer::incomingCaps()
@@ -112,6 +118,21 @@ void HttpApiServer::init()
     subscriberSettings =
         new QSettings(manager->workspace + QStringLiteral("subscriber.ini"), QSettings::IniFormat, this);
     subscribers = subscriberSettings->value(QStringLiteral("subscriber_groups")).toMap();
+    storedSubscribers = subscribers;
+    // Entries whose address is none (stored by an earlier version) can never
+    // be pushed to.
+    bool dropped = false;
+    for (auto it = subscribers.begin(); it != subscribers.end();) {
+        if (!isSubscriberAddress(it.key().section(QLatin1Char(';'), 0, 0))) {
+            it = subscribers.erase(it);
+            dropped = true;
+        } else {
+            ++it;
+        }
+    }
+    if (dropped)
+        storeSubscribers();
+    noteTopics();
     publishTimer.setSingleShot(true);
     publishTimer.setInterval(1000);
 }

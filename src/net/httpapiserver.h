@@ -18,15 +18,10 @@
 
 #include "net/httpmanager.h"
 #include "net/network.h"
+#include "net/pushdelivery.h"
 #include "net/recordanswer.h"
 
 class OwnedFile;
-
-struct Skt_Session
-{
-    QString address;
-    int port = 0;
-};
 
 class HttpApiServer : public HttpManager
 {
@@ -65,9 +60,14 @@ public:
 
     // Live push targets of a topic; drops entries older than an hour.
     QList<Skt_Session> getSubscriber_FromTopic(const QString& topic);
-    // Pushes the message to every live subscriber of the topic; from another
-    // thread it queues itself to the GUI thread and returns 0.
+    // Pushes the message to every live subscriber of the topic, each push
+    // with a deadline counted from now (PushDelivery); from another thread
+    // it queues itself to the GUI thread and returns 0. A picture push
+    // carries the picture's bytes, read when it is published; a picture
+    // that cannot be read then is not pushed.
     Q_INVOKABLE int publish_message(QString topic, const CTask_FormData& message);
+    // The delivery of the pushes (its counts are read from any thread).
+    const PushDelivery& pushDelivery() const { return *delivery; }
     // A cycle finished: keeps a copy of its record and publishes it one
     // second later.
     void finish_PeriodRecord(const ZORB_NETMN::sAPI_LastDetect_Info& record);
@@ -78,6 +78,14 @@ public:
     static constexpr int kMaxSubscribers = 64;
     // A registration lives this long after the last one.
     static constexpr qint64 kSubscriptionLifeMs = 3600000;
+    // "subscriber.ini" takes a renewal's time when the stored one is at
+    // least this far from it; a registration and an expiry are stored at
+    // once.
+    static constexpr qint64 kRenewalStoreMs = 60000;
+    // The longest IPv6 text (with an IPv4 tail); a "subscriber_ip" must be an
+    // IPv4 or IPv6 address of at most this many characters.
+    static constexpr int kMaxAddressChars = 45;
+    static bool isSubscriberAddress(const QString& text);
     // Record answers written beside at once (being written, waiting or
     // sending); a request beyond them is answered 503, as a busy route is.
     // What they hold on disk together is bounded too
@@ -94,7 +102,16 @@ private:
     void answer(const CTask_FormData& request, const QJsonObject& result,
                 const QMap<QString, QString>& headers = QMap<QString, QString>());
     void answerError(const CTask_FormData& request, const QString& text);
+    // Writes the table to "subscriber.ini" (when it changed).
     void storeSubscribers();
+    // Drops the entries older than kSubscriptionLifeMs; whether any went.
+    bool purgeSubscribers();
+    // After the table changed: whether any entry is of "detected_picture".
+    void noteTopics();
+    void publishAt(const QString& topic, CTask_FormData message, qint64 publishedMs);
+    // A picture push's file read into the message (the other pushes are
+    // left as they are); false when it cannot be read whole.
+    static bool carryPicture(CTask_FormData* message);
     // How the writing of a record answer ended.
     enum class RecordAnswerEnd
     {
@@ -110,10 +127,15 @@ private:
 
     ZORB_NETMN* manager;
     QSettings* subscriberSettings = nullptr;
+    QMap<QString, QVariant> storedSubscribers; // the table as last written
+    // Whether a picture push has a subscriber: the image-saving thread reads
+    // the picture for its push only then.
+    std::atomic<bool> pictureSubscribers{false};
     QTimer publishTimer;
     CVariant<ZORB_NETMN::sAPI_LastDetect_Info> pendingPublish; // the copy the timer publishes
-    // Connections to subscribers are made here, off the GUI thread.
+    // The pushes run here, off the GUI thread.
     QThread pushThread;
+    std::unique_ptr<PushDelivery> delivery; // lives on pushThread
     // Record answers are written here, one after the other.
     QThread recordThread;
     QObject recordWorker;

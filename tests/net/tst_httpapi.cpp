@@ -18,6 +18,8 @@
 #include <QtTest>
 
 #include <memory>
+#include <tuple>
+#include <vector>
 
 #include "core/lograte.h"
 #include "core/main.h"
@@ -25,6 +27,7 @@
 #include "net/apihooks.h"
 #include "net/httpapiserver.h"
 #include "net/network.h"
+#include "net/pushdelivery.h"
 #include "net/recordanswer.h"
 #include "net/session.h"
 #include "platform/clock.h"
@@ -171,11 +174,18 @@ private slots:
     void subscriptionsAndPushes();
     void oversizedBodiesAreRefused();
     void subscriptionTable();
+    void unreachableSubscribersHoldUpNoOne();
+    void pushesWaitingInAllStayBounded();
+    void subscriberAddresses_data();
+    void subscriberAddresses();
+    void tableWrittenOnlyWhenItChanges();
     void floodedLogStaysWithinItsRate();
 
 private:
     void configure(bool api);
     Answer call(const QString& route, const QByteArray& body, int maxSeconds = 10);
+    // Registers each (address, port, topic); the entries listed in the answer.
+    QJsonArray subscribe(const QList<std::tuple<QString, int, QString>>& entries);
     QString answerDir() const { return QDir(net->workspace).filePath(QStringLiteral("tmp")); }
     // The record answers written beside now.
     QStringList answerFiles() const { return QDir(answerDir()).entryList(QDir::Files); }
@@ -215,6 +225,20 @@ void tst_HttpApi::configure(bool api)
 Answer tst_HttpApi::call(const QString& route, const QByteArray& body, int maxSeconds)
 {
     return callApi(port, route, body, maxSeconds);
+}
+
+QJsonArray tst_HttpApi::subscribe(const QList<std::tuple<QString, int, QString>>& entries)
+{
+    QJsonArray list;
+    for (const auto& e : entries)
+        list.append(QJsonObject{{"subscriber_ip", std::get<0>(e)},
+                                {"subscriber_port", std::get<1>(e)},
+                                {"subscriber_topic", std::get<2>(e)}});
+    const QByteArray body = QJsonDocument(QJsonObject{{"subscriber", list}}).toJson(QJsonDocument::Compact);
+    return call(QStringLiteral("/v18/http/subscriber_baseinfo"), body)
+        .result()
+        .value(QStringLiteral("subscribe_result"))
+        .toArray();
 }
 
 void tst_HttpApi::refusedWhileOff()
@@ -745,6 +769,242 @@ void tst_HttpApi::subscriptionTable()
                                 .toArray();
     QCOMPARE(full.size(), HttpApiServer::kMaxSubscribers);
     QVERIFY(!full.contains(QStringLiteral("10.2.0.1;1;detected_info")));
+}
+
+namespace {
+// Descriptors and threads of this process now.
+int openDescriptors()
+{
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size();
+}
+
+int threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size();
+}
+} // namespace
+
+// A dozen subscribers whose connection attempts go unanswered (PCs switched
+// off while their registrations live) and one good subscriber, all of both
+// topics, the good one last in the table's order. Cycle after cycle the good
+// one gets its pushes while every push to the others is still trying, each
+// picture push with its picture although the file went right after its
+// report; what the others hold stays within its bounds, and once their
+// deadline has passed (monotonic clock) they are lost with a few log lines
+// and the descriptors are back.
+void tst_HttpApi::unreachableSubscribersHoldUpNoOne()
+{
+    HttpApiServer* api = net->httpApi;
+    Clock::setFrozen(true);
+    const auto restoreClock = qScopeGuard([api]() {
+        Clock::reset();
+        api->subscribers.clear();
+    });
+    Clock::advance(LogRate::kWindowMs); // a second of its own for the log lines
+    api->subscribers.clear();
+    std::vector<std::unique_ptr<DeafPort>> deaf;
+    QList<std::tuple<QString, int, QString>> entries;
+    for (int i = 0; i < 12; ++i) {
+        deaf.emplace_back(new DeafPort);
+        QVERIFY(deaf.back()->isValid());
+        for (const char* topic : {"detected_info", "detected_picture"})
+            entries << std::make_tuple(QStringLiteral("127.0.0.1"), int(deaf.back()->port()), QString(topic));
+    }
+    Subscriber good(QHostAddress(QStringLiteral("127.0.0.9")));
+    QVERIFY(good.isListening());
+    for (const char* topic : {"detected_info", "detected_picture"})
+        entries << std::make_tuple(QStringLiteral("127.0.0.9"), int(good.serverPort()), QString(topic));
+    LogWatch log;
+    QCOMPARE(subscribe(entries).size(), entries.size());
+    const int descriptors = openDescriptors();
+    const int threads = threadCount();
+
+    const QByteArray jpeg = jpegBytes();
+    constexpr int kCycles = 8;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        const QString path = install->path(QStringLiteral("alarmimage/camera1/detect1/NG/cycle%1.jpg").arg(cycle));
+        QVERIFY(TestInstall::writeFile(path, jpeg));
+        net->start_PeriodRecord();
+        const QString uuid = net->lastDetectInfo.getValue().uuid;
+        net->finish_PeriodRecord();
+        std::unique_ptr<QThread> saver(QThread::create([this, path]() {
+            // A picture pruned before its report is not pushed at all.
+            net->add_PeriodRecord_Picture(1, 0, false, path + QStringLiteral(".gone"));
+            net->add_PeriodRecord_Picture(0, 0, false, path);
+        }));
+        saver->start();
+        QVERIFY(saver->wait(10000));
+        QVERIFY(QFile::remove(path)); // pruned right after its report
+        api->publishTimer.stop();
+        api->slot_delay_publish_detectinfo(); // the publication of the cycle's second
+
+        QVERIFY2(good.waitForMessages(2 * (cycle + 1)), qPrintable(QStringLiteral("cycle %1").arg(cycle)));
+        QCOMPARE(log.count(QStringLiteral("ERROR NO CONNECTED")), 0);
+        for (const Subscriber::Message& m : good.messages.mid(2 * cycle)) {
+            QVERIFY(m.head.contains("User-Agent: " + uuid.toUtf8()));
+            if (m.head.startsWith("POST /v18/http/post_detected_picture?"))
+                QCOMPARE(m.body, jpeg);
+            else
+                QVERIFY(m.head.startsWith("POST /v18/http/post_detected_info HTTP/1.1"));
+        }
+        const PushDelivery& d = api->pushDelivery();
+        QVERIFY(d.livePushes() <= 12 * PushDelivery::kLivePerSubscriber + 2);
+        QVERIFY(d.waitingPushes() <= 12 * PushDelivery::kMaxWaitingPerSubscriber);
+        QVERIFY2(openDescriptors() <= descriptors + 12 * PushDelivery::kLivePerSubscriber + 2 * kCycles,
+                 qPrintable(QStringLiteral("%1 descriptors, %2 before").arg(openDescriptors()).arg(descriptors)));
+        QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= threads, kWaitMs);
+    }
+    QCOMPARE(good.messages.size(), 2 * kCycles);
+    QCOMPARE(api->pushDelivery().waitingPushes(), 12 * PushDelivery::kMaxWaitingPerSubscriber);
+
+    // The push lines pass their limiter (the wall clock stood still so far).
+    QVERIFY(log.count(QStringLiteral("send success!")) <= LogRate::kLinesPerSecond);
+    QVERIFY(log.count(QStringLiteral("^\\[POST_2_APP\\] - ")) <= LogRate::kLinesPerSecond);
+    QVERIFY(log.count(QStringLiteral("^\\[POST_2_APP\\] ERROR")) <= LogRate::kLinesPerSecond);
+
+    Clock::advance(LogRate::kWindowMs);
+    Clock::advanceMonotonic(PushDelivery::kPushLifeMs);
+    QTRY_COMPARE_WITH_TIMEOUT(api->pushDelivery().livePushes() + api->pushDelivery().waitingPushes(), 0, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(openDescriptors() <= descriptors + 2 * kCycles, kWaitMs);
+    QVERIFY(log.count(QStringLiteral("^\\[POST_2_APP\\] ERROR NO CONNECTED")) > 0);
+    QVERIFY(log.count(QStringLiteral("^\\[POST_2_APP\\] ERROR")) <= 2 * LogRate::kLinesPerSecond);
+}
+
+// Forty unreachable subscribers and ten publications: each has two pushes
+// under way and at most eight waiting, and all of them together no more
+// than the bound in all (the oldest go); a message larger than a subscriber
+// may have waiting is not taken at all.
+void tst_HttpApi::pushesWaitingInAllStayBounded()
+{
+    Clock::setFrozen(true);
+    const auto restoreClock = qScopeGuard([]() { Clock::reset(); });
+    std::vector<std::unique_ptr<DeafPort>> deaf;
+    QList<Skt_Session> targets;
+    for (int i = 0; i < 40; ++i) {
+        deaf.emplace_back(new DeafPort);
+        QVERIFY(deaf.back()->isValid());
+        targets << Skt_Session{QStringLiteral("127.0.0.1"), deaf.back()->port()};
+    }
+    PushDelivery delivery;
+    CTask_FormData message;
+    message.url = QStringLiteral("/v18/http/post_detected_info");
+    for (int i = 0; i < 10; ++i) {
+        message.uuid = QStringLiteral("publication-%1").arg(i);
+        message.json = QJsonObject{{"n", i}};
+        delivery.deliver(targets, message, Clock::monotonicMs());
+    }
+    QCOMPARE(delivery.livePushes(), 40 * PushDelivery::kLivePerSubscriber);
+    QCOMPARE(delivery.waitingPushes(), PushDelivery::kMaxWaiting);
+
+    message.json = QJsonObject{{"pad", QString(PushDelivery::kMaxWaitingBytesPerSubscriber, QLatin1Char('p'))}};
+    delivery.deliver(targets, message, Clock::monotonicMs());
+    QCOMPARE(delivery.waitingPushes(), PushDelivery::kMaxWaiting);
+    QVERIFY(delivery.waitingBytes() < 64 * 1024);
+
+    Clock::advanceMonotonic(PushDelivery::kPushLifeMs);
+    QTRY_COMPARE_WITH_TIMEOUT(delivery.livePushes() + delivery.waitingPushes(), 0, kWaitMs);
+    QCOMPARE(delivery.waitingBytes(), qint64(0));
+}
+
+void tst_HttpApi::subscriberAddresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("IPv4") << "192.168.1.20" << true;
+    QTest::newRow("IPv6") << "fd00::17" << true;
+    QTest::newRow("IPv6, 45 characters") << "ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255" << true;
+    QTest::newRow("60,000 characters") << QString(60000, QLatin1Char('7')) << false;
+    QTest::newRow("host name") << "press-7.local" << false;
+    QTest::newRow("address and more") << "10.0.0.1;9;detected_info" << false;
+    QTest::newRow("URL") << "file:///etc/passwd" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+// "subscriber_ip" is an IPv4 or IPv6 address of at most 45 characters;
+// anything else is refused at the registration (one log line), the other
+// elements of the same request are taken.
+void tst_HttpApi::subscriberAddresses()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, taken);
+    HttpApiServer* api = net->httpApi;
+    api->subscribers.clear();
+    Clock::setFrozen(true);
+    const auto restore = qScopeGuard([api]() {
+        Clock::reset();
+        api->subscribers.clear();
+    });
+    Clock::advance(LogRate::kWindowMs); // a second of its own for the log line
+    LogWatch log;
+    const QJsonArray listed =
+        subscribe({std::make_tuple(address, 9000, QStringLiteral("detected_info")),
+                   std::make_tuple(QStringLiteral("10.0.0.8"), 9000, QStringLiteral("detected_info"))});
+    const QString entry = address + QStringLiteral(";9000;detected_info");
+    QCOMPARE(listed.contains(entry), taken);
+    QCOMPARE(api->subscribers.contains(entry), taken);
+    QVERIFY(listed.contains(QStringLiteral("10.0.0.8;9000;detected_info")));
+    QCOMPARE(log.count(QStringLiteral("^\\[Subscriber\\] not registered, not an IPv4 or IPv6 address")), taken ? 0 : 1);
+    for (const QString& line : log.lines())
+        QVERIFY(line.size() < 200);
+}
+
+// "subscriber.ini" is written when the table changes: a registration, a
+// renewal whose stored time is a minute old, an expiry; never at a
+// publication. Entries with no address (from an earlier version) are dropped
+// when the table is loaded.
+void tst_HttpApi::tableWrittenOnlyWhenItChanges()
+{
+    HttpApiServer* api = net->httpApi;
+    Clock::setFrozen(true);
+    const auto restoreClock = qScopeGuard([api]() {
+        Clock::reset();
+        api->subscribers.clear();
+    });
+    const QString file = QStringLiteral("cnt_net/workspace/subscriber.ini");
+    auto stored = [&file]() {
+        QSettings s(file, QSettings::IniFormat);
+        return s.value(QStringLiteral("subscriber_groups")).toMap();
+    };
+    api->subscribers.clear();
+    // Nothing listens there: the pushes of the publications are refused.
+    const QString entry = QStringLiteral("127.0.0.5;9;detected_info");
+    subscribe({std::make_tuple(QStringLiteral("127.0.0.5"), 9, QStringLiteral("detected_info"))});
+    const qint64 registered = Clock::nowMs();
+    QCOMPARE(stored().value(entry).toLongLong(), registered);
+
+    QVERIFY(QFile::remove(file));
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(api->getSubscriber_FromTopic(QStringLiteral("detected_info")).size(), 1);
+        net->start_PeriodRecord();
+        net->finish_PeriodRecord();
+        api->publishTimer.stop();
+        api->slot_delay_publish_detectinfo();
+    }
+    QVERIFY2(!QFile::exists(file), "written at a publication");
+
+    Clock::advance(HttpApiServer::kRenewalStoreMs - 1);
+    subscribe({std::make_tuple(QStringLiteral("127.0.0.5"), 9, QStringLiteral("detected_info"))});
+    QVERIFY2(!QFile::exists(file), "a renewal within a minute written");
+    QCOMPARE(api->subscribers.value(entry).toLongLong(), Clock::nowMs());
+    Clock::advance(1);
+    subscribe({std::make_tuple(QStringLiteral("127.0.0.5"), 9, QStringLiteral("detected_info"))});
+    QCOMPARE(stored().value(entry).toLongLong(), registered + HttpApiServer::kRenewalStoreMs);
+
+    QVERIFY(QFile::remove(file));
+    Clock::advance(HttpApiServer::kSubscriptionLifeMs + 1);
+    QVERIFY(api->getSubscriber_FromTopic(QStringLiteral("detected_info")).isEmpty());
+    QVERIFY2(QFile::exists(file), "an expiry not written");
+    QVERIFY(stored().isEmpty());
+
+    {
+        QSettings s(file, QSettings::IniFormat);
+        s.setValue(QStringLiteral("subscriber_groups"),
+                   QVariantMap{{QString(60000, QLatin1Char('7')) + QStringLiteral(";9;detected_info"), Clock::nowMs()},
+                               {entry, Clock::nowMs()}});
+    }
+    configure(true);
+    QCOMPARE(api->subscribers.keys(), QStringList{entry});
+    QCOMPARE(stored().keys(), QStringList{entry});
 }
 
 // Every route takes a small JSON object: a body over 64 KiB is answered 413

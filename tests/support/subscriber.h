@@ -1,6 +1,6 @@
 #pragma once
 // A subscriber of the HTTP API's pushes: a server of the test's own on a
-// free port of 127.0.0.1 that keeps every message sent to it and answers
+// free port (of 127.0.0.1 unless an address is given) that keeps every message sent to it and answers
 // each with its uuid, as a subscriber's server does.
 
 #include <QCoreApplication>
@@ -21,9 +21,9 @@ public:
     };
     QList<Message> messages;
 
-    Subscriber()
+    explicit Subscriber(const QHostAddress& address = QHostAddress::LocalHost)
     {
-        listen(QHostAddress::LocalHost, 0);
+        listen(address, 0);
         connect(this, &QTcpServer::newConnection, this, [this]() {
             while (QTcpSocket* s = nextPendingConnection()) {
                 auto buf = std::make_shared<QByteArray>();
