@@ -281,6 +281,17 @@ void TestCameraManager::savedOrder()
     QVERIFY(!mgr->isSimulate);
     for (int i = 0; i < mgr->cameras.size(); ++i)
         QCOMPARE(mgr->cameras.at(i).pluginKey, mgr->isMissing(i) ? QString() : kRealKey);
+
+    // Taking the order as it stands (re-sampling) keeps a missing camera's row.
+    QStringList rowsTaken;
+    for (QString p : order) {
+        if (p.startsWith(QLatin1Char('-')))
+            p.remove(0, 1);
+        if (!p.isEmpty())
+            rowsTaken << p;
+    }
+    mgr->resetCameraSN();
+    QCOMPARE(QStringList(mgr->savedSerials.toList()), rowsTaken);
 }
 
 void TestCameraManager::missingSnDatabaseIsRestored_data()
