@@ -781,7 +781,7 @@ void DrawROIWidget::SlotDeleteAllROI()
         return;
     w->isCopyArea = false;
     CammerWidget* cw = w->camWidgets[w->curCamera];
-    if (!cw || !ask(tx(67)))
+    if (!cw || !cw->editModel || !ask(tx(67)))
         return;
     const int step = qBound(0, w->editDetect, 7);
     cw->editModel->roiCount[step] = 0;
@@ -1077,7 +1077,7 @@ void DrawROIWidget::SlotIgnoreAlarmPoint()
 {
     MoJuWizard* w = win();
     const int c = ignoreCamera();
-    if (c < 0 || !ask(tx(113)))
+    if (c < 0 || !w->camWidgets[c]->liveModel || !ask(tx(113)))
         return;
     w->InsertRecord(tx(114).arg(c + 1), QStringLiteral("operate"));
     CammerWidget* cw = w->camWidgets[c];

@@ -43,12 +43,17 @@ public:
     explicit MoJuWizard(QWidget* parent = nullptr);
     ~MoJuWizard() override;
 
-    CammerWidget* camWidgets[8] = {}; // index = camera index; null where no camera opened
+    // index = camera position; a position whose camera did not open has a
+    // view judged lost (CammerWidget::Hold::Missing)
+    CammerWidget* camWidgets[8] = {};
     void buildCameraViews();
     // The box of its own that tells at the start which cameras must be
     // taught again (tellNotWholeFiles): no later warning takes its place.
     // Made only when there is something to tell; a child of the window.
     WarnBox* notWholeBox = nullptr;
+    // The box of its own that tells which cameras are judged lost whatever
+    // they do: missing at the start, or back with pictures of another size.
+    WarnBox* cameraNoticeBox = nullptr;
 
     // While true the cycle saves every analysed frame as a test image;
     // not stored with the parameters, so off at every start.
@@ -365,6 +370,7 @@ public:
     // Passes the speed parameter to every camera.
     void CameraSetSpeed();
     void lostCamera(int camera) override;
+    void cameraSizeChanged(int camera, QSize was, QSize now) override;
     void viewTouched() override;
     bool settingsPageShowing() const override { return settingsShowing(); }
 public slots:
@@ -430,6 +436,9 @@ private:
     // not whole at their start (CammerWidget::notWholeFiles): their teaching
     // must be done again.
     void tellNotWholeFiles();
+    // Tells the operator (box and operation records) which positions had no
+    // camera at the start, or that no camera could be placed.
+    void tellMissingCameras();
     void watchKeypads();
     void buildFixedWidgets();
     void createTimers();

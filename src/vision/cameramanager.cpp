@@ -78,6 +78,7 @@ void CameraManager::init()
 {
     loadPlugins();
     loadCameraSN();
+    rememberedCount = lastCameraCount();
     findCameras();
     sortCamera();
     initFaceCamera();
@@ -204,18 +205,78 @@ void CameraManager::findCameras()
 
 void CameraManager::sortCamera()
 {
+    orderUnknown = false;
     QVector<_cameraInfo> rest = cameras;
     QVector<_cameraInfo> ordered;
-    for (const QString& sn : qAsConst(savedSerials)) {
-        for (int i = rest.size() - 1; i >= 0; --i) {
-            if (rest.at(i).serial() == sn) {
-                ordered.append(rest.at(i));
-                rest.remove(i);
+    if (isSimulate) {
+        // Simulated cameras have no positions of their own to keep.
+        for (const QString& sn : qAsConst(savedSerials)) {
+            for (int i = rest.size() - 1; i >= 0; --i) {
+                if (rest.at(i).serial() == sn) {
+                    ordered.append(rest.at(i));
+                    rest.remove(i);
+                }
             }
         }
+        cameras = ordered + rest;
+        return;
+    }
+    for (int pos = 0; pos < savedSerials.size(); ++pos) {
+        const QString& sn = savedSerials.at(pos);
+        _cameraInfo placed; // no plug-in key: the position's camera is missing
+        placed.setSerial(sn);
+        for (int i = rest.size() - 1; i >= 0; --i) {
+            if (rest.at(i).serial() == sn) {
+                placed = rest.at(i);
+                rest.remove(i);
+                break;
+            }
+        }
+        if (placed.pluginKey.isEmpty())
+            qWarning("camera %s of position %d was not found: the position stays without camera", qPrintable(sn),
+                     pos + 1);
+        ordered.append(placed);
+    }
+    // A new camera takes a missing camera's position (a camera replaced
+    // by another), then the positions after the saved ones.
+    for (int pos = 0; pos < ordered.size() && !rest.isEmpty(); ++pos) {
+        if (!ordered.at(pos).pluginKey.isEmpty())
+            continue;
+        qInfo("new camera %s takes position %d of the missing camera %s", qPrintable(rest.first().serial()), pos + 1,
+              qPrintable(ordered.at(pos).serial()));
+        ordered[pos] = rest.takeFirst();
     }
     ordered += rest;
+    // Nothing saved and fewer cameras than the last run set up: which one
+    // is missing cannot be told, so neither can any camera's position.
+    if (savedSerials.isEmpty() && rememberedCount > ordered.size()) {
+        orderUnknown = true;
+        qWarning("no camera order saved and %d of the %d cameras of the last run found: positions unknown",
+                 ordered.size(), rememberedCount);
+        while (ordered.size() < qMin(rememberedCount, kRows))
+            ordered.append(_cameraInfo());
+    }
     cameras = ordered;
+}
+
+void CameraManager::setMissing(int position)
+{
+    if (position >= 0 && position < cameras.size())
+        cameras[position].pluginKey.clear();
+}
+
+bool CameraManager::isMissing(int position) const
+{
+    return position >= 0 && position < cameras.size() && cameras.at(position).pluginKey.isEmpty();
+}
+
+int CameraManager::presentCount() const
+{
+    int n = 0;
+    for (int i = 0; i < cameras.size(); ++i)
+        if (!isMissing(i))
+            ++n;
+    return n;
 }
 
 void CameraManager::findSumulateCameras()
@@ -311,14 +372,28 @@ void CameraManager::checkCameraCount()
         }
         return;
     }
-    if (!savedSerials.isEmpty() && savedSerials.size() != cameras.size()) {
-        if (CameraBoxes::ask(gaLanStr[360][gLan])) {
-            resetCameraSN();
-            saveCameraSN();
-            if (gpMainHooks)
-                gpMainHooks->FLushAll();
-            CommandRunner::instance().system(QStringLiteral("reboot"));
-        }
+    // Clearing the saved order stores the cameras that are there, in their
+    // positions, and restarts on it.
+    auto takeCamerasThere = [this] {
+        savedSerials.clear();
+        for (int i = 0; i < cameras.size(); ++i)
+            if (!isMissing(i))
+                savedSerials.append(cameras.at(i).serial());
+        saveCameraSN();
+        if (gpMainHooks)
+            gpMainHooks->FLushAll();
+        CommandRunner::instance().system(QStringLiteral("reboot"));
+    };
+    if (!savedSerials.isEmpty() || orderUnknown) {
+        if ((orderUnknown || savedSerials.size() != presentCount()) && CameraBoxes::ask(gaLanStr[360][gLan]))
+            takeCamerasThere();
+        return;
+    }
+    // The first start with every camera there stores the order found, so
+    // that a camera missing at a later start leaves its position empty.
+    if (!cameras.isEmpty() && presentCount() == cameras.size()) {
+        resetCameraSN();
+        saveCameraSN();
     }
 }
 
@@ -326,7 +401,8 @@ void CameraManager::resetCameraSN()
 {
     savedSerials.clear();
     for (const _cameraInfo& info : qAsConst(cameras))
-        savedSerials.append(info.serial());
+        if (!info.serial().isEmpty())
+            savedSerials.append(info.serial());
 }
 
 void CameraManager::resortCameraSN(QVector<int> order)
