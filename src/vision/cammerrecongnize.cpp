@@ -480,8 +480,7 @@ void CammerRecong::Run(int step)
     ZORB_NETMN* net = ZORB_NETMN::getInstance();
     if (count == 0) {
         // Nothing judged: nothing of an earlier run of the step stays.
-        QMutexLocker lock(&net->roiCacheMutex);
-        ZORB_NETMN::dropDetection(net->roiCache, v.cameraIndex, step, [](int) { return false; });
+        net->dropResults(v.cameraIndex, step);
         return;
     }
     if (w <= 0 || h <= 0 || !v.detectFrame || !v.defectMap) {
