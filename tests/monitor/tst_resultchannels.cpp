@@ -112,14 +112,9 @@ void TestResultChannels::connectChannels()
             .toJson()));
     relay = std::make_unique<FakeRelay>();
     QVERIFY(relay->listen());
+    linkToRelay(*relay);
+    QVERIFY(!QTest::currentTestFailed());
     ZORB_NETMN* net = ZORB_NETMN::getInstance();
-    ViewWatch2XELTO* vw = net->viewWatch;
-    vw->setRelayPort(relay->port());
-    net->initStart();
-    vw->heartbeatTimer.stop(); // the test drives the link
-    vw->runningTimer.stop();
-    vw->sndHeartBeat();
-    QTRY_COMPARE_WITH_TIMEOUT(net->isAllowSnd_2_VW(), 1, kWaitMs);
 
     apiPort = net->httpApi->listenPort();
     QVERIFY(apiPort != 0);
