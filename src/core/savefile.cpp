@@ -1,11 +1,9 @@
 #include "core/savefile.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QtDebug>
-#include <algorithm>
 
 namespace {
 
@@ -46,28 +44,40 @@ bool writeWhole(const QString& path, const QByteArray& bytes, QString* error, QF
     return commitWhole(file, error);
 }
 
-int removeSwapLeftovers(const QString& root, const QStringList& skipped)
+int removeSwapLeftovers(const QString& root, const QStringList& swapped)
 {
-    static const QRegularExpression kLeftover(
-        QStringLiteral("^(.+\\.(ini|json|bmp|jpg|db|txt)|\\.writeorder|\\.swap)\\.[A-Za-z]{6}$"));
-    QStringList skip;
-    for (const QString& s : skipped)
-        if (!s.isEmpty())
-            skip << QDir(s).absolutePath() + QLatin1Char('/');
+    static const QRegularExpression kTemporary(QStringLiteral("\\.[A-Za-z]{6}$"));
+    const QDir::Filters kinds = QDir::NoDotAndDotDot | QDir::Hidden | QDir::CaseSensitive;
     int removed = 0;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (!kLeftover.match(it.fileName()).hasMatch())
+    for (const QString& pattern : swapped) {
+        QStringList parts = pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (parts.isEmpty())
             continue;
-        const QString absolute = it.fileInfo().absoluteFilePath();
-        if (std::any_of(skip.cbegin(), skip.cend(), [&](const QString& s) { return absolute.startsWith(s); }))
-            continue;
-        if (QFile::remove(path)) {
-            ++removed;
-            qInfo().noquote() << "removed what a cut write left:" << path;
-        } else {
-            qWarning().noquote() << "cannot remove what a cut write left:" << path;
+        const QString name = parts.takeLast();
+        // The folders the pattern names, one level at a time (no walk below them).
+        QStringList folders{root};
+        for (const QString& part : qAsConst(parts)) {
+            QStringList next;
+            for (const QString& folder : qAsConst(folders)) {
+                const QDir dir(folder);
+                for (const QString& entry : dir.entryList({part}, QDir::Dirs | kinds))
+                    next << dir.filePath(entry);
+            }
+            folders = next;
+        }
+        for (const QString& folder : qAsConst(folders)) {
+            const QDir dir(folder);
+            for (const QString& entry : dir.entryList({name + QStringLiteral(".??????")}, QDir::Files | kinds)) {
+                if (!kTemporary.match(entry).hasMatch())
+                    continue;
+                const QString path = dir.filePath(entry);
+                if (QFile::remove(path)) {
+                    ++removed;
+                    qInfo().noquote() << "removed what a cut write left:" << path;
+                } else {
+                    qWarning().noquote() << "cannot remove what a cut write left:" << path;
+                }
+            }
         }
     }
     return removed;

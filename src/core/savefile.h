@@ -25,9 +25,10 @@ bool writeWhole(const QString& path, const QByteArray& bytes, QString* error = n
 
 // Removes what a killed write left beside a file swapped in whole: the new
 // file "<name>.XXXXXX" (six letters, as QSaveFile and QSettings name it
-// where the file system cannot hold it unnamed) of a file of a kind this
-// program swaps in ("*.ini", "*.json", "*.bmp", "*.jpg", "*.db", "*.txt",
-// ".writeorder", ".swap"), in `root` and every folder below it but those
-// under `skipped` (symbolic links are not followed). Called once at start,
+// where the file system cannot hold it unnamed) beside a file that
+// `swapped` names. Each entry is a path under `root` of the files one of our
+// writers swaps in, where "*" and "?" stand for part of one name
+// ("cnt_net/config.json", "cammer*/template*.bmp"); nothing outside the
+// folders and names listed goes, however it is named. Called once at start,
 // while nothing else writes; returns how many were removed.
-int removeSwapLeftovers(const QString& root, const QStringList& skipped = {});
+int removeSwapLeftovers(const QString& root, const QStringList& swapped);

@@ -730,6 +730,9 @@ void MoJuWizard::RunAlgorithm(int camera, int detect)
         }
         templateMissing[camera][detect] = false;
         cw.isOK = true;
+        // Passed without regions: an earlier run's results in the cycle (a
+        // re-check after re-sampling) are no longer the camera's verdict.
+        ZORB_NETMN::getInstance()->dropResults(camera, detect);
         detectReleased[camera][detect] = true;
         bool anyMissing = false;
         for (int c = 0; c < numCamera && c < 8; ++c)

@@ -257,6 +257,12 @@ void ZORB_NETMN::storeNotExamined(int camera, int detect)
     roiCache.insert(QStringLiteral("%1;%2;-1").arg(camera).arg(detect), cameraNotExamined(camera, detect));
 }
 
+void ZORB_NETMN::dropResults(int camera, int detect)
+{
+    QMutexLocker lock(&roiCacheMutex);
+    dropDetection(roiCache, camera, detect, [](int) { return false; });
+}
+
 QVariant ZORB_NETMN::getConfigValue(const QString& key)
 {
     QFile f(QString::fromLatin1(kConfigPath));

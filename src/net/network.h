@@ -71,6 +71,10 @@ public:
     // (cameraNotExamined) replaces the camera's results in the detection, so
     // every channel lists it as failed.
     void storeNotExamined(int camera, int detect);
+    // A camera whose frame became the detection's template: passed on the
+    // panel with no region examined, so nothing the cache held for it in
+    // the detection (an earlier run's failures) stays.
+    void dropResults(int camera, int detect);
     // One key of "cnt_net/config.json"; invalid when the file or key is missing.
     static QVariant getConfigValue(const QString& key);
 

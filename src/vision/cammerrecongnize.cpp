@@ -480,8 +480,7 @@ void CammerRecong::Run(int step)
     ZORB_NETMN* net = ZORB_NETMN::getInstance();
     if (count == 0) {
         // Nothing judged: nothing of an earlier run of the step stays.
-        QMutexLocker lock(&net->roiCacheMutex);
-        ZORB_NETMN::dropDetection(net->roiCache, v.cameraIndex, step, [](int) { return false; });
+        net->dropResults(v.cameraIndex, step);
         return;
     }
     if (w <= 0 || h <= 0 || !v.detectFrame || !v.defectMap) {
@@ -506,6 +505,15 @@ void CammerRecong::Run(int step)
     // The records of the step, handed to the cache together at the end.
     param_roi records[kRegions];
     bool recorded[kRegions] = {};
+    const auto recordOf = [&](int r, int type) -> param_roi& {
+        param_roi& record = records[r];
+        recorded[r] = true;
+        record.camera = v.cameraIndex;
+        record.detect = step;
+        record.roi = r;
+        record.funcType = type;
+        return record;
+    };
 
     const cv::Mat& exam = examineMask[step];
     for (int r = 0; r < count; ++r) {
@@ -532,12 +540,7 @@ void CammerRecong::Run(int step)
             v.roiOK[step][r] = false;
             v.roiValue[step][r] = -1;
             setRectCount(step, r, 0);
-            param_roi& record = records[r];
-            recorded[r] = true;
-            record.camera = v.cameraIndex;
-            record.detect = step;
-            record.roi = r;
-            record.funcType = type;
+            param_roi& record = recordOf(r, type);
             record.result = record.param1 = record.param2 = record.param3 = -1;
             record.isOk = 0;
             if (gpMainHooks)
@@ -610,12 +613,7 @@ void CammerRecong::Run(int step)
         setRectCount(step, r, stored);
         v.roiValue[step][r] = value;
 
-        param_roi& record = records[r];
-        recorded[r] = true;
-        record.camera = v.cameraIndex;
-        record.detect = step;
-        record.roi = r;
-        record.funcType = type;
+        param_roi& record = recordOf(r, type);
         record.result = value;
         record.param1 = record.param2 = record.param3 = -1;
         bool fail = false;

@@ -55,35 +55,45 @@ void TestSaveFile::writeWhole()
 }
 
 // What a kill leaves beside the files swapped in where the file system
-// cannot hold the new file unnamed, across an installation's folders, goes;
-// files that only look alike, the files themselves and a folder left out
-// stay.
+// cannot hold the new file unnamed goes, in the folders and beside the
+// names listed; the files themselves, and files elsewhere or of other names
+// that only look alike (an operator's copy, a day file, an export on a
+// stick mounted below), stay.
 void TestSaveFile::leftoversOfKilledWritesGo()
 {
     QTemporaryDir dir;
+    const QStringList swapped{"cnt_net/workspace/count.ini",
+                              "cnt_net/config.json",
+                              "cammer*/template*.bmp",
+                              "cammer*/.writeorder",
+                              "alarmimage/camera*/detect*/NG/[0-9]*.jpg",
+                              "paraGroup/.restore/.swap",
+                              "PARAM.db"};
     const QStringList leftovers{"cnt_net/workspace/count.ini.AbCdEf",
-                                "cnt_net/workspace/subscriber.ini.qwJDoY",
                                 "cnt_net/config.json.TjBwCN",
                                 "cammer12/template3.bmp.raZOnp",
                                 "cammer12/.writeorder.mIvpGu",
                                 "alarmimage/camera1/detect2/NG/1_x.jpg.fUNlVQ",
-                                "originalimage/cammer11/template1.bmp.YIcMtD",
-                                "paraGroup/restoring/.swap.cnRXqc",
-                                "PARAM.db.rLSRdm",
-                                "time.txt.abcdef",
-                                "resstatistics.json.ZZZZZZ"};
+                                "alarmimage/camera8/detect1/NG/2026-12-15_19.54.38.jpg.YIcMtD",
+                                "paraGroup/.restore/.swap.cnRXqc",
+                                "PARAM.db.rLSRdm"};
     const QStringList kept{"cnt_net/workspace/count.ini",
-                           "cnt_net/config.json.backup1", // not six letters
+                           "cnt_net/config.json.backup1",             // not six letters
+                           "cnt_net/workspace/subscriber.ini.AbCdEf", // not listed
                            "cammer12/template3.bmp",
-                           "notes.pdf.AbCdEf", // not a kind we swap
+                           "cammer12/old/template3.bmp.raZOnp", // a folder below
                            "alarmimage/camera1/detect2/NG/1_x.jpg.AbCd",
-                           "sysroot/mnt/usb/count.ini.AbCdEf"}; // left out
+                           "alarmimage/camera1/detect2/NG/notes.jpg.backup", // not a name of ours
+                           "alarmimage/camera1/detect2/OK/1_x.jpg.fUNlVQ",   // a folder not listed
+                           "stats/2026-12-15.db.Backup",
+                           "usb/bin-AOI/cnt_net/workspace/count.ini.AbCdEf",
+                           "sysroot/mnt/usb/count.ini.AbCdEf"};
     for (const QString& name : leftovers + kept) {
         QVERIFY(QDir().mkpath(QFileInfo(dir.filePath(name)).path()));
         QFile f(dir.filePath(name));
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write("x") == 1);
     }
-    QCOMPARE(removeSwapLeftovers(dir.path(), {dir.filePath(QStringLiteral("sysroot"))}), leftovers.size());
+    QCOMPARE(removeSwapLeftovers(dir.path(), swapped), leftovers.size());
     for (const QString& name : leftovers)
         QVERIFY2(!QFile::exists(dir.filePath(name)), qPrintable(name));
     for (const QString& name : kept)

@@ -168,6 +168,11 @@ void TestStartup::programStartsInOrder()
                                 "cammer11/template0.bmp.raZOnp", "alarmimage/camera1/detect2/NG/1_x.jpg.fUNlVQ"};
     for (const QString& name : leftovers)
         QVERIFY(TestInstall::writeFile(inst.path(name), "cut"));
+    // Files that only look alike: not beside a file of ours.
+    const QStringList lookAlikes{"stats/2026-12-15.db.Backup", "alarmimage/camera1/detect2/NG/notes.jpg.backup",
+                                 "sysroot/media/usb/cnt_net/workspace/count.ini.AbCdEf"};
+    for (const QString& name : lookAlikes)
+        QVERIFY(TestInstall::writeFile(inst.path(name), "kept"));
 
     QProcess proc;
     proc.setProcessChannelMode(QProcess::MergedChannels);
@@ -240,6 +245,8 @@ void TestStartup::programStartsInOrder()
 
     for (const QString& name : leftovers)
         QVERIFY2(!QFile::exists(inst.path(name)), qPrintable(name));
+    for (const QString& name : lookAlikes)
+        QVERIFY2(QFile::exists(inst.path(name)), qPrintable(name));
 
     const QJsonObject o = readConfig();
     QCOMPARE(o.value(QStringLiteral("devicename")).toString(), QStringLiteral("press-7"));

@@ -428,6 +428,10 @@ void TestCycleFlow::testImageCutByAKillIsNeverAPicture()
     const QDir folder(f->inst->path(QStringLiteral("originalimage/cammer12")));
     QVERIFY(folder.exists());
     // Killed within its pixels (a grey picture of 64 x 48: 4,150 bytes).
+    // The camera's thread stops first: the fork that is killed must not
+    // start while that thread holds a lock the write needs (the image
+    // plug-in table, the allocator's), which would hang it.
+    w.camWidgets[0]->camera->StopGrab();
     QVERIFY(killedWhileWriting(2000, [&w] { w.RunAlgorithm(0, 1); }));
     QCOMPARE(folder.entryList(QDir::Files), QStringList());
 

@@ -112,14 +112,9 @@ void TestResultChannels::connectChannels()
             .toJson()));
     relay = std::make_unique<FakeRelay>();
     QVERIFY(relay->listen());
+    linkToRelay(*relay);
+    QVERIFY(!QTest::currentTestFailed());
     ZORB_NETMN* net = ZORB_NETMN::getInstance();
-    ViewWatch2XELTO* vw = net->viewWatch;
-    vw->setRelayPort(relay->port());
-    net->initStart();
-    vw->heartbeatTimer.stop(); // the test drives the link
-    vw->runningTimer.stop();
-    vw->sndHeartBeat();
-    QTRY_COMPARE_WITH_TIMEOUT(net->isAllowSnd_2_VW(), 1, kWaitMs);
 
     apiPort = net->httpApi->listenPort();
     QVERIFY(apiPort != 0);
@@ -170,6 +165,12 @@ void TestResultChannels::lostCameraIsFailedInEveryChannel_data()
     QTest::newRow("back for the re-check") << "sysFun=0 isUse0=0 trigInDelay[1]=30 reCheckTimes[1]=1"
                                            << "i1 o1 L1 e o1 n00 R1 w0 a1 n10"
                                            << "0/1:0+=ok 1/1:0+=ok" << true;
+    // Camera 0 failed the mold check and is re-sampled (S0) while the
+    // re-check waits for camera 1: the re-check takes its frame as the new
+    // template and passes it, as the panel does, its failed regions gone.
+    QTest::newRow("re-sampled before the re-check") << "sysFun=0 isUse0=1 trigInDelay[1]=30 reCheckTimes[1]=1"
+                                                    << "ng1 i1 L1 e S0 R1 w0 a1 n10"
+                                                    << "0/0:0+=ok 1/0:0+=ok 1/1:0+=ok" << true;
 }
 
 void TestResultChannels::lostCameraIsFailedInEveryChannel()
@@ -184,6 +185,11 @@ void TestResultChannels::lostCameraIsFailedInEveryChannel()
     connectChannels();
     this->script->watchLosses();
     for (const QString& token : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (token.startsWith(QLatin1Char('S'))) { // camera re-sampled: both detections miss their template
+            bool* missing = f->win->templateMissing[token.mid(1).toInt()];
+            missing[0] = missing[1] = true;
+            continue;
+        }
         QVERIFY2(this->script->step(token), qPrintable(token));
         QVERIFY2(!QTest::currentTestFailed(), qPrintable(token));
     }
