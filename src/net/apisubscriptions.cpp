@@ -104,7 +104,10 @@ bool HttpApiServer::purgeSubscribers()
     const qint64 now = Clock::nowMs();
     bool removed = false;
     for (auto it = subscribers.begin(); it != subscribers.end();) {
-        if (now - it.value().toLongLong() > kSubscriptionLifeMs) {
+        const qint64 time = it.value().toLongLong();
+        const auto loaded = loadedSubscribers.constFind(it.key());
+        const bool asRead = loaded != loadedSubscribers.constEnd() && loaded.value().toLongLong() == time;
+        if (now - time > kSubscriptionLifeMs + (asRead ? kRenewalStoreMs : 0)) {
             it = subscribers.erase(it);
             removed = true;
         } else {

@@ -132,6 +132,7 @@ void HttpApiServer::init()
     }
     if (dropped)
         storeSubscribers();
+    loadedSubscribers = subscribers;
     noteTopics();
     publishTimer.setSingleShot(true);
     publishTimer.setInterval(1000);

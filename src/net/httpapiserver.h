@@ -104,7 +104,8 @@ private:
     void answerError(const CTask_FormData& request, const QString& text);
     // Writes the table to "subscriber.ini" (when it changed).
     void storeSubscribers();
-    // Drops the entries older than kSubscriptionLifeMs; whether any went.
+    // Drops the entries older than kSubscriptionLifeMs (a time still as read
+    // at init, kRenewalStoreMs more); whether any went.
     bool purgeSubscribers();
     // After the table changed: whether any entry is of "detected_picture".
     void noteTopics();
@@ -128,6 +129,10 @@ private:
     ZORB_NETMN* manager;
     QSettings* subscriberSettings = nullptr;
     QMap<QString, QVariant> storedSubscribers; // the table as last written
+    // The times read from "subscriber.ini" at init: as a renewal's time is
+    // written once a minute at most, an entry whose time is still the one
+    // read may have been renewed up to kRenewalStoreMs later.
+    QMap<QString, QVariant> loadedSubscribers;
     // Whether a picture push has a subscriber: the image-saving thread reads
     // the picture for its push only then.
     std::atomic<bool> pictureSubscribers{false};

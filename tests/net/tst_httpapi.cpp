@@ -228,6 +228,7 @@ private slots:
     void subscriberAddresses_data();
     void subscriberAddresses();
     void tableWrittenOnlyWhenItChanges();
+    void renewalOutlivesRestart();
     void floodedLogStaysWithinItsRate();
 
 private:
@@ -1034,6 +1035,29 @@ void tst_HttpApi::tableWrittenOnlyWhenItChanges()
     configure(true);
     QCOMPARE(api->subscribers.keys(), QStringList{entry});
     QCOMPARE(stored().keys(), QStringList{entry});
+}
+
+// A renewal within a minute of the stored time is not written, so a restart
+// reads a time up to a minute older than the last registration: the entry
+// still lives an hour after that registration, and at most a minute longer.
+void tst_HttpApi::renewalOutlivesRestart()
+{
+    HttpApiServer* api = net->httpApi;
+    Clock::setFrozen(true);
+    const auto restoreClock = qScopeGuard([api]() {
+        Clock::reset();
+        api->subscribers.clear();
+    });
+    api->subscribers.clear();
+    const auto entry = std::make_tuple(QStringLiteral("127.0.0.5"), 9, QStringLiteral("detected_info"));
+    subscribe({entry});
+    Clock::advance(HttpApiServer::kRenewalStoreMs - 1);
+    subscribe({entry}); // renewed, its time not written
+    configure(true);    // a restart
+    Clock::advance(HttpApiServer::kSubscriptionLifeMs - HttpApiServer::kRenewalStoreMs + 2);
+    QCOMPARE(api->getSubscriber_FromTopic(QStringLiteral("detected_info")).size(), 1);
+    Clock::advance(HttpApiServer::kRenewalStoreMs);
+    QVERIFY(api->getSubscriber_FromTopic(QStringLiteral("detected_info")).isEmpty());
 }
 
 // Every route takes a small JSON object: a body over 64 KiB is answered 413
