@@ -812,6 +812,18 @@ int threadCount()
 {
     return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size();
 }
+
+// Both clocks stand still and the subscriber table is empty until the guard
+// goes, which lets them run and empties the table again.
+auto frozenWithEmptyTable(HttpApiServer* api)
+{
+    Clock::setFrozen(true);
+    api->subscribers.clear();
+    return qScopeGuard([api]() {
+        Clock::reset();
+        api->subscribers.clear();
+    });
+}
 } // namespace
 
 // A dozen subscribers whose connection attempts go unanswered (PCs switched
@@ -825,13 +837,8 @@ int threadCount()
 void tst_HttpApi::unreachableSubscribersHoldUpNoOne()
 {
     HttpApiServer* api = net->httpApi;
-    Clock::setFrozen(true);
-    const auto restoreClock = qScopeGuard([api]() {
-        Clock::reset();
-        api->subscribers.clear();
-    });
+    const auto restore = frozenWithEmptyTable(api);
     Clock::advance(LogRate::kWindowMs); // a second of its own for the log lines
-    api->subscribers.clear();
     std::vector<std::unique_ptr<DeafPort>> deaf;
     QList<std::tuple<QString, int, QString>> entries;
     for (int i = 0; i < 12; ++i) {
@@ -958,12 +965,7 @@ void tst_HttpApi::subscriberAddresses()
     QFETCH(QString, address);
     QFETCH(bool, taken);
     HttpApiServer* api = net->httpApi;
-    api->subscribers.clear();
-    Clock::setFrozen(true);
-    const auto restore = qScopeGuard([api]() {
-        Clock::reset();
-        api->subscribers.clear();
-    });
+    const auto restore = frozenWithEmptyTable(api);
     Clock::advance(LogRate::kWindowMs); // a second of its own for the log line
     LogWatch log;
     const QJsonArray listed =
@@ -985,17 +987,12 @@ void tst_HttpApi::subscriberAddresses()
 void tst_HttpApi::tableWrittenOnlyWhenItChanges()
 {
     HttpApiServer* api = net->httpApi;
-    Clock::setFrozen(true);
-    const auto restoreClock = qScopeGuard([api]() {
-        Clock::reset();
-        api->subscribers.clear();
-    });
+    const auto restore = frozenWithEmptyTable(api);
     const QString file = QStringLiteral("cnt_net/workspace/subscriber.ini");
     auto stored = [&file]() {
         QSettings s(file, QSettings::IniFormat);
         return s.value(QStringLiteral("subscriber_groups")).toMap();
     };
-    api->subscribers.clear();
     // Nothing listens there: the pushes of the publications are refused.
     const QString entry = QStringLiteral("127.0.0.5;9;detected_info");
     subscribe({std::make_tuple(QStringLiteral("127.0.0.5"), 9, QStringLiteral("detected_info"))});
@@ -1043,12 +1040,7 @@ void tst_HttpApi::tableWrittenOnlyWhenItChanges()
 void tst_HttpApi::renewalOutlivesRestart()
 {
     HttpApiServer* api = net->httpApi;
-    Clock::setFrozen(true);
-    const auto restoreClock = qScopeGuard([api]() {
-        Clock::reset();
-        api->subscribers.clear();
-    });
-    api->subscribers.clear();
+    const auto restore = frozenWithEmptyTable(api);
     const auto entry = std::make_tuple(QStringLiteral("127.0.0.5"), 9, QStringLiteral("detected_info"));
     subscribe({entry});
     Clock::advance(HttpApiServer::kRenewalStoreMs - 1);
