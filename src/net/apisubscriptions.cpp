@@ -63,6 +63,14 @@ void HttpApiServer::httpapi__subscriber_baseinfo(const CTask_FormData& request)
         const QString topic = o.value(QStringLiteral("subscriber_topic")).toString();
         if (!topic.contains(QLatin1String("detected_info")) && !topic.contains(QLatin1String("detected_picture")))
             continue;
+        if (topic.size() > kMaxTopicChars) {
+            static LogRate rate("[Subscriber] topic refused");
+            if (rate.admit(peerText(QHostAddress(request.duplex_addr), quint16(request.duplex_port))))
+                qWarning().noquote() << "[Subscriber] not registered, a topic longer than" << kMaxTopicChars
+                                     << "characters:" << topic.left(kMaxTopicChars)
+                                     << QStringLiteral("(%1 characters)").arg(topic.size());
+            continue;
+        }
         if (!isSubscriberAddress(address)) {
             static LogRate rate("[Subscriber] address refused");
             if (rate.admit(peerText(QHostAddress(request.duplex_addr), quint16(request.duplex_port))))

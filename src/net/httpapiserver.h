@@ -86,6 +86,9 @@ public:
     // IPv4 or IPv6 address of at most this many characters.
     static constexpr int kMaxAddressChars = 45;
     static bool isSubscriberAddress(const QString& text);
+    // A topic holds "detected_info" or "detected_picture" within at most
+    // this many characters.
+    static constexpr int kMaxTopicChars = 64;
     // Record answers written beside at once (being written, waiting or
     // sending); a request beyond them is answered 503, as a busy route is.
     // What they hold on disk together is bounded too
