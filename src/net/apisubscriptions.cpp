@@ -63,6 +63,14 @@ void HttpApiServer::httpapi__subscriber_baseinfo(const CTask_FormData& request)
         const QString topic = o.value(QStringLiteral("subscriber_topic")).toString();
         if (!topic.contains(QLatin1String("detected_info")) && !topic.contains(QLatin1String("detected_picture")))
             continue;
+        if (topic.size() > kMaxTopicChars) {
+            static LogRate rate("[Subscriber] topic refused");
+            if (rate.admit(peerText(QHostAddress(request.duplex_addr), quint16(request.duplex_port))))
+                qWarning().noquote() << "[Subscriber] not registered, a topic longer than" << kMaxTopicChars
+                                     << "characters:" << topic.left(kMaxTopicChars)
+                                     << QStringLiteral("(%1 characters)").arg(topic.size());
+            continue;
+        }
         if (!isSubscriberAddress(address)) {
             static LogRate rate("[Subscriber] address refused");
             if (rate.admit(peerText(QHostAddress(request.duplex_addr), quint16(request.duplex_port))))
@@ -104,7 +112,10 @@ bool HttpApiServer::purgeSubscribers()
     const qint64 now = Clock::nowMs();
     bool removed = false;
     for (auto it = subscribers.begin(); it != subscribers.end();) {
-        if (now - it.value().toLongLong() > kSubscriptionLifeMs) {
+        const qint64 time = it.value().toLongLong();
+        const auto loaded = loadedSubscribers.constFind(it.key());
+        const bool asRead = loaded != loadedSubscribers.constEnd() && loaded.value().toLongLong() == time;
+        if (now - time > kSubscriptionLifeMs + (asRead ? kRenewalStoreMs : 0)) {
             it = subscribers.erase(it);
             removed = true;
         } else {

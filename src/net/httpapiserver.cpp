@@ -119,11 +119,12 @@ void HttpApiServer::init()
         new QSettings(manager->workspace + QStringLiteral("subscriber.ini"), QSettings::IniFormat, this);
     subscribers = subscriberSettings->value(QStringLiteral("subscriber_groups")).toMap();
     storedSubscribers = subscribers;
-    // Entries whose address is none (stored by an earlier version) can never
-    // be pushed to.
+    // Entries whose address is none or whose topic is too long (stored by an
+    // earlier version) would not be taken now.
     bool dropped = false;
     for (auto it = subscribers.begin(); it != subscribers.end();) {
-        if (!isSubscriberAddress(it.key().section(QLatin1Char(';'), 0, 0))) {
+        if (!isSubscriberAddress(it.key().section(QLatin1Char(';'), 0, 0)) ||
+            it.key().section(QLatin1Char(';'), 2).size() > kMaxTopicChars) {
             it = subscribers.erase(it);
             dropped = true;
         } else {
@@ -132,6 +133,7 @@ void HttpApiServer::init()
     }
     if (dropped)
         storeSubscribers();
+    loadedSubscribers = subscribers;
     noteTopics();
     publishTimer.setSingleShot(true);
     publishTimer.setInterval(1000);

@@ -86,6 +86,9 @@ public:
     // IPv4 or IPv6 address of at most this many characters.
     static constexpr int kMaxAddressChars = 45;
     static bool isSubscriberAddress(const QString& text);
+    // A topic holds "detected_info" or "detected_picture" within at most
+    // this many characters.
+    static constexpr int kMaxTopicChars = 64;
     // Record answers written beside at once (being written, waiting or
     // sending); a request beyond them is answered 503, as a busy route is.
     // What they hold on disk together is bounded too
@@ -104,7 +107,8 @@ private:
     void answerError(const CTask_FormData& request, const QString& text);
     // Writes the table to "subscriber.ini" (when it changed).
     void storeSubscribers();
-    // Drops the entries older than kSubscriptionLifeMs; whether any went.
+    // Drops the entries older than kSubscriptionLifeMs (a time still as read
+    // at init, kRenewalStoreMs more); whether any went.
     bool purgeSubscribers();
     // After the table changed: whether any entry is of "detected_picture".
     void noteTopics();
@@ -128,6 +132,10 @@ private:
     ZORB_NETMN* manager;
     QSettings* subscriberSettings = nullptr;
     QMap<QString, QVariant> storedSubscribers; // the table as last written
+    // The times read from "subscriber.ini" at init: as a renewal's time is
+    // written once a minute at most, an entry whose time is still the one
+    // read may have been renewed up to kRenewalStoreMs later.
+    QMap<QString, QVariant> loadedSubscribers;
     // Whether a picture push has a subscriber: the image-saving thread reads
     // the picture for its push only then.
     std::atomic<bool> pictureSubscribers{false};

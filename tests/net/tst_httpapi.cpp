@@ -176,9 +176,10 @@ private slots:
     void subscriptionTable();
     void unreachableSubscribersHoldUpNoOne();
     void pushesWaitingInAllStayBounded();
-    void subscriberAddresses_data();
-    void subscriberAddresses();
+    void subscriberAddressesAndTopics_data();
+    void subscriberAddressesAndTopics();
     void tableWrittenOnlyWhenItChanges();
+    void renewalOutlivesRestart();
     void floodedLogStaysWithinItsRate();
 
 private:
@@ -782,6 +783,18 @@ int threadCount()
 {
     return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size();
 }
+
+// Both clocks stand still and the subscriber table is empty until the guard
+// goes, which lets them run and empties the table again.
+auto frozenWithEmptyTable(HttpApiServer* api)
+{
+    Clock::setFrozen(true);
+    api->subscribers.clear();
+    return qScopeGuard([api]() {
+        Clock::reset();
+        api->subscribers.clear();
+    });
+}
 } // namespace
 
 // A dozen subscribers whose connection attempts go unanswered (PCs switched
@@ -795,13 +808,8 @@ int threadCount()
 void tst_HttpApi::unreachableSubscribersHoldUpNoOne()
 {
     HttpApiServer* api = net->httpApi;
-    Clock::setFrozen(true);
-    const auto restoreClock = qScopeGuard([api]() {
-        Clock::reset();
-        api->subscribers.clear();
-    });
+    const auto restore = frozenWithEmptyTable(api);
     Clock::advance(LogRate::kWindowMs); // a second of its own for the log lines
-    api->subscribers.clear();
     std::vector<std::unique_ptr<DeafPort>> deaf;
     QList<std::tuple<QString, int, QString>> entries;
     for (int i = 0; i < 12; ++i) {
@@ -906,66 +914,63 @@ void tst_HttpApi::pushesWaitingInAllStayBounded()
     QCOMPARE(delivery.waitingBytes(), qint64(0));
 }
 
-void tst_HttpApi::subscriberAddresses_data()
+void tst_HttpApi::subscriberAddressesAndTopics_data()
 {
     QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("topic");
     QTest::addColumn<bool>("taken");
-    QTest::newRow("IPv4") << "192.168.1.20" << true;
-    QTest::newRow("IPv6") << "fd00::17" << true;
-    QTest::newRow("IPv6, 45 characters") << "ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255" << true;
-    QTest::newRow("60,000 characters") << QString(60000, QLatin1Char('7')) << false;
-    QTest::newRow("host name") << "press-7.local" << false;
-    QTest::newRow("address and more") << "10.0.0.1;9;detected_info" << false;
-    QTest::newRow("URL") << "file:///etc/passwd" << false;
-    QTest::newRow("empty") << "" << false;
+    const QString info = QStringLiteral("detected_info");
+    QTest::newRow("IPv4") << "192.168.1.20" << info << true;
+    QTest::newRow("IPv6") << "fd00::17" << info << true;
+    QTest::newRow("IPv6, 45 characters") << "ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255" << info << true;
+    QTest::newRow("60,000 characters") << QString(60000, QLatin1Char('7')) << info << false;
+    QTest::newRow("host name") << "press-7.local" << info << false;
+    QTest::newRow("address and more") << "10.0.0.1;9;detected_info" << info << false;
+    QTest::newRow("URL") << "file:///etc/passwd" << info << false;
+    QTest::newRow("empty") << "" << info << false;
+    const QString more = info + QString(HttpApiServer::kMaxTopicChars - info.size(), QLatin1Char('x'));
+    QTest::newRow("topic and more text") << "192.168.1.20" << more << true;
+    QTest::newRow("topic and 60,000 characters") << "192.168.1.20" << info + QString(60000, QLatin1Char('x')) << false;
 }
 
-// "subscriber_ip" is an IPv4 or IPv6 address of at most 45 characters;
-// anything else is refused at the registration (one log line), the other
-// elements of the same request are taken.
-void tst_HttpApi::subscriberAddresses()
+// "subscriber_ip" is an IPv4 or IPv6 address of at most 45 characters and
+// the topic has at most kMaxTopicChars; anything else is refused at the
+// registration (one short log line), the other elements of the same request
+// are taken.
+void tst_HttpApi::subscriberAddressesAndTopics()
 {
     QFETCH(QString, address);
+    QFETCH(QString, topic);
     QFETCH(bool, taken);
     HttpApiServer* api = net->httpApi;
-    api->subscribers.clear();
-    Clock::setFrozen(true);
-    const auto restore = qScopeGuard([api]() {
-        Clock::reset();
-        api->subscribers.clear();
-    });
+    const auto restore = frozenWithEmptyTable(api);
     Clock::advance(LogRate::kWindowMs); // a second of its own for the log line
     LogWatch log;
     const QJsonArray listed =
-        subscribe({std::make_tuple(address, 9000, QStringLiteral("detected_info")),
+        subscribe({std::make_tuple(address, 9000, topic),
                    std::make_tuple(QStringLiteral("10.0.0.8"), 9000, QStringLiteral("detected_info"))});
-    const QString entry = address + QStringLiteral(";9000;detected_info");
+    const QString entry = address + QStringLiteral(";9000;") + topic;
     QCOMPARE(listed.contains(entry), taken);
     QCOMPARE(api->subscribers.contains(entry), taken);
     QVERIFY(listed.contains(QStringLiteral("10.0.0.8;9000;detected_info")));
-    QCOMPARE(log.count(QStringLiteral("^\\[Subscriber\\] not registered, not an IPv4 or IPv6 address")), taken ? 0 : 1);
+    QCOMPARE(log.count(QStringLiteral("^\\[Subscriber\\] not registered")), taken ? 0 : 1);
     for (const QString& line : log.lines())
         QVERIFY(line.size() < 200);
 }
 
 // "subscriber.ini" is written when the table changes: a registration, a
 // renewal whose stored time is a minute old, an expiry; never at a
-// publication. Entries with no address (from an earlier version) are dropped
-// when the table is loaded.
+// publication. Entries with no address or an overlong topic (from an earlier
+// version) are dropped when the table is loaded.
 void tst_HttpApi::tableWrittenOnlyWhenItChanges()
 {
     HttpApiServer* api = net->httpApi;
-    Clock::setFrozen(true);
-    const auto restoreClock = qScopeGuard([api]() {
-        Clock::reset();
-        api->subscribers.clear();
-    });
+    const auto restore = frozenWithEmptyTable(api);
     const QString file = QStringLiteral("cnt_net/workspace/subscriber.ini");
     auto stored = [&file]() {
         QSettings s(file, QSettings::IniFormat);
         return s.value(QStringLiteral("subscriber_groups")).toMap();
     };
-    api->subscribers.clear();
     // Nothing listens there: the pushes of the publications are refused.
     const QString entry = QStringLiteral("127.0.0.5;9;detected_info");
     subscribe({std::make_tuple(QStringLiteral("127.0.0.5"), 9, QStringLiteral("detected_info"))});
@@ -999,12 +1004,32 @@ void tst_HttpApi::tableWrittenOnlyWhenItChanges()
     {
         QSettings s(file, QSettings::IniFormat);
         s.setValue(QStringLiteral("subscriber_groups"),
-                   QVariantMap{{QString(60000, QLatin1Char('7')) + QStringLiteral(";9;detected_info"), Clock::nowMs()},
-                               {entry, Clock::nowMs()}});
+                   QVariantMap{
+                       {QString(60000, QLatin1Char('7')) + QStringLiteral(";9;detected_info"), Clock::nowMs()},
+                       {QStringLiteral("127.0.0.6;9;detected_info") + QString(60000, QLatin1Char('x')), Clock::nowMs()},
+                       {entry, Clock::nowMs()}});
     }
     configure(true);
     QCOMPARE(api->subscribers.keys(), QStringList{entry});
     QCOMPARE(stored().keys(), QStringList{entry});
+}
+
+// A renewal within a minute of the stored time is not written, so a restart
+// reads a time up to a minute older than the last registration: the entry
+// still lives an hour after that registration, and at most a minute longer.
+void tst_HttpApi::renewalOutlivesRestart()
+{
+    HttpApiServer* api = net->httpApi;
+    const auto restore = frozenWithEmptyTable(api);
+    const auto entry = std::make_tuple(QStringLiteral("127.0.0.5"), 9, QStringLiteral("detected_info"));
+    subscribe({entry});
+    Clock::advance(HttpApiServer::kRenewalStoreMs - 1);
+    subscribe({entry}); // renewed, its time not written
+    configure(true);    // a restart
+    Clock::advance(HttpApiServer::kSubscriptionLifeMs - HttpApiServer::kRenewalStoreMs + 2);
+    QCOMPARE(api->getSubscriber_FromTopic(QStringLiteral("detected_info")).size(), 1);
+    Clock::advance(HttpApiServer::kRenewalStoreMs);
+    QVERIFY(api->getSubscriber_FromTopic(QStringLiteral("detected_info")).isEmpty());
 }
 
 // Every route takes a small JSON object: a body over 64 KiB is answered 413
