@@ -330,26 +330,16 @@ void MoJuWizard::runningBranch(bool delayBusy)
                 for (bool& e : extraOutput)
                     e = false;
             reCheckLeft[0] = reCheckLeft[1] = 0;
-            const int pending = pendingCameras[k];
-            const int position = sequencePos, repeat = repeatInput, virt = virtualInput;
             for (auto& row : imageState)
                 row[k] = 1;
-            if (p.sysFun == 3)
-                setOut(CycleRules::sequenceOutput(k, gDNum), 1);
-            TimerUp(k);
             if (p.sysFun == 3) {
-                // The snapshot is no step of the sequence: the cycle keeps
-                // its place, the input it replays and the detection still
-                // due, with that detection's failure images.
-                sequencePos = position;
-                repeatInput = repeat;
-                virtualInput = virt;
-                pendingCameras[k] = pending;
-                if (alarmState != 2)
-                    for (int c = 0; c < 8; ++c)
-                        if (pending & (1 << c))
-                            imageState[c][k] = 1;
+                holdCycle(k);
+                setOut(CycleRules::sequenceOutput(k, gDNum), 1);
             }
+            TimerUp(k);
+            // An alarm the snapshot raised gives the cycle back at its release.
+            if (p.sysFun == 3 && alarmState != 2)
+                resumeCycle();
             if (alarmState == 2) {
                 if (!p.isNG1OK2 && p.sysFun != 3) {
                     if (k == 1 && !p.isNG1Pulse)
@@ -873,7 +863,9 @@ void MoJuWizard::CheckNG(bool isClearNG)
                 pendingSeqOutputNo = out;
                 seqOutTimer->start(Clock::interval(p.pulse1 * 100));
             }
-            replaySequence(det, true);
+            // A manual snapshot's result replays nothing: it is no step.
+            if (heldCycle.detect < 0)
+                replaySequence(det, true);
         } else if (cutMode == 5) {
             setOut(out, 1);
         }
@@ -901,7 +893,8 @@ void MoJuWizard::CheckNG(bool isClearNG)
                 reChecking = 1;
         }
     }
-    if (!ng && alarmState == 2)
+    const bool releasing = !ng && alarmState == 2;
+    if (releasing)
         releaseAlarm(det);
 
     if (alarmState != 2 && alarmState != 3 && !settingsPageShowing() && (!ng || pulseKind)) {
@@ -936,7 +929,7 @@ void MoJuWizard::CheckNG(bool isClearNG)
         flush();
         if (p.pulse0 > 0)
             outNGTimer->start(Clock::interval(p.pulse0 * 100));
-        if (mode == 3)
+        if (mode == 3 && heldCycle.detect < 0)
             replaySequence(det, false);
     }
     if (ng && det == 1 && p.isNG1Pulse && mode != 3) {
@@ -948,6 +941,8 @@ void MoJuWizard::CheckNG(bool isClearNG)
     }
 
     markImages(det, ng, camOk);
+    if (releasing && alarmState != 2 && heldCycle.detect >= 0)
+        resumeCycle();
 
     if (cycleKind == 1 || (cycleKind == 2 && !ng))
         cycleKind = 0;
@@ -969,6 +964,45 @@ void MoJuWizard::replaySequence(int det, bool moveVirtual)
         virtualInput = -1;
     } else {
         repeatInput = -1;
+    }
+}
+
+// Multi-detection: a manual snapshot of detection k is no step of the
+// sequence (its result replays no input). Whether the cycle still has k due
+// and a trigger delay that counts are kept for resumeCycle.
+void MoJuWizard::holdCycle(int k)
+{
+    HeldCycle& h = heldCycle;
+    h = HeldCycle{};
+    h.detect = k;
+    h.pending = pendingCameras[k];
+    for (int d = 0; d < gDNum && d < 8; ++d) {
+        if (delayTimer[d]->isActive()) {
+            h.delayed = d;
+            h.remain = delayRemain[d];
+        }
+    }
+}
+
+// The snapshot's result is in (or its alarm released): the cycle goes on
+// where it was, the detection still due keeps its fresh failure-image state,
+// and a delay that the snapshot's alarm stopped counts on.
+void MoJuWizard::resumeCycle()
+{
+    HeldCycle& h = heldCycle;
+    const int k = h.detect;
+    h.detect = -1;
+    if (k < 0 || k > 7)
+        return;
+    pendingCameras[k] = h.pending;
+    for (int c = 0; c < 8; ++c)
+        if (h.pending & (1 << c))
+            imageState[c][k] = 1;
+    const int d = h.delayed;
+    if (d >= 0 && d < 8 && d != k && !delayTimer[d]->isActive()) {
+        delayRemain[d] = h.remain;
+        delayTimer[d]->start(Clock::interval(100));
+        cyclePhase = 1;
     }
 }
 
@@ -1336,6 +1370,7 @@ void MoJuWizard::StopDetect()
             pc = 0;
         curDetect = sequencePos = gDNum - 1;
     }
+    heldCycle.detect = -1;
     SetStopDetect();
     if (indexButton)
         indexButton->startStopButton->setText(gaLanStr[136][gLan]);

@@ -634,6 +634,7 @@ void MoJuWizard::StartDetect()
     }
     alarmState = 0;
     reChecking = 0;
+    heldCycle.detect = -1;
     for (int& r : reCheckLeft)
         r = 0;
     ResetRun();

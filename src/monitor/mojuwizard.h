@@ -101,6 +101,16 @@ public:
     bool templateMissing[8][8] = {}; // per camera and detection: next frame becomes template 0
     qint64 runCount = 0;             // ticks run
     bool mEndTick = false;           // the trigger pass ends the tick now
+    // Multi-detection: what a manual snapshot must leave of the cycle, put
+    // back once the snapshot's result is in or, when it raised the alarm,
+    // once that alarm is released.
+    struct HeldCycle
+    {
+        int detect = -1;  // the snapshot's detection; -1 no snapshot under way
+        int pending = 0;  // its cameras the cycle still has it due on
+        int delayed = -1; // the detection whose trigger delay counted, -1 none
+        float remain = 0; // that delay's rest, seconds
+    } heldCycle;
 
     // 1 while the backlight is off, 0 while it is on; kept by LCDOnOff.
     int isScreenOff = 0;
@@ -422,6 +432,8 @@ private:
     void releaseAlarm(int det);
     void markImages(int det, bool ng, const bool* cameraOk);
     void replaySequence(int det, bool moveVirtual);
+    void holdCycle(int k);
+    void resumeCycle();
     void countStep(int det, bool ng, const bool* cameraOk);
     void setReserveOutput(int on);
     void flush();

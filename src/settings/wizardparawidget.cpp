@@ -866,9 +866,10 @@ bool WizardParaWidget::applyKept(const WizardPara& old)
             // Nothing of the old step count may stay pending in the cycle.
             for (int i = 0; i < 8; ++i) {
                 mWindow->pendingCameras[i] = 0;
-                mWindow->latchedInput[i] = false;
                 mWindow->delayRemain[i] = 0;
             }
+            for (bool& latched : mWindow->latchedInput)
+                latched = false;
             mWindow->curDetect = run.newDNum - 1;
         }
         gDNum = run.newDNum;

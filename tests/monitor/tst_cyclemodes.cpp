@@ -298,6 +298,24 @@ void TestCycleModes::manualSnapshotLeavesTheCycleAlone_data()
         << three + "CutOutputMode[0]=1 CutOutputMode[1]=1 CutOutputMode[2]=1 trigInDelay[0]=30"
         << "i1 o2 m1 t o2 e o0 d0 i0 i4 d1 i0 i8 d2 o0 n10"
         << "2 a 2 0 8 0 1 0";
+    // A snapshot that fails raises the alarm and stops the delay that
+    // counts; once a re-check releases it, detection 0's delay counts on and
+    // the cycle goes on where it was.
+    QTest::newRow("multi-detection, failed snapshot in a delay, re-checked")
+        << three + "CutOutputMode[0]=1 CutOutputMode[1]=1 CutOutputMode[2]=1 trigInDelay[0]=30"
+        << "i1 ng1 m1 t a2 ok1 i2 a0 i0 e o0 i4 d1 i0 i8 d2 n10"
+        << "2 e 6 2 0 8 0 1 0";
+    // Detections 1 and 2 share input 2: a failed snapshot of detection 1,
+    // the one due, released by a re-check, neither replays input 2 nor
+    // takes detection 1 off the cycle, in either order mode.
+    const QString shared = QStringLiteral(
+        "detectNum=3 CurOutDetectNo[0]=0 CurOutDetectNo[1]=1 CurOutDetectNo[2]=2 CurDetectTrigin[0]=0 "
+        "CurDetectTrigin[1]=1 CurDetectTrigin[2]=1 CutOutputMode[0]=1 CutOutputMode[1]=1 CutOutputMode[2]=1");
+    const QString failedSnapshot = QStringLiteral("i1 d0 i0 ng1 m1 t a2 ok1 i2 a0 i0 i4 d1 i0 d2 o0 n10");
+    QTest::newRow("multi-detection in order, failed snapshot of the detection due")
+        << "sysFun=3 isOrderdetect=1 " + shared << failedSnapshot << "2 0 c 4 0 8 0 1 0";
+    QTest::newRow("multi-detection by input, failed snapshot of the detection due")
+        << "sysFun=3 isOrderdetect=0 " + shared << failedSnapshot << "2 0 c 4 0 8 0 1 0";
     // The last detection taken by hand while the cycle waits for input 2:
     // the cycle stays open and its own last detection closes it.
     QTest::newRow("multi-detection, snapshot of the last detection mid-cycle")
