@@ -75,6 +75,7 @@ private slots:
     void headDoesNotHoldUpTheRest_data();
     void headDoesNotHoldUpTheRest();
     void retryPauseFollowsTheMonotonicClock();
+    void fullStickMakesRoomAtTheDayChange();
 
 private:
     Copy2MoveDisk* queue() { return Copy2MoveDisk::getInstance(); }
@@ -443,6 +444,42 @@ void TestCopy2MoveDisk::retryPauseFollowsTheMonotonicClock()
     queue()->writeNext();
     QVERIFY(queue()->queuedPaths().isEmpty());
     queue()->stop();
+}
+
+// One day kept and the stick full of it: its images fail until the queue
+// is full. At the day change the day before is pruned as the new day's
+// first folder is made, its images that can no longer be written are
+// dropped, and the new day's images are written.
+void TestCopy2MoveDisk::fullStickMakesRoomAtTheDayChange()
+{
+    Clock::setScale(1000);
+    Clock::setFrozen(true);
+    Clock::advance(QDateTime(QDate(2026, 12, 15), QTime(23, 59, 0)).toMSecsSinceEpoch() - Clock::nowMs());
+    queue()->daysToKeep = 1;
+    queue()->diskInfoChange({disk("AAAA", "/mnt")});
+    queue()->start();
+    const QString alarm = mInst->path(QStringLiteral("alarmimage/camera1/detect1/NG"));
+    queue()->add_map_actqueue(alarm, QStringLiteral("first"), filled(Qt::red));
+    queue()->writeNext();
+    QVERIFY(QFileInfo::exists(base() + QStringLiteral("20261215/camera1/detect1/NG/first.jpg")));
+    QVERIFY(fillUp(mnt(), base() + QStringLiteral("20261215/filler"), 8192));
+
+    // A cycle every 2 s, each with an image the full stick does not take.
+    int shot = 0;
+    const auto cycle = [&] {
+        queue()->add_map_actqueue(alarm, QStringLiteral("shot%1").arg(shot++, 3, 10, QLatin1Char('0')), noise());
+        queue()->writeNext();
+        Clock::advance(2000);
+        Clock::advanceMonotonic(2000);
+    };
+    while (today() == QLatin1String("20261215"))
+        cycle();
+    QCOMPARE(queue()->queuedPaths().size(), Copy2MoveDisk::kMaxQueued);
+    for (int i = 0; i < 60; ++i)
+        cycle();
+    queue()->stop();
+    QVERIFY(!QFileInfo::exists(base() + QStringLiteral("20261215")));
+    QVERIFY(QDir(base() + QStringLiteral("20261216/camera1/detect1/NG")).entryList(QDir::Files).size() > 10);
 }
 
 QTEST_MAIN(TestCopy2MoveDisk)
