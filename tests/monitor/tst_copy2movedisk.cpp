@@ -4,7 +4,6 @@
 // program's own mount namespace.
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QStorageInfo>
 #include <QtTest>
 #include <memory>
 
@@ -41,12 +40,6 @@ QImage noise()
         for (int x = 0; x < img.width(); ++x)
             img.setPixel(x, y, QRandomGenerator::global()->generate() | 0xff000000u);
     return img;
-}
-
-// Fills the disk mounted on `mount` up to `left` bytes with the file `filler`.
-bool fillUp(const QString& mount, const QString& filler, qint64 left)
-{
-    return TestInstall::writeFile(filler, QByteArray(int(QStorageInfo(mount).bytesAvailable() - left), 'f'));
 }
 
 QString today()
@@ -325,7 +318,7 @@ void TestCopy2MoveDisk::failedCopyIsKeptAndToldOnce()
         QVERIFY(limit->isSet());
     } else {
         // 8 KB left on the stick.
-        QVERIFY(fillUp(mnt(), filler, 8192));
+        QVERIFY(mDisk->fill(filler, 8192));
     }
     for (int round = 0; round < 3; ++round) {
         queue()->writeNext();
@@ -391,7 +384,7 @@ void TestCopy2MoveDisk::headDoesNotHoldUpTheRest()
         QDir(base() + QStringLiteral("20261215")).removeRecursively();
         QVERIFY(TestInstall::writeFile(base() + QStringLiteral("20261215/camera1"), "a file in the way"));
     } else if (fault == QLatin1String("no room")) {
-        QVERIFY(fillUp(mnt(), mnt() + QStringLiteral("/filler"), 8192));
+        QVERIFY(mDisk->fill(mnt() + QStringLiteral("/filler"), 8192));
     }
 
     LogWatch log;
@@ -421,7 +414,7 @@ void TestCopy2MoveDisk::retryPauseFollowsTheMonotonicClock()
     const QString alarm = mInst->path(QStringLiteral("alarmimage/camera1/detect1/NG"));
 
     queue()->add_map_actqueue(alarm, QStringLiteral("a"), noise());
-    QVERIFY(fillUp(mnt(), filler, 8192));
+    QVERIFY(mDisk->fill(filler, 8192));
     queue()->writeNext();
     QVERIFY(QFile::remove(filler));
     Clock::advance(-3600 * 1000);
@@ -434,7 +427,7 @@ void TestCopy2MoveDisk::retryPauseFollowsTheMonotonicClock()
     QVERIFY(!QImage(folder + QStringLiteral("a.jpg")).isNull());
 
     queue()->add_map_actqueue(alarm, QStringLiteral("b"), noise());
-    QVERIFY(fillUp(mnt(), filler, 8192));
+    QVERIFY(mDisk->fill(filler, 8192));
     queue()->writeNext();
     QVERIFY(QFile::remove(filler));
     Clock::advance(2 * 3600 * 1000);
@@ -462,7 +455,7 @@ void TestCopy2MoveDisk::fullStickMakesRoomAtTheDayChange()
     queue()->add_map_actqueue(alarm, QStringLiteral("first"), filled(Qt::red));
     queue()->writeNext();
     QVERIFY(QFileInfo::exists(base() + QStringLiteral("20261215/camera1/detect1/NG/first.jpg")));
-    QVERIFY(fillUp(mnt(), base() + QStringLiteral("20261215/filler"), 8192));
+    QVERIFY(mDisk->fill(base() + QStringLiteral("20261215/filler"), 8192));
 
     // A cycle every 2 s, each with an image the full stick does not take.
     int shot = 0;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 #include <cerrno>
 #include <cstring>
 #include <sys/mount.h>
@@ -125,4 +126,12 @@ void TmpfsDisk::pull()
     umount2(mDir.constData(), MNT_DETACH);
     mSet = false;
     cwd.enterAgain();
+}
+
+bool TmpfsDisk::fill(const QString& filler, qint64 left)
+{
+    const qint64 bytes = QStorageInfo(QFile::decodeName(mDir)).bytesAvailable() - left;
+    QFile f(filler);
+    return mSet && bytes >= 0 && f.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
+           f.write(QByteArray(int(bytes), 'f')) == bytes && f.flush();
 }

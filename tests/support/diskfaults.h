@@ -66,6 +66,8 @@ public:
     // Unmounts the tmpfs (at once, even while files on it are open) and
     // throws away what was on it.
     void pull();
+    // Writes the new file `filler` on the disk so that `left` bytes stay free.
+    bool fill(const QString& filler, qint64 left);
 
 private:
     QByteArray mDir;
