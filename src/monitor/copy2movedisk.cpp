@@ -299,10 +299,15 @@ void Copy2MoveDisk::openDay(const QString& base, const QString& mount)
     const QString day = currentDay();
     if (QFileInfo(base + day).isDir())
         return;
-    // Room first: a full FAT stick needs a cluster for the folder.
-    pruneDayFolders(base, day, 1);
-    const int error = makeFolders(mount, base + day);
-    if (error != 0)
+    int error = makeFolders(mount, base + day);
+    if (error == ENOSPC || error == EDQUOT) {
+        // A full FAT stick needs a cluster for the folder: room first.
+        pruneDayFolders(base, day, 1);
+        error = makeFolders(mount, base + day);
+    }
+    if (error == 0)
+        pruneDayFolders(base, day);
+    else
         qDebug().noquote() << "cannot make" << base + day << ":" << std::strerror(error);
 }
 

@@ -68,6 +68,7 @@ private slots:
     void headDoesNotHoldUpTheRest_data();
     void headDoesNotHoldUpTheRest();
     void retryPauseFollowsTheMonotonicClock();
+    void fullStickMakesRoomAtTheDayChange_data();
     void fullStickMakesRoomAtTheDayChange();
 
 private:
@@ -439,12 +440,25 @@ void TestCopy2MoveDisk::retryPauseFollowsTheMonotonicClock()
     queue()->stop();
 }
 
+void TestCopy2MoveDisk::fullStickMakesRoomAtTheDayChange_data()
+{
+    QTest::addColumn<bool>("noFolder"); // no room for a folder either (a full FAT stick)
+    QTest::newRow("no room for an image") << false;
+    QTest::newRow("no room for a folder") << true;
+}
+
 // One day kept and the stick full of it: its images fail until the queue
 // is full. At the day change the day before is pruned as the new day's
-// first folder is made, its images that can no longer be written are
-// dropped, and the new day's images are written.
+// folder is made (first, when there is no room for the folder), its
+// images that can no longer be written are dropped, and the new day's
+// images are written.
 void TestCopy2MoveDisk::fullStickMakesRoomAtTheDayChange()
 {
+    QFETCH(bool, noFolder);
+    if (noFolder) {
+        mDisk = std::make_unique<TmpfsDisk>(mnt(), 16 << 20, 64);
+        QVERIFY2(mDisk->isSet(), qPrintable(mDisk->error()));
+    }
     Clock::setScale(1000);
     Clock::setFrozen(true);
     Clock::advance(QDateTime(QDate(2026, 12, 15), QTime(23, 59, 0)).toMSecsSinceEpoch() - Clock::nowMs());
@@ -455,7 +469,14 @@ void TestCopy2MoveDisk::fullStickMakesRoomAtTheDayChange()
     queue()->add_map_actqueue(alarm, QStringLiteral("first"), filled(Qt::red));
     queue()->writeNext();
     QVERIFY(QFileInfo::exists(base() + QStringLiteral("20261215/camera1/detect1/NG/first.jpg")));
-    QVERIFY(mDisk->fill(base() + QStringLiteral("20261215/filler"), 8192));
+    if (noFolder) {
+        int files = 0;
+        while (QFile(base() + QStringLiteral("20261215/f%1").arg(files)).open(QIODevice::WriteOnly))
+            ++files;
+        QVERIFY(files > 0 && !QDir().mkdir(mnt() + QStringLiteral("/probe")));
+    } else {
+        QVERIFY(mDisk->fill(base() + QStringLiteral("20261215/filler"), 8192));
+    }
 
     // A cycle every 2 s, each with an image the full stick does not take.
     int shot = 0;

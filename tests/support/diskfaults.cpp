@@ -97,14 +97,16 @@ ReadOnlyFolder::~ReadOnlyFolder()
     }
 }
 
-TmpfsDisk::TmpfsDisk(const QString& dir, qint64 bytes) : mDir(QFile::encodeName(QDir(dir).absolutePath()))
+TmpfsDisk::TmpfsDisk(const QString& dir, qint64 bytes, int inodes) : mDir(QFile::encodeName(QDir(dir).absolutePath()))
 {
     if (!inOwnMountNamespace()) {
         mError = notOwnNamespace();
         return;
     }
     QDir().mkpath(QFile::decodeName(mDir));
-    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+    QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+    if (inodes > 0)
+        options += ",nr_inodes=" + QByteArray::number(inodes);
     if (mount("mm_test_disk", mDir.constData(), "tmpfs", 0, options.constData()) != 0) {
         mError = QStringLiteral("tmpfs mount: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return;

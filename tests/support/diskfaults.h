@@ -57,7 +57,10 @@ private:
 class TmpfsDisk
 {
 public:
-    TmpfsDisk(const QString& dir, qint64 bytes);
+    // inodes > 0: at most that many files and folders (the root among
+    // them); a folder or file past them fails (ENOSPC) as on a full FAT
+    // stick, where a folder needs room of its own.
+    TmpfsDisk(const QString& dir, qint64 bytes, int inodes = 0);
     ~TmpfsDisk();
     TmpfsDisk(const TmpfsDisk&) = delete;
     TmpfsDisk& operator=(const TmpfsDisk&) = delete;
