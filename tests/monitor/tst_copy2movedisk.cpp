@@ -456,6 +456,7 @@ void TestCopy2MoveDisk::fullStickMakesRoomAtTheDayChange()
 {
     QFETCH(bool, noFolder);
     if (noFolder) {
+        mDisk.reset();
         mDisk = std::make_unique<TmpfsDisk>(mnt(), 16 << 20, 64);
         QVERIFY2(mDisk->isSet(), qPrintable(mDisk->error()));
     }
@@ -473,7 +474,7 @@ void TestCopy2MoveDisk::fullStickMakesRoomAtTheDayChange()
         int files = 0;
         while (QFile(base() + QStringLiteral("20261215/f%1").arg(files)).open(QIODevice::WriteOnly))
             ++files;
-        QVERIFY(files > 0 && !QDir().mkdir(mnt() + QStringLiteral("/probe")));
+        QVERIFY(files > 0 && files < 64 && !QDir().mkdir(mnt() + QStringLiteral("/probe")));
     } else {
         QVERIFY(mDisk->fill(base() + QStringLiteral("20261215/filler"), 8192));
     }
