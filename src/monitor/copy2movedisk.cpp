@@ -177,7 +177,7 @@ bool Copy2MoveDisk::dayNoLongerKept(const QString& base, const QString& day) con
     return days.size() + 1 > daysToKeep && !days.isEmpty() && day < days.first();
 }
 
-void Copy2MoveDisk::pruneDayFolders(const QString& base, const QString& writing)
+void Copy2MoveDisk::pruneDayFolders(const QString& base, const QString& writing, int coming)
 {
     // Only day folders count and go; whatever else a user keeps below the
     // monitor folder stays.
@@ -185,7 +185,11 @@ void Copy2MoveDisk::pruneDayFolders(const QString& base, const QString& writing)
     for (const QString& name : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
         if (isDayFolder(name))
             days << name;
-    if (days.size() <= daysToKeep || days.first() == currentDay() || days.first() == writing)
+    if (days.size() + coming <= daysToKeep || days.first() == currentDay() || days.first() == writing)
+        return;
+    // Room for a day still to come goes only from an older one (a clock set
+    // back makes the current day older than those on the disk).
+    if (coming > 0 && days.first() > writing)
         return;
     QDir old(base + days.first());
     qInfo().noquote() << "removing day folder" << old.path();
@@ -253,6 +257,12 @@ void Copy2MoveDisk::writeNext()
     }
     if (outcome == Outcome::Unwritable)
         qWarning().noquote() << "USB copy:" << path << "dropped:" << why;
+    // The disk may be full of the days before: the current day is opened
+    // as its first image would, which prunes the oldest day, so that the
+    // day's images are written even while the queue is full of the day
+    // before's, which then can no longer be.
+    if (outcome == Outcome::Failed && isMountPoint(mount))
+        openDay(base, mount);
     if (tell) {
         qWarning().noquote()
             << QStringLiteral("could not write %1 to the USB disk (%2); kept for a later copy").arg(path, why);
@@ -282,6 +292,23 @@ Copy2MoveDisk::Outcome Copy2MoveDisk::writeQueued(const QString& base, const QSt
         return Outcome::Failed;
     }
     return Outcome::Written;
+}
+
+void Copy2MoveDisk::openDay(const QString& base, const QString& mount)
+{
+    const QString day = currentDay();
+    if (QFileInfo(base + day).isDir())
+        return;
+    int error = makeFolders(mount, base + day);
+    if (error == ENOSPC || error == EDQUOT) {
+        // A full FAT stick needs a cluster for the folder: room first.
+        pruneDayFolders(base, day, 1);
+        error = makeFolders(mount, base + day);
+    }
+    if (error == 0)
+        pruneDayFolders(base, day);
+    else
+        qDebug().noquote() << "cannot make" << base + day << ":" << std::strerror(error);
 }
 
 bool Copy2MoveDisk::writeImage(const QString& path, const QImage& image, const QString& mount)

@@ -14,7 +14,10 @@
 // stick) leaves no file, keeps its image queued and pauses the worker for
 // kRetryMs on the monotonic clock; after the pause the images that failed
 // least often go first, so an image that keeps failing holds up the others
-// for one pause at most. The failure is told once (copyFailed) until a
+// for one pause at most; and the current day's folder is made, and prunes,
+// if it is not there yet, so that a disk full of the days before
+// gets its room back at the day change even while the queue is full of
+// images it does not take. The failure is told once (copyFailed) until a
 // write succeeds or the target changes. An image that can never be written
 // (its day folder was pruned, its folder is refused) is dropped with one
 // line in the log.
@@ -108,8 +111,13 @@ private:
     // oldest beyond the days to keep (never the current day).
     bool dayNoLongerKept(const QString& base, const QString& day) const;
     // Removes the oldest day folder when there are more than the days to
-    // keep, never the current day's nor `writing` (the day being written).
-    void pruneDayFolders(const QString& base, const QString& writing);
+    // keep, never the current day's nor `writing` (the day being written);
+    // `coming` day folders still to be made count too.
+    void pruneDayFolders(const QString& base, const QString& writing, int coming = 0);
+    // After a failed write: makes the current day's folder when it is not
+    // there yet and prunes, as its first image would (pruning first when
+    // the disk has no room for the folder).
+    void openDay(const QString& base, const QString& mount);
     // Writes one image whole or not at all; false also when the mount point
     // went while it was written.
     static bool writeImage(const QString& path, const QImage& image, const QString& mount);

@@ -25,11 +25,13 @@ const int kClearMountWaitMs = 200;
 // per disk, the whole disk's and those of its first 15 partitions.
 const int kSdMajor = 8;
 const int kSdMinorsPerDisk = 16;
-// Majors of whole-disk drivers nothing else is stacked on: MMC (eMMC, SD
-// cards) and NVMe. A root on one of them is on no SCSI disk. (A device
-// mapper, RAID or loop root may lie on one, and tells nothing.)
+// MMC (eMMC, SD cards): a root there is on no SCSI disk. (A device mapper,
+// RAID or loop root may lie on one, and tells nothing.)
 const int kMmcMajor = 179;
-const int kNvmeMajor = 259;
+// The extended major: NVMe partitions, and those of any disk past the
+// minors of its own major (a SCSI disk's 16th partition on): a root there
+// is on no SCSI disk only when it is named as an NVMe or MMC node.
+const int kExtendedMajor = 259;
 
 QString afterLast(const QString& line, QChar sep)
 {
@@ -73,6 +75,26 @@ void get_device(const QString& name, QString& target, DiskInfoType type)
         return;
     }
     target = unmapped(QDir::cleanPath(link.symLinkTarget()));
+}
+
+QString rootPartition(const QVector<MountEntry>& table)
+{
+    const QString root = rootDevice(table);
+    const QString number = rootDeviceNumber();
+    if (root.isEmpty() || !diskOfPartition(root).isEmpty() || number.isEmpty())
+        return root;
+    QFile record(SysPaths::map(QLatin1String(kUdevDir) + QLatin1Char('b') + number));
+    if (!record.open(QIODevice::ReadOnly))
+        return root;
+    const QString prefix = QStringLiteral("S:disk/by-uuid/");
+    for (const QString& line : QString::fromLocal8Bit(record.readAll()).split(QLatin1Char('\n'))) {
+        if (!line.startsWith(prefix))
+            continue;
+        QString node;
+        get_device(line.mid(prefix.size()), node, DiskByUuid);
+        return node.isEmpty() ? root : node;
+    }
+    return root;
 }
 
 QStringList getMountPointsByUUID(const QString& uuid)
@@ -177,13 +199,14 @@ void DiskManager::firstScan()
     // The system disk is the one that holds "/", with all its partitions,
     // whatever their file system (an ext4 stick is no system disk). The
     // device number of "/" tells it where it is a SCSI disk (its record
-    // files are named by their numbers) or tells that it is none (eMMC,
-    // NVMe). Otherwise the partition mounted at "/" counts when it is one
-    // of the records; a name such as "/dev/root" or a mapped device tells
-    // nothing about them.
+    // files are named by their numbers) or tells that it is none (eMMC;
+    // NVMe, whose major it shares with the far partitions of any disk, only
+    // when "/" is named as an NVMe or MMC node). Otherwise the partition
+    // mounted at "/" counts when it is one of the records; a name such as
+    // "/dev/root" or a mapped device tells nothing about them.
     QVector<MountEntry> mounts;
     readMountTable(&mounts);
-    const QString root = rootDevice(mounts);
+    const QString root = rootPartition(mounts);
     const QString number = rootDeviceNumber();
     const int rootMajor = number.section(QLatin1Char(':'), 0, 0).toInt();
     const int rootMinor = number.section(QLatin1Char(':'), 1, 1).toInt();
@@ -205,7 +228,9 @@ void DiskManager::firstScan()
             if (onSystemDiskByNumber(it.key()))
                 systemDisk = diskOfPartition(it.value());
         known = true;
-    } else if ((rootMajor == kMmcMajor || rootMajor == kNvmeMajor) && !root.startsWith(QLatin1String("/dev/sd"))) {
+    } else if ((rootMajor == kMmcMajor && !root.startsWith(QLatin1String("/dev/sd"))) ||
+               (rootMajor == kExtendedMajor &&
+                (root.startsWith(QLatin1String("/dev/nvme")) || root.startsWith(QLatin1String("/dev/mmcblk"))))) {
         systemDisk = diskOfPartition(root);
         known = true;
     } else if (!root.isEmpty() && std::find(deviceOfFile.cbegin(), deviceOfFile.cend(), root) != deviceOfFile.cend()) {

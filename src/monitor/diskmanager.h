@@ -23,6 +23,8 @@
 
 #include "platform/loopthread.h"
 
+struct MountEntry;
+
 // One disk partition, passed by value (also through queued signals).
 struct UPanInfo
 {
@@ -47,6 +49,11 @@ enum DiskInfoType
 // path it points to (as the system sees it, not the mapped one) in target.
 // target is left as it was when there is no such entry or it is no link.
 void get_device(const QString& name, QString& target, DiskInfoType type);
+// The partition mounted at "/": the mounts file's name, or, when that names
+// no partition (such as "/dev/root" of a kernel started without an initial
+// RAM disk), the node of the device number of "/", found through its udev
+// record's by-uuid link.
+QString rootPartition(const QVector<MountEntry>& table);
 // Mount points of the file system with that UUID, from "findmnt".
 QStringList getMountPointsByUUID(const QString& uuid);
 // "sudo umount <point>" for each entry; results are logged.

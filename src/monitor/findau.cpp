@@ -2,7 +2,6 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QStringList>
 
 #include "monitor/diskmanager.h"
@@ -19,30 +18,6 @@ const int kCommandWaitMs = 1000;
 QString devicePart(const QString& line)
 {
     return line.section(QLatin1Char(':'), 0, 0);
-}
-
-// The partition mounted at "/" as "blkid" names it: the mounts file's name,
-// or, when that names no partition (such as "/dev/root" of a kernel started
-// without an initial RAM disk), the node of the device number of "/", found
-// through its udev record's by-uuid link.
-QString rootPartition(const QVector<MountEntry>& table)
-{
-    const QString root = rootDevice(table);
-    const QString number = rootDeviceNumber();
-    if (root.isEmpty() || !diskOfPartition(root).isEmpty() || number.isEmpty())
-        return root;
-    QFile record(SysPaths::map(QStringLiteral("/run/udev/data/b") + number));
-    if (!record.open(QIODevice::ReadOnly))
-        return root;
-    const QString prefix = QStringLiteral("S:disk/by-uuid/");
-    for (const QString& line : QString::fromLocal8Bit(record.readAll()).split(QLatin1Char('\n'))) {
-        if (!line.startsWith(prefix))
-            continue;
-        QString node;
-        get_device(line.mid(prefix.size()), node, DiskByUuid);
-        return node.isEmpty() ? root : node;
-    }
-    return root;
 }
 
 } // namespace

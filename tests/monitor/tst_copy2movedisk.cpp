@@ -4,7 +4,6 @@
 // program's own mount namespace.
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QStorageInfo>
 #include <QtTest>
 #include <memory>
 
@@ -43,12 +42,6 @@ QImage noise()
     return img;
 }
 
-// Fills the disk mounted on `mount` up to `left` bytes with the file `filler`.
-bool fillUp(const QString& mount, const QString& filler, qint64 left)
-{
-    return TestInstall::writeFile(filler, QByteArray(int(QStorageInfo(mount).bytesAvailable() - left), 'f'));
-}
-
 QString today()
 {
     return Clock::currentDateTime().date().toString(QStringLiteral("yyyyMMdd"));
@@ -75,6 +68,8 @@ private slots:
     void headDoesNotHoldUpTheRest_data();
     void headDoesNotHoldUpTheRest();
     void retryPauseFollowsTheMonotonicClock();
+    void fullStickMakesRoomAtTheDayChange_data();
+    void fullStickMakesRoomAtTheDayChange();
 
 private:
     Copy2MoveDisk* queue() { return Copy2MoveDisk::getInstance(); }
@@ -324,7 +319,7 @@ void TestCopy2MoveDisk::failedCopyIsKeptAndToldOnce()
         QVERIFY(limit->isSet());
     } else {
         // 8 KB left on the stick.
-        QVERIFY(fillUp(mnt(), filler, 8192));
+        QVERIFY(mDisk->fill(filler, 8192));
     }
     for (int round = 0; round < 3; ++round) {
         queue()->writeNext();
@@ -390,7 +385,7 @@ void TestCopy2MoveDisk::headDoesNotHoldUpTheRest()
         QDir(base() + QStringLiteral("20261215")).removeRecursively();
         QVERIFY(TestInstall::writeFile(base() + QStringLiteral("20261215/camera1"), "a file in the way"));
     } else if (fault == QLatin1String("no room")) {
-        QVERIFY(fillUp(mnt(), mnt() + QStringLiteral("/filler"), 8192));
+        QVERIFY(mDisk->fill(mnt() + QStringLiteral("/filler"), 8192));
     }
 
     LogWatch log;
@@ -420,7 +415,7 @@ void TestCopy2MoveDisk::retryPauseFollowsTheMonotonicClock()
     const QString alarm = mInst->path(QStringLiteral("alarmimage/camera1/detect1/NG"));
 
     queue()->add_map_actqueue(alarm, QStringLiteral("a"), noise());
-    QVERIFY(fillUp(mnt(), filler, 8192));
+    QVERIFY(mDisk->fill(filler, 8192));
     queue()->writeNext();
     QVERIFY(QFile::remove(filler));
     Clock::advance(-3600 * 1000);
@@ -433,7 +428,7 @@ void TestCopy2MoveDisk::retryPauseFollowsTheMonotonicClock()
     QVERIFY(!QImage(folder + QStringLiteral("a.jpg")).isNull());
 
     queue()->add_map_actqueue(alarm, QStringLiteral("b"), noise());
-    QVERIFY(fillUp(mnt(), filler, 8192));
+    QVERIFY(mDisk->fill(filler, 8192));
     queue()->writeNext();
     QVERIFY(QFile::remove(filler));
     Clock::advance(2 * 3600 * 1000);
@@ -443,6 +438,63 @@ void TestCopy2MoveDisk::retryPauseFollowsTheMonotonicClock()
     queue()->writeNext();
     QVERIFY(queue()->queuedPaths().isEmpty());
     queue()->stop();
+}
+
+void TestCopy2MoveDisk::fullStickMakesRoomAtTheDayChange_data()
+{
+    QTest::addColumn<bool>("noFolder"); // no room for a folder either (a full FAT stick)
+    QTest::newRow("no room for an image") << false;
+    QTest::newRow("no room for a folder") << true;
+}
+
+// One day kept and the stick full of it: its images fail until the queue
+// is full. At the day change the day before is pruned as the new day's
+// folder is made (first, when there is no room for the folder), its
+// images that can no longer be written are dropped, and the new day's
+// images are written.
+void TestCopy2MoveDisk::fullStickMakesRoomAtTheDayChange()
+{
+    QFETCH(bool, noFolder);
+    if (noFolder) {
+        mDisk.reset();
+        mDisk = std::make_unique<TmpfsDisk>(mnt(), 16 << 20, 64);
+        QVERIFY2(mDisk->isSet(), qPrintable(mDisk->error()));
+    }
+    Clock::setScale(1000);
+    Clock::setFrozen(true);
+    Clock::advance(QDateTime(QDate(2026, 12, 15), QTime(23, 59, 0)).toMSecsSinceEpoch() - Clock::nowMs());
+    queue()->daysToKeep = 1;
+    queue()->diskInfoChange({disk("AAAA", "/mnt")});
+    queue()->start();
+    const QString alarm = mInst->path(QStringLiteral("alarmimage/camera1/detect1/NG"));
+    queue()->add_map_actqueue(alarm, QStringLiteral("first"), filled(Qt::red));
+    queue()->writeNext();
+    QVERIFY(QFileInfo::exists(base() + QStringLiteral("20261215/camera1/detect1/NG/first.jpg")));
+    if (noFolder) {
+        int files = 0;
+        while (QFile(base() + QStringLiteral("20261215/f%1").arg(files)).open(QIODevice::WriteOnly))
+            ++files;
+        QVERIFY(files > 0 && files < 64 && !QDir().mkdir(mnt() + QStringLiteral("/probe")));
+    } else {
+        QVERIFY(mDisk->fill(base() + QStringLiteral("20261215/filler"), 8192));
+    }
+
+    // A cycle every 2 s, each with an image the full stick does not take.
+    int shot = 0;
+    const auto cycle = [&] {
+        queue()->add_map_actqueue(alarm, QStringLiteral("shot%1").arg(shot++, 3, 10, QLatin1Char('0')), noise());
+        queue()->writeNext();
+        Clock::advance(2000);
+        Clock::advanceMonotonic(2000);
+    };
+    while (today() == QLatin1String("20261215"))
+        cycle();
+    QCOMPARE(queue()->queuedPaths().size(), Copy2MoveDisk::kMaxQueued);
+    for (int i = 0; i < 60; ++i)
+        cycle();
+    queue()->stop();
+    QVERIFY(!QFileInfo::exists(base() + QStringLiteral("20261215")));
+    QVERIFY(QDir(base() + QStringLiteral("20261216/camera1/detect1/NG")).entryList(QDir::Files).size() > 10);
 }
 
 QTEST_MAIN(TestCopy2MoveDisk)

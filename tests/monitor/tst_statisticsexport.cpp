@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPointer>
-#include <QStorageInfo>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -479,8 +478,7 @@ private slots:
         const auto disk = exportDisk(inst, 1 << 20);
         QVERIFY(disk->isSet());
         if (fault == QLatin1String("full"))
-            QVERIFY(TestInstall::writeFile(mount + QStringLiteral("/filler"),
-                                           QByteArray(int(QStorageInfo(mount).bytesAvailable()) - 2048, 'f')));
+            QVERIFY(disk->fill(mount + QStringLiteral("/filler"), 2048));
         ExportResultWorker worker;
         int copied = 0;
         worker.setAfterEachFile([&] {

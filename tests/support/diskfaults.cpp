@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 #include <cerrno>
 #include <cstring>
 #include <sys/mount.h>
@@ -119,14 +120,16 @@ ReadOnlyFolder::~ReadOnlyFolder()
     }
 }
 
-TmpfsDisk::TmpfsDisk(const QString& dir, qint64 bytes) : mDir(QFile::encodeName(QDir(dir).absolutePath()))
+TmpfsDisk::TmpfsDisk(const QString& dir, qint64 bytes, int inodes) : mDir(QFile::encodeName(QDir(dir).absolutePath()))
 {
     if (!inOwnMountNamespace()) {
         mError = notOwnNamespace();
         return;
     }
     QDir().mkpath(QFile::decodeName(mDir));
-    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+    QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+    if (inodes > 0)
+        options += ",nr_inodes=" + QByteArray::number(inodes);
     if (mount("mm_test_disk", mDir.constData(), "tmpfs", 0, options.constData()) != 0) {
         mError = QStringLiteral("tmpfs mount: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return;
@@ -148,4 +151,12 @@ void TmpfsDisk::pull()
     umount2(mDir.constData(), MNT_DETACH);
     mSet = false;
     cwd.enterAgain();
+}
+
+bool TmpfsDisk::fill(const QString& filler, qint64 left)
+{
+    const qint64 bytes = QStorageInfo(QFile::decodeName(mDir)).bytesAvailable() - left;
+    QFile f(filler);
+    return mSet && bytes >= 0 && f.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
+           f.write(QByteArray(int(bytes), 'f')) == bytes && f.flush();
 }

@@ -65,7 +65,10 @@ private:
 class TmpfsDisk
 {
 public:
-    TmpfsDisk(const QString& dir, qint64 bytes);
+    // inodes > 0: at most that many files and folders (the root among
+    // them); a folder or file past them fails (ENOSPC) as on a full FAT
+    // stick, where a folder needs room of its own.
+    TmpfsDisk(const QString& dir, qint64 bytes, int inodes = 0);
     ~TmpfsDisk();
     TmpfsDisk(const TmpfsDisk&) = delete;
     TmpfsDisk& operator=(const TmpfsDisk&) = delete;
@@ -74,6 +77,8 @@ public:
     // Unmounts the tmpfs (at once, even while files on it are open) and
     // throws away what was on it.
     void pull();
+    // Writes the new file `filler` on the disk so that `left` bytes stay free.
+    bool fill(const QString& filler, qint64 left);
 
 private:
     QByteArray mDir;
