@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QPluginLoader>
 #include <QSqlError>
+#include <algorithm>
 
 #include "core/dbrecovery.h"
 #include "core/main.h"
@@ -26,6 +27,12 @@ constexpr int kRows = 8;
 QString rowName(int i)
 {
     return QStringLiteral("serialNB%1").arg(i);
+}
+
+// A stored value counts as a serial number only with 8 to 256 characters.
+bool readableSerial(const QString& value)
+{
+    return value.size() >= 8 && value.size() <= 256;
 }
 
 } // namespace
@@ -163,7 +170,7 @@ void CameraManager::loadCameraSN()
         }
         if (snQuery.next()) {
             const QString value = snQuery.value(0).toString();
-            if (value.size() >= 8 && value.size() <= 256)
+            if (readableSerial(value))
                 savedSerials.append(value);
             continue;
         }
@@ -390,8 +397,13 @@ void CameraManager::checkCameraCount()
         return;
     }
     // The first start with every camera there stores the order found, so
-    // that a camera missing at a later start leaves its position empty.
-    if (!cameras.isEmpty() && presentCount() == cameras.size()) {
+    // that a camera missing at a later start leaves its position empty. A
+    // serial number that would not be read back leaves no row, and the
+    // cameras after it would move up a position at the next start: then
+    // nothing is stored and the order stays the one the plug-ins list.
+    const bool readable = std::all_of(cameras.cbegin(), cameras.cend(),
+                                      [](const _cameraInfo& info) { return readableSerial(info.serial()); });
+    if (!cameras.isEmpty() && presentCount() == cameras.size() && readable) {
         resetCameraSN();
         saveCameraSN();
     }

@@ -310,13 +310,8 @@ void TestMoJuWizard::construction()
     QVERIFY(date.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(date.readAll()).trimmed(), w.recordLog->date());
 
-    // The first start stores the order of the cameras it found, then the
-    // start record names the cameras.
-    QStringList startRecords;
-    for (int c = 0; c < cameras; ++c)
-        startRecords << QStringLiteral("Save SN %1: C%2|info").arg(c + 1).arg(c);
-    startRecords << QStringLiteral("程序启动，相机数%1|info").arg(cameras);
-    QCOMPARE(WindowFixture::records(), startRecords);
+    // The start record names the cameras.
+    QCOMPARE(WindowFixture::records(), QStringList{QStringLiteral("程序启动，相机数%1|info").arg(cameras)});
 }
 
 void TestMoJuWizard::zoomAndPanOnASingleCamera()

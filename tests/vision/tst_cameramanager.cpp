@@ -446,6 +446,11 @@ void TestCameraManager::checkCameraCount_data()
         << QStringList{} << QStringList{B, A} << 0 << true << false << (QStringList{B, A} + zeros(6)) << QStringList{};
     QTest::newRow("nothing saved, as many as the last run")
         << QStringList{} << QStringList{A, B} << 2 << true << false << (QStringList{A, B} + zeros(6)) << QStringList{};
+    // A serial number of 7 characters would not be read back: its row would
+    // be skipped and the cameras after it moved up a position at the next start.
+    QTest::newRow("nothing saved, a serial number too short: nothing stored")
+        << QStringList{} << QStringList{A, QStringLiteral("SHORT07"), B} << 0 << true << false << zeros(8)
+        << QStringList{};
     QTest::newRow("nothing saved, fewer than the last run, yes")
         << QStringList{} << QStringList{A, B} << 3 << true << true << (QStringList{A, B} + zeros(6)) << reboot;
     QTest::newRow("nothing saved, fewer than the last run, no")
