@@ -103,6 +103,7 @@ void TestPeerCycle::ngCycleReachesThePeer()
     const int ngCycleTime = w.cycleTime;
     const QString ngUuid = QStringLiteral("V18#press7@") + QString::number(t0, 16);
     Clock::advance(4567);
+    Clock::advanceMonotonic(4567);
     QTRY_VERIFY_WITH_TIMEOUT(w.alarmState != 2, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(mRelay->of("alarmpicture").size(), 1, kWaitMs);
 
@@ -141,6 +142,7 @@ void TestPeerCycle::ngCycleReachesThePeer()
     // The next cycle passes; its time counts from the NG cycle's start
     // and is reported without the 4.567 s the alarm stood.
     Clock::advance(1000);
+    Clock::advanceMonotonic(1000);
     f->setInputs(0);
     w.Run();
     m.param1[1][0] = 200;
