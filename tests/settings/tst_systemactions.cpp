@@ -1,6 +1,5 @@
 // The fixed orders of the panel's system buttons, read from one trace of
 // the steps and the commands they run (the command runner records them).
-#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 
@@ -64,6 +63,30 @@ struct Trace
         };
         s.sleep = [this](int ms) { lines << QStringLiteral("sleep %1").arg(ms); };
         return s;
+    }
+};
+
+// The parameter sets and shared boxes a settings panel reads, set while
+// this lives.
+struct PanelGlobals
+{
+    WizardPara para;
+    WizardPara bak;
+    WarnBox warn;
+    ChooseBox choose{nullptr, 750, 370};
+    PanelGlobals()
+    {
+        gpWPara = &para;
+        gpWParaBak = &bak;
+        gpWarnBox = &warn;
+        gpChooseBox = &choose;
+    }
+    ~PanelGlobals()
+    {
+        gpWarnBox = nullptr;
+        gpChooseBox = nullptr;
+        gpWPara = nullptr;
+        gpWParaBak = nullptr;
     }
 };
 
@@ -232,20 +255,7 @@ void TestSystemActions::clockNotSetOrNotKept()
 // box; no record, no restart.
 void TestSystemActions::panelClockNotSetIsTold()
 {
-    WizardPara para;
-    WizardPara bak;
-    gpWPara = &para;
-    gpWParaBak = &bak;
-    WarnBox warn;
-    gpWarnBox = &warn;
-    ChooseBox choose(nullptr, 750, 370);
-    gpChooseBox = &choose;
-    auto restore = qScopeGuard([] {
-        gpWarnBox = nullptr;
-        gpChooseBox = nullptr;
-        gpWPara = nullptr;
-        gpWParaBak = nullptr;
-    });
+    PanelGlobals globals;
     CommandRunner::instance().clearScripts();
     CommandRunner::instance().script(QStringLiteral("^date "), 1);
     WizardParaWidget panel(nullptr);
@@ -280,17 +290,7 @@ void TestSystemActions::panelVersionButtonWithoutServer()
     // No server address configured: the operator is told, no dialog is
     // shown, and the button is usable again after the message.
     TestInstall::writeFile(mInst->path(QStringLiteral("cnt_net/config.json")), "{}");
-    WizardPara para;
-    WizardPara bak;
-    gpWPara = &para;
-    gpWParaBak = &bak;
-    WarnBox warn;
-    gpWarnBox = &warn;
-    auto restore = qScopeGuard([] {
-        gpWarnBox = nullptr;
-        gpWPara = nullptr;
-        gpWParaBak = nullptr;
-    });
+    PanelGlobals globals;
     WizardParaWidget panel(nullptr);
     ColorButton* version = nullptr;
     for (ColorButton* b : panel.findChildren<ColorButton*>())
@@ -306,14 +306,7 @@ void TestSystemActions::panelVersionButtonWithoutServer()
 
 void TestSystemActions::panelSameLanguageAsksNothing()
 {
-    WizardPara para;
-    WizardPara bak;
-    gpWPara = &para;
-    gpWParaBak = &bak;
-    auto restore = qScopeGuard([] {
-        gpWPara = nullptr;
-        gpWParaBak = nullptr;
-    });
+    PanelGlobals globals;
     WizardParaWidget panel(nullptr);
     DialogWatch watch;
     panel.SlotChangeLan(gLan);
