@@ -66,7 +66,9 @@ void ComSend(int command, int value)
 
 qint32 ioTimeStamp()
 {
-    return qint32((Clock::nowMs() / 1000) % 1000000000);
+    // Seconds on the monotonic clock: the stale check measures a duration,
+    // which setting the system clock must not stretch or cut.
+    return qint32((Clock::monotonicMs() / 1000) % 1000000000);
 }
 
 // ---------------------------------------------------------------------------

@@ -32,7 +32,8 @@ void ComInit();
 // Writes one command frame to gpCom.
 void ComSend(int command, int value);
 
-// Seconds since the epoch modulo 1,000,000,000 (on the clock seam).
+// Seconds on the monotonic clock (Clock::monotonicMs) modulo 1,000,000,000:
+// the stamp the GUI thread leaves and the IO thread measures its age by.
 qint32 ioTimeStamp();
 
 class IOThread : public QThread

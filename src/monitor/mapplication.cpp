@@ -52,9 +52,12 @@ void MApplication::manualStopTscTimeup()
 bool MApplication::notify(QObject* receiver, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress) {
+        // The duplicate-press window is a duration: measured on the
+        // monotonic clock, so a clock set back does not hold every press
+        // inside it (and leave a dark screen dark) for the jump's length.
         static qint64 lasttouch = 0;
         static bool ts_first_enable = false;
-        const qint64 now = Clock::nowMs();
+        const qint64 now = Clock::monotonicMs();
         if (now - lasttouch <= 10)
             return QApplication::notify(receiver, event);
         lasttouch = now;

@@ -69,12 +69,13 @@ ViewWatch2XELTO* peer()
     return ZORB_NETMN::getInstance()->viewWatch;
 }
 
-// Wall clock in tenths of a second (seconds x 10 + microseconds / 100000),
-// kept in an int: it wraps about every 13 years, so only differences of
-// two stamps mean anything, taken modulo 2^32.
+// The monotonic clock in tenths of a second (seconds x 10 + milliseconds
+// / 100), kept in an int: it wraps about every 13 years, so only
+// differences of two stamps mean anything, taken modulo 2^32. A cycle time
+// is a duration: setting the system clock does not stretch or cut it.
 int tenthsNow()
 {
-    const qint64 ms = Clock::nowMs();
+    const qint64 ms = Clock::monotonicMs();
     return int(quint32(quint64((ms / 1000) * 10 + (ms % 1000) / 100)));
 }
 

@@ -13,7 +13,7 @@
 #include "net/ownedfile.h"
 #include "net/peerbounds.h"
 #include "net/recordanswer.h"
-#include "platform/commandrunner.h"
+#include "platform/systemclock.h"
 
 namespace {
 constexpr quint16 kApiPort = 10100;
@@ -23,6 +23,11 @@ const char* const kOffText = "未启用API服务";
 // A counter reset whose file could not be written (counters could not be stored).
 const char* const kCountsNotStoredText = "计数无法保存";
 const char* const kTimeFormat = "yyyy-MM-dd hh:mm:ss";
+// A clock the system refused ("date" failed): the clock was not changed.
+const char* const kClockNotSetText = "系统时间修改失败";
+// The reply's text when the clock was set but the hardware clock could not
+// take it: the time set is lost at the next restart or power loss.
+const char* const kClockNotKeptText = "系统时间已修改，但未写入硬件时钟，断电或重启后不保留";
 // The record and count routes walk at most this many days.
 constexpr qint64 kMaxDays = 366;
 
@@ -148,7 +153,7 @@ bool HttpApiServer::refuseWhenOff(const CTask_FormData& request)
 }
 
 void HttpApiServer::answer(const CTask_FormData& request, const QJsonObject& result,
-                           const QMap<QString, QString>& headers)
+                           const QMap<QString, QString>& headers, const QString& msg)
 {
     CTask_FormData reply;
     reply.url.clear();
@@ -157,7 +162,7 @@ void HttpApiServer::answer(const CTask_FormData& request, const QJsonObject& res
     reply.device_id = gDeviceID;
     reply.status = 200;
     reply.code = 0;
-    reply.msg = QStringLiteral("OK");
+    reply.msg = msg;
     reply.json = result;
     reply.headers = headers;
     sendAsync(reply);
@@ -406,16 +411,24 @@ void HttpApiServer::httpapi__set_localclock(const CTask_FormData& request)
     QJsonObject o;
     const QString text = request.json.value(QStringLiteral("datetime")).toString();
     const QDateTime t = QDateTime::fromString(text, format);
+    QString msg = QStringLiteral("OK");
     if (request.json.contains(QStringLiteral("datetime")) && t.isValid() && t.toString(format) == text) {
-        CommandRunner::instance().run(QStringLiteral("date"), {QStringLiteral("-s"), text}, 3000);
-        CommandRunner::instance().run(QStringLiteral("hwclock"), {QStringLiteral("--systohc")}, 3000);
-        if (gpMainHooks)
-            gpMainHooks->InsertRecord(QStringLiteral("API: 修改系统时间,") + text, QStringLiteral("API"));
-        o.insert(QStringLiteral("result"), QStringLiteral("success"));
+        // "success" and the record only for a clock the system took; a
+        // hardware clock that could not take it is told in the reply's text.
+        const SystemClock::SetResult set = SystemClock::set(text);
+        if (set == SystemClock::SetResult::NotSet) {
+            o.insert(QStringLiteral("result"), QString::fromUtf8(kClockNotSetText));
+        } else {
+            if (gpMainHooks)
+                gpMainHooks->InsertRecord(QStringLiteral("API: 修改系统时间,") + text, QStringLiteral("API"));
+            o.insert(QStringLiteral("result"), QStringLiteral("success"));
+            if (set == SystemClock::SetResult::NotKept)
+                msg = QString::fromUtf8(kClockNotKeptText);
+        }
     } else {
         o.insert(QStringLiteral("result"), QStringLiteral("时间格式错误"));
     }
-    answer(request, o);
+    answer(request, o, {}, msg);
 }
 
 ApiHooks& apiHooks()

@@ -102,8 +102,10 @@ public slots:
 
 private:
     bool refuseWhenOff(const CTask_FormData& request);
+    // The result object with status 200, code 0 and msg (the reply's text).
     void answer(const CTask_FormData& request, const QJsonObject& result,
-                const QMap<QString, QString>& headers = QMap<QString, QString>());
+                const QMap<QString, QString>& headers = QMap<QString, QString>(),
+                const QString& msg = QStringLiteral("OK"));
     void answerError(const CTask_FormData& request, const QString& text);
     // Writes the table to "subscriber.ini" (when it changed).
     void storeSubscribers();

@@ -196,7 +196,7 @@ void ModbusServer::onBytesWritten(QTcpSocket* socket)
     auto it = connectionsOf_.find(socket);
     if (it == connectionsOf_.end())
         return;
-    it->stamp.lastMs = Clock::nowMs();
+    it->stamp.lastMs = Clock::monotonicMs();
     if (it->paused && socket->bytesToWrite() < limits_.maxPendingBytes) {
         it->paused = false;
         readFrom(socket); // what waited in the buffers is taken now
@@ -227,7 +227,7 @@ void ModbusServer::acceptPending()
         }
         socket->setReadBufferSize(kReadBuffer);
         Connection c;
-        c.stamp.lastMs = Clock::nowMs();
+        c.stamp.lastMs = Clock::monotonicMs();
         c.stamp.accepted = ++accepted_;
         connectionsOf_.insert(socket, c);
         connections_.storeRelease(connectionsOf_.size());
@@ -289,7 +289,7 @@ void ModbusServer::readFrom(QTcpSocket* socket)
             return;
         const QByteArray frame = buffer.left(kHeaderBytes + length);
         buffer.remove(0, kHeaderBytes + length);
-        c.stamp.lastMs = Clock::nowMs();
+        c.stamp.lastMs = Clock::monotonicMs();
         const QByteArray reply = analysis(
             frame,
             [this]() {

@@ -111,8 +111,8 @@ private:
     struct Connection
     {
         QByteArray buffer; // bytes not yet taken as requests
-        // Last complete request or reply bytes taken by the peer, and the
-        // place in the order of acceptance.
+        // Last complete request or reply bytes taken by the peer (on the
+        // monotonic clock), and the place in the order of acceptance.
         PeerStamp stamp;
         bool paused = false; // replies wait unsent at the cap: not read
         int logged = 0;      // bounds already logged

@@ -114,7 +114,7 @@ void ZORB_NETMN::start_PeriodRecord()
     lastDetectInfo.setValue(record);
     // The link's working-time report counts the machine as working while
     // cycles keep starting.
-    viewWatch->lastCycleStart = Clock::nowMs();
+    viewWatch->lastCycleStart = Clock::monotonicMs();
 }
 
 void ZORB_NETMN::add_PeriodRecord_Picture(int camera, int detect, bool isOk, QString path)

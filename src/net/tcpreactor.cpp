@@ -133,7 +133,7 @@ void TcpReactor::blockAllRecvSIG()
 
 void TcpReactor::updateSoftCnted()
 {
-    lastContactMs_.storeRelease(Clock::nowMs());
+    lastContactMs_.storeRelease(Clock::monotonicMs());
 }
 
 void TcpReactor::InitSession(Session* session)

@@ -119,6 +119,7 @@ public:
     // Drops task entries created more than 60 s ago (the sweep timer's work).
     void sweepTcpTasks();
 
+    // Clock::monotonicMs() of the last message from the peer (0: none yet).
     qint64 lastContactMs() const { return lastContactMs_.loadAcquire(); }
     QHostAddress address() const { return address_; }
     quint16 port() const { return port_; }

@@ -25,7 +25,7 @@ const char* const kRelayProgram = "./cnt_net/pynet_monitor/pynet_monitor";
 } // namespace
 
 ViewWatch2XELTO::ViewWatch2XELTO(ZORB_NETMN* manager)
-    : HttpManager(ZORBT_CLIENT), lastCycleStart(Clock::nowMs()), manager_(manager)
+    : HttpManager(ZORBT_CLIENT), lastCycleStart(Clock::monotonicMs()), manager_(manager)
 {
     routes_.insert(QStringLiteral("/inline/bymain/heartbeat"), [this](CTask_FormData r) { handle_HeartBeat(r); });
     connect(&heartbeatTimer, &QTimer::timeout, this, &ViewWatch2XELTO::SlotTimerHB);
@@ -73,7 +73,7 @@ void ViewWatch2XELTO::init()
     killRelay();
     // Started without a shell: the configuration path is one argument.
     CommandRunner::instance().startDetached(QString::fromLatin1(kRelayProgram), {config});
-    relayStartedMs_ = Clock::nowMs();
+    relayStartedMs_ = Clock::monotonicMs();
     startReactor(QHostAddress::LocalHost, relayPort_, 1);
     if (manager_->device_workvideo.loadRelaxed()) {
         createVideoShare(0, 1920, 1080);
@@ -92,7 +92,7 @@ bool ViewWatch2XELTO::getSoftCnted()
     auto* client = qobject_cast<ZORBC::TcpCliReactor*>(reactor.data());
     if (!client || !client->hasSession())
         return false;
-    return Clock::nowMs() - client->lastContactMs() <= kSilenceMs;
+    return Clock::monotonicMs() - client->lastContactMs() <= kSilenceMs;
 }
 
 int ViewWatch2XELTO::isAllowSnd_2_VW()
@@ -140,7 +140,7 @@ void ViewWatch2XELTO::SlotTimerHB()
     }
     // A relay started a moment ago may still be coming up: restarting it on
     // every tick would never let a slow one listen.
-    if (relayStartedMs_ >= 0 && Clock::nowMs() - relayStartedMs_ < kRelayGraceMs)
+    if (relayStartedMs_ >= 0 && Clock::monotonicMs() - relayStartedMs_ < kRelayGraceMs)
         return;
     init();
 }
@@ -212,7 +212,7 @@ void ViewWatch2XELTO::sndHeartBeat()
 
 void ViewWatch2XELTO::update_running_time()
 {
-    const qint64 now = Clock::nowMs();
+    const qint64 now = Clock::monotonicMs();
     if (gpPeerHooks && gpPeerHooks->runState() == 3)
         ++stopMinutes;
     else if (now - lastCycleStart < kWorkingWindowMs)
@@ -285,7 +285,7 @@ void ViewWatch2XELTO::sndAlarmStartTiming(int detect)
     QJsonObject body;
     body.insert(QStringLiteral("alarm_detect"), detect);
     body.insert(QStringLiteral("uuid"), alarmUuid);
-    alarmStartTime = Clock::nowMs();
+    alarmStartTime = Clock::monotonicMs();
     alarmStartSent = true;
     post(QStringLiteral("/inline/bymain/alarm_starttiming"), body);
 }
@@ -312,7 +312,7 @@ void ViewWatch2XELTO::sndAlarmFinishTiming()
     body.insert(QStringLiteral("clear_method"), clearMethod);
     body.insert(QStringLiteral("uuid"), alarmUuid);
     if (alarmDuration_ && !alarmDuration_->isEmpty())
-        alarmDuration_->setValue(int(Clock::nowMs()) - int(alarmStartTime));
+        alarmDuration_->setValue(int(Clock::monotonicMs() - alarmStartTime));
     post(QStringLiteral("/inline/bymain/alarm_finishtiming"), body);
 }
 

@@ -88,11 +88,13 @@ public:
     QTimer runningTimer;
     int workingMinutes = 0;
     int stopMinutes = 0;
+    // Clock::monotonicMs() of the last cycle start (durations since it
+    // must not follow a set system clock).
     qint64 lastCycleStart = 0;
     // Written under alarmUuidMutex_ (read by sndAlarmPicture on the
     // image-saving thread).
     QString alarmUuid;
-    qint64 alarmStartTime = 0;
+    qint64 alarmStartTime = 0; // Clock::monotonicMs() of the alarm's announcement
     QString clearMethod;
     // 0 no alarm, 1 announced, 2 cleared by the main window and not yet reported.
     int alarmPhase = 0;
@@ -118,7 +120,7 @@ private:
     QMutex reactorMutex_;
     QMutex alarmUuidMutex_;
     quint16 relayPort_ = kRelayPort;
-    qint64 relayStartedMs_ = -1;
+    qint64 relayStartedMs_ = -1; // Clock::monotonicMs() of the relay's start, -1 before
     CVariant<int>* alarmDuration_ = nullptr;
     quint64 timesHb_ = 0;
     QString cacheDatetime_;

@@ -66,10 +66,18 @@ void modifyTime(const SystemSteps& steps)
         return;
     if (!steps.ask(402))
         return;
-    steps.setClock();
+    const SystemClock::SetResult set = steps.setClock();
+    if (set == SystemClock::SetResult::NotSet) {
+        steps.tellClock(set);
+        return;
+    }
     if (!steps.applyAndSave())
         return;
     steps.record(401);
+    if (set == SystemClock::SetResult::NotKept) {
+        steps.tellClock(set);
+        return;
+    }
     flush(steps);
     steps.sleep(1000);
     shell("reboot");

@@ -10,6 +10,8 @@
 #include <QString>
 #include <functional>
 
+#include "platform/systemclock.h"
+
 struct SystemSteps
 {
     std::function<bool(int textId)> ask;           // the shared yes/no box; true for yes
@@ -23,8 +25,11 @@ struct SystemSteps
     std::function<void(int status)> exitProcess;   // Exit
     std::function<void(int language)> setLanguage; // gLan
     std::function<bool()> editTime;                // the clock dialog; true when confirmed
-    std::function<void()> setClock;                // "date -s", "hwclock --systohc"
     std::function<void(int ms)> sleep;
+    // "date -s", then "hwclock --systohc" (SystemClock::set)
+    std::function<SystemClock::SetResult()> setClock;
+    // the shared message box, modal: a clock not set, or set but not kept
+    std::function<void(SystemClock::SetResult)> tellClock;
 };
 
 namespace SystemActions {
@@ -41,7 +46,11 @@ bool changeLanguage(const SystemSteps& steps, int language, int current, int cou
 // exits with status 0 (no flush).
 void exitProgram(const SystemSteps& steps);
 // The clock dialog, then asks 402; sets the clock, applies and saves,
-// records 401, flushes, waits 1 s, "reboot".
+// records 401, flushes, waits 1 s, "reboot". A clock the system refused is
+// told and ends the action (nothing saved or recorded); a clock set whose
+// hardware clock could not take it is applied, saved and recorded, then
+// told, without the restart, which would bring the old time back from the
+// hardware clock.
 void modifyTime(const SystemSteps& steps);
 // "./tsc" until it ends, the flush of the databases, "reboot"; no question.
 void calibrate(const SystemSteps& steps);

@@ -120,7 +120,12 @@ SystemSteps WizardParaWidget::systemSteps()
         mTimeWidget->editor()->ShowDateTime();
         return mTimeWidget->exec() == 1;
     };
-    s.setClock = [this] { mTimeWidget->editor()->setSysDateTime(); };
+    s.setClock = [this] { return mTimeWidget->editor()->setSysDateTime(); };
+    s.tellClock = [](SystemClock::SetResult set) {
+        tell(set == SystemClock::SetResult::NotSet ? tr("系统时间修改失败")
+                                                   : tr("系统时间已修改，但未写入硬件时钟，重启或断电后不保留，"
+                                                        "因此不重新启动"));
+    };
     s.sleep = [](int ms) { Clock::sleepMs(ms); };
     return s;
 }

@@ -290,7 +290,9 @@ void CammerWidget::loadTemplates(int steps)
 
 void CammerWidget::SlotCheckDoubleClicked(QPoint point)
 {
-    const qint64 now = Clock::nowMs();
+    // The double-tap window is a duration: on the monotonic clock, so a
+    // clock set back does not make any two taps a double tap.
+    const qint64 now = Clock::monotonicMs();
     if (!gHavePress) {
         gHavePress = true;
         gPressTime = now;

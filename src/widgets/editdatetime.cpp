@@ -6,7 +6,6 @@
 #include <QTimeEdit>
 
 #include "platform/clock.h"
-#include "platform/commandrunner.h"
 
 EditDateTime::EditDateTime(const QString& title, QWidget* parent) : QWidget(parent), mDateTime(Clock::currentDateTime())
 {
@@ -59,12 +58,9 @@ void EditDateTime::ShowDateTime()
     mTime->setTime(now.time());
 }
 
-void EditDateTime::setSysDateTime()
+SystemClock::SetResult EditDateTime::setSysDateTime()
 {
     mDateTime.setDate(mDate->date());
     mDateTime.setTime(mTime->time());
-    const QString text = mDateTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    CommandRunner& runner = CommandRunner::instance();
-    runner.run(QStringLiteral("date"), {QStringLiteral("-s"), text}, 3000);
-    runner.run(QStringLiteral("hwclock"), {QStringLiteral("--systohc")}, 3000);
+    return SystemClock::set(mDateTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
 }

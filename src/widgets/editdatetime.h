@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QWidget>
 
+#include "platform/systemclock.h"
+
 class QDateEdit;
 class QLabel;
 class QTimeEdit;
@@ -17,9 +19,9 @@ public:
     // Puts the current date and time into the editors.
     void ShowDateTime();
     // Sets the system clock, then the hardware clock, to the edited date and
-    // time ("date -s", "hwclock --systohc", up to 3 s each, results not
-    // examined).
-    void setSysDateTime();
+    // time ("date -s", then "hwclock --systohc" when the date was taken, up
+    // to 3 s each) and says how far that went.
+    SystemClock::SetResult setSysDateTime();
 
     QDateEdit* dateEdit() const { return mDate; }
     QTimeEdit* timeEdit() const { return mTime; }

@@ -46,6 +46,7 @@ private slots:
     void pairModesCloseTheStatisticsCycle_data();
     void pairModesCloseTheStatisticsCycle();
     void firstCycleTimeCountsFromTheStart();
+    void cycleTimeIgnoresASetClock();
     void alarmHidesThePanelsAndTheReleaseIsShown();
     void imageLimitsAreThoseOfTheStart();
 
@@ -440,13 +441,31 @@ void TestCycleModes::firstCycleTimeCountsFromTheStart()
     Clock::setFrozen(true);
     MoJuWizard* w = f->start(1);
     QVERIFY(w);
-    Clock::advance(12300);
+    Clock::advanceMonotonic(12300);
     f->tick(1);
     QCOMPARE(w->cycleTime, 123);
     f->tick(0);
-    Clock::advance(800);
+    Clock::advanceMonotonic(800);
     f->tick(1);
     QCOMPARE(w->cycleTime, 8);
+}
+
+// A cycle time is a duration: the clock set back an hour or forward a day
+// between two cycle starts 5 s apart still gives 5.0 s (on the screen and
+// to the peer link).
+void TestCycleModes::cycleTimeIgnoresASetClock()
+{
+    Clock::setFrozen(true);
+    MoJuWizard* w = f->start(1);
+    QVERIFY(w);
+    f->tick(1);
+    for (const qint64 jumpMs : {qint64(-3600) * 1000, qint64(86400) * 1000}) {
+        f->tick(0);
+        Clock::advance(jumpMs);
+        Clock::advanceMonotonic(5000);
+        f->tick(1);
+        QCOMPARE(w->cycleTime, 50);
+    }
 }
 
 // An NG alarm hides the help page, the settings panel and the button bar;

@@ -1,6 +1,7 @@
 // The IO board link end to end: ControlPort and its IO thread against the
 // board simulator (mm_iosim) on a real pseudo-terminal.
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include "core/main.h"
@@ -105,6 +106,7 @@ private slots:
     void init();
     void cleanup();
     void pollScheduleAndStalePause();
+    void clockSetNeitherPausesNorProlongsPolling();
     void outputsSentOnlyOnDifferingEcho();
     void inputChangeIsSignalled();
     void lowBetweenTwoCallsStillGivesAnEdge();
@@ -177,7 +179,7 @@ void TestIOLink::pollScheduleAndStalePause()
 
     // 9 s after a stamp the thread still polls: some 20 more loops and no warning.
     port.updateThreadProtectTiming();
-    Clock::advance(9000);
+    Clock::advanceMonotonic(9000);
     drain();
     int len = trace.size();
     QTRY_VERIFY_WITH_TIMEOUT((drain(), trace.size() >= len + 20), kWaitMs);
@@ -186,7 +188,7 @@ void TestIOLink::pollScheduleAndStalePause()
     // 11 s: a warning every (scaled) second and silence. The first warning
     // comes after the last poll; the board may still be taking in what that
     // poll sent, so drain twice before the silence is measured.
-    Clock::advance(2000);
+    Clock::advanceMonotonic(2000);
     QTRY_VERIFY_WITH_TIMEOUT(staleWarnings() >= 1, kWaitMs);
     drain();
     drain();
@@ -213,6 +215,31 @@ void TestIOLink::pollScheduleAndStalePause()
         QVERIFY2(c == want, qPrintable(QStringLiteral("request %1 was command %2").arg(k).arg(c)));
     }
     QVERIFY(k >= 420);
+}
+
+// The stale check measures the time since the last stamp: setting the
+// system clock forward does not make a fresh stamp stale (polling would
+// stop a second after every such jump), and setting it back does not make
+// a stale stamp fresh for the jump's length.
+void TestIOLink::clockSetNeitherPausesNorProlongsPolling()
+{
+    Clock::setScale(0.02);
+    gStaleWarnings = 0;
+    gPreviousHandler = qInstallMessageHandler(countStaleWarnings);
+    const auto restore = qScopeGuard([] { qInstallMessageHandler(gPreviousHandler); });
+    ControlPort port;
+    port.InitIOThread();
+    QVERIFY(boardTook(5));
+
+    port.updateThreadProtectTiming();
+    Clock::advance(qint64(3600) * 1000);
+    QVERIFY(boardTook(20));
+    QCOMPARE(staleWarnings(), 0);
+
+    port.updateThreadProtectTiming();
+    Clock::advance(-qint64(2) * 3600 * 1000);
+    Clock::advanceMonotonic(11000);
+    QTRY_VERIFY_WITH_TIMEOUT(staleWarnings() >= 1, kWaitMs);
 }
 
 void TestIOLink::outputsSentOnlyOnDifferingEcho()

@@ -26,6 +26,8 @@ private slots:
     void pressRestartsTimersOnceWithinTenMs();
     void pressOnDarkScreenOnlyWakesIt();
     void noScreenOffWhenDisabled();
+    void pressAfterTheClockIsSetWakesTheScreen_data();
+    void pressAfterTheClockIsSetWakesTheScreen();
     void longPressArmsCalibrationInSimulatedMode();
     void realCamerasIgnoreLongPress();
 
@@ -43,7 +45,7 @@ void TestMApplication::init()
     mInst = new TestInstall();
     QVERIFY2(mInst->isValid(), qPrintable(mInst->error()));
     Clock::setFrozen(true);
-    Clock::advance(1000); // well past any press of an earlier case
+    Clock::advanceMonotonic(1000); // well past any press of an earlier case
     mPara = new WizardPara();
     mPara->pydNum = 30;
     gpWPara = mPara;
@@ -89,13 +91,13 @@ void TestMApplication::pressRestartsTimersOnceWithinTenMs()
     QCOMPARE(mClicks, 1);
 
     gpWin->screenOffTimer->stop();
-    Clock::advance(10); // 10 ms later: the same touch
+    Clock::advanceMonotonic(10); // 10 ms later: the same touch
     press(mButton);
     release(mButton);
     QVERIFY(!gpWin->screenOffTimer->isActive());
     QCOMPARE(mClicks, 2); // still delivered
 
-    Clock::advance(11);
+    Clock::advanceMonotonic(11);
     press(mButton);
     release(mButton);
     QVERIFY(gpWin->screenOffTimer->isActive());
@@ -109,7 +111,7 @@ void TestMApplication::pressOnDarkScreenOnlyWakesIt()
     QCOMPARE(mClicks, 0); // swallowed
     QCOMPARE(gpWin->isScreenOff, 0);
     QVERIFY(gpWin->screenOffTimer->isActive());
-    Clock::advance(100);
+    Clock::advanceMonotonic(100);
     press(mButton);
     release(mButton);
     QCOMPARE(mClicks, 1);
@@ -122,6 +124,42 @@ void TestMApplication::noScreenOffWhenDisabled()
     release(mButton);
     QVERIFY(!gpWin->screenOffTimer->isActive());
     QCOMPARE(mClicks, 1);
+}
+
+void TestMApplication::pressAfterTheClockIsSetWakesTheScreen_data()
+{
+    QTest::addColumn<qint64>("jumpMs");
+    QTest::newRow("set back an hour") << qint64(-3600) * 1000;
+    QTest::newRow("set back a day") << qint64(-86400) * 1000;
+    QTest::newRow("set forward a day") << qint64(86400) * 1000;
+}
+
+// Setting the system clock moves no duration: a touch 100 ms after the
+// last one is a new touch whatever the clock was set to in between, so it
+// wakes the dark screen, restarts both timers and reaches no widget.
+void TestMApplication::pressAfterTheClockIsSetWakesTheScreen()
+{
+    QFETCH(qint64, jumpMs);
+    press(mButton);
+    release(mButton);
+    QCOMPARE(mClicks, 1);
+    gpWin->screenOffTimer->stop();
+    AccountManager::getInstance()->autoLogoutTimer->stop();
+    gpWin->isScreenOff = 1;
+
+    Clock::advance(jumpMs);
+    Clock::advanceMonotonic(100);
+    press(mButton);
+    release(mButton);
+    QCOMPARE(gpWin->isScreenOff, 0);
+    QCOMPARE(mClicks, 1); // the waking touch reaches no widget
+    QVERIFY(gpWin->screenOffTimer->isActive());
+    QVERIFY(AccountManager::getInstance()->autoLogoutTimer->isActive());
+
+    Clock::advanceMonotonic(100);
+    press(mButton);
+    release(mButton);
+    QCOMPARE(mClicks, 2);
 }
 
 void TestMApplication::longPressArmsCalibrationInSimulatedMode()
@@ -140,7 +178,7 @@ void TestMApplication::longPressArmsCalibrationInSimulatedMode()
     gpWin->isScreenOff = 0;
 
     // A short press only runs and stops the timer.
-    Clock::advance(100);
+    Clock::advanceMonotonic(100);
     press(mButton);
     QVERIFY(app->tscTimer->isActive());
     release(mButton);
@@ -149,7 +187,7 @@ void TestMApplication::longPressArmsCalibrationInSimulatedMode()
 
     // Held: the box shows text 370 and arms; the release calibrates and restarts.
     gaLanStr[370][gLan] = QStringLiteral("Release hand into TS calibration");
-    Clock::advance(100);
+    Clock::advanceMonotonic(100);
     QString seen;
     ModalAnswerer::answerNext(true, 5000, &seen);
     press(mButton);

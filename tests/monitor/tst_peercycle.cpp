@@ -92,13 +92,15 @@ void TestPeerCycle::ngCycleReachesThePeer()
     // the record's uuid; the alarm clears itself 4.567 s later by the clock.
     Clock::setFrozen(true);
     const qint64 t0 = Clock::nowMs();
+    const qint64 m0 = Clock::monotonicMs();
     f->setInputs(1);
     w.Run();
     QCOMPARE(w.alarmState, 2);
-    QCOMPARE(vw->lastCycleStart, t0);
+    QCOMPARE(vw->lastCycleStart, m0);
     const int ngCycleTime = w.cycleTime;
     const QString ngUuid = QStringLiteral("V18#press7@") + QString::number(t0, 16);
     Clock::advance(4567);
+    Clock::advanceMonotonic(4567);
     QTRY_VERIFY_WITH_TIMEOUT(w.alarmState != 2, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(mRelay->of("alarmpicture").size(), 1, kWaitMs);
 
@@ -137,13 +139,14 @@ void TestPeerCycle::ngCycleReachesThePeer()
     // The next cycle passes; its time counts from the NG cycle's start
     // and is reported without the 4.567 s the alarm stood.
     Clock::advance(1000);
+    Clock::advanceMonotonic(1000);
     f->setInputs(0);
     w.Run();
     m.param1[1][0] = 200;
     f->setInputs(1);
     w.Run();
     QCOMPARE(w.alarmState, 1);
-    QCOMPARE(vw->lastCycleStart, t0 + 5567);
+    QCOMPARE(vw->lastCycleStart, m0 + 5567);
     QVERIFY2(w.cycleTime >= 55, qPrintable(QString::number(w.cycleTime)));
     QTRY_COMPARE_WITH_TIMEOUT(mRelay->of("detectonceinfo").size(), 2, kWaitMs);
     const FakeRelay::Received okInfo = mRelay->of("detectonceinfo").at(1);

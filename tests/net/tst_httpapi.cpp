@@ -171,6 +171,8 @@ private slots:
     void recordWriterStopsWhenItsPeerLeaves();
     void clearCounters();
     void localClock();
+    void localClockNotSet_data();
+    void localClockNotSet();
     void subscriptionsAndPushes();
     void oversizedBodiesAreRefused();
     void subscriptionTable();
@@ -613,24 +615,27 @@ void tst_HttpApi::recordWriterStopsWhenItsPeerLeaves()
     QCOMPARE(writer.days(), QStringList{busy.days.first()});
 }
 
+namespace {
+// The operation-log rows the API writes, while it lives.
+struct RecordRows : MainHooks
+{
+    QStringList rows;
+    MainHooks* before = gpMainHooks;
+    RecordRows() { gpMainHooks = this; }
+    ~RecordRows() override { gpMainHooks = before; }
+    void InsertRecord(QString remark, QString) override { rows << remark; }
+    void FLushAll() override {}
+    bool saveMode() const override { return false; }
+    void setSaveMode(bool) override {}
+};
+} // namespace
+
 // A reset whose counter file could not be written is refused, not passed
 // off as done, and not recorded as done.
 void tst_HttpApi::clearCounters()
 {
-    struct Records : MainHooks
-    {
-        QStringList rows;
-        void InsertRecord(QString remark, QString) override { rows << remark; }
-        void FLushAll() override {}
-        bool saveMode() const override { return false; }
-        void setSaveMode(bool) override {}
-    } records;
-    MainHooks* const before = gpMainHooks;
-    gpMainHooks = &records;
-    const auto restore = qScopeGuard([before]() {
-        gpMainHooks = before;
-        apiHooks().clearCounters = nullptr;
-    });
+    RecordRows records;
+    const auto restore = qScopeGuard([]() { apiHooks().clearCounters = nullptr; });
     int cleared = 0;
     bool stored = true;
     apiHooks().clearCounters = [&cleared, &stored]() {
@@ -656,11 +661,14 @@ void tst_HttpApi::clearCounters()
 
 void tst_HttpApi::localClock()
 {
+    RecordRows records;
     CommandRunner::instance().clearRecorded();
     Answer a = call(QStringLiteral("/v18/http/set_localclock"), R"({"datetime": "2024-02-03 10:00:00"})");
     QCOMPARE(a.result(), (QJsonObject{{"result", "success"}}));
+    QCOMPARE(a.json().value(QStringLiteral("msg")).toString(), QStringLiteral("OK"));
     QCOMPARE(CommandRunner::instance().recorded(),
              (QStringList{"date -s \"2024-02-03 10:00:00\"", "hwclock --systohc"}));
+    QCOMPARE(records.rows, QStringList{QStringLiteral("API: 修改系统时间,2024-02-03 10:00:00")});
 
     CommandRunner::instance().clearRecorded();
     for (const QByteArray& body : {QByteArray(R"({"datetime": "2024-02-30 10:00:00"})"),
@@ -669,6 +677,57 @@ void tst_HttpApi::localClock()
         QCOMPARE(a.result(), (QJsonObject{{"result", "时间格式错误"}}));
     }
     QVERIFY(CommandRunner::instance().recorded().isEmpty());
+}
+
+void tst_HttpApi::localClockNotSet_data()
+{
+    QTest::addColumn<QString>("failing"); // the command that fails
+    QTest::addColumn<bool>("timedOut");
+    QTest::newRow("date refused") << "date" << false;
+    QTest::newRow("date past its time") << "date" << true;
+    QTest::newRow("hwclock refused") << "hwclock" << false;
+}
+
+// "success" and the record only for a clock the system took: a refused
+// date answers that the clock was not set and runs nothing more; a good
+// date whose hardware clock failed is a success whose reply text says the
+// time is not kept. Either failure is logged with what the command said.
+void tst_HttpApi::localClockNotSet()
+{
+    QFETCH(QString, failing);
+    QFETCH(bool, timedOut);
+    RecordRows records;
+    LogWatch log;
+    CommandRunner::Result failed;
+    failed.exitCode = timedOut ? -1 : 1;
+    failed.timedOut = timedOut;
+    failed.err = failing.toUtf8() + ": cannot set date: Invalid argument";
+    CommandRunner& runner = CommandRunner::instance();
+    runner.script(QLatin1Char('^') + failing + QLatin1Char(' '), failed);
+    const auto restore = qScopeGuard([&runner]() { runner.clearScripts(); });
+    runner.clearRecorded();
+
+    const Answer a = call(QStringLiteral("/v18/http/set_localclock"), R"({"datetime": "9999-12-31 23:59:59"})");
+    QCOMPARE(a.status, 200);
+    if (failing == QLatin1String("date")) {
+        QCOMPARE(a.result(), (QJsonObject{{"result", "系统时间修改失败"}}));
+        QCOMPARE(a.json().value(QStringLiteral("msg")).toString(), QStringLiteral("OK"));
+        QCOMPARE(runner.recorded(), QStringList{"date -s \"9999-12-31 23:59:59\""});
+        QVERIFY(records.rows.isEmpty());
+        QCOMPARE(log.count(QStringLiteral("^system clock not set to 9999-12-31 23:59:59 - date -s ") +
+                           (timedOut ? QStringLiteral("did not end in time")
+                                     : QStringLiteral("exit 1: date: cannot set date"))),
+                 1);
+    } else {
+        QCOMPARE(a.result(), (QJsonObject{{"result", "success"}}));
+        QCOMPARE(a.json().value(QStringLiteral("msg")).toString(),
+                 QStringLiteral("系统时间已修改，但未写入硬件时钟，断电或重启后不保留"));
+        QCOMPARE(runner.recorded(), (QStringList{"date -s \"9999-12-31 23:59:59\"", "hwclock --systohc"}));
+        QCOMPARE(records.rows, QStringList{QStringLiteral("API: 修改系统时间,9999-12-31 23:59:59")});
+        QCOMPARE(log.count(QStringLiteral("^system clock set to 9999-12-31 23:59:59 but not kept across a power "
+                                          "loss: hwclock --systohc exit 1: hwclock: cannot")),
+                 1);
+    }
 }
 
 void tst_HttpApi::subscriptionsAndPushes()

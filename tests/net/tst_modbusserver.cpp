@@ -97,6 +97,7 @@ private slots:
     void portInUseLeavesTheServerIdle();
     void clientThatNeverReadsIsHeld();
     void quietPollerKeepsItsConnection();
+    void fullTableMakesTheQuietestGo_data();
     void fullTableMakesTheQuietestGo();
     void burstKeepsTheNewestConnections();
     void slowReaderIsNotTheQuietest();
@@ -518,8 +519,16 @@ void TestModbusServer::quietPollerKeepsItsConnection()
     QCOMPARE(log.count(QStringLiteral("closed:")), 0);
 }
 
+void TestModbusServer::fullTableMakesTheQuietestGo_data()
+{
+    QTest::addColumn<qint64>("jumpMs"); // the system clock set before the third client asks
+    QTest::newRow("clock kept") << qint64(0);
+    QTest::newRow("clock set back an hour") << -qint64(3600) * 1000;
+}
+
 void TestModbusServer::fullTableMakesTheQuietestGo()
 {
+    QFETCH(qint64, jumpMs);
     ModbusServer::Limits small;
     small.maxConnections = 3;
     ModbusServer::setLimits(small);
@@ -539,7 +548,7 @@ void TestModbusServer::fullTableMakesTheQuietestGo()
         connectOne();
         QVERIFY(ports.last() != 0);
         QTRY_COMPARE_WITH_TIMEOUT(server_->connectionCount(), i + 1, kWaitMs);
-        Clock::advance(1000);
+        Clock::advanceMonotonic(1000);
     }
     // The first has been quiet the longest: a fourth client takes its place.
     QCOMPARE(readWithLibmodbus(port), 5);
@@ -548,10 +557,12 @@ void TestModbusServer::fullTableMakesTheQuietestGo()
     QTRY_COMPARE_WITH_TIMEOUT(server_->connectionCount(), 2, kWaitMs); // the fourth has left again
 
     // Half a minute and more of quiet closes nothing; in the full table the
-    // one quiet since it came makes room, not the one that asked since.
-    Clock::advance(20000);
+    // one quiet since it came makes room, not the one that asked since
+    // (also when the clock was set back before it asked).
+    Clock::advanceMonotonic(20000);
+    Clock::advance(jumpMs);
     QCOMPARE(exchange(*clients[2], hex("0009 0000 0006 01 03 0000 0001")).size(), 11);
-    Clock::advance(40000);
+    Clock::advanceMonotonic(40000);
     connectOne();
     QTRY_COMPARE_WITH_TIMEOUT(server_->connectionCount(), 3, kWaitMs);
     QCOMPARE(clients[1]->state(), QAbstractSocket::ConnectedState);
@@ -608,7 +619,7 @@ void TestModbusServer::slowReaderIsNotTheQuietest()
     slow.connectToHost(QHostAddress::LocalHost, port);
     QVERIFY(slow.waitForConnected(5000));
     QTRY_COMPARE_WITH_TIMEOUT(server_->connectionCount(), 1, kWaitMs);
-    Clock::advance(1000);
+    Clock::advanceMonotonic(1000);
     QTcpSocket quiet; // connects after it and says nothing
     quiet.connectToHost(QHostAddress::LocalHost, port);
     QVERIFY(quiet.waitForConnected(5000));
@@ -625,7 +636,7 @@ void TestModbusServer::slowReaderIsNotTheQuietest()
     QCOMPARE(state_->reads, kRequests);
 
     // 20 s on, the slow client takes every reply: its output moves.
-    Clock::advance(20000);
+    Clock::advanceMonotonic(20000);
     slow.setReadBufferSize(0);
     QByteArray got;
     QElapsedTimer t;
@@ -639,7 +650,7 @@ void TestModbusServer::slowReaderIsNotTheQuietest()
     QVERIFY(got.left(reply.size()) == reply && got.right(reply.size()) == reply);
 
     // A third client in the full table: the quiet one makes room.
-    Clock::advance(15000);
+    Clock::advanceMonotonic(15000);
     QCOMPARE(readWithLibmodbus(port), 5);
     QVERIFY(waitClosed(quiet));
     QCOMPARE(log.count(QStringLiteral("connection from 127.0.0.1:%1 closed: connection table full").arg(quietPort)), 1);

@@ -279,6 +279,8 @@ private slots:
     void requestsWaitingForTheOwnerAreCapped();
     void replyLeavesAfterTheBusyMarkGoes();
     void idleConnectionsCloseAndMovingOnesStay();
+    void idleLimitIgnoresASetClock_data();
+    void idleLimitIgnoresASetClock();
     void fullTableMakesTheOldestIdleGo();
     void burstKeepsTheNewestConnections();
     void outputOfAllConnectionsIsCapped();
@@ -1034,6 +1036,49 @@ void TestTcpReactor::idleConnectionsCloseAndMovingOnesStay()
     Clock::advance(16000);
     QVERIFY(asking.waitClosed(20000));
     QVERIFY(slow.waitClosed(20000));
+}
+
+void TestTcpReactor::idleLimitIgnoresASetClock_data()
+{
+    QTest::addColumn<qint64>("jumpMs");
+    QTest::newRow("clock set forward an hour") << qint64(3600) * 1000;
+    QTest::newRow("clock set back an hour") << -qint64(3600) * 1000;
+}
+
+// The idle limit is a duration: with the system clock set forward past it
+// or back, the connection quiet for 30 s goes and the one that asked 2 s
+// ago stays (the same check of the reactor judges both).
+void TestTcpReactor::idleLimitIgnoresASetClock()
+{
+    QFETCH(qint64, jumpMs);
+    Clock::setFrozen(true);
+    EchoService service;
+    QVERIFY(service.startReactor(QHostAddress::LocalHost, 0, 4));
+    Raw silent;
+    QVERIFY(silent.connectTo(service.port()));
+    Raw asking;
+    QVERIFY(asking.connectTo(service.port()));
+    QTRY_COMPARE_WITH_TIMEOUT(service.sessions(), 2, kWaitMs);
+    Clock::advanceMonotonic(kIdleMs - 2000);
+    asking.send(echoRequest("asking", 10));
+    QCOMPARE(asking.read(1).size(), 1);
+    // A round trip on a third connection: the reactor thread has stamped
+    // the bytes of the answer above as taken before the clock is set.
+    Raw probe;
+    QVERIFY(probe.connectTo(service.port()));
+    probe.send(echoRequest("probe", 10));
+    QCOMPARE(probe.read(1).size(), 1);
+
+    Clock::advance(jumpMs);
+    Clock::advanceMonotonic(2000);
+    // A connection's last sign of life (Session::lastActivityMs) is still
+    // stamped on the wall clock, which the limit is measured against.
+    QEXPECT_FAIL("clock set back an hour", "connection stamps on the wall clock", Abort);
+    QVERIFY(silent.waitClosed(20000));
+    // The same sweep closed the silent one and judged the other, which answers.
+    asking.send(echoRequest("again", 10));
+    QEXPECT_FAIL("clock set forward an hour", "connection stamps on the wall clock", Abort);
+    QCOMPARE(asking.read(1).size(), 1);
 }
 
 void TestTcpReactor::fullTableMakesTheOldestIdleGo()

@@ -82,8 +82,11 @@ private slots:
     void heartbeatAnswerFlags_data();
     void heartbeatAnswerFlags();
     void finishOnlyForAnAnnouncedAlarm();
+    void finishRecordsTheAlarmDuration_data();
     void finishRecordsTheAlarmDuration();
     void workingTimeRecords();
+    void workingWindowIgnoresASetClock();
+    void linkSilenceIgnoresASetClock();
     void detectOnceBody_data();
     void detectOnceBody();
     void linkOffKillsTheRelayAndSendsNothing();
@@ -260,8 +263,18 @@ void TestViewWatch::finishOnlyForAnAnnouncedAlarm()
     QCOMPARE(relay_->of("recordoperate").size(), 0);
 }
 
+void TestViewWatch::finishRecordsTheAlarmDuration_data()
+{
+    QTest::addColumn<qint64>("jumpMs"); // the system clock set meanwhile
+    QTest::newRow("clock kept") << qint64(0);
+    QTest::newRow("clock set back an hour") << qint64(-3600) * 1000;
+    QTest::newRow("clock set forward a day") << qint64(86400) * 1000;
+}
+
+// The alarm's duration is the time it stood, whatever the clock was set to.
 void TestViewWatch::finishRecordsTheAlarmDuration()
 {
+    QFETCH(qint64, jumpMs);
     startLink();
     vw_->sndHeartBeat();
     QTRY_COMPARE_WITH_TIMEOUT(vw_->isAllowSnd_2_VW(), 1, kWaitMs);
@@ -270,7 +283,8 @@ void TestViewWatch::finishRecordsTheAlarmDuration()
     CVariant<int>& duration = ZORB_NETMN::getInstance()->alarmDuration;
     duration.setValue(0);
     vw_->sndAlarmStartTiming(0);
-    Clock::advance(4567);
+    Clock::advance(jumpMs + 4567);
+    Clock::advanceMonotonic(4567);
     vw_->alarmPhase = 2;
     vw_->sndAlarmFinishTiming();
     QCOMPARE(duration.getValue(), 4567);
@@ -286,12 +300,12 @@ void TestViewWatch::workingTimeRecords()
     const QDateTime now = Clock::currentDateTime();
     const QDateTime hour(now.date(), QTime(now.time().hour(), 0));
     Clock::advance(now.msecsTo(hour.addSecs(3600 + 30)));
-    vw_->lastCycleStart = Clock::nowMs() - 180001; // the last cycle is too old: stopped
+    vw_->lastCycleStart = Clock::monotonicMs() - 180001; // the last cycle is too old: stopped
     window_.run = 1;
     QList<int> sentAt;
     for (int tick = 0; tick < 14; ++tick) {
         if (tick == 3)
-            vw_->lastCycleStart = Clock::nowMs(); // a cycle: working from here
+            ZORB_NETMN::getInstance()->start_PeriodRecord(); // a cycle: working from here
         if (tick == 6)
             window_.run = 3; // detection stopped: stopped whatever the cycles
         const int before = relay_->of("working_time_record").size();
@@ -301,6 +315,7 @@ void TestViewWatch::workingTimeRecords()
         if (relay_->of("working_time_record").size() > before)
             sentAt << tick;
         Clock::advance(60000);
+        Clock::advanceMonotonic(60000);
     }
     // The first tick of the hour, then every 12th.
     QCOMPARE(sentAt, QList<int>({0, 12}));
@@ -310,6 +325,53 @@ void TestViewWatch::workingTimeRecords()
     QCOMPARE(second.value("stop_time").toInt(), 9);
     QCOMPARE(second.value("record_timepart").toString(),
              hour.addSecs(3600 + 12 * 60 + 30).toString("yyyy-MM-dd hh:mm:ss"));
+}
+
+// Working or stopped is judged by the time since the last cycle start: a
+// clock set forward a day does not make a machine that cycled a minute ago
+// look stopped, nor does one set back make a machine stopped for over
+// 3 minutes look working. Each jump changes the hour, so each tick's count
+// goes out at once.
+void TestViewWatch::workingWindowIgnoresASetClock()
+{
+    startLink();
+    vw_->runningTimer.stop();
+    Clock::setFrozen(true);
+    window_.run = 1;
+    ZORB_NETMN::getInstance()->start_PeriodRecord(); // a cycle
+    vw_->update_running_time();
+    QTRY_VERIFY_WITH_TIMEOUT(!relay_->of("working_time_record").isEmpty(), kWaitMs);
+
+    // The working and stopped minutes the tick sends ({-1, -1}: none sent).
+    auto tick = [this](qint64 jumpMs, qint64 passedMs) {
+        const int before = relay_->of("working_time_record").size();
+        Clock::advance(jumpMs + passedMs);
+        Clock::advanceMonotonic(passedMs);
+        vw_->update_running_time();
+        if (!QTest::qWaitFor([&] { return relay_->of("working_time_record").size() > before; }, kWaitMs))
+            return qMakePair(-1, -1);
+        const QJsonObject sent = relay_->of("working_time_record").last().json;
+        return qMakePair(sent.value("working_time").toInt(), sent.value("stop_time").toInt());
+    };
+    QCOMPARE(tick(qint64(86400) * 1000, 60000), qMakePair(1, 0));
+    QCOMPARE(tick(-qint64(2) * 86400 * 1000, 180001), qMakePair(0, 1));
+}
+
+// The link counts as alive while the relay spoke within 8 s: a clock set
+// forward does not end it (a reconnection after every jump), nor does one
+// set back keep a silent link alive for the jump's length.
+void TestViewWatch::linkSilenceIgnoresASetClock()
+{
+    startLink();
+    vw_->runningTimer.stop();
+    Clock::setFrozen(true);
+    vw_->sndHeartBeat();
+    QTRY_COMPARE_WITH_TIMEOUT(vw_->isAllowSnd_2_VW(), 1, kWaitMs);
+    Clock::advance(qint64(3600) * 1000);
+    QVERIFY(vw_->getSoftCnted());
+    Clock::advance(-qint64(2) * 3600 * 1000);
+    Clock::advanceMonotonic(8001);
+    QVERIFY(!vw_->getSoftCnted());
 }
 
 void TestViewWatch::detectOnceBody_data()
@@ -375,7 +437,13 @@ void TestViewWatch::slowRelayGetsAGracePeriod()
     CommandRunner::instance().clearRecorded();
     vw_->SlotTimerHB(); // reconnection fails, the relay was started just now
     QCOMPARE(CommandRunner::instance().recorded(), QStringList());
-    Clock::advance(ViewWatch2XELTO::kRelayGraceMs);
+    // The grace is a duration: a clock set forward does not end it ...
+    Clock::advance(qint64(3600) * 1000);
+    vw_->SlotTimerHB();
+    QCOMPARE(CommandRunner::instance().recorded(), QStringList());
+    // ... nor does one set back make it last for the jump's length.
+    Clock::advance(-qint64(2) * 3600 * 1000);
+    Clock::advanceMonotonic(ViewWatch2XELTO::kRelayGraceMs);
     vw_->SlotTimerHB(); // grace over: killed and started again
     QCOMPARE(CommandRunner::instance().recorded().size(), 3);
     QVERIFY(CommandRunner::instance().recorded().at(2).startsWith("./cnt_net/pynet_monitor/pynet_monitor "));

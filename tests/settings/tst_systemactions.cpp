@@ -1,6 +1,5 @@
 // The fixed orders of the panel's system buttons, read from one trace of
 // the steps and the commands they run (the command runner records them).
-#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 
@@ -10,11 +9,14 @@
 #include "dialogwatch.h"
 #include "modalanswerer.h"
 #include "platform/commandrunner.h"
+#include "platform/systemclock.h"
 #include "settings/systemactions.h"
 #include "settings/wizardparawidget.h"
 #include "testinstall.h"
 #include "widgets/indexbutton.h"
 #include "widgets/warnbox.h"
+
+Q_DECLARE_METATYPE(SystemClock::SetResult)
 
 namespace {
 
@@ -25,7 +27,8 @@ struct Trace
     QStringList lines;
     QList<bool> answers;
     bool timeConfirmed = true;
-    bool saved = true; // whether the panel's apply and save goes through
+    bool saved = true;                                          // whether the panel's apply and save goes through
+    SystemClock::SetResult clock = SystemClock::SetResult::Set; // how far setting the clock goes
 
     SystemSteps steps()
     {
@@ -49,9 +52,41 @@ struct Trace
             lines << QStringLiteral("edit time");
             return timeConfirmed;
         };
-        s.setClock = [this] { lines << QStringLiteral("clock"); };
+        s.setClock = [this] {
+            lines << QString::fromLatin1(clock == SystemClock::SetResult::Set      ? "clock"
+                                         : clock == SystemClock::SetResult::NotSet ? "clock not set"
+                                                                                   : "clock not kept");
+            return clock;
+        };
+        s.tellClock = [this](SystemClock::SetResult set) {
+            lines << QString::fromLatin1(set == SystemClock::SetResult::NotSet ? "tell not set" : "tell not kept");
+        };
         s.sleep = [this](int ms) { lines << QStringLiteral("sleep %1").arg(ms); };
         return s;
+    }
+};
+
+// The parameter sets and shared boxes a settings panel reads, set while
+// this lives.
+struct PanelGlobals
+{
+    WizardPara para;
+    WizardPara bak;
+    WarnBox warn;
+    ChooseBox choose{nullptr, 750, 370};
+    PanelGlobals()
+    {
+        gpWPara = &para;
+        gpWParaBak = &bak;
+        gpWarnBox = &warn;
+        gpChooseBox = &choose;
+    }
+    ~PanelGlobals()
+    {
+        gpWarnBox = nullptr;
+        gpChooseBox = nullptr;
+        gpWPara = nullptr;
+        gpWParaBak = nullptr;
     }
 };
 
@@ -68,6 +103,9 @@ private slots:
     void orders();
     void notSavedEndsTheAction_data();
     void notSavedEndsTheAction();
+    void clockNotSetOrNotKept_data();
+    void clockNotSetOrNotKept();
+    void panelClockNotSetIsTold();
     void languageOutOfRangeAsksNothing_data();
     void languageOutOfRangeAsksNothing();
     void panelVersionButtonWithoutServer();
@@ -189,6 +227,48 @@ void TestSystemActions::notSavedEndsTheAction()
     QCOMPARE(mTrace.lines, trace);
 }
 
+void TestSystemActions::clockNotSetOrNotKept_data()
+{
+    QTest::addColumn<SystemClock::SetResult>("clock");
+    QTest::addColumn<QStringList>("trace");
+    // A clock the system refused: told, and nothing saved, recorded or restarted.
+    QTest::newRow("not set") << SystemClock::SetResult::NotSet
+                             << QStringList{"edit time", "ask 402", "clock not set", "tell not set"};
+    // Set, but the hardware clock did not take it: the restart would bring
+    // the old time back, so the operator is told and the panel stays up.
+    QTest::newRow("not kept") << SystemClock::SetResult::NotKept
+                              << QStringList{"edit time", "ask 402",    "clock not kept",
+                                             "apply",     "record 401", "tell not kept"};
+}
+
+void TestSystemActions::clockNotSetOrNotKept()
+{
+    QFETCH(SystemClock::SetResult, clock);
+    QFETCH(QStringList, trace);
+    mTrace.answers = {true};
+    mTrace.clock = clock;
+    SystemActions::modifyTime(mTrace.steps());
+    QCOMPARE(mTrace.lines, trace);
+}
+
+// The panel's own steps: a date the system refuses is told in the shared
+// box; no record, no restart.
+void TestSystemActions::panelClockNotSetIsTold()
+{
+    PanelGlobals globals;
+    CommandRunner::instance().clearScripts();
+    CommandRunner::instance().script(QStringLiteral("^date "), 1);
+    WizardParaWidget panel(nullptr);
+    QStringList seen;
+    ModalAnswerer::answerEach({true, true, true}, &seen); // the time, question 402, the message
+    panel.SlotModifyTime();
+    QCOMPARE(seen.size(), 3);
+    QCOMPARE(seen.last(), QStringLiteral("系统时间修改失败"));
+    QCOMPARE(CommandRunner::instance().recorded().filter(QRegularExpression(QStringLiteral("^date "))).size(), 1);
+    QVERIFY(CommandRunner::instance().recorded().filter(QStringLiteral("hwclock")).isEmpty());
+    QVERIFY(CommandRunner::instance().recorded().filter(QStringLiteral("reboot")).isEmpty());
+}
+
 void TestSystemActions::languageOutOfRangeAsksNothing_data()
 {
     QTest::addColumn<int>("language");
@@ -210,17 +290,7 @@ void TestSystemActions::panelVersionButtonWithoutServer()
     // No server address configured: the operator is told, no dialog is
     // shown, and the button is usable again after the message.
     TestInstall::writeFile(mInst->path(QStringLiteral("cnt_net/config.json")), "{}");
-    WizardPara para;
-    WizardPara bak;
-    gpWPara = &para;
-    gpWParaBak = &bak;
-    WarnBox warn;
-    gpWarnBox = &warn;
-    auto restore = qScopeGuard([] {
-        gpWarnBox = nullptr;
-        gpWPara = nullptr;
-        gpWParaBak = nullptr;
-    });
+    PanelGlobals globals;
     WizardParaWidget panel(nullptr);
     ColorButton* version = nullptr;
     for (ColorButton* b : panel.findChildren<ColorButton*>())
@@ -236,14 +306,7 @@ void TestSystemActions::panelVersionButtonWithoutServer()
 
 void TestSystemActions::panelSameLanguageAsksNothing()
 {
-    WizardPara para;
-    WizardPara bak;
-    gpWPara = &para;
-    gpWParaBak = &bak;
-    auto restore = qScopeGuard([] {
-        gpWPara = nullptr;
-        gpWParaBak = nullptr;
-    });
+    PanelGlobals globals;
     WizardParaWidget panel(nullptr);
     DialogWatch watch;
     panel.SlotChangeLan(gLan);

@@ -856,37 +856,53 @@ void TestCammerWidget::doubleClick()
     gSource = 0;
     mWin.mode = 2;
     Clock::setFrozen(true);
+    // Time passes: both clocks move.
+    auto pass = [](qint64 ms) {
+        Clock::advance(ms);
+        Clock::advanceMonotonic(ms);
+    };
     a->drawPointCount = 5;
 
     emit a->clicked(QPoint(100, 100)); // remembered, never a double click
-    Clock::advance(2000);
+    pass(2000);
     emit a->clicked(QPoint(100, 100)); // 2 s later: none
     QVERIFY(mWin.tools.isEmpty());
-    Clock::advance(799);
+    pass(799);
     emit a->clicked(QPoint(119, 81)); // 799 ms and 19 pixels: closes the polygon
     QCOMPARE(mWin.tools, QList<int>{int(DrawTool::Polygon)});
     QCOMPARE(a->drawPointCount, 4);
     QVERIFY(a->isPolygonClosed);
-    Clock::advance(800);
+    pass(800);
     emit a->clicked(QPoint(119, 81)); // 800 ms: none
-    Clock::advance(100);
+    pass(100);
     emit a->clicked(QPoint(139, 81)); // 20 pixels: none
     QCOMPARE(mWin.tools.size(), 1);
 
     // The remembered press is shared: the second press may land on another view.
     mWin.mode = 4;
-    Clock::advance(100);
+    pass(100);
     emit b->clicked(QPoint(139, 81));
     QCOMPARE(mWin.tools.last(), int(DrawTool::Circle));
 
     // Off outside the template source or without continuous drawing.
     gSource = 1;
-    Clock::advance(100);
+    pass(100);
     emit b->clicked(QPoint(139, 81));
     mPara->isContinueDraw = 0;
     gSource = 0;
-    Clock::advance(100);
+    pass(100);
     emit b->clicked(QPoint(139, 81));
+    QCOMPARE(mWin.tools.size(), 2);
+
+    // Two taps 2 s apart with the clock set back (or forward) between them: none.
+    mPara->isContinueDraw = 1;
+    for (const qint64 jumpMs : {-qint64(3600) * 1000, qint64(86400) * 1000}) {
+        pass(2000);
+        emit b->clicked(QPoint(139, 81));
+        Clock::advance(jumpMs);
+        pass(2000);
+        emit b->clicked(QPoint(139, 81));
+    }
     QCOMPARE(mWin.tools.size(), 2);
 }
 

@@ -253,9 +253,15 @@ void TestInputWidgets::dateTimeSetsClockThroughCommands()
     dt.dateEdit()->setDate(QDate(2026, 3, 4));
     dt.timeEdit()->setTime(QTime(17, 5, 9));
     CommandRunner::instance().clearRecorded();
-    dt.setSysDateTime();
+    QVERIFY(dt.setSysDateTime() == SystemClock::SetResult::Set);
     QCOMPARE(CommandRunner::instance().recorded(),
              QStringList({QStringLiteral("date -s \"2026-03-04 17:05:09\""), QStringLiteral("hwclock --systohc")}));
+
+    // A date the system refuses: the hardware clock is left alone.
+    CommandRunner::instance().script(QStringLiteral("^date "), 1);
+    CommandRunner::instance().clearRecorded();
+    QVERIFY(dt.setSysDateTime() == SystemClock::SetResult::NotSet);
+    QCOMPARE(CommandRunner::instance().recorded(), QStringList{QStringLiteral("date -s \"2026-03-04 17:05:09\"")});
 }
 
 QTEST_MAIN(TestInputWidgets)

@@ -401,6 +401,14 @@ Its progress shows at the bottom right of the main screen.</translation>
         <translation>Network error, no access</translation>
     </message>
     <message>
+        <source>系统时间修改失败</source>
+        <translation>The system time could not be changed</translation>
+    </message>
+    <message>
+        <source>系统时间已修改，但未写入硬件时钟，重启或断电后不保留，因此不重新启动</source>
+        <translation>The system time was changed, but the hardware clock could not be written: the time would be lost at a restart or power loss, so the panel does not restart</translation>
+    </message>
+    <message>
         <source>区域参数保存失败！</source>
         <translation>The region parameters could not be saved!</translation>
     </message>
