@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "core/inifile.h"
 #include "core/lograte.h"
 #include "core/main.h"
 #include "net/httpapiserver.h"
@@ -28,11 +29,24 @@ bool HttpApiServer::isSubscriberAddress(const QString& text)
 
 void HttpApiServer::storeSubscribers()
 {
-    storedSubscribers = subscribers;
     if (!subscriberSettings)
         return;
-    subscriberSettings->setValue(QStringLiteral("subscriber_groups"), subscribers);
-    subscriberSettings->sync();
+    const QString file = subscriberSettings->fileName();
+    // One line when writing starts to fail, one when it goes through again.
+    static LogRate rate("[Subscriber] table write");
+    QString error;
+    if (!writeIniWhole(file, {{QStringLiteral("subscriber_groups"), subscribers}}, &error)) {
+        if (!tableUnwritten && rate.admit())
+            qWarning().noquote() << QStringLiteral("[Subscriber] the table could not be written to %1 (%2): the old "
+                                                   "file is kept, the table tried again at each publication")
+                                        .arg(file, error);
+        tableUnwritten = true;
+        return;
+    }
+    storedSubscribers = subscribers;
+    if (tableUnwritten && rate.admit())
+        qInfo().noquote() << "[Subscriber] the table written again to" << file;
+    tableUnwritten = false;
 }
 
 void HttpApiServer::noteTopics()
@@ -96,7 +110,7 @@ void HttpApiServer::httpapi__subscriber_baseinfo(const CTask_FormData& request)
     }
     if (purgeSubscribers())
         changed = true;
-    if (changed)
+    if (changed || tableUnwritten)
         storeSubscribers();
     noteTopics();
     QJsonArray entries;
@@ -130,11 +144,13 @@ QList<Skt_Session> HttpApiServer::getSubscriber_FromTopic(const QString& topic)
     QList<Skt_Session> out;
     if (manager->device_workapifunc.loadRelaxed() == 0)
         return out;
-    // The file is written only when an entry expired.
-    if (purgeSubscribers()) {
+    // The file is written only when an entry expired, or again after a
+    // write the disk did not take.
+    const bool expired = purgeSubscribers();
+    if (expired || tableUnwritten)
         storeSubscribers();
+    if (expired)
         noteTopics();
-    }
     for (auto it = subscribers.constBegin(); it != subscribers.constEnd(); ++it) {
         const QStringList parts = it.key().split(QLatin1Char(';'));
         if (parts.size() == 3 && parts[2] == topic && !parts[0].isEmpty()) {

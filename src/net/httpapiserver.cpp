@@ -122,6 +122,20 @@ void HttpApiServer::init()
         subscriberSettings->deleteLater();
     subscriberSettings =
         new QSettings(manager->workspace + QStringLiteral("subscriber.ini"), QSettings::IniFormat, this);
+    if (tableUnwritten) {
+        // The file is behind the table held here: the table stays and is
+        // written now if the disk takes it.
+        storeSubscribers();
+    } else {
+        loadSubscribers();
+    }
+    noteTopics();
+    publishTimer.setSingleShot(true);
+    publishTimer.setInterval(1000);
+}
+
+void HttpApiServer::loadSubscribers()
+{
     subscribers = subscriberSettings->value(QStringLiteral("subscriber_groups")).toMap();
     storedSubscribers = subscribers;
     // Entries whose address is none or whose topic is too long (stored by an
@@ -139,9 +153,6 @@ void HttpApiServer::init()
     if (dropped)
         storeSubscribers();
     loadedSubscribers = subscribers;
-    noteTopics();
-    publishTimer.setSingleShot(true);
-    publishTimer.setInterval(1000);
 }
 
 bool HttpApiServer::refuseWhenOff(const CTask_FormData& request)

@@ -107,7 +107,11 @@ private:
                 const QMap<QString, QString>& headers = QMap<QString, QString>(),
                 const QString& msg = QStringLiteral("OK"));
     void answerError(const CTask_FormData& request, const QString& text);
-    // Writes the table to "subscriber.ini" (when it changed).
+    // Reads the table from "subscriber.ini" and drops the entries it would
+    // not take now.
+    void loadSubscribers();
+    // Writes the table to "subscriber.ini" (when it changed) whole; when the
+    // disk does not take it, the old file stays and tableUnwritten is set.
     void storeSubscribers();
     // Drops the entries older than kSubscriptionLifeMs (a time still as read
     // at init, kRenewalStoreMs more); whether any went.
@@ -132,8 +136,12 @@ private:
     static QJsonObject lastCycleObject(const ZORB_NETMN::sAPI_LastDetect_Info& record);
 
     ZORB_NETMN* manager;
+    // Reads "subscriber.ini" at init; storeSubscribers writes it whole itself.
     QSettings* subscriberSettings = nullptr;
     QMap<QString, QVariant> storedSubscribers; // the table as last written
+    // The table changed but could not be written: tried again at each
+    // publication, registration and init until it goes through.
+    bool tableUnwritten = false;
     // The times read from "subscriber.ini" at init: as a renewal's time is
     // written once a minute at most, an entry whose time is still the one
     // read may have been renewed up to kRenewalStoreMs later.

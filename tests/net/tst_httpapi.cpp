@@ -72,6 +72,27 @@ QByteArray jpegBytes()
     return out;
 }
 
+const QString kTableFile = QStringLiteral("cnt_net/workspace/subscriber.ini");
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The table as QSettings reads it from "subscriber.ini" now: from a copy
+// under a name not read before, as QSettings keeps what it read (or wrote)
+// of a file and trusts it while the file's size and time stay the same.
+QVariantMap tableOnDisk()
+{
+    static int copies = 0;
+    const QString copy = QStringLiteral("cnt_net/workspace/read-%1.ini").arg(++copies);
+    if (!QFile::copy(kTableFile, copy))
+        return {};
+    const auto remove = qScopeGuard([&copy]() { QFile::remove(copy); });
+    return QSettings(copy, QSettings::IniFormat).value(QStringLiteral("subscriber_groups")).toMap();
+}
+
 // The request as a client sends it on a connection of its own.
 QByteArray requestBytes(const QByteArray& body)
 {
@@ -181,6 +202,7 @@ private slots:
     void subscriberAddressesAndTopics_data();
     void subscriberAddressesAndTopics();
     void tableWrittenOnlyWhenItChanges();
+    void tableWrittenOnceTheDiskTakesIt();
     void renewalOutlivesRestart();
     void floodedLogStaysWithinItsRate();
 
@@ -804,9 +826,7 @@ void tst_HttpApi::subscriptionTable()
     QVERIFY(listed.contains(QStringLiteral("10.0.0.9;9001;detected_infoX")));
     QVERIFY(!listed.contains(QStringLiteral("10.0.0.9;9002;other")));
     // Stored in the workspace and read again at the next start.
-    QSettings stored(QStringLiteral("cnt_net/workspace/subscriber.ini"), QSettings::IniFormat);
-    QVERIFY(
-        stored.value(QStringLiteral("subscriber_groups")).toMap().contains(QStringLiteral("10.0.0.9;0;detected_info")));
+    QVERIFY(tableOnDisk().contains(QStringLiteral("10.0.0.9;0;detected_info")));
     configure(true);
     QVERIFY(api->subscribers.contains(QStringLiteral("10.0.0.9;9001;detected_infoX")));
 
@@ -1025,11 +1045,8 @@ void tst_HttpApi::tableWrittenOnlyWhenItChanges()
 {
     HttpApiServer* api = net->httpApi;
     const auto restore = frozenWithEmptyTable(api);
-    const QString file = QStringLiteral("cnt_net/workspace/subscriber.ini");
-    auto stored = [&file]() {
-        QSettings s(file, QSettings::IniFormat);
-        return s.value(QStringLiteral("subscriber_groups")).toMap();
-    };
+    const QString file = kTableFile;
+    const auto stored = tableOnDisk;
     // Nothing listens there: the pushes of the publications are refused.
     const QString entry = QStringLiteral("127.0.0.5;9;detected_info");
     subscribe({std::make_tuple(QStringLiteral("127.0.0.5"), 9, QStringLiteral("detected_info"))});
@@ -1071,6 +1088,55 @@ void tst_HttpApi::tableWrittenOnlyWhenItChanges()
     configure(true);
     QCOMPARE(api->subscribers.keys(), QStringList{entry});
     QCOMPARE(stored().keys(), QStringList{entry});
+}
+
+// A table that cannot be written (a full disk) leaves "subscriber.ini" as
+// it was, whole; a restart of the API keeps the table it holds, and the
+// next publication once the disk takes it writes it: one line when it
+// fails, one when it is written again. The file is the one QSettings writes
+// for the same table.
+void tst_HttpApi::tableWrittenOnceTheDiskTakesIt()
+{
+    HttpApiServer* api = net->httpApi;
+    const auto restore = frozenWithEmptyTable(api);
+    Clock::advance(LogRate::kWindowMs); // a second of its own for the log lines
+    const QString first = QStringLiteral("127.0.0.5;9;detected_info");
+    const QString second = QStringLiteral("fd00::17;9000;detected_picture");
+    subscribe({std::make_tuple(QStringLiteral("127.0.0.5"), 9, QStringLiteral("detected_info"))});
+    const QByteArray before = fileBytes(kTableFile);
+    QCOMPARE(tableOnDisk().keys(), QStringList{first});
+
+    LogWatch log;
+    const QString failed = QStringLiteral("^\\[Subscriber\\] the table could not be written");
+    const QString written = QStringLiteral("^\\[Subscriber\\] the table written again");
+    {
+        const FileSizeLimit full(rlim_t(before.size())); // no room for one entry more
+        QVERIFY(full.isSet());
+        subscribe({std::make_tuple(QStringLiteral("fd00::17"), 9000, QStringLiteral("detected_picture"))});
+        QVERIFY(api->subscribers.contains(second));
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(api->getSubscriber_FromTopic(QStringLiteral("detected_info")).size(), 1); // a publication
+            Clock::advance(LogRate::kWindowMs);
+        }
+        configure(true); // the API started again: what it holds is not lost
+        QVERIFY(api->subscribers.contains(second));
+        QVERIFY2(fileBytes(kTableFile) == before, "the file left cut");
+        QCOMPARE(log.count(failed), 1);
+    }
+    QCOMPARE(log.count(written), 0);
+    QCOMPARE(api->getSubscriber_FromTopic(QStringLiteral("detected_info")).size(), 1); // the next publication
+    QCOMPARE(tableOnDisk().keys(), (QStringList{first, second}));
+    QCOMPARE(log.count(written), 1);
+    QCOMPARE(log.count(failed), 1);
+
+    // Byte for byte what QSettings writes for the same table.
+    const QString reference = QStringLiteral("cnt_net/workspace/reference.ini");
+    const auto remove = qScopeGuard([&reference]() { QFile::remove(reference); });
+    QSettings(reference, QSettings::IniFormat).setValue(QStringLiteral("subscriber_groups"), api->subscribers);
+    QCOMPARE(fileBytes(kTableFile), fileBytes(reference));
+    configure(true);
+    QCOMPARE(api->subscribers, tableOnDisk());
+    QCOMPARE(api->subscribers.keys(), (QStringList{first, second}));
 }
 
 // A renewal within a minute of the stored time is not written, so a restart
