@@ -37,13 +37,6 @@ void noteProblem(const QString& file, const QString& reason, bool busy = false)
         gBusy.remove(file);
 }
 
-// SQLITE_BUSY and SQLITE_LOCKED: another connection holds the file.
-bool isBusyError(const QSqlError& error)
-{
-    const QString code = error.nativeErrorCode();
-    return code == QLatin1String("5") || code == QLatin1String("6");
-}
-
 // The first statement on a fresh connection, asked again while the file is busy.
 bool firstRead(QSqlQuery& query, const QString& file, bool* busy)
 {
@@ -74,6 +67,12 @@ bool holdsAny(QSqlQuery& query, const QStringList& tables)
 }
 
 } // namespace
+
+bool isBusyError(const QSqlError& error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("5") || code == QLatin1String("6");
+}
 
 bool openExisting(QSqlDatabase& db, QSqlQuery& query, const QString& connection, const QString& file,
                   const QStringList& tables)

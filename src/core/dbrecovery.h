@@ -5,6 +5,7 @@
 // restarts; a restore that does not go through restarts nothing.
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,9 @@ QString problem(const QString& file);
 // connection still held it after the wait: the file is no damaged one and
 // is left as it is.
 bool busy(const QString& file);
+// Whether a statement failed only because another connection holds the
+// file (SQLITE_BUSY, SQLITE_LOCKED).
+bool isBusyError(const QSqlError& error);
 
 // Says why the start waits before a recovery box is shown: one line on
 // standard error (the log may not be open yet) and one in the log, naming
