@@ -213,6 +213,8 @@ private slots:
     void detectedPicture();
     void records();
     void recordsOfBusyDays();
+    void recordsOfEveryLayout();
+    void recordRefusalsStayWithinTheirRate();
     void recordsWithinTheirBudgetOnDisk();
     void recordWriterStopsWhenItsPeerLeaves();
     void clearCounters();
@@ -527,6 +529,103 @@ void tst_HttpApi::records()
         const Answer a = call(QStringLiteral("/v18/http/get_records"), body);
         QCOMPARE(a.result().value(QStringLiteral("errorstring")).toString(), QStringLiteral("错误的时间格式"));
     }
+}
+
+// Day files of an older installation lack the columns "recordtype" and
+// "accountName": their rows are answered all the same (an empty type, which
+// no type filter matches), and the file is read as it is. A day whose file
+// is there but cannot be read makes the answer an error, never a 200
+// without that day.
+void tst_HttpApi::recordsOfEveryLayout()
+{
+    QDir().mkpath(QStringLiteral("RECORD"));
+    const QString older = QStringLiteral("RECORD/2024-06-01.db");
+    {
+        TestDb db(older);
+        db.exec(QStringLiteral("CREATE TABLE RECORD (recordtime, recordpassword, remarks)"));
+        db.exec(QStringLiteral("INSERT INTO RECORD VALUES ('08.00.00', 'operator', 'old one')"));
+        db.exec(QStringLiteral("INSERT INTO RECORD VALUES ('09.00.00', 'admin', 'old two')"));
+    }
+    {
+        TestDb db(QStringLiteral("RECORD/2024-06-02.db"));
+        db.exec(QStringLiteral("CREATE TABLE RECORD (recordtime TEXT, recordpassword TEXT, remarks TEXT, recordtype "
+                               "TEXT, accountName TEXT)"));
+        db.exec(QStringLiteral("INSERT INTO RECORD VALUES ('10.00.00', 'admin', 'new', 'set', 'a')"));
+    }
+    const auto cleanUp = qScopeGuard([] {
+        for (const char* day : {"2024-06-01", "2024-06-02", "2024-06-03"})
+            QFile::remove(QStringLiteral("RECORD/%1.db").arg(QLatin1String(day)));
+    });
+    QFile olderFile(older);
+    QVERIFY(olderFile.open(QIODevice::ReadOnly));
+    const QByteArray olderBytes = olderFile.readAll();
+    olderFile.close();
+    const QByteArray window = R"("datetime_start": "2024-06-01 00:00:00", "datetime_end": "2024-06-03 23:59:59")";
+
+    const Answer both = call(QStringLiteral("/v18/http/get_records"), "{" + window + "}");
+    QCOMPARE(both.status, 200);
+    QStringList rows;
+    for (const QJsonValue& row : both.result().value(QStringLiteral("record")).toArray()) {
+        QStringList values;
+        for (const QJsonValue& value : row.toArray())
+            values << value.toString();
+        rows << values.join(QLatin1Char('|'));
+    }
+    QCOMPARE(rows, (QStringList{"2024-06-01 08:00:00|operator|old one|", "2024-06-01 09:00:00|admin|old two|",
+                                "2024-06-02 10:00:00|admin|new|set"}));
+    const Answer set = call(QStringLiteral("/v18/http/get_records"), "{" + window + R"(, "recordtype": "set"})");
+    QCOMPARE(set.result().value(QStringLiteral("record")).toArray().size(), 1);
+    const Answer admin = call(QStringLiteral("/v18/http/get_records"), "{" + window + R"(, "operator": "admin"})");
+    QCOMPARE(admin.result().value(QStringLiteral("record")).toArray().size(), 2);
+    QVERIFY(olderFile.open(QIODevice::ReadOnly));
+    QVERIFY(olderFile.readAll() == olderBytes);
+    olderFile.close();
+
+    const QByteArray unreadable[] = {QByteArray("no database at all, ").repeated(200), QByteArray()};
+    for (const QByteArray& content : unreadable) {
+        if (content.isEmpty()) {
+            QFile::remove(QStringLiteral("RECORD/2024-06-03.db"));
+            TestDb db(QStringLiteral("RECORD/2024-06-03.db"));
+            db.exec(QStringLiteral("CREATE TABLE other (a TEXT)"));
+        } else {
+            QVERIFY(TestInstall::writeFile(install->path(QStringLiteral("RECORD/2024-06-03.db")), content));
+        }
+        const Answer failed = call(QStringLiteral("/v18/http/get_records"), "{" + window + "}");
+        QCOMPARE(failed.status, 500);
+        QCOMPARE(failed.json().value(QStringLiteral("msg")).toString(), QStringLiteral("记录查询失败"));
+        QTRY_COMPARE_WITH_TIMEOUT(answerFiles(), QStringList(), kWaitMs);
+    }
+}
+
+// Record requests refused again and again (an answer over what the answers
+// may hold on disk, a day that cannot be read) write a few lines a second
+// and a count of the rest, not a line each.
+void tst_HttpApi::recordRefusalsStayWithinTheirRate()
+{
+    const BusyDays busy;
+    QDir().mkpath(QStringLiteral("RECORD"));
+    QVERIFY(TestInstall::writeFile(install->path(QStringLiteral("RECORD/2025-03-06.db")),
+                                   QByteArray("no database at all, ").repeated(200)));
+    const auto cleanUp = qScopeGuard([] { QFile::remove(QStringLiteral("RECORD/2025-03-06.db")); });
+    const TmpfsDisk disk(answerDir(), 1024 * 1024); // a quarter: less than a day
+    QVERIFY2(disk.isSet(), qPrintable(disk.error()));
+    Clock::setFrozen(true);
+    const auto restoreClock = qScopeGuard([]() { Clock::reset(); });
+    Clock::advance(LogRate::kWindowMs); // a second of its own
+    LogWatch log;
+    constexpr int kAsks = 12;
+    for (int i = 0; i < kAsks; ++i)
+        QCOMPARE(call(QStringLiteral("/v18/http/get_records"), busy.window(busy.days[0], busy.days[0])).status, 503);
+    QCOMPARE(log.count(QStringLiteral("refused: the record answers' bytes on disk over their budget")),
+             LogRate::kLinesPerSecond);
+    const QByteArray unreadableDay = busy.window(QStringLiteral("2025-03-06"), QStringLiteral("2025-03-06"));
+    for (int i = 0; i < kAsks; ++i)
+        QCOMPARE(call(QStringLiteral("/v18/http/get_records"), unreadableDay).status, 500);
+    QCOMPARE(log.count(QStringLiteral("2025-03-06\\.db")), LogRate::kLinesPerSecond);
+    Clock::advance(LogRate::kWindowMs);
+    LogRate::reportDue();
+    QCOMPARE(log.count(QStringLiteral("^\\[log rate\\] %1 lines of .* left out").arg(kAsks - LogRate::kLinesPerSecond)),
+             2);
 }
 
 // Days of a busy machine give an answer far larger than a connection may
