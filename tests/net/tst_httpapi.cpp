@@ -19,6 +19,12 @@
 
 #include <memory>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "core/lograte.h"
 #include "core/main.h"
 #include "core/mainhooks.h"
@@ -221,6 +227,8 @@ private slots:
     void localClock();
     void subscriptionsAndPushes();
     void oversizedBodiesAreRefused();
+    void refusedBodyDrainIsBounded_data();
+    void refusedBodyDrainIsBounded();
     void subscriptionTable();
     void floodedLogStaysWithinItsRate();
 
@@ -906,6 +914,84 @@ void tst_HttpApi::oversizedBodiesAreRefused()
                              .arg(bigPort);
     QCOMPARE(log.count(line), 1);
     QCOMPARE(net->httpApi->reactor()->heldIncomingBytes(), qint64(0));
+}
+
+// After a 413 what the peer still sends is read and dropped only so long
+// (in bytes and in time), as a lingering close does, then the connection is
+// cut: a peer announcing 2,000,000,000 bytes does not keep the server
+// reading them. The peer is one of plain system calls, which goes on
+// sending after the server has shut its side down (a QTcpSocket would take
+// that for the end and close).
+void tst_HttpApi::refusedBodyDrainIsBounded_data()
+{
+    QTest::addColumn<bool>("slow"); // a trickle over the time bound; else a flood
+    QTest::newRow("flood") << false;
+    QTest::newRow("trickle") << true;
+}
+
+void tst_HttpApi::refusedBodyDrainIsBounded()
+{
+    QFETCH(bool, slow);
+    LogWatch log;
+    // Only the drain's own bound may end it (no idle limit on the wall clock).
+    Clock::setFrozen(true);
+    const auto restoreClock = qScopeGuard([]() { Clock::reset(); });
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    const auto closeFd = qScopeGuard([fd]() { ::close(fd); });
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    // Waits up to timeoutMs for `events`; false when they did not come.
+    const auto ready = [fd](short events, int timeoutMs) {
+        pollfd p{fd, events, 0};
+        return ::poll(&p, 1, timeoutMs) == 1 && (p.revents & (events | POLLERR | POLLHUP)) != 0;
+    };
+    // Sends all of data; false when the connection refuses it.
+    const auto sendAll = [fd, &ready](const QByteArray& data) {
+        for (qint64 done = 0; done < data.size();) {
+            if (!ready(POLLOUT, 10000))
+                return false;
+            const ssize_t n = ::send(fd, data.constData() + done, size_t(data.size() - done), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
+    };
+    QVERIFY(sendAll("POST /v18/http/get_product_infos HTTP/1.1\r\nUser-Agent: huge\r\nContent-Type: "
+                    "application/json\r\nContent-Length: 2000000000\r\n\r\n{\"pad\":\""));
+    QByteArray got;
+    char buf[4096];
+    while (!got.contains("\r\n\r\n{") && ready(POLLIN, 10000)) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        got.append(buf, int(n));
+    }
+    QVERIFY2(got.startsWith("HTTP/1.1 413 Payload Too Large\r\n"), got.constData());
+
+    const QByteArray chunk(64 * 1024, 'p');
+    // What the server takes beyond its bound waits in the socket buffers of
+    // both ends: a few MiB.
+    constexpr qint64 kMost = 64LL * 1024 * 1024;
+    qint64 sent = 0;
+    if (slow) {
+        QVERIFY(sendAll(chunk));
+        sent += chunk.size();
+        Clock::advanceMonotonic(Session::kDrainMs);
+    }
+    while (sent < kMost && sendAll(chunk))
+        sent += chunk.size();
+    QVERIFY2(sent < kMost, qPrintable(QStringLiteral("%1 bytes taken after the 413").arg(sent)));
+    // Cut at the bound it met: the trickle by time, well before its bytes.
+    static const QRegularExpression cut(QStringLiteral("cut: after its refusal the peer sent (\\d+) bytes more$"));
+    QString line;
+    QTRY_VERIFY_WITH_TIMEOUT(!(line = log.lines().filter(cut).value(0)).isEmpty(), kWaitMs);
+    const qint64 drained = cut.match(line).captured(1).toLongLong();
+    QVERIFY2(slow ? drained < Session::kMaxDrainBytes : drained > Session::kMaxDrainBytes, qPrintable(line));
 }
 
 // Connections each sending 20 bodies that are not JSON and a request for a
