@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 
+#include "core/lograte.h"
 #include "core/main.h"
 #include "core/mainhooks.h"
 #include "net/apihooks.h"
@@ -338,7 +339,9 @@ void HttpApiServer::httpapi__get_records(const CTask_FormData& request)
     }
     std::shared_ptr<const OwnedFile> file = recordFiles->make(answerDir());
     if (!file) {
-        qWarning() << "record answer: no file can be made in" << answerDir();
+        static LogRate rate("record answer: no file can be made");
+        if (rate.admit(peerText(QHostAddress(request.duplex_addr), request.duplex_port)))
+            qWarning() << "record answer: no file can be made in" << answerDir();
         callback_immediately(request, 500, QString::fromUtf8(kRecordsFailedText));
         return;
     }
@@ -366,7 +369,11 @@ void HttpApiServer::httpapi__get_records(const CTask_FormData& request)
             ok = ok && out.error() == QFileDevice::NoError;
             if (!ok && end == RecordAnswerEnd::Written) {
                 end = RecordAnswerEnd::Failed;
-                qWarning() << "record answer could not be written:" << file->path() << out.errorString();
+                // A day that could not be read is told where it was read.
+                static LogRate rate("record answer could not be written");
+                if (out.error() != QFileDevice::NoError &&
+                    rate.admit(peerText(QHostAddress(request.duplex_addr), request.duplex_port)))
+                    qWarning() << "record answer could not be written:" << file->path() << out.errorString();
             }
             std::shared_ptr<const OwnedFile> done = ok ? file : nullptr;
             QMetaObject::invokeMethod(
@@ -386,9 +393,11 @@ void HttpApiServer::sendRecordAnswer(const CTask_FormData& request, RecordAnswer
     if (end == RecordAnswerEnd::Failed) {
         callback_immediately(request, 500, QString::fromUtf8(kRecordsFailedText));
     } else if (end == RecordAnswerEnd::OverBudget) {
-        qWarning() << "record answer for"
-                   << qPrintable(peerText(QHostAddress(request.duplex_addr), request.duplex_port))
-                   << "refused: the record answers' bytes on disk over their budget";
+        const QString peer = peerText(QHostAddress(request.duplex_addr), request.duplex_port);
+        static LogRate rate("record answer refused: over the budget on disk");
+        if (rate.admit(peer))
+            qWarning() << "record answer for" << qPrintable(peer)
+                       << "refused: the record answers' bytes on disk over their budget";
         callback_immediately(request, 503, QString());
     } else if (end == RecordAnswerEnd::Written) {
         // The reply of the JSON kind, its body from the file: the same head

@@ -59,7 +59,7 @@ void ResStatisticsParam::init(QString groupName, int detectCount)
     mDayHours.morningsStart = dayStartHour();
     mDatabase = std::make_unique<ResStatisticsDatabase>(liveDay());
     QJsonObject json;
-    mDatabase->loadCountFromJson(ResStatisticsDatabase::kLiveFile, json, ResStatisticsDatabase::kGuiConnection);
+    mDatabase->loadLiveDay(json);
     mThread = std::make_unique<QThread>();
     mThread->setObjectName(QStringLiteral("statistics database"));
     mDatabase->moveToThread(mThread.get());

@@ -148,7 +148,8 @@ void CameraManager::restoreSnDatabase()
     mRestored = true;
     DbRecovery::reportDamaged(kFile, gaLanStr[160][gLan]);
     CameraBoxes::warn(gaLanStr[160][gLan]);
-    DbRecovery::restoreFromSpareAndRestart(QStringLiteral("./paraGroup/default/") + kFile, kFile);
+    DbRecovery::restoreFromSpareAndRestart(QStringLiteral("./paraGroup/default/") + kFile, kFile,
+                                           {QStringLiteral("sysparam")});
 }
 
 void CameraManager::loadCameraSN()

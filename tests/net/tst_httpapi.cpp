@@ -21,6 +21,12 @@
 #include <tuple>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "core/lograte.h"
 #include "core/main.h"
 #include "core/mainhooks.h"
@@ -188,6 +194,8 @@ private slots:
     void detectedPicture();
     void records();
     void recordsOfBusyDays();
+    void recordsOfEveryLayout();
+    void recordRefusalsStayWithinTheirRate();
     void recordsWithinTheirBudgetOnDisk();
     void recordWriterStopsWhenItsPeerLeaves();
     void clearCounters();
@@ -196,6 +204,8 @@ private slots:
     void localClockNotSet();
     void subscriptionsAndPushes();
     void oversizedBodiesAreRefused();
+    void refusedBodyDrainIsBounded_data();
+    void refusedBodyDrainIsBounded();
     void subscriptionTable();
     void unreachableSubscribersHoldUpNoOne();
     void pushesWaitingInAllStayBounded();
@@ -547,6 +557,103 @@ void tst_HttpApi::records()
         const Answer a = call(QStringLiteral("/v18/http/get_records"), body);
         QCOMPARE(a.result().value(QStringLiteral("errorstring")).toString(), QStringLiteral("错误的时间格式"));
     }
+}
+
+// Day files of an older installation lack the columns "recordtype" and
+// "accountName": their rows are answered all the same (an empty type, which
+// no type filter matches), and the file is read as it is. A day whose file
+// is there but cannot be read makes the answer an error, never a 200
+// without that day.
+void tst_HttpApi::recordsOfEveryLayout()
+{
+    QDir().mkpath(QStringLiteral("RECORD"));
+    const QString older = QStringLiteral("RECORD/2024-06-01.db");
+    {
+        TestDb db(older);
+        db.exec(QStringLiteral("CREATE TABLE RECORD (recordtime, recordpassword, remarks)"));
+        db.exec(QStringLiteral("INSERT INTO RECORD VALUES ('08.00.00', 'operator', 'old one')"));
+        db.exec(QStringLiteral("INSERT INTO RECORD VALUES ('09.00.00', 'admin', 'old two')"));
+    }
+    {
+        TestDb db(QStringLiteral("RECORD/2024-06-02.db"));
+        db.exec(QStringLiteral("CREATE TABLE RECORD (recordtime TEXT, recordpassword TEXT, remarks TEXT, recordtype "
+                               "TEXT, accountName TEXT)"));
+        db.exec(QStringLiteral("INSERT INTO RECORD VALUES ('10.00.00', 'admin', 'new', 'set', 'a')"));
+    }
+    const auto cleanUp = qScopeGuard([] {
+        for (const char* day : {"2024-06-01", "2024-06-02", "2024-06-03"})
+            QFile::remove(QStringLiteral("RECORD/%1.db").arg(QLatin1String(day)));
+    });
+    QFile olderFile(older);
+    QVERIFY(olderFile.open(QIODevice::ReadOnly));
+    const QByteArray olderBytes = olderFile.readAll();
+    olderFile.close();
+    const QByteArray window = R"("datetime_start": "2024-06-01 00:00:00", "datetime_end": "2024-06-03 23:59:59")";
+
+    const Answer both = call(QStringLiteral("/v18/http/get_records"), "{" + window + "}");
+    QCOMPARE(both.status, 200);
+    QStringList rows;
+    for (const QJsonValue& row : both.result().value(QStringLiteral("record")).toArray()) {
+        QStringList values;
+        for (const QJsonValue& value : row.toArray())
+            values << value.toString();
+        rows << values.join(QLatin1Char('|'));
+    }
+    QCOMPARE(rows, (QStringList{"2024-06-01 08:00:00|operator|old one|", "2024-06-01 09:00:00|admin|old two|",
+                                "2024-06-02 10:00:00|admin|new|set"}));
+    const Answer set = call(QStringLiteral("/v18/http/get_records"), "{" + window + R"(, "recordtype": "set"})");
+    QCOMPARE(set.result().value(QStringLiteral("record")).toArray().size(), 1);
+    const Answer admin = call(QStringLiteral("/v18/http/get_records"), "{" + window + R"(, "operator": "admin"})");
+    QCOMPARE(admin.result().value(QStringLiteral("record")).toArray().size(), 2);
+    QVERIFY(olderFile.open(QIODevice::ReadOnly));
+    QVERIFY(olderFile.readAll() == olderBytes);
+    olderFile.close();
+
+    const QByteArray unreadable[] = {QByteArray("no database at all, ").repeated(200), QByteArray()};
+    for (const QByteArray& content : unreadable) {
+        if (content.isEmpty()) {
+            QFile::remove(QStringLiteral("RECORD/2024-06-03.db"));
+            TestDb db(QStringLiteral("RECORD/2024-06-03.db"));
+            db.exec(QStringLiteral("CREATE TABLE other (a TEXT)"));
+        } else {
+            QVERIFY(TestInstall::writeFile(install->path(QStringLiteral("RECORD/2024-06-03.db")), content));
+        }
+        const Answer failed = call(QStringLiteral("/v18/http/get_records"), "{" + window + "}");
+        QCOMPARE(failed.status, 500);
+        QCOMPARE(failed.json().value(QStringLiteral("msg")).toString(), QStringLiteral("记录查询失败"));
+        QTRY_COMPARE_WITH_TIMEOUT(answerFiles(), QStringList(), kWaitMs);
+    }
+}
+
+// Record requests refused again and again (an answer over what the answers
+// may hold on disk, a day that cannot be read) write a few lines a second
+// and a count of the rest, not a line each.
+void tst_HttpApi::recordRefusalsStayWithinTheirRate()
+{
+    const BusyDays busy;
+    QDir().mkpath(QStringLiteral("RECORD"));
+    QVERIFY(TestInstall::writeFile(install->path(QStringLiteral("RECORD/2025-03-06.db")),
+                                   QByteArray("no database at all, ").repeated(200)));
+    const auto cleanUp = qScopeGuard([] { QFile::remove(QStringLiteral("RECORD/2025-03-06.db")); });
+    const TmpfsDisk disk(answerDir(), 1024 * 1024); // a quarter: less than a day
+    QVERIFY2(disk.isSet(), qPrintable(disk.error()));
+    Clock::setFrozen(true);
+    const auto restoreClock = qScopeGuard([]() { Clock::reset(); });
+    Clock::advance(LogRate::kWindowMs); // a second of its own
+    LogWatch log;
+    constexpr int kAsks = 12;
+    for (int i = 0; i < kAsks; ++i)
+        QCOMPARE(call(QStringLiteral("/v18/http/get_records"), busy.window(busy.days[0], busy.days[0])).status, 503);
+    QCOMPARE(log.count(QStringLiteral("refused: the record answers' bytes on disk over their budget")),
+             LogRate::kLinesPerSecond);
+    const QByteArray unreadableDay = busy.window(QStringLiteral("2025-03-06"), QStringLiteral("2025-03-06"));
+    for (int i = 0; i < kAsks; ++i)
+        QCOMPARE(call(QStringLiteral("/v18/http/get_records"), unreadableDay).status, 500);
+    QCOMPARE(log.count(QStringLiteral("2025-03-06\\.db")), LogRate::kLinesPerSecond);
+    Clock::advance(LogRate::kWindowMs);
+    LogRate::reportDue();
+    QCOMPARE(log.count(QStringLiteral("^\\[log rate\\] %1 lines of .* left out").arg(kAsks - LogRate::kLinesPerSecond)),
+             2);
 }
 
 // Days of a busy machine give an answer far larger than a connection may
@@ -1188,6 +1295,84 @@ void tst_HttpApi::oversizedBodiesAreRefused()
                              .arg(bigPort);
     QCOMPARE(log.count(line), 1);
     QCOMPARE(net->httpApi->reactor()->heldIncomingBytes(), qint64(0));
+}
+
+// After a 413 what the peer still sends is read and dropped only so long
+// (in bytes and in time), as a lingering close does, then the connection is
+// cut: a peer announcing 2,000,000,000 bytes does not keep the server
+// reading them. The peer is one of plain system calls, which goes on
+// sending after the server has shut its side down (a QTcpSocket would take
+// that for the end and close).
+void tst_HttpApi::refusedBodyDrainIsBounded_data()
+{
+    QTest::addColumn<bool>("slow"); // a trickle over the time bound; else a flood
+    QTest::newRow("flood") << false;
+    QTest::newRow("trickle") << true;
+}
+
+void tst_HttpApi::refusedBodyDrainIsBounded()
+{
+    QFETCH(bool, slow);
+    LogWatch log;
+    // Only the drain's own bound may end it (no idle limit on the wall clock).
+    Clock::setFrozen(true);
+    const auto restoreClock = qScopeGuard([]() { Clock::reset(); });
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    const auto closeFd = qScopeGuard([fd]() { ::close(fd); });
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    // Waits up to timeoutMs for `events`; false when they did not come.
+    const auto ready = [fd](short events, int timeoutMs) {
+        pollfd p{fd, events, 0};
+        return ::poll(&p, 1, timeoutMs) == 1 && (p.revents & (events | POLLERR | POLLHUP)) != 0;
+    };
+    // Sends all of data; false when the connection refuses it.
+    const auto sendAll = [fd, &ready](const QByteArray& data) {
+        for (qint64 done = 0; done < data.size();) {
+            if (!ready(POLLOUT, 10000))
+                return false;
+            const ssize_t n = ::send(fd, data.constData() + done, size_t(data.size() - done), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
+    };
+    QVERIFY(sendAll("POST /v18/http/get_product_infos HTTP/1.1\r\nUser-Agent: huge\r\nContent-Type: "
+                    "application/json\r\nContent-Length: 2000000000\r\n\r\n{\"pad\":\""));
+    QByteArray got;
+    char buf[4096];
+    while (!got.contains("\r\n\r\n{") && ready(POLLIN, 10000)) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        got.append(buf, int(n));
+    }
+    QVERIFY2(got.startsWith("HTTP/1.1 413 Payload Too Large\r\n"), got.constData());
+
+    const QByteArray chunk(64 * 1024, 'p');
+    // What the server takes beyond its bound waits in the socket buffers of
+    // both ends: a few MiB.
+    constexpr qint64 kMost = 64LL * 1024 * 1024;
+    qint64 sent = 0;
+    if (slow) {
+        QVERIFY(sendAll(chunk));
+        sent += chunk.size();
+        Clock::advanceMonotonic(Session::kDrainMs);
+    }
+    while (sent < kMost && sendAll(chunk))
+        sent += chunk.size();
+    QVERIFY2(sent < kMost, qPrintable(QStringLiteral("%1 bytes taken after the 413").arg(sent)));
+    // Cut at the bound it met: the trickle by time, well before its bytes.
+    static const QRegularExpression cut(QStringLiteral("cut: after its refusal the peer sent (\\d+) bytes more$"));
+    QString line;
+    QTRY_VERIFY_WITH_TIMEOUT(!(line = log.lines().filter(cut).value(0)).isEmpty(), kWaitMs);
+    const qint64 drained = cut.match(line).captured(1).toLongLong();
+    QVERIFY2(slow ? drained < Session::kMaxDrainBytes : drained > Session::kMaxDrainBytes, qPrintable(line));
 }
 
 // Connections each sending 20 bodies that are not JSON and a request for a

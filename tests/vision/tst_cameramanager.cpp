@@ -6,12 +6,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPluginLoader>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QtTest>
 
 #include "camtestutil.h"
 #include "core/main.h"
+#include "core/userwarning.h"
 #include "dialogwatch.h"
 #include "modalanswerer.h"
 #include "monitor/mojuwizard.h"
@@ -297,25 +299,45 @@ void TestCameraManager::savedOrder()
 void TestCameraManager::missingSnDatabaseIsRestored_data()
 {
     QTest::addColumn<bool>("garbage");
-    QTest::newRow("missing") << false;
-    QTest::newRow("not a database") << true;
+    QTest::addColumn<bool>("spareThere");
+    QTest::newRow("missing") << false << true;
+    QTest::newRow("not a database") << true << true;
+    // Nothing to restore from: no restart, which would find the same.
+    QTest::newRow("missing, spare missing") << false << false;
 }
 
 void TestCameraManager::missingSnDatabaseIsRestored()
 {
     QFETCH(bool, garbage);
+    QFETCH(bool, spareThere);
     TestInstall install;
     QVERIFY(install.isValid());
     QVERIFY(QFile::remove(QStringLiteral("SN.db")));
     if (garbage)
         QVERIFY(TestInstall::writeFile(install.path(QStringLiteral("SN.db")), QByteArray(4096, 'z')));
+    if (!spareThere)
+        QVERIFY(QFile::remove(QStringLiteral("paraGroup/default/SN.db")));
     QVERIFY(writeConfig(realCameras({QStringLiteral("AAAA0001")})));
+    QStringList warned;
+    setUserWarningHandler([&](const QString& text) { warned << text; });
+    auto noHandler = qScopeGuard([] { setUserWarningHandler(nullptr); });
 
     CameraManager* mgr = startManager(install);
     DialogWatch watch;
     ModalAnswerer::answerNext(true);
     mgr->init();
     QCOMPARE(watch.shown, 1);
+    QCOMPARE(serials(mgr->cameras), QStringList{QStringLiteral("AAAA0001")});
+    QVERIFY(mgr->savedSerials.isEmpty());
+    if (!spareThere) {
+        QCOMPARE(CommandRunner::instance().recorded(), QStringList());
+        QCOMPARE(warned.size(), 1);
+        QVERIFY2(warned.first().startsWith(QStringLiteral("SN.db 无法恢复：./paraGroup/default/SN.db missing")),
+                 qPrintable(warned.first()));
+        QVERIFY(!mgr->snDatabase.isOpen());
+        return;
+    }
+    QCOMPARE(warned, QStringList());
     QCOMPARE(CommandRunner::instance().recorded(), (QStringList{QStringLiteral("sync"), QStringLiteral("reboot")}));
     // The spare copy is back in place and read (it saves no order).
     QFile restored(QStringLiteral("SN.db"));
@@ -323,8 +345,6 @@ void TestCameraManager::missingSnDatabaseIsRestored()
     QVERIFY(restored.open(QIODevice::ReadOnly) && spare.open(QIODevice::ReadOnly));
     QCOMPARE(restored.readAll(), spare.readAll());
     QVERIFY(mgr->snDatabase.isOpen());
-    QVERIFY(mgr->savedSerials.isEmpty());
-    QCOMPARE(serials(mgr->cameras), QStringList{QStringLiteral("AAAA0001")});
 }
 
 void TestCameraManager::simulatedFallback()

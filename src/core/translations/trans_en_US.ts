@@ -143,6 +143,17 @@
     </message>
 </context>
 <context>
+    <name>DbRecovery</name>
+    <message>
+        <source>%1 无法恢复：%2
+机器不重启，程序继续运行。
+请腾出磁盘空间或联系供应商。</source>
+        <translation>%1 could not be restored: %2
+The machine does not restart; the program goes on.
+Free disk space or contact the supplier.</translation>
+    </message>
+</context>
+<context>
     <name>ProductAlarmWarnBox</name>
     <message>
         <source>生产已达设定次数，请确认后复位</source>
