@@ -44,8 +44,8 @@
 #   (the images kept on the panel while the stick had room reach it, but
 #   the last 11 queued), nothing is written under the bare mount point
 #   while the stick is out, the copy is written whole.
-# subscribers_gone: 20 registered subscriber addresses that drop every
-#   connection (a dummy interface that answers nothing) and one good
+# subscribers_gone: 20 registered subscriber addresses that answer nothing
+#   (a subnet on a veth pair whose other end holds no address) and one good
 #   subscriber, cycles every 2 s for 150 s: the good subscriber's worst
 #   delay after the cycle's finish (at most the push's 3 s deadline after
 #   its 1 s publication delay), the results it got, descriptors and
@@ -217,6 +217,46 @@ class Board:
 
 # ---------------------------------------------------------------- the monitor
 
+class PanelScreen:
+    """a virtual screen of the panel's size (Xvfb 1920x1080) for one launch:
+    a launch killed in the middle of its talk with the X server leaves
+    nothing behind for the next"""
+
+    def __init__(self, log_path):
+        r, w = os.pipe()
+        self.log = open(log_path, "w")
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1080x24", "-nolisten",
+                                      "tcp"], pass_fds=(w,), stdin=subprocess.DEVNULL, stdout=self.log,
+                                     stderr=subprocess.STDOUT)
+        os.close(w)
+        # Xvfb writes the number and then its line end: the pipe stays open
+        # until both are read, or the second write fails and ends Xvfb.
+        got = b""
+        deadline = time.time() + 20
+        while not got.endswith(b"\n") and time.time() < deadline:
+            ready, _, _ = select.select([r], [], [], max(0.0, deadline - time.time()))
+            chunk = os.read(r, 64) if ready else b""
+            if not chunk:
+                break
+            got += chunk
+        number = got.decode().strip() if got.endswith(b"\n") else ""
+        os.close(r)
+        if not number:
+            self.stop()
+            raise Skip(f"Xvfb could not start a screen of the panel's size (see {log_path})")
+        self.display = ":" + number
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.log.close()
+
+
 class Monitor:
     """one launch of the monitor in the installation; faked clock when
     fake_at (a datetime) is given. kill_at=(path, n) preloads libmm_killat,
@@ -236,6 +276,8 @@ class Monitor:
             env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
             env["ASAN_OPTIONS"] = env["ASAN_OPTIONS"] + ":verify_asan_link_order=0"
         os.makedirs(os.path.join(WORK, "logs"), exist_ok=True)
+        self.screen = PanelScreen(os.path.join(WORK, "logs", f"{tag}.xvfb"))
+        env.update(DISPLAY=self.screen.display, QT_QPA_PLATFORM="xcb")
         self.out_path = os.path.join(WORK, "logs", f"{tag}.out")
         self.out = open(self.out_path, "w")
         self.kill_at = kill_at
@@ -311,6 +353,9 @@ class Monitor:
         return status
 
     def keep_log(self):
+        self.screen.stop()
+        if self.out.closed:
+            return
         self.out.close()
         path = self.log_path()
         if path:
@@ -845,6 +890,8 @@ def seed_stats_day(inst, day, per_camera):
     db = read_only(inst.p("ResStatistics.db"))
     row = db.execute("select value1 from resstatistics where name='statisticsjson'").fetchone()
     db.close()
+    if not row or not row[0]:
+        return [0] * 8
     doc = json.loads(row[0])
     doc["date"] = day
     added = [0] * 8
@@ -1068,7 +1115,8 @@ def kill_sweep(n=40):
                         box_seen = True
                         figures["warnings at start"] += 1
                         judge_restore(row, mon, restored, whole, "stopped at a warning")
-                        subprocess.run(["xdotool", "key", "Return"], capture_output=True)
+                        subprocess.run(["xdotool", "key", "Return"], capture_output=True,
+                                       env=dict(os.environ, DISPLAY=mon.screen.display))
                 if watcher is not None:
                     hit = next((e for e in watcher.events(0.05) if matches(*e)), None)
                     if hit:
@@ -1448,10 +1496,12 @@ def judge_channels(row, inst, cycles, sub, relay):
 def subscribers_gone(gone=20, seconds=150):
     row = "subscribers_gone"
     inst = Install("subscribers_gone")
-    # Addresses on a dummy interface: connection attempts to them go out and
-    # nothing ever answers, as to subscriber PCs switched off.
-    for step in (["link", "add", "mmgone0", "type", "dummy"], ["addr", "add", "10.77.0.1/24", "dev", "mmgone0"],
-                 ["link", "set", "mmgone0", "up"]):
+    # Addresses of a subnet on a veth pair whose other end holds none: the
+    # address lookups go out and nothing ever answers, as on a network whose
+    # subscriber PCs are switched off.
+    for step in (["link", "add", "mmgone0", "type", "veth", "peer", "name", "mmgone1"],
+                 ["addr", "add", "10.77.0.1/24", "dev", "mmgone0"], ["link", "set", "mmgone0", "up"],
+                 ["link", "set", "mmgone1", "up"]):
         out = subprocess.run(["ip"] + step, capture_output=True, text=True)
         if out.returncode != 0 and "exists" not in out.stderr:
             raise Skip(f"ip {' '.join(step)}: {out.stderr.strip()}")
@@ -1518,9 +1568,156 @@ def subscribers_gone(gone=20, seconds=150):
     return row
 
 
+# ---------------------------------------------------------------- usb_day
+
+STICK_UUID = "FB01-0001"
+
+
+def usb_day(minutes_after=8):
+    row = "usb_day"
+    if os.environ.get("MM_FAULTBENCH_MOUNTS") != "1":
+        raise Skip("needs a mount namespace of its own (unshare --mount), which cannot be made here")
+    if not os.path.exists(FAKETIME_LIB):
+        raise Skip(f"needs libfaketime ({FAKETIME_LIB}) for its midnight")
+    inst = Install("usb_day")
+    inst.set_params(diskSaveImage__isUseDiskSaveImage=1, diskSaveImage__saveImageDays=1, numPicNG=20, numPicOK=20)
+    sysroot = inst.sysroot
+    store = os.path.join(WORK, "usb_day-stick")
+    point = os.path.join(sysroot, "mnt")
+    os.makedirs(store)
+    os.makedirs(point, exist_ok=True)
+    udev = os.path.join(sysroot, "run", "udev", "data")
+    byuuid = os.path.join(sysroot, "dev", "disk", "by-uuid")
+    os.makedirs(udev)
+    os.makedirs(byuuid)
+    os.makedirs(os.path.join(sysroot, "proc"), exist_ok=True)
+    mounts = os.path.join(sysroot, "proc", "mounts")
+
+    def run(*args):
+        out = subprocess.run(list(args), capture_output=True, text=True)
+        if out.returncode != 0:
+            raise Skip(f"{' '.join(args)}: {out.stderr.strip()}")
+
+    def write(path, text):
+        with open(path, "w") as f:
+            f.write(text)
+
+    # The system disk (its partition mounted at "/") and the stick: a 2 MB
+    # tmpfs, bound onto the mapped "/mnt" while plugged.
+    write(os.path.join(udev, "b8:1"), "S:disk/by-uuid/SYS-0001\nE:ID_FS_TYPE=ext4\nE:ID_BUS=ata\n")
+    os.symlink("../../sda1", os.path.join(byuuid, "SYS-0001"))
+    run("mount", "-t", "tmpfs", "-o", "size=2m", "faultbench-stick", store)
+
+    def plug():
+        run("mount", "--bind", store, point)
+        write(mounts, "/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 /mnt vfat rw 0 0\n")
+        write(os.path.join(udev, "b8:17"), f"S:disk/by-uuid/{STICK_UUID}\nE:ID_FS_TYPE=vfat\nE:ID_BUS=usb\n")
+        if not os.path.islink(os.path.join(byuuid, STICK_UUID)):
+            os.symlink("../../sdb1", os.path.join(byuuid, STICK_UUID))
+
+    def pull():
+        os.remove(os.path.join(udev, "b8:17"))
+        os.remove(os.path.join(byuuid, STICK_UUID))
+        write(mounts, "/dev/sda1 / ext4 rw 0 0\n")
+        run("umount", "-l", point)
+
+    def free():
+        st = os.statvfs(store)
+        return st.f_bavail * st.f_frsize
+
+    def stick_files():
+        found = {}
+        for dirpath, _, names in os.walk(store):
+            for n in names:
+                found[os.path.relpath(os.path.join(dirpath, n), store)] = os.path.getsize(os.path.join(dirpath, n))
+        return found
+
+    plug()
+    day = datetime.date.today() + datetime.timedelta(days=2)
+    board = Board(inst, pulse="0:2000:1000")
+    mon = None
+    try:
+        mon = Monitor(inst, "usb_day", datetime.datetime.combine(day, datetime.time(23, 58, 50)))
+        if not mon.wait_up():
+            raise Skip(f"the monitor did not start: {mon.ended_how()}, {mon.warnings()}")
+        midnight = mon.launched + 70  # 23:58:50 + 70 s on the monitor's clock
+        end = midnight + minutes_after * 60
+        pull_at = midnight + minutes_after * 30
+        seen = {}  # panel image (relative to alarmimage) -> (first seen, room on the stick then)
+        full_at = None
+        bare_writes = []
+        pulled = False
+        while time.time() < end and mon.alive():
+            now = time.time()
+            room = free() >= 400 * 1024 and not pulled
+            if full_at is None and free() < 200 * 1024:
+                full_at = now
+            for dirpath, _, names in os.walk(inst.p("alarmimage")):
+                for n in names:
+                    if n.endswith(".jpg"):
+                        key = os.path.relpath(os.path.join(dirpath, n), inst.p("alarmimage"))
+                        seen.setdefault(key, (now, room))
+            if not pulled and now >= pull_at:
+                pull()
+                pulled = True
+                pulled_at = now
+            elif pulled and pulled_at and now >= pulled_at + 20:
+                bare_writes = [os.path.relpath(os.path.join(d, n), point) for d, _, ns in os.walk(point) for n in ns]
+                plug()
+                pulled = False
+                pulled_at = None
+            time.sleep(1)
+        if not mon.alive():
+            fail(row, f"the monitor {mon.ended_how()}: {mon.sanitizer_report()} {mon.warnings()}")
+        files = stick_files()
+        base = f"monitor_{STICK_UUID}/"
+        on_stick = {}
+        for rel in files:
+            if rel.startswith(base) and rel.endswith(".jpg"):
+                parts = rel[len(base):].split("/", 1)
+                if len(parts) == 2:
+                    on_stick[parts[1]] = parts[0]
+        after = day + datetime.timedelta(days=1)
+        tag = after.strftime("%Y-%m-%d")
+        new_day = {k: v for k, v in seen.items() if os.path.basename(k).split("_", 1)[-1].startswith(tag)
+                   or os.path.basename(k).startswith(tag)}
+        missing = sorted(k for k, (t, room) in new_day.items() if room and t < end - 30 and k not in on_stick)
+        reached = sum(1 for k in new_day if k in on_stick)
+        cut = [r for r in files if r.endswith(".jpg") and picture_cut(os.path.join(store, r))]
+        log = mon.log_text()
+        pruned = re.findall(r"removing day folder (\S+)", log)
+        say(f"{row}: stick full {'at ' + f'{full_at - mon.launched:.0f} s after the launch' if full_at else 'never'}"
+            f" (midnight at 70 s); day folders pruned: {[os.path.basename(p) for p in pruned]}; "
+            f"{len(new_day)} images kept on the panel after midnight, {reached} of them on the stick, "
+            f"{len(missing)} kept while the stick had room and not on it; {len(files)} files on the stick; "
+            f"pulled for 20 s at {pull_at - midnight:.0f} s after midnight")
+        if not pruned:
+            fail(row, "no day folder was pruned at midnight with saveImageDays 1")
+        if len(missing) > 11:
+            fail(row, f"{len(missing)} images kept on the panel after midnight while the stick had room never "
+                      f"reached it (at most the 11 the queue holds may wait), e.g. {missing[:3]}")
+        if bare_writes:
+            fail(row, f"written under the bare mount point while the stick was out: {bare_writes[:5]}")
+        if cut:
+            fail(row, f"cut pictures on the stick: {cut[:5]}")
+    finally:
+        if mon:
+            mon.stop()
+        board.stop()
+        subprocess.run(["umount", "-l", point], capture_output=True)
+        leftovers = [os.path.join(d, n) for d, _, ns in os.walk(point) for n in ns]
+        if leftovers:
+            fail(row, f"written under the bare mount point: {leftovers[:5]}")
+        subprocess.run(["umount", "-l", store], capture_output=True)
+    say(f"{row}: the data export during the cycles is not driven here: it is started from the settings panel "
+        f"only")
+    return row
+
+
 # ---------------------------------------------------------------- main
 
-ROWS = {"kill_sweep": kill_sweep, "channel_agreement": channel_agreement, "subscribers_gone": subscribers_gone}
+ROWS = {"kill_sweep": kill_sweep, "channel_agreement": channel_agreement, "usb_day": usb_day,
+        "subscribers_gone": subscribers_gone}
 
 
 def main():

@@ -4,8 +4,9 @@
 # through a day, subscribers that are gone. Runs the rows of faultbench.py
 # (the rows, their checks and their figures are described there) in a
 # network namespace of its own, with a mount namespace of its own where it
-# may have one, on a virtual screen of the panel's size (Xvfb 1920x1080),
-# so the demo's regions lie on the cavities as taught.
+# may have one; each launch of the monitor gets a virtual screen of the
+# panel's size (Xvfb 1920x1080), so the demo's regions lie on the cavities
+# as taught.
 #
 #   tools/faultbench/faultbench.sh <build dir> row [N] [row [N] ...]
 #
@@ -32,7 +33,7 @@
 set -euo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
 ROOT="$(cd "$HERE/../.." && pwd)"
-[ $# -ge 2 ] || { sed -n '8,16p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+[ $# -ge 2 ] || { sed -n '11,16p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 BUILD="$(cd "$1" && pwd)"
 shift
 for p in MoldMonitor mm_layout mm_demo_setup mm_iosim; do
@@ -62,13 +63,10 @@ fi
 ip link set lo up
 # shellcheck source=scripts/lib/started.sh
 . "$ROOT/scripts/lib/started.sh"
-# shellcheck source=scripts/lib/panelscreen.sh
-. "$ROOT/scripts/lib/panelscreen.sh"
 trap stop_started EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 WORK="$(mktemp -d /tmp/mm-faultbench-XXXXXX)"
-start_panel_screen "$WORK/xvfb.log" || exit 2
 status=0
 python3 "$HERE/faultbench.py" --build "$BUILD" --work "$WORK" "$@" || status=$?
 if [ "$status" -ne 0 ] && [ -z "${MM_FAULTBENCH_DROP:-}" ]; then
