@@ -2,22 +2,29 @@
 # The rows of the fault bench: the whole monitor (a demo installation laid
 # out per row from a build, two folder cameras, mm_iosim as the IO board)
 # through a plant's faults. faultbench.sh beside this file makes the
-# namespaces and the panel-sized screen and runs it:
+# namespaces and runs it; every launch of the monitor gets an Xvfb screen of
+# the panel's size (1920x1080) of its own:
 #
 #   tools/faultbench/faultbench.sh <build dir> row [N] [row [N] ...]
 #
 # Each row prints its figures and a line per check that failed (naming what
 # disagreed); the run ends 1 when a check failed, 2 when a row could not run.
+# A row's moments are fixed by MM_FAULTBENCH_SEED (default 83);
+# MM_FAULTBENCH_KINDS=kind,kind,... replaces kill_sweep's mix (its kinds are
+# listed in kill_plan).
 #
 # kill_sweep [N] (default 40): statistics and failure images on, the board
 #   pulsing a cycle every 2.5 s, a client polling get_product_infos and
 #   get_records and clearing the counts now and then. N SIGKILLs, each at a
 #   moment of one of these kinds, in a fixed mix: at random 0.1-20 s after
-#   the launch; at a cycle's end (a failure image or the counter file being
-#   written); inside or just after the minute's statistics save; across a
-#   day change (the clock faked with libfaketime just before midnight or the
-#   morning hour, and just after them while the ended day is put away, some
-#   with the ended day's file already there). After each kill: every SQLite
+#   the launch; at a cycle's end (a failure image being written, found by
+#   inotify; the counter file's swap); inside or just after the minute's
+#   statistics save; across a day change (the clock faked with libfaketime
+#   just before midnight or the morning hour, and just after them, killed at
+#   the swap that follows storing the ended day, some with the ended day's
+#   file already there). A swap is hit exactly by libmm_killat (killat.cpp,
+#   preloaded), which ends the monitor on entering the rename or link that
+#   puts a chosen file in place. After each kill: every SQLite
 #   file passes integrity_check (on a copy, with its journal, as the next
 #   start finds it) and no picture under its final name is cut (a JPEG or
 #   BMP whole by its own markers or header). After each start: the counters
@@ -25,8 +32,10 @@
 #   than the cycles since; no operation-log row is there twice in its day;
 #   the statistics never hold more than the API counted; no temporary file
 #   left by the kill is still there; the start went through (no stop at a
-#   warning, no restart of the machine) when every file was whole. Without
-#   libfaketime the day changes are left out (said so).
+#   warning, no restart of the machine) when every file was whole (a box is
+#   confirmed with the Enter key). Without libfaketime the day changes are
+#   left out (said so). At the end a planned stop (SIGTERM) must end the
+#   monitor with status 0 (in a sanitized build: no leak).
 # channel_agreement [N] (default 60): N cycles of 4 s driven by the bench,
 #   each camera's picture chosen per cycle (empty mould: OK, a part left in
 #   it: NG) and a camera lost and back at several moments of the cycle
@@ -36,14 +45,17 @@
 #   post_detected_info push to a subscriber of the bench and the peer
 #   relay's detectonceinfo agree, every channel lists every camera of the
 #   detection, and a camera that was not examined is listed as failed in
-#   each. Cycles without a loss also agree with the pictures shown.
+#   each. Cycles without a loss also agree with the pictures shown. The
+#   planned stop at the end must end the monitor with status 0.
 # usb_day (needs a mount namespace): the image copy on a 2 MB tmpfs stick,
 #   saveImageDays 1, cycles every 2 s from 23:58:50 (faked clock): full
 #   before midnight, the day folder pruned at midnight, then 8 minutes more
 #   with a pull and a plug. Checks: after the prune the copy writes again
 #   (the images kept on the panel while the stick had room reach it, but
 #   the last 11 queued), nothing is written under the bare mount point
-#   while the stick is out, the copy is written whole.
+#   while the stick is out, the copy is written whole. The data export
+#   while cycles save test images is not driven: it is started from the
+#   settings panel only.
 # subscribers_gone: 20 registered subscriber addresses that answer nothing
 #   (a subnet on a veth pair whose other end holds no address) and one good
 #   subscriber, cycles every 2 s for 150 s: the good subscriber's worst
@@ -260,7 +272,7 @@ class PanelScreen:
 class Monitor:
     """one launch of the monitor in the installation; faked clock when
     fake_at (a datetime) is given. kill_at=(path, n) preloads libmm_killat,
-    which kills it (SIGKILL) on entering the n-th rename onto path,
+    which kills it (SIGKILL) on entering the n-th rename or link onto path,
     before the rename is made: a power loss between two steps of a swap
     that no watcher of the files could hit reliably"""
 
@@ -296,10 +308,10 @@ class Monitor:
         """the rename libmm_killat ended the monitor at, or "" """
         try:
             with open(self.out_path, errors="replace") as f:
-                m = re.search(r"libmm_killat: killed on rename (.*)", f.read())
+                m = re.search(r"libmm_killat: killed on the way from (.*)", f.read())
         except OSError:
             return ""
-        return "rename " + m.group(1) if m else ""
+        return "the swap from " + m.group(1) if m else ""
 
     def log_path(self):
         found = glob.glob(os.path.join(self.inst.log_dir(), f"LOG_*.{self.pid}.log"))
@@ -836,6 +848,9 @@ class CountBook:
         self.unseen = [0] * 8  # increments that may have happened where no answer showed them
         self.last = None  # (time, values) last answer seen
         self.seen = 0  # answers taken so far
+        self.seeded = [0] * 8  # counts the bench put into statistics files of its own
+        self.kill_at = None  # time of the last kill
+        self.clear_pending = None  # time a clear was asked that had no answer at the kill
 
     def take(self, answers, cleared, launched):
         """the answers of one run, in order"""
@@ -937,8 +952,8 @@ def next_time(vt, hh, mm, ss):
     return t if t >= vt else t + datetime.timedelta(days=1)
 
 
-# Kinds of kill made by libmm_killat at a rename (see Monitor): the file
-# (relative to the installation) and which rename onto it. Onto the live
+# Kinds of kill made by libmm_killat at a swap (see Monitor): the file
+# (relative to the installation) and which rename or link onto it. Onto the live
 # operation log or statistics file, the first rename of a start that puts a
 # day away is the swap of its fresh file: the day is stored under its date
 # (moved, or added to a file of that date) and the live file not yet reset.
@@ -982,7 +997,6 @@ def kill_sweep(n=40):
     plan = kill_plan(n, faked)
     vt = datetime.datetime.combine(datetime.date.today() + datetime.timedelta(days=2), datetime.time(10, 0))
     book = CountBook()
-    seeded = [0] * 8
     reported = set()
     figures = {"kills": 0, "by kind": {}, "launches": 0, "restarts asked": 0, "warnings at start": 0,
                "cut pictures": 0, "temporary files left": 0, "damaged databases": 0}
@@ -1014,8 +1028,7 @@ def kill_sweep(n=40):
                     pass
             elif kind == "morning_merge_seeded" and os.path.exists(inst.p("ResStatistics.db")):
                 added = seed_stats_day(inst, (vt - datetime.timedelta(days=1)).strftime("%Y-%m-%d"), 3)
-                seeded = [a + b for a, b in zip(seeded, added)]
-                book.seeded = seeded
+                book.seeded = [a + b for a, b in zip(book.seeded, added)]
             left_before = temp_files(inst)
             poller.record_day = (fake or datetime.datetime.now()).strftime("%Y-%m-%d")
 
@@ -1166,7 +1179,7 @@ def kill_sweep(n=40):
             f"warning); {figures['cut pictures']} cut pictures, {figures['temporary files left']} temporary "
             f"files left after a start, {figures['damaged databases']} databases not whole after a kill")
         say(f"{row}: the API counted per camera {book.counted[:2]} (+ at most {book.unseen[:2]} unseen), "
-            f"the bench seeded {seeded[:2]}; statistics files now {stats_summary(inst)}; "
+            f"the bench seeded {book.seeded[:2]}; statistics files now {stats_summary(inst)}; "
             f"{poller.records_asked} record answers, {poller.records_failed} failed; "
             f"{len(poller.cleared)} clears")
     finally:
@@ -1204,11 +1217,14 @@ def start_checks(row, inst, mon, book, poller, left_before, figures, reported):
     answer before the kill, the logs' rows and counts, temporary files"""
     answers, clear_pending, cleared = poller.snapshot()
     first = next(((t, v) for t, v in answers if t > mon.launched), None)
-    if first and book.last is not None and getattr(book, "kill_at", None):
+    if first and book.last is not None and book.kill_at:
         t_a, before = book.last
         t_b, after = first
         slack = pulses_between(t_a, t_b)
-        pending = getattr(book, "clear_pending", None)
+        # A clear asked after that answer (answered or cut by the kill) may
+        # have gone through.
+        pending = book.clear_pending or \
+            next((sent for sent, _ in cleared if sent > t_a), None)
         for key, was in before.items():
             now = after.get(key)
             if now is None:
@@ -1239,9 +1255,8 @@ def start_checks(row, inst, mon, book, poller, left_before, figures, reported):
     files = stats_counts(inst)
     for _, (day, counts) in files.items():
         total = [a + b for a, b in zip(total, counts)]
-    seeded = getattr(book, "seeded", [0] * 8)
     for c in range(2):
-        bound = book.counted[c] + book.unseen[c] + seeded[c]
+        bound = book.counted[c] + book.unseen[c] + book.seeded[c]
         if total[c] > bound and ("stats", c, total[c]) not in reported:
             reported.add(("stats", c, total[c]))
             fail(row, f"{mon.tag}: the statistics hold {total[c]} results of camera {c + 1}, more than the "

@@ -1,8 +1,10 @@
 // libmm_killat: preloaded into the monitor by the fault bench (faultbench.py),
-// it ends the process with SIGKILL on entering the n-th rename onto one given
-// file, before the rename is made: a power loss between two steps of a swap
-// (the data of a day stored elsewhere or a file written beside, and the file
-// not yet replaced), a moment that no watcher of the files can hit reliably.
+// it ends the process with SIGKILL on entering the n-th rename or link onto
+// one given file, before it is made: a power loss between two steps of a
+// swap (the data of a day stored elsewhere or a file written beside, and the
+// file not yet replaced), a moment that no watcher of the files can hit
+// reliably. Links count because QSaveFile puts a file in place by linking
+// an unnamed temporary file where none was there before.
 //
 //   LD_PRELOAD=libmm_killat.so MM_KILL_AT=<absolute path> [MM_KILL_AT_COUNT=n]
 //
@@ -60,7 +62,7 @@ void maybeKill(const char* from, int toDir, const char* to)
     const char* count = std::getenv("MM_KILL_AT_COUNT");
     const int n = count ? std::atoi(count) : 1;
     if (gSeen.fetch_add(1) + 1 == n) {
-        std::fprintf(stderr, "libmm_killat: killed on rename %s -> %s\n", from, to);
+        std::fprintf(stderr, "libmm_killat: killed on the way from %s to %s\n", from, to);
         std::fflush(stderr);
         raise(SIGKILL);
     }
@@ -91,5 +93,19 @@ extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* t
 {
     maybeKill(from, toDir, to);
     static auto real = next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    return real ? real(fromDir, from, toDir, to, flags) : (errno = ENOSYS, -1);
+}
+
+extern "C" int link(const char* from, const char* to)
+{
+    maybeKill(from, AT_FDCWD, to);
+    static auto real = next<int (*)(const char*, const char*)>("link");
+    return real ? real(from, to) : (errno = ENOSYS, -1);
+}
+
+extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, int flags)
+{
+    maybeKill(from, toDir, to);
+    static auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
     return real ? real(fromDir, from, toDir, to, flags) : (errno = ENOSYS, -1);
 }
