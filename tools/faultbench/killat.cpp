@@ -3,8 +3,11 @@
 // one given file, before it is made: a power loss between two steps of a
 // swap (the data of a day stored elsewhere or a file written beside, and the
 // file not yet replaced), a moment that no watcher of the files can hit
-// reliably. Links count because QSaveFile puts a file in place by linking
-// an unnamed temporary file where none was there before.
+// reliably. A link counts where it puts the file in place: QSaveFile links
+// its unnamed temporary file where no file of the name is there, and tries
+// that first elsewhere too, then links it beside under a temporary name
+// and renames that over the file; the link that cannot go through is not
+// counted, so the kill comes at the rename with the temporary file there.
 //
 //   LD_PRELOAD=libmm_killat.so MM_KILL_AT=<absolute path> [MM_KILL_AT_COUNT=n]
 //
@@ -19,6 +22,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -68,6 +72,13 @@ void maybeKill(const char* from, int toDir, const char* to)
     }
 }
 
+// Whether a file of that name is there (a link onto it would fail).
+bool exists(int dir, const char* path)
+{
+    struct stat st;
+    return path && fstatat(dir, path, &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 template <typename F> F next(const char* name)
 {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
@@ -98,14 +109,16 @@ extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* t
 
 extern "C" int link(const char* from, const char* to)
 {
-    maybeKill(from, AT_FDCWD, to);
+    if (!exists(AT_FDCWD, to))
+        maybeKill(from, AT_FDCWD, to);
     static auto real = next<int (*)(const char*, const char*)>("link");
     return real ? real(from, to) : (errno = ENOSYS, -1);
 }
 
 extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, int flags)
 {
-    maybeKill(from, toDir, to);
+    if (!exists(toDir, to))
+        maybeKill(from, toDir, to);
     static auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
     return real ? real(fromDir, from, toDir, to, flags) : (errno = ENOSYS, -1);
 }
