@@ -279,6 +279,7 @@ class Monitor:
     def __init__(self, inst, tag, fake_at=None, kill_at=None):
         self.inst = inst
         self.tag = tag
+        self.fake_at = fake_at
         env = sanitizer_env(os.environ.copy())
         env.update(MM_SYSROOT=inst.sysroot, MM_DEMO="1",
                    QT_QPA_PLATFORM_PLUGIN_PATH="/opt/Qt5.15.7/plugins/platforms")
@@ -839,43 +840,66 @@ def pulses_between(t0, t1):
 
 
 class CountBook:
-    """what the API answered, across every run: the increments it showed
-    (an upper bound of what the statistics may hold) and the last answer
-    before each kill"""
+    """what the API answered, across every run: the increments it showed per
+    statistics day (an upper bound of what the statistics of that day may
+    hold) and the last answer before each kill"""
+
+    MORNING = 8  # the statistics day begins at this hour (the demo's setting)
 
     def __init__(self):
-        self.counted = [0] * 8
-        self.unseen = [0] * 8  # increments that may have happened where no answer showed them
-        self.last = None  # (time, values) last answer seen
+        self.counted = {}  # statistics day -> [per camera] increments the answers showed
+        self.unseen = {}  # statistics day -> [per camera] increments that may have happened unseen
+        self.seeded = {}  # statistics day -> [per camera] counts the bench put into files of its own
+        self.last = None  # (time, values, statistics day) of the last answer seen
         self.seen = 0  # answers taken so far
-        self.seeded = [0] * 8  # counts the bench put into statistics files of its own
         self.kill_at = None  # time of the last kill
         self.clear_pending = None  # time a clear was asked that had no answer at the kill
 
-    def take(self, answers, cleared, launched):
-        """the answers of one run, in order"""
+    def day_of(self, t, mon):
+        """the statistics day on the monitor's clock at real time t"""
+        if mon.fake_at is not None:
+            clock = mon.fake_at + datetime.timedelta(seconds=t - mon.launched)
+        else:
+            clock = datetime.datetime.fromtimestamp(t)
+        return (clock - datetime.timedelta(hours=self.MORNING)).strftime("%Y-%m-%d")
+
+    def add(self, book, day, c, n):
+        book.setdefault(day, [0] * 8)[c] += n
+
+    def take(self, answers, cleared, mon):
+        """the answers of one launch, in order"""
         for t, values in answers[self.seen:]:
+            if t < mon.launched:
+                continue
+            day = self.day_of(t, mon)
             if self.last is None:
-                base = {k: 0 for k in values}
-                gap = pulses_between(launched, t) * 2
-                for c in range(8):
-                    self.unseen[c] += gap
+                base, since, last_day = {k: 0 for k in values}, mon.launched, day
             else:
-                base = self.last[1]
-            cleared_since = any(self.last is not None and self.last[0] < a <= t for _, a in cleared) or \
-                any(self.last is not None and self.last[0] < s <= t for s, _ in cleared)
+                base, since, last_day = self.last[1], self.last[0], self.last[2]
+            cleared_since = any(since < a <= t for _, a in cleared) or any(since < s <= t for s, _ in cleared)
             for c in range(8):
                 k = f"all[{c}]"
                 if k not in values:
                     continue
                 now, before = values[k], base.get(k, 0)
-                if cleared_since or now < before:
-                    self.counted[c] += now
-                    self.unseen[c] += pulses_between(self.last[0] if self.last else launched, t) * 2
+                if self.last is None or cleared_since or now < before:
+                    # what happened before the first answer or the clear went unseen
+                    self.add(self.counted, day, c, now)
+                    for d in {day, last_day}:
+                        self.add(self.unseen, d, c, pulses_between(since, t) * 2)
                 else:
-                    self.counted[c] += now - before
-            self.last = (t, values)
+                    self.add(self.counted, day, c, now - before)
+                    if last_day != day:
+                        # across a kill and a day change: the cycles may lie on either side
+                        self.add(self.unseen, last_day, c, now - before)
+            self.last = (t, values, day)
         self.seen = len(answers)
+
+    def bound(self, day, c):
+        return sum(b.get(day, [0] * 8)[c] for b in (self.counted, self.unseen, self.seeded))
+
+    def total(self, book, c):
+        return sum(v[c] for v in book.values())
 
 
 def seed_record_day(inst, day, tag):
@@ -1027,8 +1051,9 @@ def kill_sweep(n=40):
                 except (OSError, IndexError):
                     pass
             elif kind == "morning_merge_seeded" and os.path.exists(inst.p("ResStatistics.db")):
-                added = seed_stats_day(inst, (vt - datetime.timedelta(days=1)).strftime("%Y-%m-%d"), 3)
-                book.seeded = [a + b for a, b in zip(book.seeded, added)]
+                ended = (vt - datetime.timedelta(days=1)).strftime("%Y-%m-%d")
+                for c, n in enumerate(seed_stats_day(inst, ended, 3)):
+                    book.add(book.seeded, ended, c, n)
             left_before = temp_files(inst)
             poller.record_day = (fake or datetime.datetime.now()).strftime("%Y-%m-%d")
 
@@ -1153,7 +1178,7 @@ def kill_sweep(n=40):
                     start_checks(row, inst, mon, book, poller, left_before, figures, reported)
                 status = mon.stop()
                 answers, _, cleared = poller.snapshot()
-                book.take(answers, cleared, mon.launched)
+                book.take(answers, cleared, mon)
                 if status != 0:
                     report = mon.sanitizer_report()
                     fail(row, f"the monitor's planned stop (SIGTERM) ended it with "
@@ -1167,7 +1192,7 @@ def kill_sweep(n=40):
                 say(f"{row}: kill {k} ({kind}{', clock from ' + fake.strftime('%Y-%m-%d %H:%M:%S') if fake else ''}) "
                     f"{kill_delays[-1]:.2f} s after the launch{', ' + event if event else ''}")
                 answers, clear_pending, cleared = poller.snapshot()
-                book.take(answers, cleared, mon.launched)
+                book.take(answers, cleared, mon)
                 book.kill_at = time.time()
                 book.clear_pending = clear_pending
             # What the files hold now, as the next start finds them.
@@ -1178,8 +1203,10 @@ def kill_sweep(n=40):
             f"({figures['restarts asked']} restarts asked, {figures['warnings at start']} starts stopped at a "
             f"warning); {figures['cut pictures']} cut pictures, {figures['temporary files left']} temporary "
             f"files left after a start, {figures['damaged databases']} databases not whole after a kill")
-        say(f"{row}: the API counted per camera {book.counted[:2]} (+ at most {book.unseen[:2]} unseen), "
-            f"the bench seeded {book.seeded[:2]}; statistics files now {stats_summary(inst)}; "
+        say(f"{row}: the API counted per camera {[book.total(book.counted, c) for c in range(2)]} (+ at most "
+            f"{[book.total(book.unseen, c) for c in range(2)]} unseen) over {len(book.counted)} statistics days, "
+            f"the bench seeded {[book.total(book.seeded, c) for c in range(2)]}; statistics files now "
+            f"{stats_summary(inst)}; "
             f"{poller.records_asked} record answers, {poller.records_failed} failed; "
             f"{len(poller.cleared)} clears")
     finally:
@@ -1218,7 +1245,7 @@ def start_checks(row, inst, mon, book, poller, left_before, figures, reported):
     answers, clear_pending, cleared = poller.snapshot()
     first = next(((t, v) for t, v in answers if t > mon.launched), None)
     if first and book.last is not None and book.kill_at:
-        t_a, before = book.last
+        t_a, before, _ = book.last
         t_b, after = first
         slack = pulses_between(t_a, t_b)
         # A clear asked after that answer (answered or cut by the kill) may
@@ -1249,18 +1276,19 @@ def start_checks(row, inst, mon, book, poller, left_before, figures, reported):
             example, where = next(iter(twice.items()))
             fail(row, f"{mon.tag}: the operation log of {day} holds {len(twice)} rows more than once, "
                       f"e.g. {example[0]} \"{example[2]}\" in {where}")
-    # The statistics: never more than the API counted.
-    book.take(answers, cleared, mon.launched)
-    total = [0] * 8
-    files = stats_counts(inst)
-    for _, (day, counts) in files.items():
-        total = [a + b for a, b in zip(total, counts)]
-    for c in range(2):
-        bound = book.counted[c] + book.unseen[c] + book.seeded[c]
-        if total[c] > bound and ("stats", c, total[c]) not in reported:
-            reported.add(("stats", c, total[c]))
-            fail(row, f"{mon.tag}: the statistics hold {total[c]} results of camera {c + 1}, more than the "
-                      f"{bound} the API counted (seeded included): {stats_summary(inst)}")
+    # The statistics: no day holds more than the API counted in it.
+    book.take(answers, cleared, mon)
+    per_day = {}
+    for f, (day, counts) in stats_counts(inst).items():
+        per_day.setdefault(day, ([0] * 8, []))
+        per_day[day] = ([a + b for a, b in zip(per_day[day][0], counts)], per_day[day][1] + [f"{f} {counts[:2]}"])
+    for day, (counts, where) in sorted(per_day.items()):
+        for c in range(2):
+            bound = book.bound(day, c)
+            if counts[c] > bound and ("stats", day, c) not in reported:
+                reported.add(("stats", day, c))
+                fail(row, f"{mon.tag}: the statistics of {day} hold {counts[c]} results of camera {c + 1}, more "
+                          f"than the {bound} the API counted that day (seeded included): {', '.join(where)}")
     # Temporary files the kill left that the start did not take away.
     for path in sorted(left_before & temp_files(inst)):
         if ("temp", path) not in reported:
