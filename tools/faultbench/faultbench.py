@@ -30,7 +30,8 @@
 #   BMP whole by its own markers or header). After each start: the counters
 #   never go back from what the API last answered and never grow by more
 #   than the cycles since; no operation-log row is there twice in its day;
-#   the statistics never hold more than the API counted; no temporary file
+#   no statistics day holds more than the API counted that day (the clock
+#   the monitor ran on names the day; seeded counts added); no temporary file
 #   left by the kill is still there; the start went through (no stop at a
 #   warning, no restart of the machine) when every file was whole (a box is
 #   confirmed with the Enter key). Without libfaketime the day changes are
