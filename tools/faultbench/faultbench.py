@@ -851,6 +851,7 @@ class CountBook:
         self.counted = {}  # statistics day -> [per camera] increments the answers showed
         self.unseen = {}  # statistics day -> [per camera] increments that may have happened unseen
         self.seeded = {}  # statistics day -> [per camera] counts the bench put into files of its own
+        self.live_max = {}  # statistics day -> [per camera] most the running-day file held for it after a kill
         self.last = None  # (time, values, statistics day) of the last answer seen
         self.seen = 0  # answers taken so far
         self.kill_at = None  # time of the last kill
@@ -1197,7 +1198,7 @@ def kill_sweep(n=40):
                 book.kill_at = time.time()
                 book.clear_pending = clear_pending
             # What the files hold now, as the next start finds them.
-            whole = after_kill_checks(row, inst, scratch, k, kind, figures, reported)
+            whole = after_kill_checks(row, inst, scratch, k, kind, figures, reported, book)
             vt = vt + datetime.timedelta(seconds=time.time() - mon.launched + 1)
         say(f"{row}: {figures['kills']} kills {figures['by kind']}; kill moments after the launch "
             f"{min(kill_delays):.1f} to {max(kill_delays):.1f} s; {figures['launches']} launches "
@@ -1283,8 +1284,19 @@ def start_checks(row, inst, mon, book, poller, left_before, figures, reported):
     for f, (day, counts) in stats_counts(inst).items():
         per_day.setdefault(day, ([0] * 8, []))
         per_day[day] = ([a + b for a, b in zip(per_day[day][0], counts)], per_day[day][1] + [f"{f} {counts[:2]}"])
+    live_now = stats_counts(inst).get("ResStatistics.db", ("?", []))[0]
     for day, (counts, where) in sorted(per_day.items()):
         for c in range(2):
+            # A day put away holds what its file was seeded with and what the
+            # running-day file last held for it, once.
+            stored = book.seeded.get(day, [0] * 8)[c] + book.live_max.get(day, [0] * 8)[c]
+            if day != live_now and day in book.live_max and counts[c] > stored and \
+                    ("stored", day, c) not in reported:
+                reported.add(("stored", day, c))
+                fail(row, f"{mon.tag}: the statistics of {day}, put away, hold {counts[c]} results of camera "
+                          f"{c + 1}, more than the {stored} stored for it (the running-day file held "
+                          f"{book.live_max[day][c]} after the last kill before, seeded "
+                          f"{book.seeded.get(day, [0] * 8)[c]}): {', '.join(where)}")
             bound = book.bound(day, c)
             if counts[c] > bound and ("stats", day, c) not in reported:
                 reported.add(("stats", day, c))
@@ -1299,9 +1311,13 @@ def start_checks(row, inst, mon, book, poller, left_before, figures, reported):
                       f"the start")
 
 
-def after_kill_checks(row, inst, scratch, k, kind, figures, reported):
-    """with the monitor ended: databases and pictures; returns
-    {database relative to the installation: whether it is whole}"""
+def after_kill_checks(row, inst, scratch, k, kind, figures, reported, book):
+    """with the monitor ended: databases and pictures, and what the
+    running-day statistics file holds; returns {database relative to the
+    installation: whether it is whole}"""
+    day, counts = stats_counts(inst).get("ResStatistics.db", ("?", [0] * 8))
+    if re.match(r"\d{4}-\d\d-\d\d$", day):
+        book.live_max[day] = [max(a, b) for a, b in zip(book.live_max.get(day, [0] * 8), counts)]
     whole = {}
     for path in databases(inst):
         why = integrity(path, scratch)
