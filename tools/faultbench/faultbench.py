@@ -852,6 +852,7 @@ class CountBook:
         self.unseen = {}  # statistics day -> [per camera] increments that may have happened unseen
         self.seeded = {}  # statistics day -> [per camera] counts the bench put into files of its own
         self.live_max = {}  # statistics day -> [per camera] most the running-day file held for it after a kill
+        self.since = {}  # statistics day -> [per camera] increments (seen or not) since the last kill's look
         self.last = None  # (time, values, statistics day) of the last answer seen
         self.seen = 0  # answers taken so far
         self.kill_at = None  # time of the last kill
@@ -867,6 +868,8 @@ class CountBook:
 
     def add(self, book, day, c, n):
         book.setdefault(day, [0] * 8)[c] += n
+        if book is self.counted or book is self.unseen:
+            self.since.setdefault(day, [0] * 8)[c] += n
 
     def take(self, answers, cleared, mon):
         """the answers of one launch, in order"""
@@ -1133,6 +1136,9 @@ def kill_sweep(n=40):
                         judge_restore(row, mon, restored, whole, "asked for a restart")
                         mon.keep_log()
                         launch += 1
+                        if fake:
+                            # the monitor's clock goes on from where the restart left it
+                            fake = vt = fake + datetime.timedelta(seconds=time.time() - mon.launched + 1)
                         mon = Monitor(inst, f"kill_sweep-{k:02d}-{kind}-again{launch}", fake, kill_at)
                         figures["launches"] += 1
                         box_seen = False
@@ -1288,15 +1294,17 @@ def start_checks(row, inst, mon, book, poller, left_before, figures, reported):
     for day, (counts, where) in sorted(per_day.items()):
         for c in range(2):
             # A day put away holds what its file was seeded with and what the
-            # running-day file last held for it, once.
-            stored = book.seeded.get(day, [0] * 8)[c] + book.live_max.get(day, [0] * 8)[c]
+            # running-day file last held for it, once, and at most the cycles
+            # counted for it since (a day closed while the monitor ran).
+            stored = book.seeded.get(day, [0] * 8)[c] + book.live_max.get(day, [0] * 8)[c] + \
+                book.since.get(day, [0] * 8)[c]
             if day != live_now and day in book.live_max and counts[c] > stored and \
                     ("stored", day, c) not in reported:
                 reported.add(("stored", day, c))
                 fail(row, f"{mon.tag}: the statistics of {day}, put away, hold {counts[c]} results of camera "
-                          f"{c + 1}, more than the {stored} stored for it (the running-day file held "
-                          f"{book.live_max[day][c]} after the last kill before, seeded "
-                          f"{book.seeded.get(day, [0] * 8)[c]}): {', '.join(where)}")
+                          f"{c + 1}, more than the {stored} it can hold once (the running-day file held "
+                          f"{book.live_max[day][c]} after the last kill, seeded {book.seeded.get(day, [0] * 8)[c]}, "
+                          f"counted since {book.since.get(day, [0] * 8)[c]}): {', '.join(where)}")
             bound = book.bound(day, c)
             if counts[c] > bound and ("stats", day, c) not in reported:
                 reported.add(("stats", day, c))
@@ -1317,7 +1325,10 @@ def after_kill_checks(row, inst, scratch, k, kind, figures, reported, book):
     installation: whether it is whole}"""
     day, counts = stats_counts(inst).get("ResStatistics.db", ("?", [0] * 8))
     if re.match(r"\d{4}-\d\d-\d\d$", day):
+        # What the file holds for its day now covers what was counted for it;
+        # a day the monitor put away meanwhile keeps its count since.
         book.live_max[day] = [max(a, b) for a, b in zip(book.live_max.get(day, [0] * 8), counts)]
+        book.since.pop(day, None)
     whole = {}
     for path in databases(inst):
         why = integrity(path, scratch)
