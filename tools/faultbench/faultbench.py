@@ -238,9 +238,11 @@ class PanelScreen:
     def __init__(self, log_path):
         r, w = os.pipe()
         self.log = open(log_path, "w")
+        # A session of its own: a Ctrl+C to the bench's process group must not
+        # take the screen away from a monitor that is still ending.
         self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1080x24", "-nolisten",
                                       "tcp"], pass_fds=(w,), stdin=subprocess.DEVNULL, stdout=self.log,
-                                     stderr=subprocess.STDOUT)
+                                     stderr=subprocess.STDOUT, start_new_session=True)
         os.close(w)
         # Xvfb writes the number and then its line end: the pipe stays open
         # until both are read, or the second write fails and ends Xvfb.
@@ -1793,6 +1795,15 @@ ROWS = {"kill_sweep": kill_sweep, "channel_agreement": channel_agreement, "usb_d
 
 def main():
     global BUILD, WORK
+    # A TERM or INT (faultbench.sh ending, Ctrl+C) leaves through the rows'
+    # finally blocks, which end what they started; a second one waits for that.
+    def leave(number, _frame):
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
+        sys.exit(128 + number)
+
+    signal.signal(signal.SIGTERM, leave)
+    signal.signal(signal.SIGINT, leave)
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--work", required=True)

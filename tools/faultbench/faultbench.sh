@@ -67,8 +67,12 @@ trap stop_started EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 WORK="$(mktemp -d /tmp/mm-faultbench-XXXXXX)"
+# In the background, so that a TERM or INT reaches the rows (stop_started
+# ends them, and they end the monitor and the board they started).
+python3 "$HERE/faultbench.py" --build "$BUILD" --work "$WORK" "$@" &
+PIDS+=($!)
 status=0
-python3 "$HERE/faultbench.py" --build "$BUILD" --work "$WORK" "$@" || status=$?
+wait "$!" || status=$?
 if [ "$status" -ne 0 ] && [ -z "${MM_FAULTBENCH_DROP:-}" ]; then
   echo "faultbench: the installations and the monitor's logs are kept in $WORK"
   WORK=""
