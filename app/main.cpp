@@ -19,6 +19,17 @@
 #include <cstring>
 #include <sys/io.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define MM_LEAK_CHECK_AT_EXIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MM_LEAK_CHECK_AT_EXIT 1
+#endif
+#endif
+#ifdef MM_LEAK_CHECK_AT_EXIT
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "accounts/accountmanager.h"
 #include "accounts/facelogin.h"
 #include "core/logmanager.h"
@@ -103,10 +114,18 @@ const QStringList kSwappedFiles = {
 
 // The end of every run: the logs written out, then the process ends. The
 // singletons and worker threads are never torn down; nothing they hold is
-// lost, since every database write is committed when it is made.
+// lost, since every database write is committed when it is made. _Exit
+// skips the leak check a sanitized build makes at exit, so it is made here
+// (what the singletons and the running threads hold is still reachable);
+// leaks found make a normal end's status LeakSanitizer's own, 23, while the
+// demo's restart and power-off statuses stay what they are.
 [[noreturn]] void endProcess(int status)
 {
     LogManager::flush();
+#ifdef MM_LEAK_CHECK_AT_EXIT
+    if (__lsan_do_recoverable_leak_check() != 0 && status == 0)
+        status = 23;
+#endif
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(status);

@@ -9,7 +9,7 @@ PACKAGES=(
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5websockets5-dev qttools5-dev qttools5-dev-tools
   libopencv-dev libdlib-dev libgoogle-glog-dev
   libsodium-dev libdlib-data libmodbus-dev iproute2 unzip xz-utils
-  xvfb xauth x11-apps xdotool imagemagick fonts-wqy-microhei curl sqlite3
+  xvfb xauth x11-apps xdotool imagemagick fonts-wqy-microhei curl sqlite3 faketime
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -2,7 +2,9 @@
 # The panel's cost per camera count: makes a Release build of its own (in
 # build-bench/, or the folder named by MM_BUILD_DIR), then for 1, 2 and 8
 # folder cameras lays out a temporary demo installation, starts the real
-# monitor there headless with mm_iosim pulsing the mold-open input (input 0)
+# monitor there on a virtual screen of the panel's size (Xvfb 1920x1080, on
+# which the demo's regions lie on the cavities as taught) with mm_iosim
+# pulsing the mold-open input (input 0)
 # for 1 s every 3 s, lets it cycle, and prints per camera count: the peak
 # resident memory of the monitor (VmHWM), the time from launch to
 # "start-up step 100" and the moulding cycles seen.
@@ -34,7 +36,7 @@ while [ $# -gt 0 ]; do
     --seconds) SECONDS_CYCLING="$2"; shift 2 ;;
     --counts) COUNTS="$2"; shift 2 ;;
     --no-build) BUILD_IT=0; shift ;;
-    -h|--help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "panelbench: unknown argument $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -61,6 +63,8 @@ fi
 
 # shellcheck source=scripts/lib/started.sh
 . "$ROOT/scripts/lib/started.sh"
+# shellcheck source=scripts/lib/panelscreen.sh
+. "$ROOT/scripts/lib/panelscreen.sh"
 trap stop_started EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
@@ -103,9 +107,10 @@ run_once() {
   for i in $(seq 100); do [ -L "$sysroot/dev/ttyS0" ] && break; sleep 0.05; done
   [ -L "$sysroot/dev/ttyS0" ] || { echo "panelbench: mm_iosim did not start ($WORK/iosim.log)" >&2; return 1; }
 
+  start_panel_screen "$WORK/xvfb.log" || return 1
   local start monitor
   start="$EPOCHREALTIME"
-  (cd "$WORK" && MM_SYSROOT="$sysroot" MM_DEMO=1 QT_QPA_PLATFORM=offscreen \
+  (cd "$WORK" && MM_SYSROOT="$sysroot" MM_DEMO=1 \
     QT_QPA_PLATFORM_PLUGIN_PATH=/opt/Qt5.15.7/plugins/platforms \
     exec "${NETNS[@]}" ./MoldMonitor </dev/null >"$WORK/monitor.out" 2>&1) &
   monitor=$!

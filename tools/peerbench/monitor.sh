@@ -2,7 +2,8 @@
 # The whole monitor under the hostile peers of hostile.py: for each row, lays
 # out a demo installation in a temporary folder (two folder cameras cycling,
 # mm_iosim pulsing the mold-open input for 1 s every 3 s), starts the monitor
-# headless in a private network namespace of its own (ip netns add, so its
+# on a virtual screen of the panel's size (Xvfb 1920x1080, so the demo's
+# regions lie on the cavities) in a private network namespace of its own (ip netns add, so its
 # fixed ports meet nothing else), lets it run 40 s, then runs the row inside
 # that namespace against it and ends it. relay_flood switches the peer link
 # on and leaves its relay to the row.
@@ -24,6 +25,8 @@ done
 NS="mm-peerbench-$$"
 # shellcheck source=scripts/lib/started.sh
 . "$HERE/../../scripts/lib/started.sh"
+# shellcheck source=scripts/lib/panelscreen.sh
+. "$HERE/../../scripts/lib/panelscreen.sh"
 cleanup() {
   stop_started
   ip netns del "$NS" 2>/dev/null || true
@@ -48,7 +51,8 @@ for row in "$@"; do
 
   ip netns add "$NS"
   ip netns exec "$NS" ip link set lo up
-  (cd "$WORK" && MM_SYSROOT="$sysroot" MM_DEMO=1 QT_QPA_PLATFORM=offscreen \
+  start_panel_screen "$WORK/xvfb.log"
+  (cd "$WORK" && MM_SYSROOT="$sysroot" MM_DEMO=1 \
     QT_QPA_PLATFORM_PLUGIN_PATH=/opt/Qt5.15.7/plugins/platforms \
     exec ip netns exec "$NS" ./MoldMonitor </dev/null >"$WORK/monitor.out" 2>&1) &
   monitor=$!
