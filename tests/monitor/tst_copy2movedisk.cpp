@@ -408,6 +408,8 @@ void TestCopy2MoveDisk::retryPauseFollowsTheMonotonicClock()
 {
     Clock::setScale(1000);
     Clock::setFrozen(true);
+    // Midday, so the clock set back and forward stays on one day.
+    Clock::advance(QDateTime(QDate(2026, 12, 15), QTime(12, 0)).toMSecsSinceEpoch() - Clock::nowMs());
     queue()->diskInfoChange({disk("AAAA", "/mnt")});
     queue()->start();
     const QString filler = mnt() + QStringLiteral("/filler");
