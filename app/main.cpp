@@ -95,6 +95,13 @@ const QStringList kSwappedFiles = {
     QStringLiteral("PARAM.db"),
     QStringLiteral("SN.db"),
     QStringLiteral("RECORD.db"),
+    // the statistics' running-day file and day files, the operation log's
+    // day files and the new day's file it makes beside, all copied from
+    // their templates
+    QStringLiteral("ResStatistics.db"),
+    QStringLiteral("ResStatistics/*.db"),
+    QStringLiteral("RECORD/*.db"),
+    QStringLiteral("RECORD.db.new"),
     // the list of a parameter-group restore
     QStringLiteral("paraGroup/.restore/.swap"),
     // face pictures of the accounts

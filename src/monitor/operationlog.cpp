@@ -33,12 +33,12 @@ QString today()
 // cannot be put in place restarts nothing (the restart would find the
 // same): the user is told, and the log makes the file at its next check or
 // record that can. The new day's file of a move that was cut off is put in
-// place without a word. Then the connection is opened and its table
-// upgraded; a failure to open is not reported here, every write tries
-// again.
+// place without a word, or removed when RECORD.db is still there. Then the
+// connection is opened and its table upgraded; a failure to open is not
+// reported here, every write tries again.
 void MoJuWizard::openRecordLog()
 {
-    if (!QFileInfo::exists(RecordLog::kFile) && !RecordLog::finishMove()) {
+    if (!RecordLog::finishMove()) {
         const QString text = gaLanStr[135][gLan];
         DbRecovery::reportDamaged(RecordLog::kFile, text);
         if (gpWarnBox) {

@@ -301,8 +301,15 @@ bool RecordLog::writeDate(const QString& date)
 
 bool RecordLog::finishMove()
 {
-    if (QFileInfo::exists(kFile) || !QFileInfo::exists(kNextFile))
+    if (!QFileInfo::exists(kNextFile))
         return QFileInfo::exists(kFile);
+    if (QFileInfo::exists(kFile)) {
+        // Cut before RECORD.db gave way: it holds the rows ("time.txt" names
+        // their day), and the next move makes the new day's file again.
+        if (!QFile::remove(kNextFile))
+            qWarning("%s of a move that was cut off cannot be removed", qPrintable(kNextFile));
+        return true;
+    }
     if (!QFile::rename(kNextFile, kFile))
         return false;
     qWarning("%s: the new day's file of a move that was cut off is put in place", qPrintable(kFile));

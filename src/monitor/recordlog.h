@@ -89,8 +89,9 @@ public:
     bool rotate(const QString& today);
     // A rotate to a new day did not go through and waits.
     bool moveDue() const { return mMoveDue; }
-    // At a start without RECORD.db: the new day's file that a cut move left
-    // beside takes its place. True when RECORD.db is there afterwards.
+    // At a start: the new day's file that a cut move left beside takes
+    // RECORD.db's place when that is missing, and is removed when it is
+    // there. True when RECORD.db is there afterwards.
     static bool finishMove();
 
     // "yyyy-MM-dd" naming a real date.

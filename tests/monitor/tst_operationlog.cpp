@@ -572,8 +572,10 @@ void TestOperationLog::killedMoveKeepsEveryRowOnce()
     QCOMPARE(end, ChildEnd::Killed);
     QCOMPARE(remarksOf(dayFile), kept + live);
 
-    // The next start, as the main window makes it.
+    // The next start, as the main window makes it: nothing of the cut move
+    // is left beside.
     QVERIFY(RecordLog::finishMove());
+    QVERIFY(!QFileInfo::exists(RecordLog::kNextFile));
     {
         RecordLog log;
         log.loadDate(kNextDay);
