@@ -398,7 +398,8 @@ bool RecordLog::rotate(const QString& today)
     }
     qInfo("operation log of %s kept as %s", qPrintable(mDate), qPrintable(dayFile));
     mDate = today;
-    writeDate(today);
+    if (writeDate(today))
+        passMoveSeam(MoveStep::DateWritten);
     tellDate();
     // RECORD.db (emptied by a merge, else moved) gives way to the new file,
     // and a journal of the old one must not roll into it.

@@ -102,8 +102,9 @@ public:
     // Test seam: runs at each step of the daily move (unset: nothing).
     enum class MoveStep
     {
-        DayKept,     // the ended day's rows are in its day file
-        NextFileMade // the new day's file is made from the template
+        DayKept,      // the ended day's rows are in its day file
+        NextFileMade, // the new day's file is made from the template
+        DateWritten   // "time.txt" names the new day; the new file is not in place yet
     };
     static void setMoveSeam(std::function<void(MoveStep)> seam);
 

@@ -26,6 +26,8 @@
 #include "waits.h"
 #include "windowfixture.h"
 
+Q_DECLARE_METATYPE(RecordLog::MoveStep)
+
 namespace {
 
 const QString kDay = QStringLiteral("2026-03-14");
@@ -529,20 +531,24 @@ void TestOperationLog::unwrittenDateFileNeverMisfilesADay()
     QCOMPARE(fileText(RecordLog::kDateFile), kDay);
 }
 
-// The program is killed right after the ended day went to its day file:
-// the next start keeps every row once and finds the new day's file. When
-// the clock was set back to a day kept already, the move adds the live rows
-// to its day file.
+// The program is killed at each step of the daily move: the next start
+// keeps every row once and finds the new day's file. When the clock was set
+// back to a day kept already, the move adds the live rows to its day file.
 void TestOperationLog::killedMoveKeepsEveryRowOnce_data()
 {
     QTest::addColumn<int>("keptRows"); // in the day file before the move; -1: no day file
-    QTest::newRow("added to the day file there") << 4;
-    QTest::newRow("moved") << -1;
+    QTest::addColumn<RecordLog::MoveStep>("step");
+    QTest::newRow("new file made") << -1 << RecordLog::MoveStep::NextFileMade;
+    QTest::newRow("moved") << -1 << RecordLog::MoveStep::DayKept;
+    QTest::newRow("moved, date written") << -1 << RecordLog::MoveStep::DateWritten;
+    QTest::newRow("added to the day file there") << 4 << RecordLog::MoveStep::DayKept;
+    QTest::newRow("added, date written") << 4 << RecordLog::MoveStep::DateWritten;
 }
 
 void TestOperationLog::killedMoveKeepsEveryRowOnce()
 {
     QFETCH(int, keptRows);
+    QFETCH(RecordLog::MoveStep, step);
     const QString dayFile = RecordLog::kDayDir + QStringLiteral("/") + kDay + QStringLiteral(".db");
     QDir().mkpath(RecordLog::kDayDir);
     QStringList kept;
@@ -560,9 +566,9 @@ void TestOperationLog::killedMoveKeepsEveryRowOnce()
             QVERIFY(log.insert(row(live.last())));
         }
     }
-    const ChildEnd end = runInChild([] {
-        RecordLog::setMoveSeam([](RecordLog::MoveStep step) {
-            if (step == RecordLog::MoveStep::DayKept)
+    const ChildEnd end = runInChild([step] {
+        RecordLog::setMoveSeam([step](RecordLog::MoveStep at) {
+            if (at == step)
                 killHere();
         });
         RecordLog log;
@@ -570,7 +576,10 @@ void TestOperationLog::killedMoveKeepsEveryRowOnce()
         log.rotate(kNextDay);
     });
     QCOMPARE(end, ChildEnd::Killed);
-    QCOMPARE(remarksOf(dayFile), kept + live);
+    if (step == RecordLog::MoveStep::NextFileMade)
+        QCOMPARE(remarksOf(RecordLog::kFile), live);
+    else
+        QCOMPARE(remarksOf(dayFile), kept + live);
 
     // The next start, as the main window makes it.
     QVERIFY(RecordLog::finishMove());
@@ -582,6 +591,7 @@ void TestOperationLog::killedMoveKeepsEveryRowOnce()
     }
     QCOMPARE(remarksOf(dayFile), kept + live);
     QCOMPARE(remarksOf(RecordLog::kFile), QStringList{QStringLiteral("next day")});
+    QCOMPARE(fileText(RecordLog::kDateFile), kNextDay);
 }
 
 // The API asks the log which day its open file holds, not the clock: right
