@@ -168,6 +168,7 @@ private slots:
     void windowRecordsAfterMidnightCheckGoToTheNewDay();
     void windowClearsAndFlushes();
     void missingLogIsRestoredThroughTheRecordedCommands();
+    void heldRecordsMakeRoomAtTheirCap();
     void missingLogNotRestoredRestartsNothing_data();
     void missingLogNotRestoredRestartsNothing();
     void fullDiskAtTheMoveLosesNoRecord();
@@ -405,6 +406,34 @@ void TestOperationLog::missingLogIsRestoredThroughTheRecordedCommands()
     // The template is in place, and the window goes on with it until the restart.
     f->win->FLushAll();
     QCOMPARE(remarksOf(RecordLog::kFile), QStringList{QStringLiteral("程序启动，相机数0")});
+}
+
+// Records wait in memory while no file can take them, up to their cap;
+// beyond it a record is lost, and that is logged. Once a file can take them,
+// the next record goes in after all of them, not lost at the cap.
+void TestOperationLog::heldRecordsMakeRoomAtTheirCap()
+{
+    QVERIFY(writeText(RecordLog::kDateFile, kDay.toUtf8()));
+    const QByteArray templ = fileBytes(RecordLog::kTemplate);
+    QVERIFY(QFile::remove(RecordLog::kFile));
+    QVERIFY(QFile::remove(RecordLog::kTemplate)); // nothing to make RECORD.db from
+    RecordLog log;
+    log.loadDate(kDay);
+    QStringList held;
+    for (int i = 0; i < RecordLog::kMaxHeldRows; ++i) {
+        held << QString::number(i);
+        log.insert(row(held.last()));
+    }
+    QCOMPARE(log.heldRows(), RecordLog::kMaxHeldRows);
+    LogWatch watch;
+    QVERIFY(!log.insert(row(QStringLiteral("beyond the cap"))));
+    QCOMPARE(watch.count(QStringLiteral("further ones are lost")), 1);
+
+    QVERIFY(writeText(RecordLog::kTemplate, templ)); // RECORD.db can be made again
+    QVERIFY(log.insert(row(QStringLiteral("next"))));
+    QCOMPARE(log.heldRows(), 0);
+    log.close();
+    QCOMPARE(remarksOf(RecordLog::kFile), held + QStringList{QStringLiteral("next")});
 }
 
 // A missing RECORD.db whose template cannot be copied (a full disk, no
