@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <cstdio>
+#include <utility>
 
 #include "core/dbrecovery.h"
 #include "core/miscfunc.h"
@@ -107,6 +108,11 @@ bool RecordLog::flush()
     return storeHeld();
 }
 
+bool RecordLog::takeHoldBegun()
+{
+    return std::exchange(mHoldBegun, false);
+}
+
 bool RecordLog::clear()
 {
     for (int i = mHeld.size() - 1; i >= 0; --i) {
@@ -173,6 +179,7 @@ bool RecordLog::storeHeld()
     if (!mHeld.isEmpty()) {
         if (!mToldHeld) {
             mToldHeld = true;
+            mHoldBegun = true;
             qWarning("operation log: records wait in memory until they can be stored (%s): %s", qPrintable(why),
                      qPrintable(mHeld.constLast().row.remarks));
         }

@@ -24,6 +24,7 @@
 #include "recordwriterhold.h"
 #include "testdb.h"
 #include "waits.h"
+#include "widgets/warnbox.h"
 #include "windowfixture.h"
 
 Q_DECLARE_METATYPE(RecordLog::MoveStep)
@@ -505,6 +506,9 @@ void TestOperationLog::fullDiskAtTheMoveLosesNoRecord()
         f->win->SlotCheckDate();
         Clock::advance(10 * 1000);
         f->win->InsertRecord(QStringLiteral("while full"), QStringLiteral("run"));
+        // The operator is told that records wait.
+        QVERIFY(gpWarnBox->isVisible());
+        QVERIFY2(gpWarnBox->text().startsWith(QStringLiteral("操作记录暂时无法保存")), qPrintable(gpWarnBox->text()));
     }
     Clock::advance(25 * 1000); // 00:01:15, room again
     f->win->InsertRecord(QStringLiteral("API: 清除计数"), QStringLiteral("API"));

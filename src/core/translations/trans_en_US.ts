@@ -291,6 +291,14 @@ please teach the camera&apos;s template again!</translation>
         <source>以下区域超出相机图像，检测为NG，请在区域设置中修改：</source>
         <translation>These areas reach past the camera picture and are judged NG; change them in the area settings:</translation>
     </message>
+    <message>
+        <source>操作记录暂时无法保存，先存在内存中。
+请腾出磁盘空间：重启或超过%1条后，
+未保存的记录将丢失。</source>
+        <translation>The operation log cannot be stored now; its records wait in memory.
+Free disk space: at a restart, or beyond %1 records,
+the records not stored are lost.</translation>
+    </message>
 </context>
 <context>
     <name>StatisticsWidget</name>
