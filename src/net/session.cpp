@@ -90,7 +90,7 @@ qint64 Session::heldIncomingBytes()
 }
 
 Session::Session(void* reactor, QTcpSocket* socket, int index)
-    : sessionIndex_(index), reactor_(reactor), lastActivityMs_(Clock::nowMs())
+    : sessionIndex_(index), reactor_(reactor), lastActivityMs_(Clock::monotonicMs())
 {
     qRegisterMetaType<SCI_ExecObj_Send>("SCI_ExecObj_Send");
     if (socket) {
@@ -409,7 +409,7 @@ void Session::analyseBuffer_Setup1()
         if (!curRecv_ || curRecv_->getNeedLength() > 0)
             break;
         taskUpdate(QStringLiteral("tskup_finishrecv_timing"));
-        lastActivityMs_ = Clock::nowMs();
+        lastActivityMs_ = Clock::monotonicMs();
         analyseBuffer_Setup2_5();
         if (!self)
             return;
@@ -498,7 +498,7 @@ int Session::SlotSendAction(SCI_ExecObj_Send send)
 
 void Session::onBytesWritten()
 {
-    lastActivityMs_ = Clock::nowMs();
+    lastActivityMs_ = Clock::monotonicMs();
     if (discarding_) {
         shutdownWhenSent();
         return;
@@ -538,7 +538,7 @@ void Session::drainSendQueue()
             overBound = next->overBound;
             if (written == SCI_ExecObj_Send::Written::Streaming) {
                 streaming_ = std::move(next);
-                streamingSinceMs_ = Clock::nowMs();
+                streamingSinceMs_ = Clock::monotonicMs();
                 streamMovedMs_ = streamingSinceMs_;
                 break;
             }

@@ -294,7 +294,7 @@ void TcpReactor::releaseRequest(int sessionIndex)
 void TcpReactor::checkSessions()
 {
     const qint64 limit = idleLimit();
-    const qint64 now = Clock::nowMs();
+    const qint64 now = Clock::monotonicMs();
     for (const QPointer<Session>& s : liveSessions()) {
         if (!s)
             continue;

@@ -27,6 +27,13 @@ namespace {
 
 constexpr qint64 kIdleMs = 30000;
 
+// Time passes on both clocks.
+void letTimePass(qint64 ms)
+{
+    Clock::advance(ms);
+    Clock::advanceMonotonic(ms);
+}
+
 void pump(int ms)
 {
     QElapsedTimer t;
@@ -905,7 +912,7 @@ void TestTcpReactor::clientThatNeverReadsIsHeld()
     QCOMPARE(polite.read(1).size(), 1);
 
     // Nothing moves on the held connection: it goes as idle.
-    Clock::advance(kIdleMs + 1000);
+    Clock::advanceMonotonic(kIdleMs + 1000);
     // (The client itself learns of it only once it has read what was sent.)
     QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("from 127.0.0.1:%1 closed: idle").arg(greedyPort)), 1, kWaitMs);
 }
@@ -1014,7 +1021,7 @@ void TestTcpReactor::idleConnectionsCloseAndMovingOnesStay()
     slow.send(request("/demo/file", "slow"));
     QTRY_VERIFY_WITH_TIMEOUT(slow.s.bytesAvailable() > 0, kWaitMs);
 
-    Clock::advance(20000);
+    Clock::advanceMonotonic(20000);
     asking.send(echoRequest("asking", 10));
     QCOMPARE(asking.read(1).size(), 1);
     // The slow reader takes the whole file now: output moves 20 s in.
@@ -1025,7 +1032,7 @@ void TestTcpReactor::idleConnectionsCloseAndMovingOnesStay()
 
     // 35 s after the start: the silent one goes; the one that asked 15 s ago
     // and the one whose output moved 15 s ago stay.
-    Clock::advance(15000);
+    Clock::advanceMonotonic(15000);
     QVERIFY(silent.waitClosed(20000));
     QCOMPARE(log.count(QStringLiteral("from 127.0.0.1:%1 closed: idle").arg(silentPort)), 1);
     QCOMPARE(asking.s.state(), QAbstractSocket::ConnectedState);
@@ -1033,7 +1040,7 @@ void TestTcpReactor::idleConnectionsCloseAndMovingOnesStay()
     QTRY_COMPARE_WITH_TIMEOUT(service.sessions(), 2, kWaitMs);
 
     // 16 s more: both have been quiet for 31 s.
-    Clock::advance(16000);
+    Clock::advanceMonotonic(16000);
     QVERIFY(asking.waitClosed(20000));
     QVERIFY(slow.waitClosed(20000));
 }
@@ -1071,13 +1078,9 @@ void TestTcpReactor::idleLimitIgnoresASetClock()
 
     Clock::advance(jumpMs);
     Clock::advanceMonotonic(2000);
-    // A connection's last sign of life (Session::lastActivityMs) is still
-    // stamped on the wall clock, which the limit is measured against.
-    QEXPECT_FAIL("clock set back an hour", "connection stamps on the wall clock", Abort);
     QVERIFY(silent.waitClosed(20000));
     // The same sweep closed the silent one and judged the other, which answers.
     asking.send(echoRequest("again", 10));
-    QEXPECT_FAIL("clock set forward an hour", "connection stamps on the wall clock", Abort);
     QCOMPARE(asking.read(1).size(), 1);
 }
 
@@ -1095,7 +1098,7 @@ void TestTcpReactor::fullTableMakesTheOldestIdleGo()
         QVERIFY(clients.back()->connectTo(service.port()));
         ports << clients.back()->s.localPort();
         QTRY_COMPARE_WITH_TIMEOUT(service.sessions(), i + 1, kWaitMs);
-        Clock::advance(1000);
+        Clock::advanceMonotonic(1000);
     }
     // The first has been quiet longest; the second asks something.
     clients[1]->send(echoRequest("second", 10));
@@ -1310,7 +1313,7 @@ void TestTcpReactor::fileSendsHoldUpNoOtherConnection()
 
     // A file may take its time, within its bound: past it H's connection
     // goes, the others stay.
-    Clock::advance(Session::kFileSendMs);
+    letTimePass(Session::kFileSendMs);
     QTRY_COMPARE_WITH_TIMEOUT(
         log.count(QStringLiteral("from 127.0.0.1:%1 closed: file send ran out of time").arg(hPort)), 1, kWaitMs);
     QCOMPARE(log.count(QStringLiteral("closed:")), 1);
@@ -1356,7 +1359,7 @@ void TestTcpReactor::ownedFileStreamsWhileTaken()
         if (got.isEmpty())
             continue;
         p.buf += got;
-        Clock::advance(1000);
+        letTimePass(1000);
         advanced += 1000;
     }
     QVERIFY2(advanced > 2 * Session::kFileSendMs, qPrintable(QString::number(advanced)));
