@@ -272,6 +272,7 @@ private slots:
     void postSyncBounds();
     void postSyncMatchesContainedUuid();
     void clientServiceRoutesResponses();
+    void postAsyncAndSweep_data();
     void postAsyncAndSweep();
     void sessionGoesWithItsSocket();
     void startAndStop();
@@ -555,8 +556,20 @@ void TestTcpReactor::clientServiceRoutesResponses()
     QTRY_COMPARE_WITH_TIMEOUT(client.responses.size(), 2, kWaitMs);
 }
 
+void TestTcpReactor::postAsyncAndSweep_data()
+{
+    QTest::addColumn<qint64>("jumpMs");
+    QTest::newRow("clock left alone") << qint64(0);
+    QTest::newRow("clock set forward a day") << qint64(86400) * 1000;
+    QTest::newRow("clock set back a day") << -qint64(86400) * 1000;
+}
+
+// A task lives 60 s, whatever the system clock is set to meanwhile: a
+// forward jump does not sweep a fresh one (its reply would find no task),
+// a jump back does not keep a stale one.
 void TestTcpReactor::postAsyncAndSweep()
 {
+    QFETCH(qint64, jumpMs);
     ZORBC::TcpServReactor idle;
     CTask_FormData rec;
     rec.url = QStringLiteral("/x");
@@ -564,10 +577,11 @@ void TestTcpReactor::postAsyncAndSweep()
     QVERIFY(idle.post_async(rec)); // no session: nothing sent, still a task
     QVERIFY(idle.isAliveTcpTask(QStringLiteral("lonely")));
     QCOMPARE(idle.getTcpTask(QStringLiteral("lonely")).getValue().url, QStringLiteral("/x"));
-    Clock::advance(59000);
+    Clock::advance(jumpMs);
+    Clock::advanceMonotonic(59000);
     idle.sweepTcpTasks();
     QVERIFY(idle.isAliveTcpTask(QStringLiteral("lonely")));
-    Clock::advance(2000);
+    Clock::advanceMonotonic(2000);
     idle.sweepTcpTasks();
     QVERIFY(!idle.isAliveTcpTask(QStringLiteral("lonely")));
     QVERIFY(idle.remove_TaskFromList(QStringLiteral("lonely")).isEmpty());
