@@ -26,6 +26,7 @@
 #include "core/maininit.h"
 #include "core/parametermanager.h"
 #include "core/publictools.h"
+#include "core/savefile.h"
 #include "core/uifont.h"
 #include "core/wizardpara.h"
 #include "monitor/controlport.h"
@@ -68,6 +69,37 @@ const int kDemoRestartStatus = 40;
 const int kDemoPowerOffStatus = 41;
 
 bool gMainLoopRunning = false;
+
+// The files of the installation our writers swap in whole (QSaveFile,
+// QSettings, writeWhole, ImageFiles::saveWhole), where a killed write can
+// leave its new file under "<name>.XXXXXX": only those are removed at start.
+const QStringList kSwappedFiles = {
+    // settings and counters
+    QStringLiteral("cnt_net/config.json"),
+    QStringLiteral("cnt_net/workspace/count.ini"),
+    QStringLiteral("cnt_net/workspace/subscriber.ini"),
+    QStringLiteral("resstatistics.json"),
+    QStringLiteral("time.txt"),
+    // databases restored from their spare copy
+    QStringLiteral("PARAM.db"),
+    QStringLiteral("SN.db"),
+    QStringLiteral("RECORD.db"),
+    // the list of a parameter-group restore
+    QStringLiteral("paraGroup/.restore/.swap"),
+    // face pictures of the accounts
+    QStringLiteral("account/*.bmp"),
+    // templates, ignore masks and the order the templates were written in
+    QStringLiteral("cammer*/template*.bmp"),
+    QStringLiteral("cammer*/ignorepoint.bmp"),
+    QStringLiteral("cammer*/.writeorder"),
+    // the save mode's test images
+    QStringLiteral("originalimage/cammer*/template*.bmp"),
+    // failure images ("<time>.jpg", "<n>_<time>.jpg") and their write order
+    QStringLiteral("alarmimage/camera*/detect*/OK/[0-9]*.jpg"),
+    QStringLiteral("alarmimage/camera*/detect*/NG/[0-9]*.jpg"),
+    QStringLiteral("alarmimage/camera*/detect*/OK/.writeorder"),
+    QStringLiteral("alarmimage/camera*/detect*/NG/.writeorder"),
+};
 
 // The end of every run: the logs written out, then the process ends. The
 // singletons and worker threads are never torn down; nothing they hold is
@@ -164,6 +196,9 @@ int main(int argc, char** argv)
     // 11. Logging.
     if (!LogManager::__instance)
         LogManager::__instance = new LogManager();
+    //     What a kill left beside the files written beside and swapped in
+    //     (the installation's settings, templates, pictures) goes.
+    removeSwapLeftovers(QStringLiteral("."), kSwappedFiles);
     // 12. Environment check: off the panel's platform, start the network-card
     //     script and give the cameras time to come up.
     if (!isOpen_Env()) {

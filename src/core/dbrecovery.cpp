@@ -1,5 +1,7 @@
 #include "core/dbrecovery.h"
 
+#include <QAtomicInt>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -13,6 +15,7 @@
 #include "core/logmanager.h"
 #include "core/filecopy.h"
 #include "core/savefile.h"
+#include "core/userwarning.h"
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
 
@@ -32,13 +35,6 @@ void noteProblem(const QString& file, const QString& reason, bool busy = false)
         gBusy.insert(file);
     else
         gBusy.remove(file);
-}
-
-// SQLITE_BUSY and SQLITE_LOCKED: another connection holds the file.
-bool isBusyError(const QSqlError& error)
-{
-    const QString code = error.nativeErrorCode();
-    return code == QLatin1String("5") || code == QLatin1String("6");
 }
 
 // The first statement on a fresh connection, asked again while the file is busy.
@@ -71,6 +67,12 @@ bool holdsAny(QSqlQuery& query, const QStringList& tables)
 }
 
 } // namespace
+
+bool isBusyError(const QSqlError& error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("5") || code == QLatin1String("6");
+}
 
 bool openExisting(QSqlDatabase& db, QSqlQuery& query, const QString& connection, const QString& file,
                   const QStringList& tables)
@@ -153,7 +155,7 @@ void reportDamaged(const QString& file, const QString& boxText)
         qWarning("%s", qPrintable(line));
 }
 
-bool restoreFile(const QString& spare, const QString& target, QString* error)
+bool copyFile(const QString& spare, const QString& target, QString* error)
 {
     QString why;
     QFile in(spare);
@@ -181,7 +183,15 @@ bool restoreFile(const QString& spare, const QString& target, QString* error)
             out.cancelWriting();
         }
     }
-    if (!why.isEmpty()) {
+    if (error)
+        *error = why;
+    return why.isEmpty();
+}
+
+bool restoreFile(const QString& spare, const QString& target, QString* error)
+{
+    QString why;
+    if (!copyFile(spare, target, &why)) {
         qWarning("restore of %s from %s failed: %s", qPrintable(target), qPrintable(spare), qPrintable(why));
         if (error)
             *error = why;
@@ -191,6 +201,42 @@ bool restoreFile(const QString& spare, const QString& target, QString* error)
     return true;
 }
 
+bool isUsable(const QString& file, const QStringList& tables, QString* error)
+{
+    static QAtomicInt serial;
+    const QString connection = QStringLiteral("dbrecovery-check-%1").arg(serial.fetchAndAddRelaxed(1));
+    QString why;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+        db.setDatabaseName(QStringLiteral("file:") + QFileInfo(file).absoluteFilePath() + QStringLiteral("?mode=ro"));
+        if (!QFileInfo(file).isFile()) {
+            why = QStringLiteral("missing");
+        } else if (!db.open()) {
+            why = QStringLiteral("cannot be opened: ") + db.lastError().text();
+        } else {
+            QSqlQuery query(db);
+            if (!query.exec(QStringLiteral("select count(*) from sqlite_master")))
+                why = QStringLiteral("cannot be read: ") + query.lastError().text();
+            else if (!tables.isEmpty() && !holdsAny(query, tables))
+                why = QStringLiteral("holds none of its tables (%1)").arg(tables.join(QStringLiteral(", ")));
+            query = QSqlQuery();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (error && !why.isEmpty())
+        *error = QStringLiteral("%1 %2").arg(file, why);
+    return why.isEmpty();
+}
+
+QString notRestoredText(const QString& target, const QString& why)
+{
+    return QCoreApplication::translate("DbRecovery",
+                                       "%1 无法恢复：%2\n机器不重启，程序继续运行。\n请腾出磁盘空间或联系供应商。")
+        .arg(target, why);
+}
+
 void syncAndRestart()
 {
     CommandRunner& runner = CommandRunner::instance();
@@ -198,11 +244,16 @@ void syncAndRestart()
     runner.system(QStringLiteral("reboot"));
 }
 
-bool restoreFromSpareAndRestart(const QString& spare, const QString& target)
+bool restoreFromSpareAndRestart(const QString& spare, const QString& target, const QStringList& tables)
 {
-    const bool restored = restoreFile(spare, target);
+    QString why;
+    if (!isUsable(spare, tables, &why) || !restoreFile(spare, target, &why)) {
+        qCritical("%s not restored (%s): the machine does not restart", qPrintable(target), qPrintable(why));
+        showUserWarning(notRestoredText(target, why));
+        return false;
+    }
     syncAndRestart();
-    return restored;
+    return true;
 }
 
 } // namespace DbRecovery

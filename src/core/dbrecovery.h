@@ -2,9 +2,10 @@
 // The installation's SQLite files that must never be created empty: they
 // are opened on the existing file only, and a file that is missing or
 // cannot be read is restored from its spare copy, after which the machine
-// restarts.
+// restarts; a restore that does not go through restarts nothing.
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,9 @@ QString problem(const QString& file);
 // connection still held it after the wait: the file is no damaged one and
 // is left as it is.
 bool busy(const QString& file);
+// Whether a statement failed only because another connection holds the
+// file (SQLITE_BUSY, SQLITE_LOCKED).
+bool isBusyError(const QSqlError& error);
 
 // Says why the start waits before a recovery box is shown: one line on
 // standard error (the log may not be open yet) and one in the log, naming
@@ -49,13 +53,27 @@ void reportDamaged(const QString& file, const QString& boxText);
 // installation; the result is logged. False (and `error` set) when the
 // spare cannot be read or the copy cannot be written.
 bool restoreFile(const QString& spare, const QString& target, QString* error = nullptr);
+// The same without a word in the log, for a caller that tries again and
+// tells a lasting failure once.
+bool copyFile(const QString& spare, const QString& target, QString* error);
+
+// Whether `file` opens (read only, as it is) as a database holding at
+// least one of `tables` (any, when none are named); else `error` tells why.
+bool isUsable(const QString& file, const QStringList& tables, QString* error);
 
 // "sync" and "reboot" through the command runner (recorded, not run, off
 // the panel).
 void syncAndRestart();
 
-// restoreFile, then syncAndRestart. The caller warns the user first.
-// Returns the result of the restore.
-bool restoreFromSpareAndRestart(const QString& spare, const QString& target);
+// restoreFile, then syncAndRestart. The caller warns the user first. A
+// spare that is no usable database (isUsable with `tables`) is not copied.
+// A restore that did not go through restarts nothing, since the restart
+// would find the same: the failure is logged and the user told which file
+// could not be restored and why (a user warning), and the caller goes on
+// without the file. Returns the result of the restore.
+bool restoreFromSpareAndRestart(const QString& spare, const QString& target, const QStringList& tables = {});
+
+// The user warning of a restore that did not go through.
+QString notRestoredText(const QString& target, const QString& why);
 
 } // namespace DbRecovery

@@ -56,6 +56,15 @@ void writeVersionToJson()
         qWarning().noquote() << "cannot write" << path << why;
 }
 
+int lastCameraCount()
+{
+    QFile in(QStringLiteral("./cnt_net/config.json"));
+    if (!in.open(QIODevice::ReadOnly))
+        return 0;
+    const QJsonDocument doc = QJsonDocument::fromJson(in.readAll());
+    return doc.isObject() ? qMax(0, doc.object().value(QStringLiteral("camcount")).toInt(0)) : 0;
+}
+
 QString funcNumberToQString(int a, int b)
 {
     return QStringLiteral("D%1_T%2").arg(a).arg(b);

@@ -37,6 +37,9 @@ extern const char* const kSoftwareVersion; // "18.14.1.74"
 // other key; a file holding no JSON object is replaced by one with only
 // those two keys. Nothing is written when the file cannot be opened.
 void writeVersionToJson();
+// "camcount" of "cnt_net/config.json": the cameras the last run set up;
+// 0 when the file or the key is missing (a new installation).
+int lastCameraCount();
 // "D<a>_T<b>".
 QString funcNumberToQString(int a, int b);
 // Timing statistics of a measured section; prints the last value.

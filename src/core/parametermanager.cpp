@@ -112,7 +112,8 @@ void ParameterManager::restoreAndRestart()
     releaseDB(); // the file is replaced under this connection
     DbRecovery::reportDamaged(kFile, kFileWarning);
     showUserWarning(kFileWarning);
-    DbRecovery::restoreFromSpareAndRestart(QStringLiteral("./paraGroup/default/") + kFile, kFile);
+    DbRecovery::restoreFromSpareAndRestart(QStringLiteral("./paraGroup/default/") + kFile, kFile,
+                                           {QStringLiteral("sysparam"), QStringLiteral("cameraparam")});
 }
 
 bool ParameterManager::writeDefaultSet(const QString& dbFile, const QString& installDir, QString* error)

@@ -1,5 +1,10 @@
 #include "core/savefile.h"
 
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QtDebug>
+
 namespace {
 
 bool dropCut(QSaveFile& file, QString* error)
@@ -37,4 +42,43 @@ bool writeWhole(const QString& path, const QByteArray& bytes, QString* error, QF
     if (file.write(bytes) != bytes.size())
         return dropCut(file, error);
     return commitWhole(file, error);
+}
+
+int removeSwapLeftovers(const QString& root, const QStringList& swapped)
+{
+    static const QRegularExpression kTemporary(QStringLiteral("\\.[A-Za-z]{6}$"));
+    const QDir::Filters kinds = QDir::NoDotAndDotDot | QDir::Hidden | QDir::CaseSensitive;
+    int removed = 0;
+    for (const QString& pattern : swapped) {
+        QStringList parts = pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (parts.isEmpty())
+            continue;
+        const QString name = parts.takeLast();
+        // The folders the pattern names, one level at a time (no walk below them).
+        QStringList folders{root};
+        for (const QString& part : qAsConst(parts)) {
+            QStringList next;
+            for (const QString& folder : qAsConst(folders)) {
+                const QDir dir(folder);
+                for (const QString& entry : dir.entryList({part}, QDir::Dirs | kinds))
+                    next << dir.filePath(entry);
+            }
+            folders = next;
+        }
+        for (const QString& folder : qAsConst(folders)) {
+            const QDir dir(folder);
+            for (const QString& entry : dir.entryList({name + QStringLiteral(".??????")}, QDir::Files | kinds)) {
+                if (!kTemporary.match(entry).hasMatch())
+                    continue;
+                const QString path = dir.filePath(entry);
+                if (QFile::remove(path)) {
+                    ++removed;
+                    qInfo().noquote() << "removed what a cut write left:" << path;
+                } else {
+                    qWarning().noquote() << "cannot remove what a cut write left:" << path;
+                }
+            }
+        }
+    }
+    return removed;
 }

@@ -10,6 +10,7 @@
 #include <QFileDevice>
 #include <QSaveFile>
 #include <QString>
+#include <QStringList>
 
 // Flushes `file`, then commits it. On any failure the new file is dropped,
 // the file it was to replace is left as it was, `error` (when given) says
@@ -21,3 +22,13 @@ bool commitWhole(QSaveFile& file, QString* error = nullptr);
 // them in only when the disk took every one; otherwise as commitWhole.
 bool writeWhole(const QString& path, const QByteArray& bytes, QString* error = nullptr,
                 QFileDevice::Permissions permissions = {});
+
+// Removes what a killed write left beside a file swapped in whole: the new
+// file "<name>.XXXXXX" (six letters, as QSaveFile and QSettings name it
+// where the file system cannot hold it unnamed) beside a file that
+// `swapped` names. Each entry is a path under `root` of the files one of our
+// writers swaps in, where "*" and "?" stand for part of one name
+// ("cnt_net/config.json", "cammer*/template*.bmp"); nothing outside the
+// folders and names listed goes, however it is named. Called once at start,
+// while nothing else writes; returns how many were removed.
+int removeSwapLeftovers(const QString& root, const QStringList& swapped);

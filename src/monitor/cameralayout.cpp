@@ -63,3 +63,12 @@ ZoomOffset zoomOffset(double offsetX, double offsetY, double oldScale, float new
     z.y = double(float(imageY) - qy * newScale);
     return z;
 }
+
+ZoomOffset keptOnView(ZoomOffset offset, double scale, int width, int height)
+{
+    if (!(scale > 1.0))
+        return ZoomOffset();
+    offset.x = qBound(double(width) * (1.0 - scale), offset.x, 0.0);
+    offset.y = qBound(double(height) * (1.0 - scale), offset.y, 0.0);
+    return offset;
+}

@@ -36,3 +36,8 @@ struct ZoomOffset
 // image - ((image - offset) / old) x new, the quotient rounded to single
 // precision, the product and the difference taken in single precision.
 ZoomOffset zoomOffset(double offsetX, double offsetY, double oldScale, float newScale, int imageX, int imageY);
+
+// The offsets (x, y) of a picture shown at `scale` over a view of width x
+// height, moved as little as needed to keep the picture on the whole view:
+// each between size x (1 - scale) and 0. At a scale of 1 or less, none.
+ZoomOffset keptOnView(ZoomOffset offset, double scale, int width, int height);

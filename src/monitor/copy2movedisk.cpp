@@ -6,6 +6,9 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 #include "core/savefile.h"
 #include "platform/clock.h"
@@ -21,6 +24,54 @@ bool isDayFolder(const QString& name)
 {
     static const QRegularExpression eightDigits(QStringLiteral("^\\d{8}$"));
     return eightDigits.match(name).hasMatch() && QDate::fromString(name, QStringLiteral("yyyyMMdd")).isValid();
+}
+
+// Errors of making a folder that may pass: the disk is full, read-only or
+// failing for now. Anything else (a file in the way, a name the file
+// system refuses, no right to write there) stays.
+bool mayPass(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EROFS:
+    case EIO:
+    case EINTR:
+    case EAGAIN:
+    case ENOMEM:
+    case EBUSY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Makes `folder` and its missing parents below `existing`, which exists;
+// 0, or the errno of the first folder that could not be made.
+int makeFolders(const QString& existing, const QString& folder)
+{
+    QString path = QDir::cleanPath(existing);
+    if (!folder.startsWith(path + QLatin1Char('/')))
+        return EINVAL;
+    const QStringList parts = folder.mid(path.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        path += QLatin1Char('/') + part;
+        const QByteArray local = QFile::encodeName(path);
+        if (::mkdir(local.constData(), 0777) == 0)
+            continue;
+        const int error = errno;
+        struct stat st = {};
+        if (error == EEXIST && ::stat(local.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            continue;
+        return error == EEXIST ? ENOTDIR : error;
+    }
+    return 0;
+}
+
+// The date of the current day, as day folders are named.
+QString currentDay()
+{
+    return Clock::currentDateTime().date().toString(QStringLiteral("yyyyMMdd"));
 }
 
 } // namespace
@@ -100,35 +151,45 @@ void Copy2MoveDisk::add_map_actqueue(QString folder, QString name, QImage image)
         return;
     }
     const QString sub = folder.mid(at + 11);
-    const QString day = Clock::currentDateTime().date().toString(QStringLiteral("yyyyMMdd"));
     const QString local = SysPaths::map(mount);
-    const QString base = local + QStringLiteral("/monitor_") + id + QLatin1Char('/');
-    const QString target = QDir::cleanPath(base + day + QLatin1Char('/') + sub);
+    const QString target = QDir::cleanPath(local + QStringLiteral("/monitor_") + id + QLatin1Char('/') + currentDay() +
+                                           QLatin1Char('/') + sub);
     // A pulled stick's mount point is a folder of the system disk until the
-    // watcher's next table: no folder is made there.
+    // watcher's next table.
     if (!isMountPoint(local)) {
         qInfo().noquote() << "USB disk not mounted on" << mount << ", image not copied:" << name;
         return;
     }
-    if (!QDir(target).exists()) {
-        QDir().mkpath(target);
-        pruneDayFolders(base, day);
-    }
     const QString path = target + QLatin1Char('/') + name + QStringLiteral(".jpg");
     QMutexLocker lock(&mutex);
     if (queue.size() < kMaxQueued)
-        queue.insert(path, image);
+        queue.insert(path, Queued{image, 0});
 }
 
-void Copy2MoveDisk::pruneDayFolders(const QString& base, const QString& today)
+bool Copy2MoveDisk::dayNoLongerKept(const QString& base, const QString& day) const
 {
-    // Only day folders count and go; whatever else a user keeps below the
-    // monitor folder stays. The folder written today is never the one.
+    if (day == currentDay() || QFileInfo::exists(base + day))
+        return false;
     QStringList days;
     for (const QString& name : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
         if (isDayFolder(name))
             days << name;
-    if (days.size() <= daysToKeep || days.first() == today)
+    return days.size() + 1 > daysToKeep && !days.isEmpty() && day < days.first();
+}
+
+void Copy2MoveDisk::pruneDayFolders(const QString& base, const QString& writing, int coming)
+{
+    // Only day folders count and go; whatever else a user keeps below the
+    // monitor folder stays.
+    QStringList days;
+    for (const QString& name : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        if (isDayFolder(name))
+            days << name;
+    if (days.size() + coming <= daysToKeep || days.first() == currentDay() || days.first() == writing)
+        return;
+    // Room for a day still to come goes only from an older one (a clock set
+    // back makes the current day older than those on the disk).
+    if (coming > 0 && days.first() > writing)
         return;
     QDir old(base + days.first());
     qInfo().noquote() << "removing day folder" << old.path();
@@ -140,6 +201,7 @@ void Copy2MoveDisk::writeNext()
 {
     QString path;
     QString mount;
+    QString base;
     QImage image;
     {
         QMutexLocker lock(&mutex);
@@ -147,46 +209,106 @@ void Copy2MoveDisk::writeNext()
             queue.clear();
             return;
         }
-        if (queue.isEmpty() || Clock::nowMs() < retryAtMs)
+        if (queue.isEmpty() || Clock::monotonicMs() < retryAtMs)
             return;
-        auto first = queue.begin();
         mount = SysPaths::map(prepath);
+        base = QDir::cleanPath(mount + QStringLiteral("/monitor_") + deviceId) + QLatin1Char('/');
+        // Of the images that failed least often, the first in path order.
+        auto next = queue.begin();
+        for (auto it = queue.begin(); it != queue.end(); ++it)
+            if (it.value().failures < next.value().failures)
+                next = it;
         // Queued for a disk that is no longer the target: its mount point
         // may be empty or another disk's now.
-        if (!first.key().startsWith(QDir::cleanPath(mount + QStringLiteral("/monitor_") + deviceId) +
-                                    QLatin1Char('/')) ||
-            first.value().isNull()) {
-            queue.erase(first);
+        if (!next.key().startsWith(base) || next.value().image.isNull()) {
+            queue.erase(next);
             return;
         }
-        path = first.key();
-        image = first.value();
+        path = next.key();
+        image = next.value().image;
     }
     // Pulled, and the watcher's table has not come yet: the image waits.
     if (!isMountPoint(mount)) {
         qDebug().noquote() << "USB disk not mounted on" << mount << ", waiting to write" << path;
         return;
     }
-    const bool written = writeImage(path, image, mount);
+    QString why;
+    const Outcome outcome = writeQueued(base, path, image, mount, &why);
     bool tell = false;
     {
         QMutexLocker lock(&mutex);
-        if (written) {
-            auto it = queue.find(path);
-            if (it != queue.end() && it.value().cacheKey() == image.cacheKey())
-                queue.erase(it);
-            failureTold = false;
-            retryAtMs = 0;
-        } else {
-            retryAtMs = Clock::nowMs() + kRetryMs;
+        auto it = queue.find(path);
+        // A newer image queued for the same path meanwhile stays.
+        const bool same = it != queue.end() && it.value().image.cacheKey() == image.cacheKey();
+        if (outcome == Outcome::Failed) {
+            if (same)
+                ++it.value().failures;
+            retryAtMs = Clock::monotonicMs() + kRetryMs;
             tell = !failureTold;
             failureTold = true;
+        } else {
+            if (same)
+                queue.erase(it);
+            if (outcome == Outcome::Written) {
+                failureTold = false;
+                retryAtMs = 0;
+            }
         }
     }
+    if (outcome == Outcome::Unwritable)
+        qWarning().noquote() << "USB copy:" << path << "dropped:" << why;
+    // The disk may be full of the days before: the current day is opened
+    // as its first image would, which prunes the oldest day, so that the
+    // day's images are written even while the queue is full of the day
+    // before's, which then can no longer be.
+    if (outcome == Outcome::Failed && isMountPoint(mount))
+        openDay(base, mount);
     if (tell) {
-        qWarning().noquote() << "could not write" << path << "to the USB disk; kept for a later copy";
+        qWarning().noquote()
+            << QStringLiteral("could not write %1 to the USB disk (%2); kept for a later copy").arg(path, why);
         emit copyFailed();
     }
+}
+
+Copy2MoveDisk::Outcome Copy2MoveDisk::writeQueued(const QString& base, const QString& path, const QImage& image,
+                                                  const QString& mount, QString* why)
+{
+    const QString folder = QFileInfo(path).path();
+    if (!QFileInfo(folder).isDir()) {
+        const QString day = path.mid(base.size()).section(QLatin1Char('/'), 0, 0);
+        if (dayNoLongerKept(base, day)) {
+            *why = QStringLiteral("its day folder is no longer kept (%1 days kept)").arg(int(daysToKeep));
+            return Outcome::Unwritable;
+        }
+        const int error = makeFolders(mount, folder);
+        if (error != 0) {
+            *why = QStringLiteral("cannot make %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(error)));
+            return mayPass(error) ? Outcome::Failed : Outcome::Unwritable;
+        }
+        pruneDayFolders(base, day);
+    }
+    if (!writeImage(path, image, mount)) {
+        *why = QStringLiteral("the disk did not take it");
+        return Outcome::Failed;
+    }
+    return Outcome::Written;
+}
+
+void Copy2MoveDisk::openDay(const QString& base, const QString& mount)
+{
+    const QString day = currentDay();
+    if (QFileInfo(base + day).isDir())
+        return;
+    int error = makeFolders(mount, base + day);
+    if (error == ENOSPC || error == EDQUOT) {
+        // A full FAT stick needs a cluster for the folder: room first.
+        pruneDayFolders(base, day, 1);
+        error = makeFolders(mount, base + day);
+    }
+    if (error == 0)
+        pruneDayFolders(base, day);
+    else
+        qDebug().noquote() << "cannot make" << base + day << ":" << std::strerror(error);
 }
 
 bool Copy2MoveDisk::writeImage(const QString& path, const QImage& image, const QString& mount)

@@ -3,13 +3,24 @@
 // image it has written; a worker on a thread of its own writes one queued
 // image every 50 ms, taking them in the order of their target paths. On
 // the disk the images go below "monitor_<disk uuid>/<yyyyMMdd>/" into the
-// same sub-folders as below "./alarmimage"; the oldest day folders are
-// pruned to the days to keep. The target disk is picked from the USB
-// watcher's table (diskInfoChange). Nothing is written while the target's
-// mount point is not mounted (a pulled stick before the watcher's next
-// table). A write that fails (a full or read-only stick) leaves no file,
-// keeps its image queued for another try after kRetryMs and is told once
-// (copyFailed) until a write succeeds or the target changes.
+// same sub-folders as below "./alarmimage"; the worker makes an image's
+// folder when it writes the image, and each folder it makes prunes the
+// oldest day folder beyond the days to keep. The target disk is picked from
+// the USB watcher's table (diskInfoChange). Nothing is written while the
+// target's mount point is not mounted (a pulled stick before the watcher's
+// next table).
+//
+// A write that fails for a reason that may pass (a full or read-only
+// stick) leaves no file, keeps its image queued and pauses the worker for
+// kRetryMs on the monotonic clock; after the pause the images that failed
+// least often go first, so an image that keeps failing holds up the others
+// for one pause at most; and the current day's folder is made, and prunes,
+// if it is not there yet, so that a disk full of the days before
+// gets its room back at the day change even while the queue is full of
+// images it does not take. The failure is told once (copyFailed) until a
+// write succeeds or the target changes. An image that can never be written
+// (its day folder was pruned, its folder is refused) is dropped with one
+// line in the log.
 //
 // Threads: add_map_actqueue on the image-saving thread, the worker on its
 // own thread, diskInfoChange, start and stop on the GUI thread. The queue,
@@ -47,20 +58,21 @@ public:
     // "alarmimage"), its name without ".jpg" and a copy of the image.
     // Dropped while stopped, without a target disk or with a full queue
     // (11 entries); a second image for the same target replaces the first.
-    // Creating a new target folder prunes the day folders.
+    // Nothing is made on the disk here.
     void add_map_actqueue(QString folder, QString name, QImage image);
-    // One step of the worker: writes the queued image with the smallest
-    // target path, or empties the queue while there is no target disk.
+    // One step of the worker: writes the next queued image (of those that
+    // failed least often, the one with the smallest target path), making
+    // its folder first; or empties the queue while there is no target disk.
     // Images queued for an earlier target are dropped.
     void writeNext();
 
     QString mountPath() const;
     QString diskId() const;
-    // Target paths waiting to be written, in the order they will be.
+    // Target paths waiting to be written, in path order.
     QStringList queuedPaths() const;
 
     static constexpr int kMaxQueued = 11;
-    static constexpr qint64 kRetryMs = 10000; // pause after a failed write
+    static constexpr qint64 kRetryMs = 10000; // pause after a failed write (monotonic clock)
     std::atomic<int> daysToKeep{31};          // dated folders kept on the USB disk
 
 signals:
@@ -78,18 +90,44 @@ public slots:
     void diskInfoChange(QVector<UPanInfo> infos);
 
 private:
+    struct Queued
+    {
+        QImage image;
+        int failures = 0; // failed writes of this image
+    };
+    enum class Outcome
+    {
+        Written,
+        Failed,    // may pass: kept for a later try
+        Unwritable // will not pass: dropped
+    };
+
     Copy2MoveDisk() = default;
-    void pruneDayFolders(const QString& base, const QString& today);
+    // Writes one image below base (the disk's "monitor_<id>/" folder),
+    // making its folder first; *why receives the reason of a failure.
+    Outcome writeQueued(const QString& base, const QString& path, const QImage& image, const QString& mount,
+                        QString* why);
+    // Whether the day folder `day` is gone and, made again, would be the
+    // oldest beyond the days to keep (never the current day).
+    bool dayNoLongerKept(const QString& base, const QString& day) const;
+    // Removes the oldest day folder when there are more than the days to
+    // keep, never the current day's nor `writing` (the day being written);
+    // `coming` day folders still to be made count too.
+    void pruneDayFolders(const QString& base, const QString& writing, int coming = 0);
+    // After a failed write: makes the current day's folder when it is not
+    // there yet and prunes, as its first image would (pruning first when
+    // the disk has no room for the folder).
+    void openDay(const QString& base, const QString& mount);
     // Writes one image whole or not at all; false also when the mount point
     // went while it was written.
     static bool writeImage(const QString& path, const QImage& image, const QString& mount);
 
     std::atomic<bool> stopped{true};
     LoopThread worker;
-    QMap<QString, QImage> queue; // target path -> image
+    QMap<QString, Queued> queue; // target path -> image
     mutable QMutex mutex;        // guards queue, prepath, deviceId, retryAtMs and failureTold
     QString prepath;             // mount path of the target disk, empty without one
     QString deviceId;            // uuid of the target disk
-    qint64 retryAtMs = 0;        // no write before this time after a failed one
+    qint64 retryAtMs = 0;        // no write before this Clock::monotonicMs() after a failed one
     bool failureTold = false;    // copyFailed emitted since the last good write
 };

@@ -3,6 +3,7 @@
 #include <QSettings>
 #include <QVariantList>
 
+#include "core/inifile.h"
 #include "stats/countjson.h"
 
 std::atomic<int> gAllNum[8];
@@ -99,18 +100,15 @@ bool resetCounters(CounterScope scope, const std::function<bool()>& store)
 
 bool writeCounters(QSettings& settings)
 {
-    // A settings object keeps the first error it met for good, so each write
-    // goes through a fresh one; it shares the file's data with the caller's.
-    QSettings file(settings.fileName(), settings.format());
-    file.setValue(QStringLiteral("list_allnum"), listOf(gAllNum));
-    file.setValue(QStringLiteral("list_failnum"), listOf(gFailNum));
-    file.setValue(QStringLiteral("gSyncNGNum"), gSyncNGNum.load());
-    file.setValue(QStringLiteral("list_allcyclenum"), listOf(gAllCycleNum));
-    file.setValue(QStringLiteral("list_failcyclenum"), listOf(gFailCycleNum));
-    file.setValue(QStringLiteral("gSyncNGcycleNum"), gSyncNGCycleNum.load());
-    // Planned power-offs never return to the event loop: write now.
-    file.sync();
-    return file.status() == QSettings::NoError;
+    // Written whole: QSettings would swap in a file the disk took only in
+    // part and report no error. Planned power-offs never return to the
+    // event loop, so this writes now.
+    return writeIniWhole(settings.fileName(), {{QStringLiteral("list_allnum"), listOf(gAllNum)},
+                                               {QStringLiteral("list_failnum"), listOf(gFailNum)},
+                                               {QStringLiteral("gSyncNGNum"), gSyncNGNum.load()},
+                                               {QStringLiteral("list_allcyclenum"), listOf(gAllCycleNum)},
+                                               {QStringLiteral("list_failcyclenum"), listOf(gFailCycleNum)},
+                                               {QStringLiteral("gSyncNGcycleNum"), gSyncNGCycleNum.load()}});
 }
 
 void readCounters(QSettings& settings)

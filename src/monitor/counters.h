@@ -16,8 +16,9 @@ extern std::atomic<int> gFailCycleNum[8]; // cycles with an NG of the camera
 extern std::atomic<int> gSyncNGNum;       // steps with an NG on any camera
 extern std::atomic<int> gSyncNGCycleNum;  // cycles with an NG on any camera
 
-// Writes the six keys of "count.ini" in their order and flushes the file
-// to disk; false when it could not be written.
+// Writes the six keys of "count.ini" to the settings' file, whole, at once
+// (the text QSettings writes, writeIniWhole); false when the disk did not
+// take it all, the file there left as it was.
 bool writeCounters(QSettings& settings);
 // A reset takes the counters of its scope to 0, then runs `store` (which
 // writes them) and answers what it answered. When the reset cannot be

@@ -5,6 +5,11 @@
 
 namespace CycleRules {
 
+int triggerInputs(const WizardPara& p)
+{
+    return p.sysFun == 3 ? kTriggerInputs : 8;
+}
+
 bool opensCycle(const WizardPara& p, int input)
 {
     switch (p.sysFun) {

@@ -9,6 +9,12 @@ class WizardPara;
 
 namespace CycleRules {
 
+// Inputs the tick reads for triggers, from input 0: the eight of machine
+// modes 0 to 2 and, in multi-detection, also input 8 (board input 9), the
+// last one a trigger choice of the IO page names (TriginNo).
+constexpr int kTriggerInputs = 9;
+int triggerInputs(const WizardPara& p);
+
 // Machine modes 0 to 2: input `input` opens a new moulding cycle.
 bool opensCycle(const WizardPara& p, int input);
 

@@ -21,6 +21,17 @@ const char* const kUdevDir = "/run/udev/data/";
 const int kMountWaitMs = 2000;
 const int kMountSettleMs = 300;
 const int kClearMountWaitMs = 200;
+// The SCSI-disk major number (USB sticks and SATA disks): 16 minor numbers
+// per disk, the whole disk's and those of its first 15 partitions.
+const int kSdMajor = 8;
+const int kSdMinorsPerDisk = 16;
+// MMC (eMMC, SD cards): a root there is on no SCSI disk. (A device mapper,
+// RAID or loop root may lie on one, and tells nothing.)
+const int kMmcMajor = 179;
+// The extended major: NVMe partitions, and those of any disk past the
+// minors of its own major (a SCSI disk's 16th partition on): a root there
+// is on no SCSI disk only when it is named as an NVMe or MMC node.
+const int kExtendedMajor = 259;
 
 QString afterLast(const QString& line, QChar sep)
 {
@@ -34,6 +45,19 @@ QString unmapped(const QString& path)
     if (!root.isEmpty() && path.startsWith(root + QLatin1Char('/')))
         return path.mid(root.size());
     return path;
+}
+
+// The device number a udev record file is named by ("b8:17"); false for
+// any other name.
+bool recordNumber(const QString& file, int* major, int* minor)
+{
+    static const QRegularExpression name(QStringLiteral("^b(\\d+):(\\d+)$"));
+    const auto m = name.match(file);
+    if (!m.hasMatch())
+        return false;
+    *major = m.captured(1).toInt();
+    *minor = m.captured(2).toInt();
+    return true;
 }
 
 } // namespace
@@ -51,6 +75,26 @@ void get_device(const QString& name, QString& target, DiskInfoType type)
         return;
     }
     target = unmapped(QDir::cleanPath(link.symLinkTarget()));
+}
+
+QString rootPartition(const QVector<MountEntry>& table)
+{
+    const QString root = rootDevice(table);
+    const QString number = rootDeviceNumber();
+    if (root.isEmpty() || !diskOfPartition(root).isEmpty() || number.isEmpty())
+        return root;
+    QFile record(SysPaths::map(QLatin1String(kUdevDir) + QLatin1Char('b') + number));
+    if (!record.open(QIODevice::ReadOnly))
+        return root;
+    const QString prefix = QStringLiteral("S:disk/by-uuid/");
+    for (const QString& line : QString::fromLocal8Bit(record.readAll()).split(QLatin1Char('\n'))) {
+        if (!line.startsWith(prefix))
+            continue;
+        QString node;
+        get_device(line.mid(prefix.size()), node, DiskByUuid);
+        return node.isEmpty() ? root : node;
+    }
+    return root;
 }
 
 QStringList getMountPointsByUUID(const QString& uuid)
@@ -152,14 +196,20 @@ bool DiskManager::readRecord(const QString& path, UPanInfo* info)
 
 void DiskManager::firstScan()
 {
-    // The system disk is the one whose partition is mounted at "/", with
-    // all its partitions, whatever their file system (an ext4 stick is no
-    // system disk). It counts only when that partition is one of the
-    // records: a root that none of them is (another kind of disk, or a name
-    // such as "/dev/root") tells nothing about them.
+    // The system disk is the one that holds "/", with all its partitions,
+    // whatever their file system (an ext4 stick is no system disk). The
+    // device number of "/" tells it where it is a SCSI disk (its record
+    // files are named by their numbers) or tells that it is none (eMMC;
+    // NVMe, whose major it shares with the far partitions of any disk, only
+    // when "/" is named as an NVMe or MMC node). Otherwise the partition
+    // mounted at "/" counts when it is one of the records; a name such as
+    // "/dev/root" or a mapped device tells nothing about them.
     QVector<MountEntry> mounts;
     readMountTable(&mounts);
-    const QString root = rootDevice(mounts);
+    const QString root = rootPartition(mounts);
+    const QString number = rootDeviceNumber();
+    const int rootMajor = number.section(QLatin1Char(':'), 0, 0).toInt();
+    const int rootMinor = number.section(QLatin1Char(':'), 1, 1).toInt();
     QMap<QString, QString> deviceOfFile;
     for (const QString& file : recordFiles()) {
         UPanInfo rec;
@@ -170,17 +220,41 @@ void DiskManager::firstScan()
         deviceOfFile.insert(file, device);
     }
     systemDisk.clear();
-    if (!root.isEmpty() && std::find(deviceOfFile.cbegin(), deviceOfFile.cend(), root) != deviceOfFile.cend())
+    systemMinors = -1;
+    bool known = false;
+    if (!number.isEmpty() && rootMajor == kSdMajor) {
+        systemMinors = rootMinor / kSdMinorsPerDisk * kSdMinorsPerDisk;
+        for (auto it = deviceOfFile.cbegin(); it != deviceOfFile.cend() && systemDisk.isEmpty(); ++it)
+            if (onSystemDiskByNumber(it.key()))
+                systemDisk = diskOfPartition(it.value());
+        known = true;
+    } else if ((rootMajor == kMmcMajor && !root.startsWith(QLatin1String("/dev/sd"))) ||
+               (rootMajor == kExtendedMajor &&
+                (root.startsWith(QLatin1String("/dev/nvme")) || root.startsWith(QLatin1String("/dev/mmcblk"))))) {
         systemDisk = diskOfPartition(root);
-    // With no system disk known, every record present now is kept away: a
-    // partition of the system disk is never mounted by mistake.
+        known = true;
+    } else if (!root.isEmpty() && std::find(deviceOfFile.cbegin(), deviceOfFile.cend(), root) != deviceOfFile.cend()) {
+        systemDisk = diskOfPartition(root);
+        known = true;
+    }
+    // With no system disk known, every record present now is kept away
+    // until it goes: a partition of the system disk is never mounted by
+    // mistake.
     for (auto it = deviceOfFile.cbegin(); it != deviceOfFile.cend(); ++it)
-        if (systemDisk.isEmpty() || onSystemDisk(it.value()))
+        if (!known || onSystemDiskByNumber(it.key()) || onSystemDisk(it.value()))
             ignoreList << it.key();
-    qInfo().noquote() << "system disk" << systemDisk << "mounted at / from" << root << "ignored udev records"
+    qInfo().noquote() << "system disk" << systemDisk << "mounted at / from" << root << number << "ignored udev records"
                       << ignoreList.join(QLatin1Char(','));
     for (const QString& point : mountPoints())
         clear_mount(point);
+}
+
+bool DiskManager::onSystemDiskByNumber(const QString& file) const
+{
+    int major = 0;
+    int minor = 0;
+    return systemMinors >= 0 && recordNumber(file, &major, &minor) && major == kSdMajor &&
+           minor / kSdMinorsPerDisk * kSdMinorsPerDisk == systemMinors;
 }
 
 bool DiskManager::onSystemDisk(const QString& device) const
@@ -193,8 +267,14 @@ void DiskManager::pollOnce()
     // Present partitions by uuid. A record without its uuid line (a whole
     // disk, or a partition udev has not finished) is read again next pass.
     QMap<QString, UPanInfo> present;
-    for (const QString& file : recordFiles()) {
-        if (ignoreList.contains(file))
+    const QStringList files = recordFiles();
+    // A record kept away is forgotten once it goes: a stick plugged later
+    // may get its name.
+    ignoreList.erase(std::remove_if(ignoreList.begin(), ignoreList.end(),
+                                    [&files](const QString& file) { return !files.contains(file); }),
+                     ignoreList.end());
+    for (const QString& file : files) {
+        if (ignoreList.contains(file) || onSystemDiskByNumber(file))
             continue;
         UPanInfo rec;
         if (!readRecord(udevDir + file, &rec) || rec.uuid.isEmpty())

@@ -3,9 +3,10 @@
 // "b8:*" under "/run/udev/data/" and the links under "/dev/disk/by-uuid/",
 // mounts every partition with a file-system UUID that is not on the system
 // disk on one of the mount points "/mnt", "/mnt0" .. "/mnt3", and keeps the
-// table of mounted partitions. The system disk is the disk of the partition
-// mounted at "/" in the mounts file; none of its partitions is ever
-// mounted, unmounted or listed. Every fixed path goes through SysPaths, every
+// table of mounted partitions. The system disk is the disk that holds "/":
+// told by the device number of "/" (the record files are named by device
+// numbers) or by the partition mounted at "/" in the mounts file; none of
+// its partitions is ever mounted, unmounted or listed. Every fixed path goes through SysPaths, every
 // mount and unmount through CommandRunner with argument lists.
 //
 // Threads: the poller runs on a thread of its own (LoopThread, 50 ms pause)
@@ -21,6 +22,8 @@
 #include <QVector>
 
 #include "platform/loopthread.h"
+
+struct MountEntry;
 
 // One disk partition, passed by value (also through queued signals).
 struct UPanInfo
@@ -46,6 +49,11 @@ enum DiskInfoType
 // path it points to (as the system sees it, not the mapped one) in target.
 // target is left as it was when there is no such entry or it is no link.
 void get_device(const QString& name, QString& target, DiskInfoType type);
+// The partition mounted at "/": the mounts file's name, or, when that names
+// no partition (such as "/dev/root" of a kernel started without an initial
+// RAM disk), the node of the device number of "/", found through its udev
+// record's by-uuid link.
+QString rootPartition(const QVector<MountEntry>& table);
 // Mount points of the file system with that UUID, from "findmnt".
 QStringList getMountPointsByUUID(const QString& uuid);
 // "sudo umount <point>" for each entry; results are logged.
@@ -56,9 +64,9 @@ class DiskManager : public QObject
     Q_OBJECT
 public:
     // First scan: finds the system disk, builds the ignore list of its
-    // records (of every record present, when the partition mounted at "/"
-    // is none of them) and unmounts whatever is mounted on the five mount
-    // points. The table starts empty.
+    // records (of every record present, when nothing tells the system disk;
+    // a record leaves the list once it is gone) and unmounts whatever is
+    // mounted on the five mount points. The table starts empty.
     explicit DiskManager(QObject* parent = nullptr);
     // Stops the poller and waits for its pass under way.
     ~DiskManager() override;
@@ -117,10 +125,13 @@ private:
     void firstScan();
     // True for a device node on the system disk (false while none is known).
     bool onSystemDisk(const QString& device) const;
+    // True for a record file ("b8:2") on the system disk by its number.
+    bool onSystemDiskByNumber(const QString& file) const;
 
     QString udevDir;        // mapped "/run/udev/data/"
     QString systemDisk;     // e.g. "/dev/sda", empty when not known (first scan only writes it)
-    QStringList ignoreList; // record files not read any more (poller only)
+    int systemMinors = -1;  // first minor of the system disk on major 8, -1 when it is none (first scan)
+    QStringList ignoreList; // record files kept away until they go (first scan, then the poller only)
     QVector<UPanInfo> disks;
     mutable QMutex mutex; // guards disks
     LoopThread poller;

@@ -781,7 +781,7 @@ void DrawROIWidget::SlotDeleteAllROI()
         return;
     w->isCopyArea = false;
     CammerWidget* cw = w->camWidgets[w->curCamera];
-    if (!cw || !ask(tx(67)))
+    if (!cw || !cw->editModel || !ask(tx(67)))
         return;
     const int step = qBound(0, w->editDetect, 7);
     cw->editModel->roiCount[step] = 0;
@@ -847,6 +847,13 @@ void DrawROIWidget::AddTemp(int c, int s)
         return;
     if (gSource != 2 && cw->isOK)
         return;
+    // A lost camera's live frame (or one taken before the loss) is not the
+    // mould: refused, as the re-check refuses it, until a frame after the loss.
+    if (gSource == 1 && !cw->frameUsable()) {
+        qInfo("camera %d: no template from a frame before its loss", c + 1);
+        warn(tx(39));
+        return;
+    }
     int slot = -1;
     if (cw->tempCount[s] < gTempNum) {
         for (int n = 0; n < gTempNum; ++n)
@@ -1070,7 +1077,7 @@ void DrawROIWidget::SlotIgnoreAlarmPoint()
 {
     MoJuWizard* w = win();
     const int c = ignoreCamera();
-    if (c < 0 || !ask(tx(113)))
+    if (c < 0 || !w->camWidgets[c]->liveModel || !ask(tx(113)))
         return;
     w->InsertRecord(tx(114).arg(c + 1), QStringLiteral("operate"));
     CammerWidget* cw = w->camWidgets[c];

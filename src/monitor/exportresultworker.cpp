@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include "core/exportwriter.h"
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
 #include "platform/syspaths.h"
@@ -46,25 +47,6 @@ QString lineText(const QByteArray& raw)
     return QString::fromLocal8Bit(line).trimmed();
 }
 
-bool copyTree(const QString& from, const QString& to)
-{
-    if (!QDir().mkpath(to))
-        return false;
-    const QDir source(from);
-    for (const QFileInfo& fi : source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        const QString target = to + QLatin1Char('/') + fi.fileName();
-        if (fi.isDir() && !fi.isSymLink()) {
-            if (!copyTree(fi.absoluteFilePath(), target))
-                return false;
-        } else {
-            QFile::remove(target);
-            if (!QFile::copy(fi.absoluteFilePath(), target))
-                return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 QStringList exportFileList(const QString& dayFolder, const QString& liveFile, QDate from, QDate to, QDate today)
@@ -88,17 +70,6 @@ QString exportProgressText(int total, int done)
 {
     const int percent = total > 0 ? done * 100 / total : 0;
     return ExportResultWorker::tr("生产统计导出中%1%").arg(percent);
-}
-
-bool moveFolder(const QString& from, const QString& to)
-{
-    if (QFileInfo::exists(to) ? false : QDir().rename(from, to))
-        return true;
-    if (!copyTree(from, to)) {
-        qWarning().noquote() << "export: cannot copy" << from << "to" << to;
-        return false;
-    }
-    return QDir(from).removeRecursively();
 }
 
 ExportResultWorker::ExportResultWorker(QObject* parent) : QObject(parent)
@@ -150,21 +121,35 @@ void ExportResultWorker::work(QPair<QString, QString> range, QString mountPoint)
 
     bool ok = exportToHistogram(QLatin1String(kStatisticsExporter), {files.join(QLatin1Char(','))}, -1);
 
-    // Everything the exporter left goes to the disk (what a failed run left
-    // too), below a folder of this export.
-    const QString target = SysPaths::map(mountPoint) + QLatin1Char('/') + stamp;
-    if (mountPoint.isEmpty() || !QDir().mkpath(target)) {
-        qWarning().noquote() << "export: cannot create" << target;
+    // Every report folder the exporter left (what a failed run left too)
+    // goes onto the disk below a folder of this export, and leaves the
+    // panel only once all of them are whole on the disk.
+    const QString mount = SysPaths::map(mountPoint);
+    const QString target = mount + QLatin1Char('/') + stamp;
+    const QDir dayFolder{QLatin1String(kDayFolder)};
+    const QStringList reports = dayFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    ExportWriter writer(mount, afterEachFile);
+    bool copied = !mountPoint.isEmpty() && writer.useFolder(target);
+    for (const QString& name : reports) {
+        if (!copied)
+            break;
+        copied = writer.copyTree(dayFolder.filePath(name), target + QLatin1Char('/') + name);
+    }
+    // Synced while the disk stayed: the folders' entries are on it too.
+    copied = copied && CommandRunner::instance().run(QStringLiteral("sync"), {}).exitCode == 0 &&
+             writer.mounted(QStringLiteral("removing the exported reports"));
+    if (!copied) {
+        writer.removeWritten();
+        qWarning().noquote() << "statistics export to" << mountPoint << "failed; the reports stay in" << kDayFolder;
         ok = false;
     } else {
-        const QDir dayFolder{QLatin1String(kDayFolder)};
-        for (const QString& name : dayFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-            if (!moveFolder(dayFolder.filePath(name), target + QLatin1Char('/') + name))
+        for (const QString& name : reports) {
+            if (!QDir(dayFolder.filePath(name)).removeRecursively()) {
+                qWarning().noquote() << "export: cannot remove the exported report" << dayFolder.filePath(name);
                 ok = false;
+            }
         }
     }
-    if (CommandRunner::instance().run(QStringLiteral("sync"), {}).exitCode != 0)
-        ok = false;
     qInfo("sync finish");
     emit finish(ok);
 }

@@ -2,10 +2,13 @@
 // The statistics export, run on a thread of its own: collects the day files
 // of a date range, runs our exporter program on them (one argument: the
 // paths joined by ","; every output line beginning with "Done" is one file
-// finished), moves every folder the exporter left directly inside
+// finished), copies every folder the exporter left directly inside
 // "./ResStatistics" onto the export disk below "<mount point>/<stamp>"
-// (stamp = start time "yyyy-MM-dd_hh.mm.ss"), syncs and reports the end,
-// with whether everything went through.
+// (stamp = start time "yyyy-MM-dd_hh.mm.ss"), each file only while the
+// disk is mounted (ExportWriter), syncs, and only then removes those
+// folders from the panel; it reports the end with whether everything went
+// through. A failed copy takes off what it wrote and keeps every report
+// folder for the next export.
 //
 // Paths are relative to the working directory (the installation); the
 // mount point is as the system sees it and goes through SysPaths.
@@ -15,6 +18,8 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <utility>
 
 // The exporter program of the installation.
 extern const char* const kStatisticsExporter;
@@ -29,11 +34,6 @@ QStringList exportFileList(const QString& dayFolder, const QString& liveFile, QD
 // (integer division; 0% while nothing is to do).
 QString exportProgressText(int total, int done);
 
-// Moves the folder `from` to `to` (a rename, or a copy and removal across
-// file systems). False when anything could not be moved; `from` is removed
-// only after a complete copy.
-bool moveFolder(const QString& from, const QString& to);
-
 class ExportResultWorker : public QObject
 {
     Q_OBJECT
@@ -43,6 +43,9 @@ public:
     // Runs the exporter, counting its "Done" lines into `done`; true when it
     // started and ended with exit code 0.
     bool exportToHistogram(const QString& program, const QStringList& arguments, int timeoutMs);
+
+    // Runs after each file copied onto the disk (tests pull the disk there).
+    void setAfterEachFile(std::function<void()> hook) { afterEachFile = std::move(hook); }
 
     int totalFiles() const { return total; }
     int doneFiles() const { return done; }
@@ -59,4 +62,5 @@ signals:
 private:
     int total = 0;
     int done = 0;
+    std::function<void()> afterEachFile;
 };

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QStringList>
 
+#include "monitor/diskmanager.h"
 #include "monitor/mounttable.h"
 #include "platform/commandrunner.h"
 #include "platform/syspaths.h"
@@ -37,7 +38,7 @@ QString FindAU()
     QVector<MountEntry> table;
     if (!readMountTable(&table))
         return QString();
-    const QString root = rootDevice(table);
+    const QString root = rootPartition(table);
     QStringList devices;
     QStringList removable;
     for (const QString& line : QString::fromLocal8Bit(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {

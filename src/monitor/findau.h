@@ -4,7 +4,8 @@
 //
 // The disk is picked from "blkid": the first vfat, ntfs or exfat partition
 // that is not on the system disk, the disk of the partition mounted at "/"
-// (which "blkid" must list; otherwise nothing is picked). Whatever is stacked on the export mount point is unmounted,
+// (which "blkid" must list; otherwise nothing is picked; a mount from
+// "/dev/root" is named by the device number of "/"). Whatever is stacked on the export mount point is unmounted,
 // the pick is mounted there, and the mounts file must show it. The watcher's mount points ("/mnt", "/mnt0".."/mnt3")
 // are never touched.
 //

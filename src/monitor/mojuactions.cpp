@@ -314,6 +314,22 @@ void MoJuWizard::lostCamera(int camera)
     LostCamera();
 }
 
+void MoJuWizard::cameraSizeChanged(int camera, QSize was, QSize now)
+{
+    const QString text = tr("%1号相机重新连接后的图像尺寸为%2×%3，不是%4×%5：\n按相机丢失处理，检测为NG。\n"
+                            "请接回原来的相机，或重新启动后重新示教该相机。")
+                             .arg(camera + 1)
+                             .arg(now.width())
+                             .arg(now.height())
+                             .arg(was.width())
+                             .arg(was.height());
+    InsertRecord(text, QStringLiteral("info"));
+    if (!cameraNoticeBox)
+        cameraNoticeBox = new WarnBox(this);
+    cameraNoticeBox->setText(text);
+    cameraNoticeBox->show();
+}
+
 void MoJuWizard::CameraRestart()
 {
     bool all = true;
@@ -321,8 +337,7 @@ void MoJuWizard::CameraRestart()
         CammerWidget* view = camWidgets[c];
         if (!view || view->isWorking)
             continue;
-        view->isWorking = view->camera && view->camera->Reconnect();
-        all = all && view->isWorking;
+        all = view->reconnectOnce() && all;
     }
     if (all) {
         if (gpWarnBox)

@@ -30,6 +30,7 @@
 #include "vision/cammerrecongnize.h"
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
+#include "vision/imagefiles.h"
 #include "widgets/indexbutton.h"
 #include "widgets/warnbox.h"
 
@@ -139,15 +140,16 @@ bool MoJuWizard::isDetectionEnabled(int d) const
 
 void MoJuWizard::connectCycleTimers()
 {
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < CycleRules::kTriggerInputs; ++i) {
         QTimer* t = debounceTimer[i];
         disconnect(t, &QTimer::timeout, nullptr, nullptr);
         connect(t, &QTimer::timeout, this, [this, i] {
             debounceTimer[i]->stop();
             CheckInput(i);
         });
-        connect(delayTimer[i], &QTimer::timeout, this, [this, i] { TimerUp(i); });
     }
+    for (int i = 0; i < 8; ++i)
+        connect(delayTimer[i], &QTimer::timeout, this, [this, i] { TimerUp(i); });
     connect(inputTimeoutTimer, &QTimer::timeout, this, &MoJuWizard::InCheck);
     connect(showTimer, &QTimer::timeout, this, &MoJuWizard::TimerShow);
     connect(outNGTimer, &QTimer::timeout, this, &MoJuWizard::OutTimerOutNG);
@@ -175,7 +177,8 @@ void MoJuWizard::Run()
     if (delayBusy)
         virtualInput = -1;
 
-    for (int i = 0; i < 8; ++i) {
+    const int inputs = CycleRules::triggerInputs(p);
+    for (int i = 0; i < inputs; ++i) {
         if (!gpControlIO->IOInTrigger(i) || delayBusy)
             continue;
         if (productAlarm)
@@ -261,7 +264,7 @@ void MoJuWizard::endTick()
 
 void MoJuWizard::CheckInput(int pos)
 {
-    if (pos >= 0 && pos < 8 && gpControlIO)
+    if (pos >= 0 && pos < CycleRules::kTriggerInputs && gpControlIO)
         latchedInput[pos] = gpControlIO->IOState(0, pos) != 0;
 }
 
@@ -317,7 +320,11 @@ void MoJuWizard::runningBranch(bool delayBusy)
         const int k = manualDetect;
         manualDetect = gDNum;
         const bool enabled = isDetectionEnabled(k) || (pairMode(p) && isDetectionEnabled(k + 2));
-        if (k >= 0 && k < 8 && enabled) {
+        // A snapshot of a detection whose trigger delay counts is taken by
+        // that count-down: the detection runs at its end as the cycle's own
+        // and is counted as such.
+        const bool counting = k >= 0 && k < 8 && delayTimer[k]->isActive();
+        if (k >= 0 && k < 8 && enabled && !counting) {
             cycleKind = 2;
             stampCycleStart();
             if (k == 0)
@@ -327,10 +334,13 @@ void MoJuWizard::runningBranch(bool delayBusy)
             for (auto& row : imageState)
                 row[k] = 1;
             if (p.sysFun == 3) {
-                sequencePos = k;
+                holdCycle(k);
                 setOut(CycleRules::sequenceOutput(k, gDNum), 1);
             }
             TimerUp(k);
+            // An alarm the snapshot raised gives the cycle back at its release.
+            if (p.sysFun == 3 && alarmState != 2)
+                resumeCycle();
             if (alarmState == 2) {
                 if (!p.isNG1OK2 && p.sysFun != 3) {
                     if (k == 1 && !p.isNG1Pulse)
@@ -354,7 +364,8 @@ void MoJuWizard::runningBranch(bool delayBusy)
     if (delayBusy)
         return;
 
-    for (int i = 0; i < 8; ++i) {
+    const int inputs = CycleRules::triggerInputs(p);
+    for (int i = 0; i < inputs; ++i) {
         if (!latchedInput[i] && i != repeatInput && i != virtualInput)
             continue;
         latchedInput[i] = false;
@@ -637,6 +648,9 @@ void MoJuWizard::TimerUp(int index)
         return;
     }
     delayTimer[index]->stop();
+    // The decision judges this detection (also with no camera to run it on).
+    if (p.sysFun == 3)
+        curDetect = index;
     bool allOk = true;
     for (int c = 0; c < numCamera && c < 8; ++c) {
         RunAlgorithm(c, index);
@@ -672,11 +686,13 @@ void MoJuWizard::RunAlgorithm(int camera, int detect)
     // A camera that is lost, or whose frame was taken before its loss, has
     // nothing to be judged on: it is NG, and its frame is neither saved,
     // taken as a template, analysed, shown nor kept as a failure image.
+    // The result channels list it as failed, without regions.
     const bool usable = cw.frameUsable();
     if (!usable) {
         cw.isOK = false;
         if (imageState[camera][detect] == 1)
             imageState[camera][detect] = 0;
+        ZORB_NETMN::getInstance()->storeNotExamined(camera, detect);
     }
 
     if (usable && isSaveMode && cw.rawFrame && cw.imageW > 0) {
@@ -684,13 +700,17 @@ void MoJuWizard::RunAlgorithm(int camera, int detect)
                                  .arg(camera + 1)
                                  .arg(detect + 1)
                                  .arg(Clock::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")));
+        QImage img;
         if (gisColor) {
-            QImage(cw.rawFrame, cw.imageW, cw.imageH, cw.imageW * 4, QImage::Format_RGB32).save(name);
+            img = QImage(cw.rawFrame, cw.imageW, cw.imageH, cw.imageW * 4, QImage::Format_RGB32);
         } else {
-            QImage img(cw.rawFrame, cw.imageW, cw.imageH, cw.imageW, QImage::Format_Indexed8);
+            img = QImage(cw.rawFrame, cw.imageW, cw.imageH, cw.imageW, QImage::Format_Indexed8);
             img.setColorTable(colorTable);
-            img.save(name);
         }
+        // Written beside and swapped in: a power loss never leaves a cut picture.
+        QString why;
+        if (!ImageFiles::saveWhole(img, name, &why))
+            qWarning().noquote() << "test image not saved:" << name << why;
     }
 
     if (usable && templateMissing[camera][detect]) {
@@ -701,6 +721,9 @@ void MoJuWizard::RunAlgorithm(int camera, int detect)
         }
         templateMissing[camera][detect] = false;
         cw.isOK = true;
+        // Passed without regions: an earlier run's results in the cycle (a
+        // re-check after re-sampling) are no longer the camera's verdict.
+        ZORB_NETMN::getInstance()->dropResults(camera, detect);
         detectReleased[camera][detect] = true;
         bool anyMissing = false;
         for (int c = 0; c < numCamera && c < 8; ++c)
@@ -829,8 +852,10 @@ void MoJuWizard::CheckNG(bool isClearNG)
         if (p.pulse1 > 0)
             clampPulseTimer->start(Clock::interval(p.pulse1 * 100));
     } else if (mode == 3) {
-        const int out = CycleRules::sequenceOutput(sequencePos, gDNum);
-        const int outNo = p.detectOutNo[qBound(0, sequencePos, 7)];
+        // The output and cut mode of the detection judged, whatever step the
+        // sequence is on.
+        const int out = CycleRules::sequenceOutput(det, gDNum);
+        const int outNo = p.detectOutNo[det];
         const int cutMode = outNo >= 0 && outNo < 8 ? p.CutOutputMode[outNo] : 2;
         if (!ng) {
             setOut(out, 0);
@@ -839,7 +864,9 @@ void MoJuWizard::CheckNG(bool isClearNG)
                 pendingSeqOutputNo = out;
                 seqOutTimer->start(Clock::interval(p.pulse1 * 100));
             }
-            replaySequence(true);
+            // A manual snapshot's result replays nothing: it is no step.
+            if (heldCycle.detect < 0)
+                replaySequence(det, true);
         } else if (cutMode == 5) {
             setOut(out, 1);
         }
@@ -867,7 +894,8 @@ void MoJuWizard::CheckNG(bool isClearNG)
                 reChecking = 1;
         }
     }
-    if (!ng && alarmState == 2)
+    const bool releasing = !ng && alarmState == 2;
+    if (releasing)
         releaseAlarm(det);
 
     if (alarmState != 2 && alarmState != 3 && !settingsPageShowing() && (!ng || pulseKind)) {
@@ -902,8 +930,8 @@ void MoJuWizard::CheckNG(bool isClearNG)
         flush();
         if (p.pulse0 > 0)
             outNGTimer->start(Clock::interval(p.pulse0 * 100));
-        if (mode == 3)
-            replaySequence(false);
+        if (mode == 3 && heldCycle.detect < 0)
+            replaySequence(det, false);
     }
     if (ng && det == 1 && p.isNG1Pulse && mode != 3) {
         setOut(0, 1);
@@ -914,18 +942,21 @@ void MoJuWizard::CheckNG(bool isClearNG)
     }
 
     markImages(det, ng, camOk);
+    if (releasing && alarmState != 2 && heldCycle.detect >= 0)
+        resumeCycle();
 
     if (cycleKind == 1 || (cycleKind == 2 && !ng))
         cycleKind = 0;
     peer()->sndAlarmFinishTiming();
 }
 
-// Multi-detection: the input that runs the next detection again.
-void MoJuWizard::replaySequence(bool moveVirtual)
+// Multi-detection: the input that runs the detection after `det` (the one
+// judged) again.
+void MoJuWizard::replaySequence(int det, bool moveVirtual)
 {
     const WizardPara& p = para();
-    const int next = CycleRules::nextTriggeredDetect(p, sequencePos, qBound(1, gDNum, 8));
-    const int trig = p.detectTrigin[qBound(0, sequencePos, 7)];
+    const int next = CycleRules::nextTriggeredDetect(p, det, qBound(1, gDNum, 8));
+    const int trig = p.detectTrigin[qBound(0, det, 7)];
     if (next >= 0 && p.detectTrigin[next] == trig) {
         repeatInput = trig;
         virtualInput = -1;
@@ -934,6 +965,45 @@ void MoJuWizard::replaySequence(bool moveVirtual)
         virtualInput = -1;
     } else {
         repeatInput = -1;
+    }
+}
+
+// Multi-detection: a manual snapshot of detection k is no step of the
+// sequence (its result replays no input). Whether the cycle still has k due
+// and a trigger delay that counts are kept for resumeCycle.
+void MoJuWizard::holdCycle(int k)
+{
+    HeldCycle& h = heldCycle;
+    h = HeldCycle{};
+    h.detect = k;
+    h.pending = pendingCameras[k];
+    for (int d = 0; d < gDNum && d < 8; ++d) {
+        if (delayTimer[d]->isActive()) {
+            h.delayed = d;
+            h.remain = delayRemain[d];
+        }
+    }
+}
+
+// The snapshot's result is in (or its alarm released): the cycle goes on
+// where it was, the detection still due keeps its fresh failure-image state,
+// and a delay that the snapshot's alarm stopped counts on.
+void MoJuWizard::resumeCycle()
+{
+    HeldCycle& h = heldCycle;
+    const int k = h.detect;
+    h.detect = -1;
+    if (k < 0 || k > 7)
+        return;
+    pendingCameras[k] = h.pending;
+    for (int c = 0; c < 8; ++c)
+        if (h.pending & (1 << c))
+            imageState[c][k] = 1;
+    const int d = h.delayed;
+    if (d >= 0 && d < 8 && d != k && !delayTimer[d]->isActive()) {
+        delayRemain[d] = h.remain;
+        delayTimer[d]->start(Clock::interval(100));
+        cyclePhase = 1;
     }
 }
 
@@ -1291,7 +1361,7 @@ void MoJuWizard::StopDetect()
     for (auto& row : templateMissing)
         for (bool& m : row)
             m = false;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < CycleRules::kTriggerInputs; ++i) {
         latchedInput[i] = false;
         if (debounceTimer[i])
             debounceTimer[i]->stop();
@@ -1301,6 +1371,7 @@ void MoJuWizard::StopDetect()
             pc = 0;
         curDetect = sequencePos = gDNum - 1;
     }
+    heldCycle.detect = -1;
     SetStopDetect();
     if (indexButton)
         indexButton->startStopButton->setText(gaLanStr[136][gLan]);

@@ -84,7 +84,7 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
 
     screenOffTimer = new QTimer(this);
     connect(screenOffTimer, &QTimer::timeout, this, &MoJuWizard::TimerLCD);
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < CycleRules::kTriggerInputs; ++i) {
         debounceTimer[i] = new QTimer(this);
         debounceTimer[i]->setInterval(Clock::interval(paraOr(&WizardPara::minInTime, 0) * 100));
     }
@@ -226,6 +226,45 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     // Last, so that what they name on the panel stays in view.
     StartDetect();
     tellNotWholeFiles();
+    tellMissingCameras();
+}
+
+void MoJuWizard::tellMissingCameras()
+{
+    QStringList lines;
+    bool unknown = false;
+    for (int c = 0; c < numCamera && c < 8; ++c) {
+        const CammerWidget* v = camWidgets[c];
+        if (!v)
+            continue;
+        if (v->hold == CammerWidget::Hold::UnknownPlace)
+            unknown = true;
+        if (v->hold != CammerWidget::Hold::Missing)
+            continue;
+        const QString sn = QString::fromUtf8(v->cameraSN);
+        const QString line = sn.isEmpty() ? tr("%1号相机").arg(c + 1) : tr("%1号相机（序列号 %2）").arg(c + 1).arg(sn);
+        lines << line;
+        qWarning().noquote() << "camera position" << c + 1 << "has no camera at start:" << sn;
+        InsertRecord(tr("%1启动时没有找到，按相机丢失处理").arg(line), QStringLiteral("info"));
+    }
+    QString text;
+    if (unknown) {
+        const int last = CameraManager::_instance ? CameraManager::_instance->rememberedCount : numCamera;
+        text = tr("没有保存的相机顺序，找到的相机少于上次运行的%1台，\n"
+                  "无法确定各相机的位置：所有相机按丢失处理，检测为NG。\n"
+                  "请检查连线后重新启动。")
+                   .arg(last);
+        InsertRecord(text, QStringLiteral("info"));
+    } else if (!lines.isEmpty()) {
+        text = tr("以下相机启动时没有找到，按相机丢失处理，检测为NG，\n请检查连线后重新启动：") + QLatin1Char('\n') +
+               lines.join(QLatin1Char('\n'));
+    } else {
+        return;
+    }
+    if (!cameraNoticeBox)
+        cameraNoticeBox = new WarnBox(this);
+    cameraNoticeBox->setText(text);
+    cameraNoticeBox->show();
 }
 
 void MoJuWizard::tellNotWholeFiles()
@@ -417,10 +456,11 @@ void MoJuWizard::startSavingImages()
     saveFailThread->start();
 }
 
-// One view per listed camera (at most 8); a view whose camera did not open
-// is deleted at once and its slot stays empty. The cameras that opened
-// become the camera list and numCamera; with none, the simulated cameras
-// are tried the same way.
+// One view per position of the camera list (at most 8), camera i on
+// position i with the regions, templates and counters of camera i. A view
+// whose camera did not open keeps its position, judged lost, so that no
+// camera after it moves onto another position. With no camera open at all
+// the simulated cameras are tried, those that open taking the positions.
 void MoJuWizard::buildCameraViews()
 {
     numCamera = 0;
@@ -430,27 +470,41 @@ void MoJuWizard::buildCameraViews()
     CameraManager* manager = CameraManager::_instance;
     if (!manager || !manager->initDone)
         return;
-    auto openAll = [this](const QVector<_cameraInfo>& list) {
-        QVector<_cameraInfo> opened;
-        for (int i = 0; i < list.size() && i < 8; ++i) {
-            auto* view = new CammerWidget(this, numCamera, list.at(i));
+    const int positions = qMin(manager->cameras.size(), 8);
+    bool anyOpen = false;
+    for (int i = 0; i < positions; ++i) {
+        camWidgets[i] = new CammerWidget(this, i, manager->cameras.at(i));
+        anyOpen = anyOpen || camWidgets[i]->isOpen;
+    }
+    if (anyOpen) {
+        numCamera = positions;
+        manager->cameras.resize(positions);
+        for (int i = 0; i < positions; ++i) {
+            if (camWidgets[i]->isOpen)
+                continue;
+            manager->setMissing(i);
+            camWidgets[i]->holdLost(CammerWidget::Hold::Missing);
+        }
+    } else {
+        for (int i = 0; i < positions; ++i) {
+            delete camWidgets[i];
+            camWidgets[i] = nullptr;
+        }
+        manager->findSumulateCameras();
+        for (int i = 0; i < manager->cameras.size() && numCamera < 8; ++i) {
+            auto* view = new CammerWidget(this, numCamera, manager->cameras.at(i));
             if (!view->isOpen) {
                 delete view;
                 continue;
             }
             camWidgets[numCamera++] = view;
-            opened << list.at(i);
         }
-        return opened;
-    };
-    QVector<_cameraInfo> opened = openAll(manager->cameras);
-    if (opened.isEmpty()) {
-        manager->findSumulateCameras();
-        openAll(manager->cameras);
-    } else {
-        manager->cameras = opened;
     }
     manager->checkCameraCount();
+    if (manager->orderUnknown)
+        for (int i = 0; i < numCamera; ++i)
+            if (camWidgets[i]->hold == CammerWidget::Hold::None)
+                camWidgets[i]->holdLost(CammerWidget::Hold::UnknownPlace);
 }
 
 int MoJuWizard::shownCamera() const
@@ -513,7 +567,9 @@ void MoJuWizard::ChangeCammer()
 
 void MoJuWizard::MScale(float scale)
 {
-    const ZoomOffset z = zoomOffset(mOffsetX, mOffsetY, mScale, scale, mImageX, mImageY);
+    // A zoom out near an edge would bare part of the view: the picture stays on all of it.
+    const ZoomOffset z =
+        keptOnView(zoomOffset(mOffsetX, mOffsetY, mScale, scale, mImageX, mImageY), scale, gShowW, gShowH);
     mOffsetX = z.x;
     mOffsetY = z.y;
     mScale = scale;
@@ -529,8 +585,13 @@ void MoJuWizard::updateMScale(int x, int y)
 {
     if (!(mScale > 1.0))
         return;
-    mOffsetX += x - mLastX;
-    mOffsetY += y - mLastY;
+    // The pan stops where the picture's edge meets the view's.
+    ZoomOffset z;
+    z.x = mOffsetX + (x - mLastX);
+    z.y = mOffsetY + (y - mLastY);
+    z = keptOnView(z, mScale, gShowW, gShowH);
+    mOffsetX = z.x;
+    mOffsetY = z.y;
     mLastX = x;
     mLastY = y;
     update();
@@ -573,6 +634,7 @@ void MoJuWizard::StartDetect()
     }
     alarmState = 0;
     reChecking = 0;
+    heldCycle.detect = -1;
     for (int& r : reCheckLeft)
         r = 0;
     ResetRun();

@@ -14,6 +14,7 @@
 
 #include "accounts/accountinfo.h"
 #include "core/mainhooks.h"
+#include "monitor/cyclerules.h"
 #include "monitor/visionanswers.h"
 #include "platform/zeropages.h"
 #include "widgets/kithooks.h"
@@ -42,12 +43,17 @@ public:
     explicit MoJuWizard(QWidget* parent = nullptr);
     ~MoJuWizard() override;
 
-    CammerWidget* camWidgets[8] = {}; // index = camera index; null where no camera opened
+    // index = camera position; a position whose camera did not open has a
+    // view judged lost (CammerWidget::Hold::Missing)
+    CammerWidget* camWidgets[8] = {};
     void buildCameraViews();
     // The box of its own that tells at the start which cameras must be
     // taught again (tellNotWholeFiles): no later warning takes its place.
     // Made only when there is something to tell; a child of the window.
     WarnBox* notWholeBox = nullptr;
+    // The box of its own that tells which cameras are judged lost whatever
+    // they do: missing at the start, or back with pictures of another size.
+    WarnBox* cameraNoticeBox = nullptr;
 
     // While true the cycle saves every analysed frame as a test image;
     // not stored with the parameters, so off at every start.
@@ -62,7 +68,8 @@ public:
     int alarmState = 0; // 0 normal, 1 OK shown, 2 NG alarm shown, 3 region editing
 
     // The moulding cycle's state; GUI thread only.
-    bool latchedInput[8] = {};  // trigger seen (and debounced), not yet consumed
+    // Per trigger input: seen (and debounced), not yet consumed.
+    bool latchedInput[CycleRules::kTriggerInputs] = {};
     int input2Count = 0;        // edges of input 2 counted toward ignoreInput2Times
     float delayRemain[8] = {};  // remaining trigger delay per detection, seconds
     int pendingCameras[8] = {}; // bit c: the detection is still due on camera c
@@ -94,6 +101,16 @@ public:
     bool templateMissing[8][8] = {}; // per camera and detection: next frame becomes template 0
     qint64 runCount = 0;             // ticks run
     bool mEndTick = false;           // the trigger pass ends the tick now
+    // Multi-detection: what a manual snapshot must leave of the cycle, put
+    // back once the snapshot's result is in or, when it raised the alarm,
+    // once that alarm is released.
+    struct HeldCycle
+    {
+        int detect = -1;  // the snapshot's detection; -1 no snapshot under way
+        int pending = 0;  // its cameras the cycle still has it due on
+        int delayed = -1; // the detection whose trigger delay counted, -1 none
+        float remain = 0; // that delay's rest, seconds
+    } heldCycle;
 
     // 1 while the backlight is off, 0 while it is on; kept by LCDOnOff.
     int isScreenOff = 0;
@@ -134,7 +151,7 @@ public:
 
     // Timers; all children of the window.
     QTimer* runTimer = nullptr;
-    QTimer* debounceTimer[8] = {};
+    QTimer* debounceTimer[CycleRules::kTriggerInputs] = {};
     QTimer* inputTimeoutTimer = nullptr;
     QTimer* delayTimer[8] = {};
     QTimer* showTimer = nullptr;
@@ -363,6 +380,7 @@ public:
     // Passes the speed parameter to every camera.
     void CameraSetSpeed();
     void lostCamera(int camera) override;
+    void cameraSizeChanged(int camera, QSize was, QSize now) override;
     void viewTouched() override;
     bool settingsPageShowing() const override { return settingsShowing(); }
 public slots:
@@ -413,7 +431,9 @@ private:
     void raiseAlarm(int det, const bool* cameraOk);
     void releaseAlarm(int det);
     void markImages(int det, bool ng, const bool* cameraOk);
-    void replaySequence(bool moveVirtual);
+    void replaySequence(int det, bool moveVirtual);
+    void holdCycle(int k);
+    void resumeCycle();
     void countStep(int det, bool ng, const bool* cameraOk);
     void setReserveOutput(int on);
     void flush();
@@ -428,6 +448,9 @@ private:
     // not whole at their start (CammerWidget::notWholeFiles): their teaching
     // must be done again.
     void tellNotWholeFiles();
+    // Tells the operator (box and operation records) which positions had no
+    // camera at the start, or that no camera could be placed.
+    void tellMissingCameras();
     void watchKeypads();
     void buildFixedWidgets();
     void createTimers();

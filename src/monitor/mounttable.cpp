@@ -57,6 +57,22 @@ QString rootDevice(const QVector<MountEntry>& table)
     return QString();
 }
 
+QString rootDeviceNumber()
+{
+    QFile f(SysPaths::map(QStringLiteral("/proc/self/mountinfo")));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    // "id parent major:minor root mount-point options ... - type source options"
+    static const QRegularExpression number(QStringLiteral("^\\d+:\\d+$"));
+    QString found;
+    for (const QString& line : QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (fields.size() >= 5 && unescape(fields.at(4)) == QLatin1String("/") && number.match(fields.at(2)).hasMatch())
+            found = fields.at(2);
+    }
+    return found;
+}
+
 QString diskOfPartition(const QString& device)
 {
     // A disk whose name ends in a digit numbers its partitions after a "p".

@@ -19,6 +19,10 @@ bool isMountedOn(const QVector<MountEntry>& table, const QString& device, const 
 // The device of the file system mounted at "/" (the last mount there, the
 // one in use), as the table names it; empty when nothing is mounted at "/".
 QString rootDevice(const QVector<MountEntry>& table);
+// The device number "major:minor" of the file system mounted at "/" (the
+// last mount there, the one in use), from "/proc/self/mountinfo"; empty
+// when that cannot be read or lists no mount at "/".
+QString rootDeviceNumber();
 // The disk of a partition's device node, its partition number cut off:
 // "/dev/sda2" gives "/dev/sda", "/dev/nvme0n1p2" "/dev/nvme0n1" and
 // "/dev/mmcblk0p1" "/dev/mmcblk0". Empty for a name that is no numbered node

@@ -29,19 +29,23 @@ QString today()
 
 // At construction: a missing RECORD.db is not started afresh behind the
 // user's back: the warning is confirmed, the template is put in place and
-// the machine restarts (construction goes on meanwhile). Then the
-// connection is opened and its table upgraded; a failure to open is not
-// reported here, every write tries again.
+// the machine restarts (construction goes on meanwhile). A template that
+// cannot be put in place restarts nothing (the restart would find the
+// same): the user is told, and the log makes the file at its next check or
+// record that can. The new day's file of a move that was cut off is put in
+// place without a word. Then the connection is opened and its table
+// upgraded; a failure to open is not reported here, every write tries
+// again.
 void MoJuWizard::openRecordLog()
 {
-    if (!QFileInfo::exists(RecordLog::kFile)) {
+    if (!QFileInfo::exists(RecordLog::kFile) && !RecordLog::finishMove()) {
         const QString text = gaLanStr[135][gLan];
         DbRecovery::reportDamaged(RecordLog::kFile, text);
         if (gpWarnBox) {
             gpWarnBox->setText(text);
             gpWarnBox->exec();
         }
-        DbRecovery::restoreFromSpareAndRestart(RecordLog::kTemplate, RecordLog::kFile);
+        DbRecovery::restoreFromSpareAndRestart(RecordLog::kTemplate, RecordLog::kFile, {QStringLiteral("RECORD")});
     }
     recordLog = std::make_unique<RecordLog>();
     recordLog->open();
@@ -64,10 +68,14 @@ void MoJuWizard::SlotCheckDate()
 void MoJuWizard::InsertRecord(QString remark, QString type)
 {
     Q_ASSERT(QThread::currentThread() == thread());
-    if (!recordLog || !recordLog->open()) {
+    if (!recordLog) {
         qWarning("operation log cannot be opened, record lost: %s", qPrintable(remark));
         return;
     }
+    // A day change that could not be made yet is made before the record,
+    // so that it goes under the day it belongs to.
+    if (recordLog->moveDue())
+        SlotCheckDate();
     // The role and name of the account logged in now ("未登录" for both while
     // nobody is).
     AccountManager* accounts = AccountManager::getInstance();
@@ -104,8 +112,10 @@ void MoJuWizard::FLushAll()
 
     if (ParameterManager::instance)
         ParameterManager::instance->releaseDB();
-    if (recordLog)
+    if (recordLog) {
+        recordLog->flush();
         recordLog->close();
+    }
     Clock::sleepMs(500);
 }
 

@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <cstdio>
 
 #include "core/dbrecovery.h"
 #include "core/miscfunc.h"
@@ -18,11 +19,24 @@ const QString RecordLog::kFile = QStringLiteral("RECORD.db");
 const QString RecordLog::kTemplate = QStringLiteral("RECORDNULL.db");
 const QString RecordLog::kDayDir = QStringLiteral("RECORD");
 const QString RecordLog::kDateFile = QStringLiteral("time.txt");
+const QString RecordLog::kNextFile = QStringLiteral("RECORD.db.new");
 
 namespace {
 
 const QString kTable = QStringLiteral("RECORD");
 const QString kColumns = QStringLiteral("recordtime, recordpassword, remarks, recordtype, accountName");
+
+std::function<void(RecordLog::MoveStep)>& moveSeam()
+{
+    static std::function<void(RecordLog::MoveStep)> seam;
+    return seam;
+}
+
+void passMoveSeam(RecordLog::MoveStep step)
+{
+    if (moveSeam())
+        moveSeam()(step);
+}
 
 } // namespace
 
@@ -42,6 +56,8 @@ RecordLog::~RecordLog()
         const QMutexLocker lock(&OpenRecordDay::lock());
         OpenRecordDay::set(QDate());
     }
+    if (!flush())
+        qWarning("operation log: %d records could not be stored and are lost", int(mHeld.size()));
     close();
     mDb = QSqlDatabase();
     if (QSqlDatabase::contains(mConnection))
@@ -72,23 +88,28 @@ bool RecordLog::isOpen() const
 
 bool RecordLog::insert(const Row& row)
 {
-    if (!open()) {
-        qWarning("operation log not open, record lost: %s", qPrintable(row.remarks));
+    if (mHeld.size() >= kMaxHeldRows) {
+        if (mLost++ == 0)
+            qWarning("operation log: %d records wait to be stored already; further ones are lost until they are, "
+                     "the first: %s",
+                     kMaxHeldRows, qPrintable(row.remarks));
         return false;
     }
-    QSqlQuery q(mDb);
-    q.prepare(QStringLiteral("INSERT INTO RECORD(%1) VALUES(?, ?, ?, ?, ?)").arg(kColumns));
-    for (const QString& value : {row.time, row.role, row.remarks, row.type, row.account})
-        q.addBindValue(value.isNull() ? QStringLiteral("") : value);
-    if (!q.exec()) {
-        qWarning("operation log: record lost (%s): %s", qPrintable(q.lastError().text()), qPrintable(row.remarks));
-        return false;
-    }
-    return true;
+    mHeld.append({mDate, row});
+    return storeHeld();
+}
+
+bool RecordLog::flush()
+{
+    return storeHeld();
 }
 
 bool RecordLog::clear()
 {
+    for (int i = mHeld.size() - 1; i >= 0; --i) {
+        if (mHeld[i].day == mDate)
+            mHeld.removeAt(i);
+    }
     if (!open())
         return false;
     QSqlQuery q(mDb);
@@ -97,6 +118,130 @@ bool RecordLog::clear()
         return false;
     }
     return true;
+}
+
+bool RecordLog::settle()
+{
+    if (!QFileInfo::exists(kFile) && !finishMove()) {
+        QString why;
+        if (DbRecovery::copyFile(kTemplate, kFile, &why)) {
+            qWarning("%s was missing: made again from %s", qPrintable(kFile), qPrintable(kTemplate));
+            mToldFile = false;
+        } else if (!mToldFile) {
+            mToldFile = true;
+            qCritical("operation log of %s has no file (%s): its records wait in memory, the file is made at the "
+                      "next check or record that can",
+                      qPrintable(mDate), qPrintable(why));
+        }
+    }
+    if (mDateOwed && isValidDate(mDate))
+        writeDate(mDate);
+    return QFileInfo::exists(kFile) && !mDateOwed;
+}
+
+bool RecordLog::storeHeld()
+{
+    const int before = mHeld.size();
+    QString why;
+    while (!mHeld.isEmpty()) {
+        const QString day = mHeld.first().day;
+        QList<Row> rows;
+        for (const HeldRow& held : qAsConst(mHeld)) {
+            if (held.day != day)
+                break;
+            rows.append(held.row);
+        }
+        bool stored = false;
+        if (day == mDate || !isValidDate(day)) {
+            // Rows of the log's own day go in only while "time.txt" names it.
+            if (!settle())
+                why = mDateOwed ? QStringLiteral("%1 does not name %2 yet").arg(kDateFile, mDate)
+                                : QStringLiteral("%1 missing").arg(kFile);
+            else if (!open())
+                why = DbRecovery::problem(kFile);
+            else
+                stored = storeRows(mDb, rows, &why);
+        } else {
+            // Held while their day moved to its day file: they follow it there.
+            stored = storeInDayFile(day, rows, &why);
+        }
+        if (!stored)
+            break;
+        mHeld.erase(mHeld.begin(), mHeld.begin() + rows.size());
+    }
+    if (!mHeld.isEmpty()) {
+        if (!mToldHeld) {
+            mToldHeld = true;
+            qWarning("operation log: records wait in memory until they can be stored (%s): %s", qPrintable(why),
+                     qPrintable(mHeld.constLast().row.remarks));
+        }
+        return false;
+    }
+    if (mToldHeld || mLost > 0) {
+        qWarning("operation log: the %d records held in memory are stored now%s", before,
+                 mLost > 0 ? qPrintable(QStringLiteral("; %1 more were lost").arg(mLost)) : "");
+        mToldHeld = false;
+        mLost = 0;
+    }
+    return true;
+}
+
+// One transaction: every row or none.
+bool RecordLog::storeRows(QSqlDatabase& db, const QList<Row>& rows, QString* why)
+{
+    if (!db.transaction()) {
+        *why = db.lastError().text();
+        return false;
+    }
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO RECORD(%1) VALUES(?, ?, ?, ?, ?)").arg(kColumns));
+    bool ok = true;
+    for (const Row& row : rows) {
+        int i = 0;
+        for (const QString& value : {row.time, row.role, row.remarks, row.type, row.account})
+            q.bindValue(i++, value.isNull() ? QStringLiteral("") : value);
+        if (!q.exec()) {
+            *why = q.lastError().text();
+            ok = false;
+            break;
+        }
+    }
+    q.finish();
+    if (ok && !db.commit()) {
+        *why = db.lastError().text();
+        ok = false;
+    }
+    if (!ok)
+        db.rollback();
+    return ok;
+}
+
+bool RecordLog::storeInDayFile(const QString& day, const QList<Row>& rows, QString* why)
+{
+    const QString dayFile = QStringLiteral("%1/%2.db").arg(kDayDir, day);
+    if (!QFileInfo::exists(dayFile) && !(QDir().mkpath(kDayDir) && DbRecovery::copyFile(kTemplate, dayFile, why)))
+        return false;
+    const QString connection = mConnection + QStringLiteral("-held");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+        db.setDatabaseName(QStringLiteral("file:") + dayFile + QStringLiteral("?mode=rw"));
+        if (!db.open()) {
+            *why = db.lastError().text();
+        } else {
+            upgradeTable(db);
+            ok = storeRows(db, rows, why);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return ok;
+}
+
+void RecordLog::setMoveSeam(std::function<void(MoveStep)> seam)
+{
+    moveSeam() = std::move(seam);
 }
 
 bool RecordLog::isValidDate(const QString& text)
@@ -126,6 +271,7 @@ void RecordLog::readDate(const QString& today)
                                  .value(0);
         if (isValidDate(word)) {
             mDate = word;
+            mDateOwed = false;
             return;
         }
         qWarning("%s holds no date (\"%s\"); the operation log is taken as of %s", qPrintable(kDateFile),
@@ -135,40 +281,62 @@ void RecordLog::readDate(const QString& today)
     writeDate(today);
 }
 
+// Until it goes through, the rows of the day wait in memory: RECORD.db
+// never holds rows of a day that "time.txt" does not name.
 bool RecordLog::writeDate(const QString& date)
 {
     QString why;
     if (!writeWhole(kDateFile, date.toUtf8(), &why)) {
-        qWarning("%s not written: %s", qPrintable(kDateFile), qPrintable(why));
+        if (!mDateOwed)
+            qWarning("%s not written: %s; the records of %s wait in memory until it is", qPrintable(kDateFile),
+                     qPrintable(why), qPrintable(date));
+        mDateOwed = true;
         return false;
     }
+    if (mDateOwed)
+        qWarning("%s names %s now", qPrintable(kDateFile), qPrintable(date));
+    mDateOwed = false;
     return true;
 }
 
-// The live rows go after those of the day file; both tables are upgraded
-// first so that the columns match. One statement, so all rows or none.
-bool RecordLog::appendTo(const QString& dayFile)
+bool RecordLog::finishMove()
+{
+    if (QFileInfo::exists(kFile) || !QFileInfo::exists(kNextFile))
+        return QFileInfo::exists(kFile);
+    if (!QFile::rename(kNextFile, kFile))
+        return false;
+    qWarning("%s: the new day's file of a move that was cut off is put in place", qPrintable(kFile));
+    return true;
+}
+
+// The live rows go after those of the day file and leave RECORD.db in one
+// transaction over both files: whenever the power goes, each row is in one
+// of them. Both tables are upgraded first so that the columns match.
+bool RecordLog::mergeInto(const QString& dayFile, QString* why)
 {
     const QString connection = mConnection + QStringLiteral("-day");
     bool ok = false;
-    QString why;
     {
         QSqlDatabase day = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         day.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
         day.setDatabaseName(QStringLiteral("file:") + dayFile + QStringLiteral("?mode=rw"));
         if (!day.open()) {
-            why = day.lastError().text();
+            *why = day.lastError().text();
         } else {
             upgradeTable(day);
             QSqlQuery q(day);
             q.prepare(QStringLiteral("ATTACH DATABASE ? AS live"));
             q.addBindValue(QFileInfo(kFile).absoluteFilePath());
             if (!q.exec()) {
-                why = q.lastError().text();
+                *why = q.lastError().text();
             } else {
-                ok = q.exec(QStringLiteral("INSERT INTO main.RECORD(%1) SELECT %1 FROM live.RECORD").arg(kColumns));
-                if (!ok)
-                    why = q.lastError().text();
+                ok = q.exec(QStringLiteral("BEGIN IMMEDIATE")) &&
+                     q.exec(QStringLiteral("INSERT INTO main.RECORD(%1) SELECT %1 FROM live.RECORD").arg(kColumns)) &&
+                     q.exec(QStringLiteral("DELETE FROM live.RECORD")) && q.exec(QStringLiteral("COMMIT"));
+                if (!ok) {
+                    *why = q.lastError().text();
+                    q.exec(QStringLiteral("ROLLBACK"));
+                }
                 q.exec(QStringLiteral("DETACH DATABASE live"));
             }
             q.finish();
@@ -176,52 +344,71 @@ bool RecordLog::appendTo(const QString& dayFile)
         }
     }
     QSqlDatabase::removeDatabase(connection);
-    if (!ok)
-        qWarning("operation log of %s not added to %s: %s", qPrintable(mDate), qPrintable(dayFile), qPrintable(why));
     return ok;
 }
 
 bool RecordLog::rotate(const QString& today)
 {
-    if (today == mDate)
-        return false;
     // Record answers read no day while its file moves.
     const QMutexLocker lock(&OpenRecordDay::lock());
+    settle();
+    storeHeld();
+    if (today == mDate) {
+        mMoveDue = false;
+        return false;
+    }
     if (!isValidDate(mDate)) {
         // No day to keep the rows under (the date was never loaded).
         mDate = today;
         writeDate(today);
         tellDate();
+        mMoveDue = false;
         return false;
     }
     const QString dayFile = QStringLiteral("%1/%2.db").arg(kDayDir, mDate);
-    QDir().mkpath(kDayDir);
-    bool appended = false;
-    if (QFileInfo::exists(kFile)) {
+    QString why;
+    bool ok = QDir().mkpath(kDayDir);
+    if (!ok)
+        why = QStringLiteral("cannot make the folder %1").arg(kDayDir);
+    // The new day's file first: the day moves only when a file can take
+    // the next records.
+    ok = ok && DbRecovery::copyFile(kTemplate, kNextFile, &why);
+    if (ok)
+        passMoveSeam(MoveStep::NextFileMade);
+    if (ok && QFileInfo::exists(kFile)) {
         // Opening once brings the table up to date and lets SQLite finish
         // a journal left by an interrupted write before the file moves.
         open();
         close();
-        if (QFileInfo::exists(dayFile)) {
-            if (!appendTo(dayFile))
-                return false;
-            appended = true;
-        } else if (!QFile::rename(kFile, dayFile)) {
-            qWarning("operation log of %s not moved to %s; tried again at the next check", qPrintable(mDate),
-                     qPrintable(dayFile));
-            return false;
-        }
+        if (QFileInfo::exists(dayFile))
+            ok = mergeInto(dayFile, &why);
+        else if (!(ok = QFile::rename(kFile, dayFile)))
+            why = QStringLiteral("cannot move %1 to %2").arg(kFile, dayFile);
+        if (ok)
+            passMoveSeam(MoveStep::DayKept);
     }
-    QString error;
-    if (!DbRecovery::restoreFile(kTemplate, kFile, &error)) {
-        qCritical("operation log of %s has no file: %s", qPrintable(today), qPrintable(error));
-        // The rows are in the day file; never append them a second time.
-        if (appended)
-            QFile::remove(kFile);
+    if (!ok) {
+        mMoveDue = true;
+        if (!mToldMove) {
+            mToldMove = true;
+            qWarning("operation log of %s not kept in %s (%s): it goes on in %s, tried again at the next check",
+                     qPrintable(mDate), qPrintable(dayFile), qPrintable(why), qPrintable(kFile));
+        }
+        return false;
     }
     qInfo("operation log of %s kept as %s", qPrintable(mDate), qPrintable(dayFile));
     mDate = today;
     writeDate(today);
     tellDate();
+    // RECORD.db (emptied by a merge, else moved) gives way to the new file,
+    // and a journal of the old one must not roll into it.
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(kFile + QLatin1String(suffix));
+    if (std::rename(QFile::encodeName(kNextFile).constData(), QFile::encodeName(kFile).constData()) != 0)
+        qWarning("%s not put in place of %s; done at the next check or record", qPrintable(kNextFile),
+                 qPrintable(kFile));
+    mMoveDue = false;
+    mToldMove = false;
+    storeHeld();
     return true;
 }

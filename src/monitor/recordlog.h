@@ -4,9 +4,19 @@
 // that day ("yyyy-MM-dd", no line end), "./RECORD/<day>.db" keeps each past
 // day, and "RECORDNULL.db" is the empty template a new day starts from.
 // GUI thread only; the main window owns one (connection "dbRecord").
+//
+// Nothing is lost to a full disk or a power cut at any step: the new day's
+// file is made beside ("RECORD.db.new") before the ended day moves, and
+// takes RECORD.db's place after "time.txt" names the new day; a day added
+// to a day file of the same date leaves RECORD.db empty in the same
+// transaction; rows go into RECORD.db only while "time.txt" names its day;
+// a row that cannot be stored waits in memory (kMaxHeldRows) and a step
+// that failed is tried again at the next row or check.
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 class RecordLog
 {
@@ -24,9 +34,14 @@ public:
     static const QString kTemplate; // "RECORDNULL.db"
     static const QString kDayDir;   // "RECORD"
     static const QString kDateFile; // "time.txt"
+    static const QString kNextFile; // "RECORD.db.new": the new day's file while a move is under way
+    // Rows that wait in memory for a file that can take them (a few MB);
+    // beyond them a row is lost, and that is logged.
+    static constexpr int kMaxHeldRows = 10000;
 
     explicit RecordLog(const QString& connection = QStringLiteral("dbRecord"));
-    // Closes the connection and removes it from the process.
+    // Stores the rows still held when it can, logs how many are lost when
+    // it cannot, closes the connection and removes it from the process.
     ~RecordLog();
     RecordLog(const RecordLog&) = delete;
     RecordLog& operator=(const RecordLog&) = delete;
@@ -38,28 +53,45 @@ public:
     void close();
     bool isOpen() const;
 
-    // Stores one row, every value bound as text, opening the file first when
-    // needed. False (and logged) when it cannot be opened or stored.
+    // Stores one row, every value bound as text, under the day the log
+    // holds (date()), after the rows held before it. A row that cannot be
+    // stored now (RECORD.db missing and not yet made again, a full disk,
+    // "time.txt" not yet naming the day) waits in memory and goes in with
+    // the next row, check or flush that can store it; beyond kMaxHeldRows it
+    // is lost. Each state is logged once. True when the row is in the file.
     bool insert(const Row& row);
-    // Deletes every row of the current day. False when nothing could be done.
+    // Stores the held rows; true when none is left.
+    bool flush();
+    int heldRows() const { return mHeld.size(); }
+    // Deletes every row of the current day, held ones too. False when the
+    // file could not be emptied.
     bool clear();
 
     // The day the rows of RECORD.db belong to.
     QString date() const { return mDate; }
     // Reads the day from "time.txt" (its first word). A file that cannot be
     // read or holds no valid "yyyy-MM-dd" date gives `today`, which is then
-    // written to it. The record answers of the HTTP API take the day from
-    // here (OpenRecordDay) until the log goes.
+    // written to it (tried again until it goes through). The record answers
+    // of the HTTP API take the day from here (OpenRecordDay) until the log
+    // goes.
     void loadDate(const QString& today);
-    // When `today` differs from date(): closes the log and keeps the day in
-    // "./RECORD/<date>.db" (moved there, or appended to a file of that day
-    // that is there already, as after the clock was set back), puts a copy of
-    // the template in place and makes `today` the date. A move or append
-    // that fails leaves RECORD.db and the date as they were, to be tried at
-    // the next check. True when a new day was started. Holds
+    // First what an earlier step left undone: a missing RECORD.db made (the
+    // new file of a cut move, else a copy of the template), the date
+    // written, held rows stored. Then, when `today` differs from date():
+    // the new day's file is made beside; the day is kept in
+    // "./RECORD/<date>.db" (moved there, or added to a file of that day
+    // that is there already, as after the clock was set back); "time.txt"
+    // names `today`; the new file takes RECORD.db's place. A step that fails
+    // leaves the day where it is, to be tried at the next check or row
+    // (moveDue()). True when a new day was started. Holds
     // OpenRecordDay::lock() while the day moves, so no record answer reads
     // it meanwhile.
     bool rotate(const QString& today);
+    // A rotate to a new day did not go through and waits.
+    bool moveDue() const { return mMoveDue; }
+    // At a start without RECORD.db: the new day's file that a cut move left
+    // beside takes its place. True when RECORD.db is there afterwards.
+    static bool finishMove();
 
     // "yyyy-MM-dd" naming a real date.
     static bool isValidDate(const QString& text);
@@ -67,8 +99,26 @@ public:
     // gave the table, when the open database `db` lacks them.
     static void upgradeTable(QSqlDatabase& db);
 
+    // Test seam: runs at each step of the daily move (unset: nothing).
+    enum class MoveStep
+    {
+        DayKept,     // the ended day's rows are in its day file
+        NextFileMade // the new day's file is made from the template
+    };
+    static void setMoveSeam(std::function<void(MoveStep)> seam);
+
 private:
-    bool appendTo(const QString& dayFile);
+    struct HeldRow
+    {
+        QString day; // the day the log held when the row came
+        Row row;
+    };
+    // What a step left undone; true when RECORD.db can take rows of date().
+    bool settle();
+    bool storeHeld();
+    bool storeRows(QSqlDatabase& db, const QList<Row>& rows, QString* why);
+    bool storeInDayFile(const QString& day, const QList<Row>& rows, QString* why);
+    bool mergeInto(const QString& dayFile, QString* why);
     void readDate(const QString& today);
     bool writeDate(const QString& date);
     // Tells the record answers the day (holding OpenRecordDay::lock()).
@@ -77,4 +127,12 @@ private:
     QString mConnection;
     QSqlDatabase mDb;
     QString mDate;
+    QList<HeldRow> mHeld;
+    bool mDateOwed = false; // "time.txt" does not name mDate yet
+    bool mMoveDue = false;
+    // Logged once until it goes through: rows held, the file missing, the move.
+    bool mToldHeld = false;
+    bool mToldFile = false;
+    bool mToldMove = false;
+    int mLost = 0; // rows lost beyond kMaxHeldRows since the last told
 };

@@ -11,6 +11,7 @@
 #include "monitor/writeorder.h"
 #include "net/network.h"
 #include "platform/clock.h"
+#include "vision/imagefiles.h"
 
 SaveFialImageThread* gpSaveFialImageThread = nullptr;
 
@@ -106,9 +107,11 @@ bool SaveFialImageThread::writeOne(int camera, int detection, bool toNgFolder, i
     prune(folder, limit);
     const QString name = freeName(folder, baseName(Clock::currentDateTime(), failIndex));
     const QString path = QStringLiteral("%1/%2.jpg").arg(folder, name);
-    if (!image.save(path)) {
-        qWarning("failure image of camera %d, detection %d not written: %s", camera + 1, detection + 1,
-                 qPrintable(path));
+    // Written beside and swapped in: a file under its final name is whole.
+    QString why;
+    if (!ImageFiles::saveWhole(image, path, &why, "JPG")) {
+        qWarning("failure image of camera %d, detection %d not written: %s (%s)", camera + 1, detection + 1,
+                 qPrintable(path), qPrintable(why));
         return false;
     }
     WriteOrder::noteWritten(folder, name + QStringLiteral(".jpg"));

@@ -50,9 +50,17 @@ QFileInfoList oldestFirst(const QString& folder, const QStringList& patterns, QD
 bool noteWritten(const QString& folder, const QString& name)
 {
     QFile f(QDir(folder).filePath(kFile));
-    const QByteArray line = name.toUtf8() + '\n';
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write(line) == line.size() && f.flush())
-        return true;
+    QByteArray line = name.toUtf8() + '\n';
+    if (f.open(QIODevice::ReadWrite | QIODevice::Append)) {
+        // A last line cut by a power loss ends here, so it does not swallow the name.
+        char last = '\n';
+        if (f.size() > 0 && (!f.seek(f.size() - 1) || !f.getChar(&last)))
+            last = 0;
+        if (last != '\n')
+            line.prepend('\n');
+        if (f.write(line) == line.size() && f.flush())
+            return true;
+    }
     qWarning("the write order of %s cannot note %s: %s", qPrintable(folder), qPrintable(name),
              qPrintable(f.errorString()));
     return false;

@@ -3,21 +3,58 @@
 // pushes to the live subscribers of a topic.
 
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "core/inifile.h"
 #include "core/lograte.h"
 #include "core/main.h"
 #include "net/httpapiserver.h"
+#include "net/peerbounds.h"
 #include "net/tcppush2app.h"
 #include "platform/clock.h"
+
+namespace {
+const QString kPictureTopic = QStringLiteral("detected_picture");
+} // namespace
+
+bool HttpApiServer::isSubscriberAddress(const QString& text)
+{
+    QHostAddress address;
+    return !text.isEmpty() && text.size() <= kMaxAddressChars && address.setAddress(text);
+}
 
 void HttpApiServer::storeSubscribers()
 {
     if (!subscriberSettings)
         return;
-    subscriberSettings->setValue(QStringLiteral("subscriber_groups"), subscribers);
-    subscriberSettings->sync();
+    const QString file = subscriberSettings->fileName();
+    // One line when writing starts to fail, one when it goes through again.
+    static LogRate rate("[Subscriber] table write");
+    QString error;
+    if (!writeIniWhole(file, {{QStringLiteral("subscriber_groups"), subscribers}}, &error)) {
+        if (!tableUnwritten && rate.admit())
+            qWarning().noquote() << QStringLiteral("[Subscriber] the table could not be written to %1 (%2): the old "
+                                                   "file is kept, the table tried again at each publication")
+                                        .arg(file, error);
+        tableUnwritten = true;
+        return;
+    }
+    storedSubscribers = subscribers;
+    if (tableUnwritten && rate.admit())
+        qInfo().noquote() << "[Subscriber] the table written again to" << file;
+    tableUnwritten = false;
+}
+
+void HttpApiServer::noteTopics()
+{
+    bool pictures = false;
+    for (auto it = subscribers.constBegin(); it != subscribers.constEnd() && !pictures; ++it)
+        pictures = it.key().section(QLatin1Char(';'), 2) == kPictureTopic;
+    pictureSubscribers = pictures;
 }
 
 void HttpApiServer::httpapi__subscriber_baseinfo(const CTask_FormData& request)
@@ -30,6 +67,7 @@ void HttpApiServer::httpapi__subscriber_baseinfo(const CTask_FormData& request)
         return;
     }
     const qint64 now = Clock::nowMs();
+    bool changed = false;
     for (const QJsonValue& v : list.toArray()) {
         const QJsonObject o = v.toObject();
         if (!o.contains(QStringLiteral("subscriber_ip")) || !o.contains(QStringLiteral("subscriber_port")))
@@ -39,18 +77,42 @@ void HttpApiServer::httpapi__subscriber_baseinfo(const CTask_FormData& request)
         const QString topic = o.value(QStringLiteral("subscriber_topic")).toString();
         if (!topic.contains(QLatin1String("detected_info")) && !topic.contains(QLatin1String("detected_picture")))
             continue;
+        if (topic.size() > kMaxTopicChars) {
+            static LogRate rate("[Subscriber] topic refused");
+            if (rate.admit(peerText(QHostAddress(request.duplex_addr), quint16(request.duplex_port))))
+                qWarning().noquote() << "[Subscriber] not registered, a topic longer than" << kMaxTopicChars
+                                     << "characters:" << topic.left(kMaxTopicChars)
+                                     << QStringLiteral("(%1 characters)").arg(topic.size());
+            continue;
+        }
+        if (!isSubscriberAddress(address)) {
+            static LogRate rate("[Subscriber] address refused");
+            if (rate.admit(peerText(QHostAddress(request.duplex_addr), quint16(request.duplex_port))))
+                qWarning().noquote() << "[Subscriber] not registered, not an IPv4 or IPv6 address:"
+                                     << address.left(kMaxAddressChars)
+                                     << QStringLiteral("(%1 characters)").arg(address.size());
+            continue;
+        }
         const QString entry = address + QLatin1Char(';') + QString::number(port) + QLatin1Char(';') + topic;
+        const bool known = subscribers.contains(entry);
         // A full table takes renewals only.
-        if (!subscribers.contains(entry) && subscribers.size() >= kMaxSubscribers) {
+        if (!known && subscribers.size() >= kMaxSubscribers) {
             static LogRate rate("[Subscriber] table full");
             if (rate.admit(address))
                 qWarning().noquote() << "[Subscriber] table full, not registered:" << entry;
             continue;
         }
         subscribers.insert(entry, now);
+        // A renewal's time is stored once a minute at most.
+        if (!known || !storedSubscribers.contains(entry) ||
+            qAbs(now - storedSubscribers.value(entry).toLongLong()) >= kRenewalStoreMs)
+            changed = true;
     }
-    storeSubscribers();
-    getSubscriber_FromTopic(QString());
+    if (purgeSubscribers())
+        changed = true;
+    if (changed || tableUnwritten)
+        storeSubscribers();
+    noteTopics();
     QJsonArray entries;
     for (auto it = subscribers.constBegin(); it != subscribers.constEnd(); ++it)
         entries.append(it.key());
@@ -59,50 +121,91 @@ void HttpApiServer::httpapi__subscriber_baseinfo(const CTask_FormData& request)
     answer(request, o);
 }
 
+bool HttpApiServer::purgeSubscribers()
+{
+    const qint64 now = Clock::nowMs();
+    bool removed = false;
+    for (auto it = subscribers.begin(); it != subscribers.end();) {
+        const qint64 time = it.value().toLongLong();
+        const auto loaded = loadedSubscribers.constFind(it.key());
+        const bool asRead = loaded != loadedSubscribers.constEnd() && loaded.value().toLongLong() == time;
+        if (now - time > kSubscriptionLifeMs + (asRead ? kRenewalStoreMs : 0)) {
+            it = subscribers.erase(it);
+            removed = true;
+        } else {
+            ++it;
+        }
+    }
+    return removed;
+}
+
 QList<Skt_Session> HttpApiServer::getSubscriber_FromTopic(const QString& topic)
 {
     QList<Skt_Session> out;
     if (manager->device_workapifunc.loadRelaxed() == 0)
         return out;
-    const qint64 now = Clock::nowMs();
-    for (auto it = subscribers.begin(); it != subscribers.end();) {
-        if (now - it.value().toLongLong() > kSubscriptionLifeMs) {
-            it = subscribers.erase(it);
-            continue;
-        }
+    // The file is written only when an entry expired, or again after a
+    // write the disk did not take.
+    const bool expired = purgeSubscribers();
+    if (expired || tableUnwritten)
+        storeSubscribers();
+    if (expired)
+        noteTopics();
+    for (auto it = subscribers.constBegin(); it != subscribers.constEnd(); ++it) {
         const QStringList parts = it.key().split(QLatin1Char(';'));
         if (parts.size() == 3 && parts[2] == topic && !parts[0].isEmpty()) {
             const int port = parts[1].toInt();
             if (port != -1)
                 out.append(Skt_Session{parts[0], port});
         }
-        ++it;
     }
-    storeSubscribers();
     return out;
+}
+
+bool HttpApiServer::carryPicture(CTask_FormData* message)
+{
+    if (message->files.isEmpty() || message->files.firstKey().isEmpty())
+        return true;
+    const QString path = message->files.firstKey();
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly) && file.size() > 0 && file.size() <= PushDelivery::kMaxWaitingBytesPerSubscriber)
+        bytes = file.read(file.size() + 1);
+    if (bytes.isEmpty() || bytes.size() != file.size()) {
+        Tcp_Push2APP::logLost("ERROR NOT SENT", message->url, QStringLiteral("its subscribers"),
+                              QStringLiteral("the picture %1 could not be read").arg(QFileInfo(path).fileName()));
+        return false;
+    }
+    message->files.clear();
+    message->files.insert(QString(), bytes);
+    return true;
 }
 
 int HttpApiServer::publish_message(QString topic, const CTask_FormData& message)
 {
+    const qint64 publishedMs = Clock::monotonicMs();
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, "publish_message", Qt::QueuedConnection, Q_ARG(QString, topic),
-                                  Q_ARG(CTask_FormData, message));
+        // The picture is read now, on the thread that saved it, so that its
+        // push carries it however long the push has to wait.
+        CTask_FormData copy = message;
+        if (pictureSubscribers && !carryPicture(&copy))
+            return 0;
+        QMetaObject::invokeMethod(
+            this, [this, topic, copy, publishedMs]() { publishAt(topic, copy, publishedMs); }, Qt::QueuedConnection);
         return 0;
     }
-    const QList<Skt_Session> targets = getSubscriber_FromTopic(topic);
-    for (const Skt_Session& target : targets) {
-        auto* push = new Tcp_Push2APP;
-        push->setProperty("create-time", Clock::nowMs());
-        push->setProperty("uuid", message.uuid);
-        push->setProperty("type", message.url);
-        push->moveToThread(&pushThread);
-        const QString address = target.address;
-        const int port = target.port;
-        const CTask_FormData copy = message;
-        QMetaObject::invokeMethod(
-            push, [push, address, port, copy]() { push->push(address, port, copy); }, Qt::QueuedConnection);
-    }
+    publishAt(topic, message, publishedMs);
     return 1;
+}
+
+void HttpApiServer::publishAt(const QString& topic, CTask_FormData message, qint64 publishedMs)
+{
+    const QList<Skt_Session> targets = getSubscriber_FromTopic(topic);
+    if (targets.isEmpty() || !carryPicture(&message))
+        return;
+    PushDelivery* d = delivery.get();
+    QMetaObject::invokeMethod(
+        d, [d, targets, message, publishedMs]() { d->deliver(targets, message, publishedMs); }, Qt::QueuedConnection);
 }
 
 void HttpApiServer::finish_PeriodRecord(const ZORB_NETMN::sAPI_LastDetect_Info& record)

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 
+#include "core/lograte.h"
 #include "core/main.h"
 #include "core/mainhooks.h"
 #include "net/apihooks.h"
@@ -56,6 +57,8 @@ HttpApiServer::HttpApiServer(ZORB_NETMN* manager) : HttpManager(ZORBT_SERVER), m
     publishTimer.setInterval(1000);
     connect(&publishTimer, &QTimer::timeout, this, &HttpApiServer::slot_delay_publish_detectinfo);
     pushThread.setObjectName(QStringLiteral("api-push"));
+    delivery.reset(new PushDelivery);
+    delivery->moveToThread(&pushThread);
     pushThread.start();
     recordThread.setObjectName(QStringLiteral("api-records"));
     recordWorker.moveToThread(&recordThread);
@@ -79,8 +82,12 @@ HttpApiServer::~HttpApiServer()
     stopRecords = true;
     recordThread.quit();
     recordThread.wait();
+    PushDelivery* d = delivery.get();
+    QMetaObject::invokeMethod(
+        d, [d]() { d->stop(); }, Qt::BlockingQueuedConnection);
     pushThread.quit();
     pushThread.wait();
+    delivery.reset();
 }
 
 ZORBC::TcpReactor::IncomingCaps HttpApiServer::incomingCaps()
@@ -116,9 +123,37 @@ void HttpApiServer::init()
         subscriberSettings->deleteLater();
     subscriberSettings =
         new QSettings(manager->workspace + QStringLiteral("subscriber.ini"), QSettings::IniFormat, this);
-    subscribers = subscriberSettings->value(QStringLiteral("subscriber_groups")).toMap();
+    if (tableUnwritten) {
+        // The file is behind the table held here: the table stays and is
+        // written now if the disk takes it.
+        storeSubscribers();
+    } else {
+        loadSubscribers();
+    }
+    noteTopics();
     publishTimer.setSingleShot(true);
     publishTimer.setInterval(1000);
+}
+
+void HttpApiServer::loadSubscribers()
+{
+    subscribers = subscriberSettings->value(QStringLiteral("subscriber_groups")).toMap();
+    storedSubscribers = subscribers;
+    // Entries whose address is none or whose topic is too long (stored by an
+    // earlier version) would not be taken now.
+    bool dropped = false;
+    for (auto it = subscribers.begin(); it != subscribers.end();) {
+        if (!isSubscriberAddress(it.key().section(QLatin1Char(';'), 0, 0)) ||
+            it.key().section(QLatin1Char(';'), 2).size() > kMaxTopicChars) {
+            it = subscribers.erase(it);
+            dropped = true;
+        } else {
+            ++it;
+        }
+    }
+    if (dropped)
+        storeSubscribers();
+    loadedSubscribers = subscribers;
 }
 
 bool HttpApiServer::refuseWhenOff(const CTask_FormData& request)
@@ -250,14 +285,22 @@ void HttpApiServer::httpapi__get_detected_picture(const CTask_FormData& request)
         answerError(request, QStringLiteral("参数错误"));
         return;
     }
-    // A plain file name only, looked up directly in the picture folder.
-    const QString path = QStringLiteral("./alarmimage/camera%1/detect%2/%3/%4")
-                             .arg(camera + 1)
-                             .arg(detect + 1)
-                             .arg(ok ? QStringLiteral("OK") : QStringLiteral("NG"), name);
-    const QFileInfo info(path);
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
-        name == QLatin1String(".") || name.contains(QLatin1String("..")) || !info.isFile()) {
+    // A plain file name only, looked up directly in the picture folder of
+    // the result; an OK picture also in the NG folder of the camera and
+    // detection, where the OK picture of a cycle that also failed is kept
+    // beside its NG picture.
+    const bool plainName = !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+                           name != QLatin1String(".") && !name.contains(QLatin1String(".."));
+    const auto pathIn = [&](bool okFolder) {
+        return QStringLiteral("./alarmimage/camera%1/detect%2/%3/%4")
+            .arg(camera + 1)
+            .arg(detect + 1)
+            .arg(okFolder ? QStringLiteral("OK") : QStringLiteral("NG"), name);
+    };
+    QString path = pathIn(ok);
+    if (plainName && ok && !QFileInfo(path).isFile())
+        path = pathIn(false);
+    if (!plainName || !QFileInfo(path).isFile()) {
         answerError(request, QStringLiteral("未查询到图片"));
         return;
     }
@@ -296,7 +339,9 @@ void HttpApiServer::httpapi__get_records(const CTask_FormData& request)
     }
     std::shared_ptr<const OwnedFile> file = recordFiles->make(answerDir());
     if (!file) {
-        qWarning() << "record answer: no file can be made in" << answerDir();
+        static LogRate rate("record answer: no file can be made");
+        if (rate.admit(peerText(QHostAddress(request.duplex_addr), request.duplex_port)))
+            qWarning() << "record answer: no file can be made in" << answerDir();
         callback_immediately(request, 500, QString::fromUtf8(kRecordsFailedText));
         return;
     }
@@ -324,7 +369,11 @@ void HttpApiServer::httpapi__get_records(const CTask_FormData& request)
             ok = ok && out.error() == QFileDevice::NoError;
             if (!ok && end == RecordAnswerEnd::Written) {
                 end = RecordAnswerEnd::Failed;
-                qWarning() << "record answer could not be written:" << file->path() << out.errorString();
+                // A day that could not be read is told where it was read.
+                static LogRate rate("record answer could not be written");
+                if (out.error() != QFileDevice::NoError &&
+                    rate.admit(peerText(QHostAddress(request.duplex_addr), request.duplex_port)))
+                    qWarning() << "record answer could not be written:" << file->path() << out.errorString();
             }
             std::shared_ptr<const OwnedFile> done = ok ? file : nullptr;
             QMetaObject::invokeMethod(
@@ -344,9 +393,11 @@ void HttpApiServer::sendRecordAnswer(const CTask_FormData& request, RecordAnswer
     if (end == RecordAnswerEnd::Failed) {
         callback_immediately(request, 500, QString::fromUtf8(kRecordsFailedText));
     } else if (end == RecordAnswerEnd::OverBudget) {
-        qWarning() << "record answer for"
-                   << qPrintable(peerText(QHostAddress(request.duplex_addr), request.duplex_port))
-                   << "refused: the record answers' bytes on disk over their budget";
+        const QString peer = peerText(QHostAddress(request.duplex_addr), request.duplex_port);
+        static LogRate rate("record answer refused: over the budget on disk");
+        if (rate.admit(peer))
+            qWarning() << "record answer for" << qPrintable(peer)
+                       << "refused: the record answers' bytes on disk over their budget";
         callback_immediately(request, 503, QString());
     } else if (end == RecordAnswerEnd::Written) {
         // The reply of the JSON kind, its body from the file: the same head

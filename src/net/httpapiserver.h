@@ -18,15 +18,10 @@
 
 #include "net/httpmanager.h"
 #include "net/network.h"
+#include "net/pushdelivery.h"
 #include "net/recordanswer.h"
 
 class OwnedFile;
-
-struct Skt_Session
-{
-    QString address;
-    int port = 0;
-};
 
 class HttpApiServer : public HttpManager
 {
@@ -65,9 +60,14 @@ public:
 
     // Live push targets of a topic; drops entries older than an hour.
     QList<Skt_Session> getSubscriber_FromTopic(const QString& topic);
-    // Pushes the message to every live subscriber of the topic; from another
-    // thread it queues itself to the GUI thread and returns 0.
+    // Pushes the message to every live subscriber of the topic, each push
+    // with a deadline counted from now (PushDelivery); from another thread
+    // it queues itself to the GUI thread and returns 0. A picture push
+    // carries the picture's bytes, read when it is published; a picture
+    // that cannot be read then is not pushed.
     Q_INVOKABLE int publish_message(QString topic, const CTask_FormData& message);
+    // The delivery of the pushes (its counts are read from any thread).
+    const PushDelivery& pushDelivery() const { return *delivery; }
     // A cycle finished: keeps a copy of its record and publishes it one
     // second later.
     void finish_PeriodRecord(const ZORB_NETMN::sAPI_LastDetect_Info& record);
@@ -78,6 +78,17 @@ public:
     static constexpr int kMaxSubscribers = 64;
     // A registration lives this long after the last one.
     static constexpr qint64 kSubscriptionLifeMs = 3600000;
+    // "subscriber.ini" takes a renewal's time when the stored one is at
+    // least this far from it; a registration and an expiry are stored at
+    // once.
+    static constexpr qint64 kRenewalStoreMs = 60000;
+    // The longest IPv6 text (with an IPv4 tail); a "subscriber_ip" must be an
+    // IPv4 or IPv6 address of at most this many characters.
+    static constexpr int kMaxAddressChars = 45;
+    static bool isSubscriberAddress(const QString& text);
+    // A topic holds "detected_info" or "detected_picture" within at most
+    // this many characters.
+    static constexpr int kMaxTopicChars = 64;
     // Record answers written beside at once (being written, waiting or
     // sending); a request beyond them is answered 503, as a busy route is.
     // What they hold on disk together is bounded too
@@ -96,7 +107,21 @@ private:
                 const QMap<QString, QString>& headers = QMap<QString, QString>(),
                 const QString& msg = QStringLiteral("OK"));
     void answerError(const CTask_FormData& request, const QString& text);
+    // Reads the table from "subscriber.ini" and drops the entries it would
+    // not take now.
+    void loadSubscribers();
+    // Writes the table to "subscriber.ini" (when it changed) whole; when the
+    // disk does not take it, the old file stays and tableUnwritten is set.
     void storeSubscribers();
+    // Drops the entries older than kSubscriptionLifeMs (a time still as read
+    // at init, kRenewalStoreMs more); whether any went.
+    bool purgeSubscribers();
+    // After the table changed: whether any entry is of "detected_picture".
+    void noteTopics();
+    void publishAt(const QString& topic, CTask_FormData message, qint64 publishedMs);
+    // A picture push's file read into the message (the other pushes are
+    // left as they are); false when it cannot be read whole.
+    static bool carryPicture(CTask_FormData* message);
     // How the writing of a record answer ended.
     enum class RecordAnswerEnd
     {
@@ -111,11 +136,24 @@ private:
     static QJsonObject lastCycleObject(const ZORB_NETMN::sAPI_LastDetect_Info& record);
 
     ZORB_NETMN* manager;
+    // Reads "subscriber.ini" at init; storeSubscribers writes it whole itself.
     QSettings* subscriberSettings = nullptr;
+    QMap<QString, QVariant> storedSubscribers; // the table as last written
+    // The table changed but could not be written: tried again at each
+    // publication, registration and init until it goes through.
+    bool tableUnwritten = false;
+    // The times read from "subscriber.ini" at init: as a renewal's time is
+    // written once a minute at most, an entry whose time is still the one
+    // read may have been renewed up to kRenewalStoreMs later.
+    QMap<QString, QVariant> loadedSubscribers;
+    // Whether a picture push has a subscriber: the image-saving thread reads
+    // the picture for its push only then.
+    std::atomic<bool> pictureSubscribers{false};
     QTimer publishTimer;
     CVariant<ZORB_NETMN::sAPI_LastDetect_Info> pendingPublish; // the copy the timer publishes
-    // Connections to subscribers are made here, off the GUI thread.
+    // The pushes run here, off the GUI thread.
     QThread pushThread;
+    std::unique_ptr<PushDelivery> delivery; // lives on pushThread
     // Record answers are written here, one after the other.
     QThread recordThread;
     QObject recordWorker;

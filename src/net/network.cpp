@@ -222,7 +222,8 @@ QJsonArray ZORB_NETMN::Parse_CacheDetectedRoiInfos_2_QJsonArray(QMap<QString, pa
         QJsonArray roiArray;
         bool ok = true;
         for (const param_roi& r : qAsConst(rois)) {
-            roiArray.append(roiObject(r));
+            if (!isCameraNotExamined(r))
+                roiArray.append(roiObject(r));
             if (r.isOk == 0)
                 ok = false;
         }
@@ -235,6 +236,31 @@ QJsonArray ZORB_NETMN::Parse_CacheDetectedRoiInfos_2_QJsonArray(QMap<QString, pa
         out.append(group);
     }
     return out;
+}
+
+void ZORB_NETMN::dropDetection(QMap<QString, param_roi>& cache, int camera, int detect,
+                               const std::function<bool(int roi)>& kept)
+{
+    const QString prefix = QStringLiteral("%1;%2;").arg(camera).arg(detect);
+    for (auto it = cache.lowerBound(prefix); it != cache.end() && it.key().startsWith(prefix);) {
+        if (kept(it.value().roi))
+            ++it;
+        else
+            it = cache.erase(it);
+    }
+}
+
+void ZORB_NETMN::storeNotExamined(int camera, int detect)
+{
+    QMutexLocker lock(&roiCacheMutex);
+    dropDetection(roiCache, camera, detect, [](int) { return false; });
+    roiCache.insert(QStringLiteral("%1;%2;-1").arg(camera).arg(detect), cameraNotExamined(camera, detect));
+}
+
+void ZORB_NETMN::dropResults(int camera, int detect)
+{
+    QMutexLocker lock(&roiCacheMutex);
+    dropDetection(roiCache, camera, detect, [](int) { return false; });
 }
 
 QVariant ZORB_NETMN::getConfigValue(const QString& key)

@@ -15,6 +15,7 @@
 #include <QMutex>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 #include "net/httpmanager.h"
 #include "net/param_roi.h"
@@ -56,8 +57,24 @@ public:
     // camera and detection from 0; isOk true for a picture of an OK result.
     void add_PeriodRecord_Picture(int camera, int detect, bool isOk, QString path);
 
-    // The "detail" array of a cycle from a copy of the region cache.
+    // The "detail" array of a cycle from a copy of the region cache. A camera
+    // not examined (cameraNotExamined) is a group without regions that failed.
     static QJsonArray Parse_CacheDetectedRoiInfos_2_QJsonArray(QMap<QString, param_roi> cache);
+
+    // The results of one judgement of a camera in a detection replace what
+    // the cache held for them: drops the records of camera and detection
+    // whose region index `kept` refuses (the caller then inserts its own,
+    // holding roiCacheMutex throughout).
+    static void dropDetection(QMap<QString, param_roi>& cache, int camera, int detect,
+                              const std::function<bool(int roi)>& kept);
+    // A camera the cycle judged NG without examining it: its one record
+    // (cameraNotExamined) replaces the camera's results in the detection, so
+    // every channel lists it as failed.
+    void storeNotExamined(int camera, int detect);
+    // A camera whose frame became the detection's template: passed on the
+    // panel with no region examined, so nothing the cache held for it in
+    // the detection (an earlier run's failures) stays.
+    void dropResults(int camera, int detect);
     // One key of "cnt_net/config.json"; invalid when the file or key is missing.
     static QVariant getConfigValue(const QString& key);
 

@@ -19,3 +19,20 @@ struct param_roi
     // this region (1 only when it and every region before it passed).
     int32_t isOk = 0;
 };
+
+// The record of a camera that was judged in a detection without being
+// examined (lost, or its frame taken before the loss): failed, with no
+// region and no values. It stands for the whole camera and detection.
+inline param_roi cameraNotExamined(int camera, int detect)
+{
+    param_roi r;
+    r.camera = camera;
+    r.detect = detect;
+    return r;
+}
+
+// Whether `r` is such a record rather than the result of a region.
+inline bool isCameraNotExamined(const param_roi& r)
+{
+    return r.roi < 0;
+}

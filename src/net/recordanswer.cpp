@@ -1,5 +1,6 @@
 #include "net/recordanswer.h"
 
+#include "core/lograte.h"
 #include "net/execobj.h"
 #include "net/ownedfile.h"
 #include "platform/clock.h"
@@ -102,11 +103,32 @@ QStringList dayFiles(const QDate& day)
     return files;
 }
 
-// Rows of one operation-log day file, filtered with bound values.
-void queryRecordDay(const QString& file, const QDate& day, const QString& from, const QString& to,
-                    const RecordWindow& window, RowWriter& rows)
+// The columns of table RECORD in the open file; none when it has no such
+// table or cannot be read.
+QStringList recordColumns(const QSqlDatabase& db, QString* why)
+{
+    QStringList columns;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA table_info(RECORD)"))) {
+        *why = q.lastError().text();
+        return columns;
+    }
+    while (q.next())
+        columns << q.value(1).toString().toLower();
+    if (columns.isEmpty())
+        *why = QStringLiteral("no table RECORD");
+    return columns;
+}
+
+// Rows of one operation-log day file, filtered with bound values. A file of
+// the layout before the column "recordtype" is read as it stands: its rows
+// have no type (an empty one in the answer, matched by no type filter).
+// False (and `why` set) when the file cannot be read.
+bool queryRecordDay(const QString& file, const QDate& day, const QString& from, const QString& to,
+                    const RecordWindow& window, RowWriter& rows, QString* why)
 {
     const QString connection = QStringLiteral("apiRecord_") + QFileInfo(file).fileName();
+    bool ok = false;
     {
         if (QSqlDatabase::contains(connection))
             QSqlDatabase::removeDatabase(connection);
@@ -114,32 +136,45 @@ void queryRecordDay(const QString& file, const QDate& day, const QString& from, 
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!db.open()) {
-            qWarning() << "Cannot open database:" << db.lastError().text();
+            *why = db.lastError().text();
         } else {
-            QString sql = QStringLiteral("SELECT recordtime, recordpassword, remarks, recordtype FROM RECORD "
-                                         "WHERE recordtime BETWEEN ? AND ?");
+            const QStringList columns = recordColumns(db, why);
+            const QString type =
+                columns.contains(QLatin1String("recordtype")) ? QStringLiteral("recordtype") : QStringLiteral("NULL");
+            QString sql = QStringLiteral("SELECT recordtime, recordpassword, remarks, %1 FROM RECORD "
+                                         "WHERE recordtime BETWEEN ? AND ?")
+                              .arg(type);
             if (!window.type.isNull())
-                sql += QStringLiteral(" AND recordtype = ?");
+                sql += QStringLiteral(" AND %1 = ?").arg(type);
             if (!window.oper.isNull())
                 sql += QStringLiteral(" AND recordpassword = ?");
             QSqlQuery q(db);
             q.setForwardOnly(true);
-            q.prepare(sql + QStringLiteral(";"));
-            q.addBindValue(from);
-            q.addBindValue(to);
-            if (!window.type.isNull())
-                q.addBindValue(window.type);
-            if (!window.oper.isNull())
-                q.addBindValue(window.oper);
-            if (!q.exec()) {
-                qWarning() << "查询失败：" << q.lastError().text();
+            if (columns.isEmpty()) {
+                // why is set
+            } else if (!q.prepare(sql + QStringLiteral(";"))) {
+                *why = q.lastError().text();
             } else {
-                const QString date = day.toString(QStringLiteral("yyyy-MM-dd"));
-                while (rows.ok() && q.next()) {
-                    QString time = q.value(0).toString();
-                    time.replace(QLatin1Char('.'), QLatin1Char(':'));
-                    rows.add(QJsonArray{date + QLatin1Char(' ') + time, q.value(1).toString(), q.value(2).toString(),
-                                        q.value(3).toString()});
+                q.addBindValue(from);
+                q.addBindValue(to);
+                if (!window.type.isNull())
+                    q.addBindValue(window.type);
+                if (!window.oper.isNull())
+                    q.addBindValue(window.oper);
+                if (!q.exec()) {
+                    *why = q.lastError().text();
+                } else {
+                    const QString date = day.toString(QStringLiteral("yyyy-MM-dd"));
+                    while (rows.ok() && q.next()) {
+                        QString time = q.value(0).toString();
+                        time.replace(QLatin1Char('.'), QLatin1Char(':'));
+                        rows.add(QJsonArray{date + QLatin1Char(' ') + time, q.value(1).toString(),
+                                            q.value(2).toString(), q.value(3).toString()});
+                    }
+                    // A file that breaks off while it is read fails here.
+                    ok = !q.lastError().isValid();
+                    if (!ok)
+                        *why = q.lastError().text();
                 }
             }
             q.finish();
@@ -147,6 +182,7 @@ void queryRecordDay(const QString& file, const QDate& day, const QString& from, 
         }
     }
     QSqlDatabase::removeDatabase(connection);
+    return ok;
 }
 
 } // namespace
@@ -239,12 +275,25 @@ bool writeRecordReply(const RecordWindow& window, QIODevice& out, const RecordGr
         passDaySeam(day);
         if (!rows.mayGoOn())
             break;
+        bool read = true;
         {
             // The log moves no file while the day is read.
             const QMutexLocker lock(&OpenRecordDay::lock());
-            for (const QString& file : dayFiles(day))
-                queryRecordDay(file, day, from, to, window, rows);
+            for (const QString& file : dayFiles(day)) {
+                QString why;
+                read = queryRecordDay(file, day, from, to, window, rows, &why);
+                if (!read) {
+                    static LogRate rate("record answer: a day file cannot be read");
+                    if (rate.admit())
+                        qWarning("record answer: %s cannot be read (%s); the answer fails", qPrintable(file),
+                                 qPrintable(why));
+                    break;
+                }
+            }
         }
+        // A day left out would pass for a day without records.
+        if (!read)
+            return false;
         if (last)
             break;
         day = day.addDays(1);

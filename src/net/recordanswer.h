@@ -77,9 +77,10 @@ using RecordGrowth = std::function<bool(qint64 bytes)>;
 
 // Writes the whole reply body for the window to out: days in ascending
 // date, rows in table order. A day is read from its file in "RECORD" and,
-// when it is OpenRecordDay's, from "RECORD.db" after it. A day file that
-// does not open or whose query fails is logged and left out, as a day
-// without a file. False when out did not take every byte or mayGrow refused.
+// when it is OpenRecordDay's, from "RECORD.db" after it; a file of the
+// layout before the column "recordtype" gives rows without a type. A day
+// without a file has no rows. False when a day file that is there cannot
+// be read (logged), out did not take every byte or mayGrow refused.
 bool writeRecordReply(const RecordWindow& window, QIODevice& out, const RecordGrowth& mayGrow = nullptr);
 
 // Test seam: runs on the writing thread before each day of a window is

@@ -9,6 +9,8 @@
 #include <QDebug>
 #include <QPointer>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 namespace {
@@ -174,16 +176,50 @@ void Session::closeForBound(const char* why)
     closeConnection(why);
 }
 
-void Session::checkFileSend(qint64 nowMs)
+void Session::checkTimeBounds()
 {
+    if (discarding_) {
+        drainOver();
+        return;
+    }
     if (closed_ || !streaming_)
         return;
+    const qint64 now = Clock::monotonicMs();
     if (streaming_->formdata.ownedFile) {
-        if (nowMs - streamMovedMs_ >= kFileSendMs)
+        const qint64 unsent = unsentBytes();
+        if (unsent < streamUnsent_) {
+            // Output moving: also no idle connection.
+            streamMovedMs_ = now;
+            lastActivityMs_ = Clock::nowMs();
+        }
+        streamUnsent_ = unsent;
+        if (now - streamMovedMs_ >= kFileSendMs)
             closeConnection("file send stalled: the peer took nothing");
-    } else if (nowMs - streamingSinceMs_ >= kFileSendMs) {
+    } else if (now - streamingSinceMs_ >= kFileSendMs) {
         closeConnection("file send ran out of time");
     }
+}
+
+qint64 Session::unsentBytes() const
+{
+    if (!socket_)
+        return 0;
+    int queued = 0;
+    if (::ioctl(int(socket_->socketDescriptor()), SIOCOUTQ, &queued) != 0)
+        queued = 0;
+    return socket_->bytesToWrite() + queued;
+}
+
+bool Session::drainOver()
+{
+    if (!socket_ || (drained_ <= kMaxDrainBytes && Clock::monotonicMs() - refusedAtMs_ < kDrainMs))
+        return false;
+    static LogRate rate("refused connection cut");
+    if (rate.admit(peerText()))
+        qWarning() << "session" << sessionIndex_ << "from" << qPrintable(peerText())
+                   << "cut: after its refusal the peer sent" << drained_ << "bytes more";
+    socket_->abort();
+    return true;
 }
 
 Session::~Session()
@@ -212,9 +248,13 @@ qint64 Session::pendingSendBytes() const
 void Session::onReadyRead()
 {
     if (discarding_) {
-        // The refusal is out; what the peer still sends is dropped unread.
-        while (socket_ && socket_->bytesAvailable() > 0)
-            socket_->skip(socket_->bytesAvailable());
+        // The refusal is out; what the peer still sends is dropped unread,
+        // as long as its bounds allow.
+        while (socket_ && socket_->bytesAvailable() > 0) {
+            drained_ += qMax<qint64>(0, socket_->skip(socket_->bytesAvailable()));
+            if (drainOver())
+                return;
+        }
         return;
     }
     QPointer<Session> self(this);
@@ -325,6 +365,8 @@ void Session::refuseBody(qint64 cap)
     // answer with it. The reactor's idle limit ends it if the peer never
     // closes.
     discarding_ = true;
+    refusedAtMs_ = Clock::monotonicMs();
+    drained_ = 0;
     socket_->flush();
     shutdownWhenSent();
     onReadyRead();
@@ -504,8 +546,9 @@ void Session::onBytesWritten()
         return;
     }
     if (streaming_) {
-        streamMovedMs_ = lastActivityMs_;
+        streamMovedMs_ = Clock::monotonicMs();
         drainSendQueue();
+        streamUnsent_ = unsentBytes();
     }
     if (readingPaused_)
         updateReading();
@@ -540,6 +583,7 @@ void Session::drainSendQueue()
                 streaming_ = std::move(next);
                 streamingSinceMs_ = Clock::monotonicMs();
                 streamMovedMs_ = streamingSinceMs_;
+                streamUnsent_ = unsentBytes();
                 break;
             }
         } else {

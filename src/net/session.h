@@ -104,14 +104,22 @@ public:
     // Closes the connection for a bound of its reactor (idle, table full,
     // total output); logged once.
     void closeForBound(const char* why);
-    // A file body may stream for kFileSendMs at most: past that (nowMs, the
-    // clock seam's) the connection is closed, since the rest of the
-    // announced body will not come. A body written beside for its message
-    // (CTask_FormData::ownedFile, such as a long record answer) goes on while
-    // the peer takes it: only kFileSendMs without a byte taken closes. Called
-    // by the reactor every second.
+    // A file body may stream for kFileSendMs at most: past that the
+    // connection is closed, since the rest of the announced body will not
+    // come. A body written beside for its message (CTask_FormData::ownedFile,
+    // such as a long record answer) goes on while the peer takes it: only
+    // kFileSendMs without a byte taken closes. A byte counts as taken when
+    // the socket reports bytes out, or when what waits in the socket and the
+    // system's send queue shrank since the last check (a slow reader frees
+    // too little for the socket to report). After a refused body (413) what
+    // the peer still sends is read and dropped for kDrainMs and
+    // kMaxDrainBytes at most, then the connection is cut. Durations on the
+    // monotonic clock (Clock::monotonicMs), which a set system clock does not
+    // move. Called by the reactor every second.
     static constexpr qint64 kFileSendMs = 30000;
-    void checkFileSend(qint64 nowMs);
+    static constexpr qint64 kDrainMs = 5000;
+    static constexpr qint64 kMaxDrainBytes = 1024 * 1024;
+    void checkTimeBounds();
 
 public slots:
     // Queues the message for this connection; from another thread the call
@@ -144,6 +152,10 @@ private:
     void refuseBody(qint64 cap);
     void shutdownWhenSent();
     void onBytesWritten();
+    // What waits to go out in the socket and the system's send queue.
+    qint64 unsentBytes() const;
+    // Cuts a refused connection whose drain went beyond its bounds.
+    bool drainOver();
     // Logs the bound once per connection; bit is one of the Bound values.
     void logBound(int bit, const char* what);
     // Brings this session's share of the held-incoming total up to date;
@@ -164,14 +176,19 @@ private:
     // One message at a time: while a file streams, further sends wait here
     // instead of interleaving.
     std::unique_ptr<SCI_ExecObj_Send> streaming_;
+    // Clock::monotonicMs() of the file send's start and of the last sign
+    // that the peer took bytes of it, and what waited unsent then.
     qint64 streamingSinceMs_ = 0;
-    qint64 streamMovedMs_ = 0;                         // the socket's last report of bytes out while streaming
+    qint64 streamMovedMs_ = 0;
+    qint64 streamUnsent_ = 0;
     QList<QPair<SCI_ExecObj_Send, qint64>> sendQueue_; // with the size each counts for
     qint64 queuedBytes_ = 0;
     qint64 heldIncoming_ = 0; // this session's share of heldIncomingBytes()
     bool draining_ = false;
     bool closed_ = false;
     bool discarding_ = false; // refused: the answer goes out, input is dropped
+    qint64 refusedAtMs_ = 0;  // Clock::monotonicMs() of the refusal
+    qint64 drained_ = 0;      // bytes dropped since
     bool readingPaused_ = false;
     int heldRequests_ = 0;
     qint64 lastActivityMs_ = 0;

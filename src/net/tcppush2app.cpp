@@ -1,37 +1,167 @@
 #include "net/tcppush2app.h"
 
 #include <QDebug>
+#include <QHostAddress>
 #include <QJsonObject>
 
+#include "core/lograte.h"
+#include "net/execobj.h"
+#include "net/session.h"
 #include "platform/clock.h"
 
-Tcp_Push2APP::Tcp_Push2APP() : HttpManager(ZORBT_CLIENT), lifeTimer(new QTimer(this))
+Tcp_Push2APP::Tcp_Push2APP(const QString& address, int port, const CTask_FormData& message, qint64 publishedMs,
+                           qint64 deadlineMs)
+    : address_(address), port_(port), message_(message), publishedMs_(publishedMs), deadlineMs_(deadlineMs)
 {
-    lifeTimer->setSingleShot(true);
-    connect(lifeTimer, &QTimer::timeout, this, &QObject::deleteLater);
+    setProperty("create-time", Clock::nowMs());
+    setProperty("uuid", message.uuid);
+    setProperty("type", message.url);
 }
 
-void Tcp_Push2APP::push(const QString& address, int port, const CTask_FormData& message)
+Tcp_Push2APP::~Tcp_Push2APP()
 {
-    lifeTimer->start(3000);
-    QHostAddress host(address);
-    if (host.isNull() || port <= 0 || port > 65535 || !startReactor(host, static_cast<quint16>(port), 1)) {
-        qWarning().noquote() << "[POST_2_APP]"
-                             << "ERROR NO CONNECTED" << message.url << "->" << address;
-        deleteLater();
+    if (socket_) {
+        disconnect(socket_.get(), nullptr, this, nullptr);
+        socket_->abort();
+    }
+}
+
+void Tcp_Push2APP::logLost(const char* what, const QString& url, const QString& address, const QString& why)
+{
+    static LogRate rate("[POST_2_APP] push lost");
+    if (!rate.admit(address))
+        return;
+    if (why.isEmpty())
+        qWarning().noquote() << "[POST_2_APP]" << what << url << "->" << address;
+    else
+        qWarning().noquote() << "[POST_2_APP]" << what << url << "->" << address << ":" << why;
+}
+
+void Tcp_Push2APP::start()
+{
+    const QHostAddress host(address_);
+    if (host.isNull() || port_ <= 0 || port_ > 65535) {
+        logLost("ERROR NO CONNECTED", message_.url, address_);
+        finish();
         return;
     }
-    qInfo().noquote() << "[Subscriber]"
-                      << QStringLiteral("++++++++++++++++++++++++ %1 send success! -> %2").arg(message.url, address);
-    sendAsync(message);
+    socket_.reset(new QTcpSocket);
+    socket_->setReadBufferSize(Session::kMaxHeadBytes + kMaxReplyBytes);
+    connect(socket_.get(), &QTcpSocket::connected, this, &Tcp_Push2APP::onConnected);
+    connect(socket_.get(), &QTcpSocket::bytesWritten, this, &Tcp_Push2APP::onBytesWritten);
+    connect(socket_.get(), &QTcpSocket::readyRead, this, &Tcp_Push2APP::onReadyRead);
+    connect(socket_.get(), &QTcpSocket::disconnected, this, &Tcp_Push2APP::onSocketEnded);
+    connect(socket_.get(), &QAbstractSocket::errorOccurred, this, &Tcp_Push2APP::onSocketEnded);
+    socket_->connectToHost(host, static_cast<quint16>(port_));
+}
+
+void Tcp_Push2APP::onConnected()
+{
+    if (phase_ != Phase::Connecting)
+        return;
+    static LogRate rate("[Subscriber] send success");
+    if (rate.admit(address_))
+        qInfo().noquote()
+            << "[Subscriber]"
+            << QStringLiteral("++++++++++++++++++++++++ %1 send success! -> %2").arg(message_.url, address_);
+    phase_ = Phase::Sending;
+    SCI_ExecObj_Send send(message_);
+    if (send.SerializeWrite(socket_.get()) != SCI_ExecObj_Send::Written::Whole) {
+        logLost("ERROR NOT SENT", message_.url, address_, QStringLiteral("the message could not be written"));
+        finish();
+        return;
+    }
+    onBytesWritten();
+}
+
+void Tcp_Push2APP::onBytesWritten()
+{
+    if (phase_ == Phase::Sending && socket_->bytesToWrite() == 0)
+        phase_ = Phase::Sent;
+}
+
+void Tcp_Push2APP::onReadyRead()
+{
+    while (phase_ != Phase::Done && socket_->bytesAvailable() > 0) {
+        replyBuffer_ += socket_->read(Session::kMaxHeadBytes + kMaxReplyBytes - replyBuffer_.size());
+        // Every whole message in the buffer; a reply with another uuid is
+        // passed over.
+        for (;;) {
+            int pos = 0;
+            QByteArray head;
+            const Session::HeadCut cut = Session::cutHead(replyBuffer_, &pos, &head);
+            if (cut == Session::HeadCut::Skipped) {
+                replyBuffer_.remove(0, pos);
+                continue;
+            }
+            if (cut == Session::HeadCut::TooLong) {
+                finish();
+                return;
+            }
+            if (cut == Session::HeadCut::NeedMore)
+                break;
+            SCI_ExecObj_Recv reply(head, -1);
+            const int length = qMax(0, reply.content_length);
+            if (length > kMaxReplyBytes) {
+                finish();
+                return;
+            }
+            if (replyBuffer_.size() - pos < length)
+                break;
+            reply.addBody(replyBuffer_.mid(pos, length));
+            replyBuffer_.remove(0, pos + length);
+            if (reply.url.isEmpty() && reply.analysisIntegrality())
+                SlotRecvResponse(reply.getFormData(), false);
+            if (phase_ == Phase::Done)
+                return;
+        }
+        if (replyBuffer_.size() >= Session::kMaxHeadBytes + kMaxReplyBytes) {
+            finish();
+            return;
+        }
+    }
+}
+
+void Tcp_Push2APP::onSocketEnded()
+{
+    if (phase_ == Phase::Done)
+        return;
+    if (phase_ == Phase::Connecting)
+        logLost("ERROR NO CONNECTED", message_.url, address_);
+    else if (phase_ == Phase::Sending)
+        logLost("ERROR NOT SENT", message_.url, address_, QStringLiteral("the connection ended"));
+    finish();
+}
+
+void Tcp_Push2APP::checkDeadline(qint64 nowMs)
+{
+    if (phase_ == Phase::Done || nowMs < deadlineMs_)
+        return;
+    if (phase_ == Phase::Connecting)
+        logLost("ERROR NO CONNECTED", message_.url, address_);
+    else if (phase_ == Phase::Sending)
+        logLost("ERROR NOT SENT", message_.url, address_, QStringLiteral("not taken within its time"));
+    finish();
+}
+
+void Tcp_Push2APP::finish()
+{
+    if (phase_ == Phase::Done)
+        return;
+    phase_ = Phase::Done;
+    if (socket_) {
+        disconnect(socket_.get(), nullptr, this, nullptr);
+        socket_->abort();
+    }
+    emit finished();
 }
 
 void Tcp_Push2APP::SlotRecvResponse(CTask_FormData reply, bool stashed)
 {
     Q_UNUSED(stashed)
-    if (reply.uuid != property("uuid").toString())
+    if (phase_ == Phase::Done || reply.uuid != property("uuid").toString())
         return;
-    const qint64 all = Clock::nowMs() - property("create-time").toLongLong();
+    const qint64 all = Clock::monotonicMs() - publishedMs_;
     qint64 recv = -1;
     qint64 parse = -1;
     const QJsonValue result = reply.json.value(QStringLiteral("result"));
@@ -42,9 +172,11 @@ void Tcp_Push2APP::SlotRecvResponse(CTask_FormData reply, bool stashed)
         if (r.contains(QStringLiteral("analysis_time")))
             parse = r.value(QStringLiteral("analysis_time")).toVariant().toLongLong();
     }
-    qInfo().noquote() << "[POST_2_APP] -" << property("type").toString() << ": all-time(ms):" << all
-                      << "app-recv(ms):" << recv << "app-parse(ms):" << parse;
-    deleteLater();
+    static LogRate rate("[POST_2_APP] reply");
+    if (rate.admit(address_))
+        qInfo().noquote() << "[POST_2_APP] -" << property("type").toString() << ": all-time(ms):" << all
+                          << "app-recv(ms):" << recv << "app-parse(ms):" << parse;
+    finish();
 }
 
 void Tcp_Push2APP::SlotRecvRequest(CTask_FormData request)

@@ -298,7 +298,7 @@ void TcpReactor::checkSessions()
     for (const QPointer<Session>& s : liveSessions()) {
         if (!s)
             continue;
-        s->checkFileSend(now);
+        s->checkTimeBounds();
         if (limit > 0 && s->heldRequests() == 0 && now - s->lastActivityMs() >= limit)
             s->closeForBound("idle: no complete message and no output moving");
         else if (s->readingPaused())

@@ -345,6 +345,11 @@ QJsonObject ViewWatch2XELTO::detectOnceBody(const QMap<QString, param_roi>& cach
         const param_roi& p = it.value();
         if (p.isOk != 1)
             allOk = false;
+        const QString key = QStringLiteral("%1;%2").arg(p.camera).arg(p.detect);
+        QJsonArray& rois = groups[key];
+        // A camera not examined is listed without regions; the result says it failed.
+        if (isCameraNotExamined(p))
+            continue;
         QJsonObject roi;
         roi.insert(QStringLiteral("roi_id"), p.roi);
         roi.insert(QStringLiteral("algorithm_type"), p.funcType);
@@ -352,8 +357,7 @@ QJsonObject ViewWatch2XELTO::detectOnceBody(const QMap<QString, param_roi>& cach
         roi.insert(QStringLiteral("algorithm_sensitivity"), p.param1);
         roi.insert(QStringLiteral("algorithm_areaMin"), p.param2);
         roi.insert(QStringLiteral("is_alarm"), p.isOk);
-        const QString key = QStringLiteral("%1;%2").arg(p.camera).arg(p.detect);
-        groups[key].append(roi);
+        rois.append(roi);
     }
     QJsonArray detail;
     for (auto it = groups.constBegin(); it != groups.constEnd(); ++it) {

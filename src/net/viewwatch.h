@@ -69,7 +69,9 @@ public:
     // The "memoryinfo" array of the share table.
     QJsonArray videoMemoryInfo() const;
 
-    // The body of "detectonceinfo" for a copy of the region cache.
+    // The body of "detectonceinfo" for a copy of the region cache; a camera
+    // not examined (cameraNotExamined) is a group without regions and makes
+    // the result false.
     static QJsonObject detectOnceBody(const QMap<QString, param_roi>& cache, int cycleTime,
                                       const CVariant<int>* duration);
     static QString deviceStateText(int alarmState, int runState);

@@ -2,15 +2,12 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <unistd.h>
 
-#include "core/filecopy.h"
+#include "core/exportwriter.h"
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
-#include "platform/mountpoint.h"
 #include "platform/syspaths.h"
 #include "settings/updatepackage.h"
 
@@ -18,125 +15,44 @@ namespace UsbTransfer {
 
 namespace {
 
-bool emptyFolder(const QString& path)
+// Removes the pictures below `folder` whose copy below `copy` (the same
+// path below it) is on the disk and as long as they are: what was saved
+// after its folder was copied, or grew since, stays for the next export.
+// Sub-folders left empty go too. False when a picture could not be removed.
+bool removeCopied(const QString& folder, const QString& copy)
 {
-    QDir dir(path);
-    if (!dir.exists())
-        return true;
     bool ok = true;
     const QFileInfoList entries =
-        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QFileInfo& e : entries) {
-        if (e.isDir() && !e.isSymLink())
-            ok = QDir(e.absoluteFilePath()).removeRecursively() && ok;
-        else
-            ok = QFile::remove(e.absoluteFilePath()) && ok;
+        const QString copied = copy + QLatin1Char('/') + e.fileName();
+        if (e.isDir() && !e.isSymLink()) {
+            ok = removeCopied(e.absoluteFilePath(), copied) && ok;
+            QDir().rmdir(e.absoluteFilePath());
+            continue;
+        }
+        const QFileInfo onDisk(copied);
+        if (!onDisk.isFile() || onDisk.size() != e.size())
+            continue;
+        if (!QFile::remove(e.absoluteFilePath())) {
+            qWarning().noquote() << "export: cannot remove the exported picture" << e.absoluteFilePath();
+            ok = false;
+        }
     }
     return ok;
 }
 
-// The files and folders of one export on the disk, in the order they were
-// made, so that a failed export takes them off again. Before each one the
-// mount point must still be mounted: a pulled stick's mount point is a
-// folder of the system disk.
-class ExportWriter
+// Where the copy of the installation folder `local` lies below `copyRoot`
+// (the installation's copy on the disk); empty when `local` is not inside
+// the installation (the demo's working folder), so it was not copied.
+QString copyOf(const QString& local, const QString& copyRoot)
 {
-public:
-    ExportWriter(const QString& mount, const std::function<void()>& afterEachFile)
-        : mMount(mount), mAfterEachFile(afterEachFile)
-    {
-    }
-
-    bool makeFolder(const QString& path)
-    {
-        if (!mounted(path))
-            return false;
-        if (!QDir().mkdir(path))
-            return fail(QStringLiteral("cannot create"), path);
-        mWritten << path;
-        return true;
-    }
-
-    // Copies the tree at source into the new folder target; links to
-    // folders are not followed, what is neither a folder nor a file (a
-    // socket, a dangling link) is left out. Stops at the first failure.
-    bool copyTree(const QString& source, const QString& target)
-    {
-        if (!makeFolder(target))
-            return false;
-        const QFileInfoList entries =
-            QDir(source).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-        for (const QFileInfo& e : entries) {
-            const QString to = target + QLatin1Char('/') + e.fileName();
-            if (e.isDir()) {
-                if (!e.isSymLink() && !copyTree(e.absoluteFilePath(), to))
-                    return false;
-            } else if (e.isFile()) {
-                if (!copyFile(e.absoluteFilePath(), to))
-                    return false;
-                if (mAfterEachFile)
-                    mAfterEachFile();
-            } else {
-                qInfo().noquote() << "export: left out" << e.absoluteFilePath();
-            }
-        }
-        return true;
-    }
-
-    // Takes off what was written, newest first, as far as the disk lets.
-    void removeWritten()
-    {
-        for (auto it = mWritten.crbegin(); it != mWritten.crend(); ++it)
-            if (!QFile::remove(*it))
-                QDir().rmdir(*it);
-    }
-
-private:
-    bool mounted(const QString& path)
-    {
-        if (isMountPoint(mMount))
-            return true;
-        return fail(QStringLiteral("USB disk not mounted any more, stopped before"), path);
-    }
-
-    // The copy is on the disk when this returns true: flushed, synced and as
-    // long as what was read.
-    bool copyFile(const QString& from, const QString& to)
-    {
-        if (!mounted(to))
-            return false;
-        QFile in(from);
-        if (!in.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("cannot read"), from);
-        QFile out(to);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return fail(QStringLiteral("cannot create"), to);
-        mWritten << to;
-        qint64 copied = 0;
-        const CopyResult copy = copyRest(in, out, &copied);
-        if (copy == CopyResult::ReadFailed)
-            return fail(QStringLiteral("cannot read"), from);
-        if (copy == CopyResult::WriteFailed)
-            return fail(QStringLiteral("cannot write"), to);
-        if (!out.flush() || ::fsync(out.handle()) != 0)
-            return fail(QStringLiteral("cannot write"), to);
-        out.close();
-        if (QFileInfo(to).size() != copied)
-            return fail(QStringLiteral("size differs after the copy"), to);
-        // Unmounted while it was written: it may have landed on the system disk.
-        return mounted(to);
-    }
-
-    static bool fail(const QString& what, const QString& path)
-    {
-        qWarning().noquote() << "export:" << what << path;
-        return false;
-    }
-
-    QString mMount;
-    std::function<void()> mAfterEachFile;
-    QStringList mWritten;
-};
+    const QString install = QFileInfo(UpdatePackage::installDir()).canonicalFilePath();
+    const QString path = QFileInfo(local).canonicalFilePath();
+    if (install.isEmpty() || path.isEmpty() || !path.startsWith(install + QLatin1Char('/')))
+        return QString();
+    return copyRoot + path.mid(install.size());
+}
 
 } // namespace
 
@@ -148,20 +64,27 @@ bool exportData(const QString& mountPoint, int cameras, int detections, QString*
         *folder = stamp;
     const QString mount = SysPaths::map(mountPoint);
     const QString target = mount + QLatin1Char('/') + stamp;
+    const QString copyRoot = target + QStringLiteral("/bin-AOI");
     ExportWriter writer(mount, afterEachFile);
     // The saved pictures go only once their copy is on the disk.
-    const bool copied = writer.makeFolder(target) &&
-                        writer.copyTree(UpdatePackage::installDir(), target + QStringLiteral("/bin-AOI")) &&
-                        CommandRunner::instance().run(QStringLiteral("sync"), {}).exitCode == 0;
+    // Synced while the disk stayed: the folders' entries are on it too.
+    const bool copied = writer.makeFolder(target) && writer.copyTree(UpdatePackage::installDir(), copyRoot) &&
+                        CommandRunner::instance().run(QStringLiteral("sync"), {}).exitCode == 0 &&
+                        writer.mounted(QStringLiteral("clearing the saved pictures"));
     if (!copied) {
         writer.removeWritten();
         qWarning().noquote() << "export to" << mountPoint << "failed; the saved pictures are kept";
         return false;
     }
     bool ok = true;
-    for (int c = 1; c <= cameras; ++c)
-        for (int d = 1; d <= detections; ++d)
-            ok = emptyFolder(QStringLiteral("./originalimage/cammer%1%2").arg(c).arg(d)) && ok;
+    for (int c = 1; c <= cameras; ++c) {
+        for (int d = 1; d <= detections; ++d) {
+            const QString pictures = QStringLiteral("./originalimage/cammer%1%2").arg(c).arg(d);
+            const QString copy = copyOf(pictures, copyRoot);
+            if (!copy.isEmpty())
+                ok = removeCopied(pictures, copy) && ok;
+        }
+    }
     return ok;
 }
 

@@ -14,12 +14,15 @@ namespace UsbTransfer {
 // the disk's mount point (mapped through SysPaths here). Creates
 // "<mount>/<yyyy-MM-dd_hh.mm.ss>/bin-AOI" as a copy of the installation
 // directory, each file flushed, synced and its size checked, the mount point
-// checked to be mounted before and after each; runs "sync"; only then
-// empties "./originalimage/cammer<c><d>" for camera c from 1 to cameras and
-// detection d from 1 to detections. Stops at the first failure, takes off
-// what it wrote as far as the disk lets and returns false with every saved
-// picture kept. *folder receives the export folder's name; afterEachFile
-// runs after each file copied (tests pull the disk there).
+// checked to be mounted before and after each (ExportWriter); runs "sync";
+// only then removes from "./originalimage/cammer<c><d>" (camera c from 1 to
+// cameras, detection d from 1 to detections) the pictures whose copy is on
+// the disk under the same name with the same size: a picture saved while
+// the export ran stays for the next one, as does every picture outside the
+// installation (the demo's working folder). Stops at the first failure,
+// takes off what it wrote as far as the disk lets and returns false with
+// every saved picture kept. *folder receives the export folder's name;
+// afterEachFile runs after each file copied (tests pull the disk there).
 bool exportData(const QString& mountPoint, int cameras, int detections, QString* folder = nullptr,
                 const std::function<void()>& afterEachFile = {});
 

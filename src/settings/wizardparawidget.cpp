@@ -32,6 +32,7 @@
 #include "widgets/captionfit.h"
 #include "widgets/edit.h"
 #include "widgets/indexbutton.h"
+#include "widgets/textfit.h"
 #include "widgets/numberinput.h"
 #include "widgets/warnbox.h"
 
@@ -215,29 +216,9 @@ void WizardParaWidget::buildCameraPage()
     mSpeed = addEdit(
         kCamera, true, [](WizardPara& p) -> int& { return p.speed; }, 0, 32, text(244), QRect(30, 420, 900, 50));
 
-    mAutoWDR = addCheck(
-        kCamera, true, [](WizardPara& p) -> int& { return p.isAutoWDR; }, text(388), QRect(1400, 130, 870, 50));
-    connect(mAutoWDR, &QCheckBox::stateChanged, this, &WizardParaWidget::SetAutoWDR);
-    mVMirror = new CheckBox(this, text(618));
-    mVMirror->setGeometry(1400, 190, 870, 60);
-    mHMirror = new CheckBox(this, text(617));
-    mHMirror->setGeometry(1400, 250, 870, 60);
-    connect(mVMirror, &QCheckBox::clicked, this, &WizardParaWidget::SetVMirror);
-    connect(mHMirror, &QCheckBox::clicked, this, &WizardParaWidget::SetHMirror);
-    mSimpleHidden.push_back(mSpeed);
-    mSimpleHidden.push_back(addCheck(
-        kCamera, true, [](WizardPara& p) -> int& { return p.isColor; }, text(270), QRect(1400, 310, 870, 50)));
-    mSimpleHidden.push_back(addCheck(
-        kCamera, true, [](WizardPara& p) -> int& { return p.isGrayHue; }, text(271), QRect(1400, 370, 870, 50)));
-    mSimpleHidden.push_back(addCheck(
-        kCamera, true, [](WizardPara& p) -> int& { return p.sysUsage; }, text(519), QRect(1400, 430, 870, 50)));
-    mSimpleHidden.push_back(addCheck(
-        kCamera, true, [](WizardPara& p) -> int& { return p.isAlarmStopUpdate; }, text(621),
-        QRect(1400, 490, 870, 50)));
-    mSimpleHidden.push_back(addCheck(
-        kCamera, true, [](WizardPara& p) -> int& { return p.isTimeTrig; }, tr("连续采集定时检测"),
-        QRect(1400, 550, 870, 50)));
-
+    // The detection-type boxes reach across the right column; its boxes are
+    // made after them, so they lie on top and take the touches that land on
+    // them, the detection types keeping their left part.
     struct Kind
     {
         int caption; // 0: a literal
@@ -266,6 +247,29 @@ void WizardParaWidget::buildCameraPage()
         mSimpleHidden.push_back(box);
         y += 60;
     }
+
+    mAutoWDR = addCheck(
+        kCamera, true, [](WizardPara& p) -> int& { return p.isAutoWDR; }, text(388), QRect(1400, 130, 870, 50));
+    connect(mAutoWDR, &QCheckBox::stateChanged, this, &WizardParaWidget::SetAutoWDR);
+    mVMirror = new CheckBox(this, text(618));
+    mVMirror->setGeometry(1400, 190, 870, 60);
+    mHMirror = new CheckBox(this, text(617));
+    mHMirror->setGeometry(1400, 250, 870, 60);
+    connect(mVMirror, &QCheckBox::clicked, this, &WizardParaWidget::SetVMirror);
+    connect(mHMirror, &QCheckBox::clicked, this, &WizardParaWidget::SetHMirror);
+    mSimpleHidden.push_back(mSpeed);
+    mSimpleHidden.push_back(addCheck(
+        kCamera, true, [](WizardPara& p) -> int& { return p.isColor; }, text(270), QRect(1400, 310, 870, 50)));
+    mSimpleHidden.push_back(addCheck(
+        kCamera, true, [](WizardPara& p) -> int& { return p.isGrayHue; }, text(271), QRect(1400, 370, 870, 50)));
+    mSimpleHidden.push_back(addCheck(
+        kCamera, true, [](WizardPara& p) -> int& { return p.sysUsage; }, text(519), QRect(1400, 430, 870, 50)));
+    mSimpleHidden.push_back(addCheck(
+        kCamera, true, [](WizardPara& p) -> int& { return p.isAlarmStopUpdate; }, text(621),
+        QRect(1400, 490, 870, 50)));
+    mSimpleHidden.push_back(addCheck(
+        kCamera, true, [](WizardPara& p) -> int& { return p.isTimeTrig; }, tr("连续采集定时检测"),
+        QRect(1400, 550, 870, 50)));
 }
 
 void WizardParaWidget::buildIOPage()
@@ -310,25 +314,9 @@ void WizardParaWidget::buildIOPage()
             kIO, true, [i](WizardPara& p) -> int& { return p.trigOut[i]; }, {text(204), text(211)},
             QRect(i % 2 ? 765 : 315, 370 + 60 * (i / 2), 130, 50));
     }
-    QStringList ports;
-    for (int n = 1; n <= 8; ++n)
-        ports << QStringLiteral("  COM%1").arg(n);
-    addCombo(
-        kIO, true, [](WizardPara& p) -> int& { return p.isCom; }, ports, QRect(1630, 60, 160, 50));
-    mModeCombo = addCombo(
-        kIO, false, [](WizardPara& p) -> int& { return p.sysFunSaved; }, {text(384), text(385), text(386), text(472)},
-        QRect(1630, 120, 160, 50));
-    mLeftRCombo = addCombo(
-        kIO, false, [](WizardPara& p) -> int& { return p.isLeftR; }, {text(376), text(377), text(383)},
-        QRect(1630, 180, 160, 50));
-    connect(mModeCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &WizardParaWidget::SlotChangeSysFun);
-    mCustomIOButton = new ColorButton(text(473), this, 3);
-    mCustomIOButton->setGeometry(1630, 180, 160, 50);
-    connect(mCustomIOButton, &QPushButton::clicked, this, &WizardParaWidget::SlotShowIOWidget);
-    mIONameButton = new ColorButton(text(498), this, 3);
-    mIONameButton->setGeometry(1630, 240, 160, 50);
-    connect(mIONameButton, &QPushButton::clicked, this, &WizardParaWidget::SlotShowCustomIONameWidget);
-
+    // The check boxes reach across the right column; the port, mode and mould
+    // boxes and the two buttons are made after them, so they lie on top and
+    // take the touches that land on them.
     struct Row
     {
         int caption; // 0: the literal
@@ -360,6 +348,25 @@ void WizardParaWidget::buildIOPage()
     };
     for (const Row& r : rows)
         addCheck(kIO, false, r.ref, r.caption ? text(r.caption) : tr(r.literal), QRect(r.x, r.y, 870, 50));
+
+    QStringList ports;
+    for (int n = 1; n <= 8; ++n)
+        ports << QStringLiteral("  COM%1").arg(n);
+    addCombo(
+        kIO, true, [](WizardPara& p) -> int& { return p.isCom; }, ports, QRect(1630, 60, 160, 50));
+    mModeCombo = addCombo(
+        kIO, false, [](WizardPara& p) -> int& { return p.sysFunSaved; }, {text(384), text(385), text(386), text(472)},
+        QRect(1630, 120, 160, 50));
+    mLeftRCombo = addCombo(
+        kIO, false, [](WizardPara& p) -> int& { return p.isLeftR; }, {text(376), text(377), text(383)},
+        QRect(1630, 180, 160, 50));
+    connect(mModeCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &WizardParaWidget::SlotChangeSysFun);
+    mCustomIOButton = new ColorButton(text(473), this, 3);
+    mCustomIOButton->setGeometry(1630, 180, 160, 50);
+    connect(mCustomIOButton, &QPushButton::clicked, this, &WizardParaWidget::SlotShowIOWidget);
+    mIONameButton = new ColorButton(text(498), this, 3);
+    mIONameButton->setGeometry(1630, 240, 160, 50);
+    connect(mIONameButton, &QPushButton::clicked, this, &WizardParaWidget::SlotShowCustomIONameWidget);
 }
 
 void WizardParaWidget::buildAdvancedPage()
@@ -859,9 +866,10 @@ bool WizardParaWidget::applyKept(const WizardPara& old)
             // Nothing of the old step count may stay pending in the cycle.
             for (int i = 0; i < 8; ++i) {
                 mWindow->pendingCameras[i] = 0;
-                mWindow->latchedInput[i] = false;
                 mWindow->delayRemain[i] = 0;
             }
+            for (bool& latched : mWindow->latchedInput)
+                latched = false;
             mWindow->curDetect = run.newDNum - 1;
         }
         gDNum = run.newDNum;
@@ -1011,9 +1019,10 @@ void WizardParaWidget::paintEvent(QPaintEvent*)
     if (!isSimpleShow && gpPixmapBG)
         painter.drawPixmap(rect(), *gpPixmapBG);
     auto heading = [&](const QString& s, QRect r, QColor color, int px) {
-        painter.setFont(panelFont(px));
+        const FittedText fitted = fitText(s, panelFont(px), r.size());
+        painter.setFont(fitted.font);
         painter.setPen(color);
-        painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, s);
+        painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fitted.text);
     };
     auto line = [&](int x, int y, int width) {
         if (gpPixmapLine)
@@ -1041,7 +1050,8 @@ void WizardParaWidget::paintEvent(QPaintEvent*)
     case kCamera:
         title = 260;
         heading(text(221).arg(cameraIndex + 1), QRect(30, 60, 300, 50), cyan, 30);
-        heading(text(214), QRect(485, 60, 300, 50), Qt::green, 25);
+        // Up to the simple-display button beside it.
+        heading(text(214), QRect(485, 60, 160, 50), Qt::green, 25);
         line(30, 123, w / 2 - 30);
         break;
     case kIO:

@@ -101,7 +101,7 @@ QString templateProblem(bool& full)
     // The first row of a running-day file made from it.
     const auto check = ResStatisticsDatabase::canSave(query, rowToTry(query, ResStatisticsDatabase::LiveDay()), &why);
     if (check != ResStatisticsDatabase::SaveCheck::Saves) {
-        full = check == ResStatisticsDatabase::SaveCheck::NoRoom;
+        full = check == ResStatisticsDatabase::SaveCheck::NoRoom || check == ResStatisticsDatabase::SaveCheck::Busy;
         return why;
     }
     if (!query.exec(QStringLiteral("select count(*) from resstatistics")) || !query.next())
@@ -131,12 +131,29 @@ void readSlots(const QString& text, QList<int>& hourly)
     }
 }
 
+std::function<void()>& dayClosedSeam()
+{
+    static std::function<void()> seam;
+    return seam;
+}
+
+void passDayClosedSeam()
+{
+    if (dayClosedSeam())
+        dayClosedSeam()();
+}
+
 void syncDisk()
 {
     CommandRunner::instance().system(QStringLiteral("sync"));
 }
 
 } // namespace
+
+void ResStatisticsDatabase::setDayClosedSeam(std::function<void()> seam)
+{
+    dayClosedSeam() = std::move(seam);
+}
 
 QString removeSuffix(const QString& path)
 {
@@ -160,6 +177,9 @@ ResStatisticsDatabase::ResStatisticsDatabase(const LiveDay& live, QObject* paren
         // A full disk: the file is sound and may hold a day not yet stored
         // under its date; it is kept, and the saves go on trying.
         qWarning("%s cannot be written now (%s); it is kept as it is", qPrintable(kLiveFile), qPrintable(why));
+        return;
+    case SaveCheck::Busy:
+        qWarning("%s is held by another program (%s); it is left as it is", qPrintable(kLiveFile), qPrintable(why));
         return;
     case SaveCheck::Refused:
         break;
@@ -193,7 +213,7 @@ ResStatisticsDatabase::SaveCheck ResStatisticsDatabase::checkLiveFile(const Live
     StatsDbFile file(kGuiConnection, kLiveFile);
     why = file.error();
     if (!file.isOpen())
-        return SaveCheck::Refused;
+        return file.busy() ? SaveCheck::Busy : SaveCheck::Refused;
     QSqlQuery query(file.database());
     const Content held = content(query, &why);
     if (held == Content::Unreadable)
@@ -241,7 +261,9 @@ ResStatisticsDatabase::SaveCheck ResStatisticsDatabase::canSave(QSqlQuery& query
         return SaveCheck::Saves;
     if (why)
         *why = error.text();
-    return noRoom(error) ? SaveCheck::NoRoom : SaveCheck::Refused;
+    if (noRoom(error))
+        return SaveCheck::NoRoom;
+    return DbRecovery::isBusyError(error) ? SaveCheck::Busy : SaveCheck::Refused;
 }
 
 bool ResStatisticsDatabase::checkTemplate(QString* why)
@@ -304,6 +326,21 @@ bool ResStatisticsDatabase::loadCountFromJson(const QString& path, QJsonObject& 
         qWarning("%s: %s; such values are read as counts from 0 to %d and as the default hours", qPrintable(path),
                  qPrintable(outOfRange), INT_MAX);
     return true;
+}
+
+bool ResStatisticsDatabase::loadLiveDay(QJsonObject& out)
+{
+    {
+        StatsDbFile probe(kGuiConnection, kLiveFile);
+        if (!probe.isOpen() && probe.busy()) {
+            mLiveUnread = true;
+            qWarning("%s is held by another program: its day is read once it is free, and nothing is written over "
+                     "it until then",
+                     qPrintable(kLiveFile));
+            return false;
+        }
+    }
+    return loadCountFromJson(kLiveFile, out, kGuiConnection);
 }
 
 QJsonObject ResStatisticsDatabase::loadCountFromJson(QSqlQuery& query, const QString& path, const LiveDay& live,
@@ -400,6 +437,15 @@ void ResStatisticsDatabase::slotUpdateRecord(QString path)
 void ResStatisticsDatabase::slotSaveRecord(QString curDate, QJsonObject json, bool isMove)
 {
     Q_ASSERT(QThread::currentThread() == thread());
+    if (mLiveUnread && !readUnreadLive(curDate)) {
+        // The counts wait in the model; a day that ends meanwhile is kept.
+        if (isMove)
+            keepEnded(curDate, json, QStringLiteral("%1 is held by another program").arg(kLiveFile));
+        return;
+    }
+    json = withHeldDay(curDate, json);
+    if (isMove && mHeldDay.date == curDate)
+        mHeldDay = CountGroupList();
     if (!storeEndedDays()) {
         // The running-day file holds a day not stored under its date yet:
         // the running day is not written over it and waits in memory.
@@ -411,6 +457,58 @@ void ResStatisticsDatabase::slotSaveRecord(QString curDate, QJsonObject json, bo
     QString why;
     if (isMove && !closeDay(curDate, json, saved, why))
         keepEnded(curDate, json, why);
+}
+
+bool ResStatisticsDatabase::readUnreadLive(const QString& curDate)
+{
+    QJsonObject held;
+    {
+        StatsDbFile file(kSaveConnection, kLiveFile);
+        if (!file.isOpen() && file.busy()) {
+            if (!mToldUnread)
+                qWarning("%s is still held by another program: the counts wait in memory", qPrintable(kLiveFile));
+            mToldUnread = true;
+            return false;
+        }
+        if (file.isOpen()) {
+            QSqlQuery query(file.database());
+            if (content(query) == Content::Day)
+                held = loadCountFromJson(query, kLiveFile, liveDay(), false);
+        }
+    }
+    mLiveUnread = false;
+    CountGroupList day;
+    StuCountFromJson(day, held);
+    if (day.groups.isEmpty() || !QDate::fromString(day.date, QStringLiteral("yyyy-MM-dd")).isValid())
+        return true;
+    qWarning("%s is free again: the day %s it holds is %s", qPrintable(kLiveFile), qPrintable(day.date),
+             day.date == curDate ? "added to the counts" : "stored under its date");
+    mHeldDay = day;
+    // A day kept to be stored under its date takes it now; a day of
+    // another date is stored under its date first, as the file holds it.
+    bool inEnded = false;
+    for (EndedDay& ended : mEnded) {
+        if (ended.date == day.date) {
+            ended.json = withHeldDay(ended.date, ended.json);
+            inEnded = true;
+        }
+    }
+    if (inEnded || day.date != curDate) {
+        if (!inEnded)
+            mEnded.prepend({day.date, held});
+        mHeldDay = CountGroupList();
+    }
+    return true;
+}
+
+QJsonObject ResStatisticsDatabase::withHeldDay(const QString& date, const QJsonObject& json) const
+{
+    if (mHeldDay.groups.isEmpty() || mHeldDay.date != date)
+        return json;
+    CountGroupList day;
+    StuCountFromJson(day, json);
+    mergeCounts(day, mHeldDay);
+    return StuCountToJson(day);
 }
 
 bool ResStatisticsDatabase::saveLive(const QJsonObject& json, QString* why)
@@ -472,6 +570,7 @@ bool ResStatisticsDatabase::closeDay(const QString& curDate, const QJsonObject& 
     const QString target = QDir(kDayFolder).absoluteFilePath(curDate + QStringLiteral(".db"));
     if (!QFileInfo::exists(target) && liveHoldsDay) {
         if (QFile::rename(kLiveFile, target)) {
+            passDayClosedSeam();
             syncDisk();
             if (!resetLiveFile())
                 qWarning("%s is missing until the next save makes it again", qPrintable(kLiveFile));
@@ -501,7 +600,7 @@ bool ResStatisticsDatabase::closeDay(const QString& curDate, const QJsonObject& 
             CountGroupList closing;
             StuCountFromJson(closing, json);
             mergeCounts(day, closing);
-            stored = saveCountFromJson(StuCountToJson(day), query, &why);
+            stored = storeClosedDay(query, StuCountToJson(day), why);
         }
     }
     if (!stored) {
@@ -512,10 +611,41 @@ bool ResStatisticsDatabase::closeDay(const QString& curDate, const QJsonObject& 
     }
     if (!unreadable.isEmpty())
         qWarning("%s: %s; the day closed now takes its place", qPrintable(target), qPrintable(unreadable));
+    passDayClosedSeam();
     syncDisk();
-    if (!resetLiveFile())
-        qWarning("%s still holds the closed day %s", qPrintable(kLiveFile), qPrintable(curDate));
+    // Emptied already: the fresh copy only brings it back to the template.
+    resetLiveFile();
     return true;
+}
+
+// Whenever the power goes, the closed day is counted in one of the two
+// files: its day file or the running-day file.
+bool ResStatisticsDatabase::storeClosedDay(QSqlQuery& query, const QJsonObject& day, QString& why)
+{
+    const bool live = QFileInfo::exists(kLiveFile);
+    if (live) {
+        query.prepare(QStringLiteral("ATTACH DATABASE ? AS live"));
+        query.addBindValue(QStringLiteral("file:") + QFileInfo(kLiveFile).absoluteFilePath() +
+                           QStringLiteral("?mode=rw"));
+        if (!query.exec()) {
+            why = QStringLiteral("cannot open %1 beside the day: %2").arg(kLiveFile, query.lastError().text());
+            query.finish();
+            return false;
+        }
+    }
+    const bool stored = query.exec(QStringLiteral("BEGIN IMMEDIATE")) &&
+                        upsert(query, QString::fromUtf8(QJsonDocument(day).toJson(QJsonDocument::Indented))) &&
+                        (!live || query.exec(QStringLiteral("DELETE FROM live.resstatistics"))) &&
+                        query.exec(QStringLiteral("COMMIT"));
+    if (!stored) {
+        why = QStringLiteral("Upsert failed: %1").arg(query.lastError().text());
+        query.exec(QStringLiteral("ROLLBACK"));
+    }
+    query.finish();
+    if (live)
+        query.exec(QStringLiteral("DETACH DATABASE live"));
+    query.finish();
+    return stored;
 }
 
 bool ResStatisticsDatabase::resetLiveFile(QString* why)

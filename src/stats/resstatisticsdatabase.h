@@ -66,14 +66,15 @@ public:
     // later one (that row replaced), so the table `resstatistics` must have
     // name, value1 and value2, name must be unique (the upsert relies on
     // it) and no constraint or trigger of the file may refuse it. NoRoom:
-    // the file could not be written (a full disk, an I/O error), which says
-    // nothing about the file itself. `why` receives the reason when it does
-    // not save.
+    // the file could not be written (a full disk, an I/O error); Busy:
+    // another connection held it; neither says anything about the file
+    // itself. `why` receives the reason when it does not save.
     enum class SaveCheck
     {
         Saves,
         Refused,
-        NoRoom
+        NoRoom,
+        Busy
     };
     static SaveCheck canSave(QSqlQuery& query, const QString& row, QString* why = nullptr);
 
@@ -93,8 +94,8 @@ public:
     // its place (with the day it held, when that could be read) and the
     // machine restarts; when even the fresh file cannot be used it does not
     // restart (a restart would find the same) and the counts stay in
-    // memory. A file that cannot be written for want of room is kept as it
-    // is: the saves go on trying.
+    // memory. A file that cannot be written for want of room, or that
+    // another program holds, is kept as it is: the saves go on trying.
     explicit ResStatisticsDatabase(const LiveDay& live, QObject* parent = nullptr);
 
     // Thread-safe: what a conversion of the running-day file uses.
@@ -106,6 +107,11 @@ public:
     // cannot be read as it stands (a stored text that is no day, values out
     // of their range) is logged with the file.
     bool loadCountFromJson(const QString& path, QJsonObject& out, const QString& connection = kLoadConnection);
+    // The model's first load of the running-day file (on the GUI thread,
+    // before the worker moves to its thread). A file that another program
+    // holds even after the wait is left as it is: the day it holds is read
+    // at a later save, once it is free, and added to the counts stored.
+    bool loadLiveDay(QJsonObject& out);
     // The day object of an open file. An older file is converted first and,
     // with store, the result is written into it. A stored text that is no
     // JSON object gives an empty object and the reason in `why`.
@@ -133,6 +139,10 @@ public:
     using CameraCountSource = std::function<int()>;
     static void setCameraCountSource(CameraCountSource source);
 
+    // Test seam: runs when a closed day is in its day file, before the
+    // running-day file is made afresh (unset: nothing).
+    static void setDayClosedSeam(std::function<void()> seam);
+
 public slots:
     void slotUpdateRecord(QString path);
     // Stores the running day `json` in the running-day file and, with
@@ -141,7 +151,10 @@ public slots:
     // the oldest, in the running-day file) and stored first at every later
     // save until that goes through; until then nothing is written over it
     // and the running day waits in memory. Logged once when it fails and
-    // once when it is stored.
+    // once when it is stored. While the running-day file holds a day the
+    // model could not read (another program held it at the start), nothing
+    // is written over it: once it can be read, its day is added to every
+    // save of that date (or, of an earlier date, stored under it first).
     void slotSaveRecord(QString curDate, QJsonObject json, bool isMove);
 
 signals:
@@ -159,6 +172,13 @@ private:
     void keepEnded(const QString& curDate, const QJsonObject& json, const QString& why);
     bool storeEndedDays();
     static bool resetLiveFile(QString* why = nullptr);
+    // The merged day into its open day file and the running-day file
+    // emptied, in one transaction over both.
+    static bool storeClosedDay(QSqlQuery& query, const QJsonObject& day, QString& why);
+    // Reads the day of a running-day file that was held at the start; false
+    // while it is still held.
+    bool readUnreadLive(const QString& curDate);
+    QJsonObject withHeldDay(const QString& date, const QJsonObject& json) const;
     // Whether the running-day file can be read and saved to; when it can be
     // read but not saved to, `day` receives the day it holds.
     static SaveCheck checkLiveFile(const LiveDay& live, QString& why, QJsonObject* day = nullptr);
@@ -168,4 +188,10 @@ private:
     // Days over whose storing under their date failed, oldest first; the
     // first of them is the one the running-day file holds. Worker thread only.
     QList<EndedDay> mEnded;
+    // The running-day file was held at the model's first load and is not
+    // read yet; then the day it held, added to the saves of its date.
+    // Worker thread only (set before it moves there).
+    bool mLiveUnread = false;
+    bool mToldUnread = false;
+    CountGroupList mHeldDay;
 };

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QTimer>
+#include <algorithm>
 
 #include "core/main.h"
 #include "core/savefile.h"
@@ -58,7 +59,7 @@ void ResStatisticsParam::init(QString groupName, int detectCount)
     mDayHours.morningsStart = dayStartHour();
     mDatabase = std::make_unique<ResStatisticsDatabase>(liveDay());
     QJsonObject json;
-    mDatabase->loadCountFromJson(ResStatisticsDatabase::kLiveFile, json, ResStatisticsDatabase::kGuiConnection);
+    mDatabase->loadLiveDay(json);
     mThread = std::make_unique<QThread>();
     mThread->setObjectName(QStringLiteral("statistics database"));
     mDatabase->moveToThread(mThread.get());
@@ -220,10 +221,68 @@ QList<int> ResStatisticsParam::getShiftTimeList(ShiftType shift) const
     } else if (shift != AllDay) {
         return {};
     }
+    if (shift == AllDay) {
+        QList<int> hours;
+        for (int h = from; h < to; ++h)
+            hours.append(h);
+        return hours;
+    }
+    // Each slot is labelled with the clock hour it begins at: on the days
+    // of a change of summer time an hour shows twice or not at all.
+    const int first = shift == MorningShift ? 0 : morningSlots(shown.morningsStart, shown.nightStart);
+    const int count = to - from + (shift == NightShift ? extraSlots(shown) : 0);
+    const qint64 start = shownDayStart();
     QList<int> hours;
-    for (int h = from; h < to; ++h)
-        hours.append(((h % 24) + 24) % 24);
+    for (int i = first; i < first + count; ++i) {
+        if (start > 0)
+            hours.append(QDateTime::fromSecsSinceEpoch(start + qint64(i) * 3600).time().hour());
+        else
+            hours.append(((from + i - first) % 24 + 24) % 24);
+    }
     return hours;
+}
+
+qint64 ResStatisticsParam::shownDayStart() const
+{
+    if (mShownLive)
+        return mDayStart;
+    const QDate date = QDate::fromString(mShownCounts.date, kDateFormat);
+    const QDateTime start(date, QTime(qBound(0, shownHours().morningsStart, 23), 0), Qt::LocalTime);
+    return start.isValid() ? start.toSecsSinceEpoch() : 0;
+}
+
+int ResStatisticsParam::extraSlots(const ShiftHours& shown) const
+{
+    // Only a night shift that runs to the end of the day takes the count
+    // the day has beyond 24, or gives up those it lacks.
+    if (morningSlots(shown.nightEnd, shown.morningsStart) != 0)
+        return 0;
+    int count = kDaySlots;
+    if (mShownLive) {
+        count = daySlots();
+    } else {
+        count = daySlotCount(QDate::fromString(mShownCounts.date, kDateFormat), shown.morningsStart);
+        // A stored day that ran longer (its morning hour moved later) holds
+        // more count than its date tells.
+        const auto longer = [&count](const CountDetect& record) {
+            for (const QList<int>* hourly : {&record.OK, &record.NG})
+                if (hourly->size() > kDaySlots)
+                    count = std::max(count, int(hourly->size()));
+        };
+        const auto longerCamera = [&longer](const CountCamera& camera) {
+            longer(camera.total);
+            for (const CountDetect& record : camera.data)
+                longer(record);
+        };
+        for (const CountGroup& g : mShownCounts.groups) {
+            if (g.groupName != shownGroupName)
+                continue;
+            longerCamera(g.total);
+            for (const CountCamera& camera : g.datas)
+                longerCamera(camera);
+        }
+    }
+    return count - kDaySlots;
 }
 
 namespace {
@@ -271,7 +330,7 @@ QList<int> ResStatisticsParam::getRes(ShiftType shift, bool isOK, int camera, in
         return hourly.mid(0, morningSlots(shown.morningsStart, shown.morningsEnd));
     case NightShift:
         return hourly.mid(morningSlots(shown.morningsStart, shown.nightStart),
-                          morningSlots(shown.nightStart, shown.nightEnd));
+                          std::max(0, morningSlots(shown.nightStart, shown.nightEnd) + extraSlots(shown)));
     case AllDay:
         return hourly;
     }

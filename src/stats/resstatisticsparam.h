@@ -71,7 +71,10 @@ public:
     // meanwhile apply from the next day on); a stored day by the hours the
     // shown group was stored with (the morning shift from its morning start
     // to its night start, the night shift on to its morning start), as its
-    // shift totals are; else by the set ones.
+    // shift totals are; else by the set ones. Each slot is labelled with the
+    // clock hour it begins at, and a night shift that runs to the end of the
+    // day has every slot left of the day (13 on the day summer time ends,
+    // 11 on the day it begins).
     QList<int> getShiftTimeList(ShiftType shift) const;
     int getCount(ShiftType shift, bool isOK, int camera, int detect) const;
     QList<int> getRes(ShiftType shift, bool isOK, int camera, int detect) const;
@@ -151,6 +154,13 @@ private:
     int slotAt(qint64 secs) const;
     ShiftHours configuredHours() const;
     ShiftHours shownHours() const;
+    // The start of the shown day (seconds since 1970; 0 when its date is none).
+    qint64 shownDayStart() const;
+    // The slots the shown day has beyond 24 (negative when fewer: 1 on the
+    // day summer time ends, -1 on the day it begins; more when the morning
+    // hour was moved later during it), which a night shift running to the
+    // end of the day takes; 0 for any other night shift.
+    int extraSlots(const ShiftHours& shown) const;
     void tellWorkerLiveDay();
     void takeHeldDay(qint64 now);
     void checkDateAt(qint64 now);

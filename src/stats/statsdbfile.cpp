@@ -4,6 +4,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "core/dbrecovery.h"
+#include "platform/clock.h"
+
 StatsDbFile::StatsDbFile(const QString& connection, const QString& path, bool readOnly) : mConnection(connection)
 {
     if (QSqlDatabase::contains(connection))
@@ -13,7 +16,8 @@ StatsDbFile::StatsDbFile(const QString& connection, const QString& path, bool re
         mError = QStringLiteral("missing");
         return;
     }
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+    // A busy file answers at once; the first statement waits, through the clock seam.
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=0"));
     db.setDatabaseName(QStringLiteral("file:") + QFileInfo(path).absoluteFilePath() +
                        (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw")));
     if (!db.open()) {
@@ -22,12 +26,20 @@ StatsDbFile::StatsDbFile(const QString& connection, const QString& path, bool re
     }
     // A file that is no database opens but fails its first statement.
     QSqlQuery probe(db);
-    if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
-        mError = probe.lastError().text();
-        probe = QSqlQuery();
-        db.close();
-        return;
+    for (int waited = 0; !probe.exec(QStringLiteral("select count(*) from sqlite_master"));
+         waited += DbRecovery::kBusyStepMs) {
+        mBusy = DbRecovery::isBusyError(probe.lastError());
+        if (!mBusy || waited >= DbRecovery::kBusyWaitMs) {
+            mError = probe.lastError().text();
+            probe = QSqlQuery();
+            db.close();
+            return;
+        }
+        Clock::sleepMs(DbRecovery::kBusyStepMs);
     }
+    mBusy = false;
+    // The statements of the operation wait for a busy file as the driver does by default.
+    probe.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
     mOpen = true;
 }
 

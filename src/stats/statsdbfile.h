@@ -2,7 +2,9 @@
 // One statistics day file opened on a named connection for one operation:
 // the existing file only (a missing file is never created empty), closed
 // and its connection removed when the object goes. Queries on it must end
-// before it does. A connection name belongs to one thread at a time.
+// before it does. A connection name belongs to one thread at a time. A
+// file that another connection holds is asked again for up to
+// DbRecovery::kBusyWaitMs (clock seam), as every store does.
 
 #include <QSqlDatabase>
 #include <QString>
@@ -19,9 +21,12 @@ public:
     bool isOpen() const { return mOpen; }
     QSqlDatabase database() const;
     QString error() const { return mError; }
+    // Not open only because another connection still held the file.
+    bool busy() const { return mBusy; }
 
 private:
     QString mConnection;
     bool mOpen = false;
+    bool mBusy = false;
     QString mError;
 };

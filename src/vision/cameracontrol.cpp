@@ -36,6 +36,7 @@ bool CammerWidget::CameraOpen()
     }
     int w = 0, h = 0;
     camera->GetImageSize(&w, &h);
+    cameraSize = QSize(w, h);
     imageW = w;
     imageH = h;
     pixelCount = w * h;
@@ -44,6 +45,7 @@ bool CammerWidget::CameraOpen()
         showScaleY = screenScaleY = float(gShowH) / float(h);
     }
     frameLen = gisColor ? pixelCount * 4 : pixelCount;
+    mFramesFit = true; // the buffers are made for this size
     initSetting();
     return true;
 }
@@ -179,7 +181,10 @@ bool CammerWidget::UpdateImage()
     // A view whose buffers were never allocated has nothing to fill.
     if (!camera || !rawFrame)
         return false;
-    const bool ok = camera->GetImage(rawFrame);
+    // The camera fills the buffer with a picture of its present size: it
+    // is asked only while that size is known to be the view's, that is
+    // not from a loss until its reconnection has read the size again.
+    const bool ok = mFramesFit && !lossReported.load() && camera->GetImage(rawFrame);
     if (ok) {
         ++frameCount;
         if (isWorking && !lossReported.load())
@@ -245,12 +250,15 @@ int CammerWidget::HotCameraGetTemperature(int detect, int funcNO)
 
 // Every loss is logged and recorded. The retries run from one timer, one
 // Reconnect a second, and a loss during the retries does not start a
-// second series; once the camera answers its settings are sent again.
+// second series; once the camera answers its settings are sent again and
+// its picture size is read again.
 void CammerWidget::SlotLoss()
 {
     isWorking = false;
     frameBeforeLoss = true;
     lossReported = false;
+    mReconnectDue = true;
+    mFramesFit = false;
     if (gpVisionHooks)
         gpVisionHooks->lostCamera(cameraIndex);
     if (camera)
@@ -265,11 +273,60 @@ void CammerWidget::SlotLoss()
 
 void CammerWidget::reconnectTick()
 {
-    if (!camera)
+    reconnectOnce();
+}
+
+bool CammerWidget::reconnectOnce()
+{
+    // A position without camera has no buffers to take frames into.
+    if (!camera || !rawFrame || hold == Hold::Missing)
+        return false;
+    if (mReconnectDue) {
+        if (!camera->Reconnect()) {
+            isWorking = false;
+            return false;
+        }
+        mReconnectDue = false;
+        initSetting();
+    }
+    // Another size is asked again every second while the retry timer runs.
+    checkCameraSize();
+    isWorking = !otherSize && hold == Hold::None;
+    if (mReconnectTimer && !otherSize)
+        mReconnectTimer->stop();
+    else if (mReconnectTimer && !mReconnectTimer->isActive())
+        mReconnectTimer->start(Clock::interval(1000));
+    return isWorking;
+}
+
+void CammerWidget::checkCameraSize()
+{
+    int w = 0, h = 0;
+    camera->GetImageSize(&w, &h);
+    const QSize now(w, h);
+    const bool told = otherSize && now == cameraSize;
+    cameraSize = now;
+    mFramesFit = now == QSize(imageW, imageH);
+    if (mFramesFit) {
+        if (otherSize)
+            qInfo("camera %d reports pictures of %dx%d again", cameraIndex + 1, w, h);
+        otherSize = false;
         return;
-    isWorking = camera->Reconnect();
-    if (!isWorking)
+    }
+    otherSize = true;
+    if (told)
         return;
-    mReconnectTimer->stop();
-    initSetting();
+    qWarning("camera %d came back with pictures of %dx%d, not %dx%d: judged lost until it reports %dx%d again",
+             cameraIndex + 1, w, h, imageW, imageH, imageW, imageH);
+    if (gpVisionHooks)
+        gpVisionHooks->cameraSizeChanged(cameraIndex, QSize(imageW, imageH), now);
+    update();
+}
+
+void CammerWidget::holdLost(Hold why)
+{
+    Q_ASSERT(why != Hold::None);
+    hold = why;
+    isWorking = false;
+    update();
 }

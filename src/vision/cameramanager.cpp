@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QPluginLoader>
 #include <QSqlError>
+#include <algorithm>
 
 #include "core/dbrecovery.h"
 #include "core/main.h"
@@ -26,6 +27,12 @@ constexpr int kRows = 8;
 QString rowName(int i)
 {
     return QStringLiteral("serialNB%1").arg(i);
+}
+
+// A stored value counts as a serial number only with 8 to 256 characters.
+bool readableSerial(const QString& value)
+{
+    return value.size() >= 8 && value.size() <= 256;
 }
 
 } // namespace
@@ -78,6 +85,7 @@ void CameraManager::init()
 {
     loadPlugins();
     loadCameraSN();
+    rememberedCount = lastCameraCount();
     findCameras();
     sortCamera();
     initFaceCamera();
@@ -140,7 +148,8 @@ void CameraManager::restoreSnDatabase()
     mRestored = true;
     DbRecovery::reportDamaged(kFile, gaLanStr[160][gLan]);
     CameraBoxes::warn(gaLanStr[160][gLan]);
-    DbRecovery::restoreFromSpareAndRestart(QStringLiteral("./paraGroup/default/") + kFile, kFile);
+    DbRecovery::restoreFromSpareAndRestart(QStringLiteral("./paraGroup/default/") + kFile, kFile,
+                                           {QStringLiteral("sysparam")});
 }
 
 void CameraManager::loadCameraSN()
@@ -162,7 +171,7 @@ void CameraManager::loadCameraSN()
         }
         if (snQuery.next()) {
             const QString value = snQuery.value(0).toString();
-            if (value.size() >= 8 && value.size() <= 256)
+            if (readableSerial(value))
                 savedSerials.append(value);
             continue;
         }
@@ -204,18 +213,78 @@ void CameraManager::findCameras()
 
 void CameraManager::sortCamera()
 {
+    orderUnknown = false;
     QVector<_cameraInfo> rest = cameras;
     QVector<_cameraInfo> ordered;
-    for (const QString& sn : qAsConst(savedSerials)) {
-        for (int i = rest.size() - 1; i >= 0; --i) {
-            if (rest.at(i).serial() == sn) {
-                ordered.append(rest.at(i));
-                rest.remove(i);
+    if (isSimulate) {
+        // Simulated cameras have no positions of their own to keep.
+        for (const QString& sn : qAsConst(savedSerials)) {
+            for (int i = rest.size() - 1; i >= 0; --i) {
+                if (rest.at(i).serial() == sn) {
+                    ordered.append(rest.at(i));
+                    rest.remove(i);
+                }
             }
         }
+        cameras = ordered + rest;
+        return;
+    }
+    for (int pos = 0; pos < savedSerials.size(); ++pos) {
+        const QString& sn = savedSerials.at(pos);
+        _cameraInfo placed; // no plug-in key: the position's camera is missing
+        placed.setSerial(sn);
+        for (int i = rest.size() - 1; i >= 0; --i) {
+            if (rest.at(i).serial() == sn) {
+                placed = rest.at(i);
+                rest.remove(i);
+                break;
+            }
+        }
+        if (placed.pluginKey.isEmpty())
+            qWarning("camera %s of position %d was not found: the position stays without camera", qPrintable(sn),
+                     pos + 1);
+        ordered.append(placed);
+    }
+    // A new camera takes a missing camera's position (a camera replaced
+    // by another), then the positions after the saved ones.
+    for (int pos = 0; pos < ordered.size() && !rest.isEmpty(); ++pos) {
+        if (!ordered.at(pos).pluginKey.isEmpty())
+            continue;
+        qInfo("new camera %s takes position %d of the missing camera %s", qPrintable(rest.first().serial()), pos + 1,
+              qPrintable(ordered.at(pos).serial()));
+        ordered[pos] = rest.takeFirst();
     }
     ordered += rest;
+    // Nothing saved and fewer cameras than the last run set up: which one
+    // is missing cannot be told, so neither can any camera's position.
+    if (savedSerials.isEmpty() && rememberedCount > ordered.size()) {
+        orderUnknown = true;
+        qWarning("no camera order saved and %d of the %d cameras of the last run found: positions unknown",
+                 ordered.size(), rememberedCount);
+        while (ordered.size() < qMin(rememberedCount, kRows))
+            ordered.append(_cameraInfo());
+    }
     cameras = ordered;
+}
+
+void CameraManager::setMissing(int position)
+{
+    if (position >= 0 && position < cameras.size())
+        cameras[position].pluginKey.clear();
+}
+
+bool CameraManager::isMissing(int position) const
+{
+    return position >= 0 && position < cameras.size() && cameras.at(position).pluginKey.isEmpty();
+}
+
+int CameraManager::presentCount() const
+{
+    int n = 0;
+    for (int i = 0; i < cameras.size(); ++i)
+        if (!isMissing(i))
+            ++n;
+    return n;
 }
 
 void CameraManager::findSumulateCameras()
@@ -311,14 +380,33 @@ void CameraManager::checkCameraCount()
         }
         return;
     }
-    if (!savedSerials.isEmpty() && savedSerials.size() != cameras.size()) {
-        if (CameraBoxes::ask(gaLanStr[360][gLan])) {
-            resetCameraSN();
-            saveCameraSN();
-            if (gpMainHooks)
-                gpMainHooks->FLushAll();
-            CommandRunner::instance().system(QStringLiteral("reboot"));
-        }
+    // Clearing the saved order stores the cameras that are there, in their
+    // positions, and restarts on it.
+    auto takeCamerasThere = [this] {
+        savedSerials.clear();
+        for (int i = 0; i < cameras.size(); ++i)
+            if (!isMissing(i))
+                savedSerials.append(cameras.at(i).serial());
+        saveCameraSN();
+        if (gpMainHooks)
+            gpMainHooks->FLushAll();
+        CommandRunner::instance().system(QStringLiteral("reboot"));
+    };
+    if (!savedSerials.isEmpty() || orderUnknown) {
+        if ((orderUnknown || savedSerials.size() != presentCount()) && CameraBoxes::ask(gaLanStr[360][gLan]))
+            takeCamerasThere();
+        return;
+    }
+    // The first start with every camera there stores the order found, so
+    // that a camera missing at a later start leaves its position empty. A
+    // serial number that would not be read back leaves no row, and the
+    // cameras after it would move up a position at the next start: then
+    // nothing is stored and the order stays the one the plug-ins list.
+    const bool readable = std::all_of(cameras.cbegin(), cameras.cend(),
+                                      [](const _cameraInfo& info) { return readableSerial(info.serial()); });
+    if (!cameras.isEmpty() && presentCount() == cameras.size() && readable) {
+        resetCameraSN();
+        saveCameraSN();
     }
 }
 
@@ -326,7 +414,8 @@ void CameraManager::resetCameraSN()
 {
     savedSerials.clear();
     for (const _cameraInfo& info : qAsConst(cameras))
-        savedSerials.append(info.serial());
+        if (!info.serial().isEmpty())
+            savedSerials.append(info.serial());
 }
 
 void CameraManager::resortCameraSN(QVector<int> order)

@@ -3,6 +3,13 @@
 // lists their cameras in the order saved in "SN.db" (connection "dbT"),
 // falls back to simulated cameras when no real one is there, sets aside
 // the face-login camera and finds it for the account manager.
+//
+// The camera list is a list of positions: position i is camera view i, with
+// the regions, templates and counters of camera i. A camera keeps the
+// position its serial number was saved at; a saved camera that is not
+// there leaves its position empty (a record with its serial number and no
+// plug-in key), so that no later camera moves onto another position's
+// regions. New cameras take the empty positions first, then the ones after.
 
 #include <QMutex>
 #include <QObject>
@@ -42,10 +49,21 @@ public:
     void findFaceCamera();
     // The camera list becomes the cameras of the simulated plug-ins.
     void findSumulateCameras();
-    // Start-up questions about missing or changed cameras.
+    // Start-up questions about missing or changed cameras, after the main
+    // window has marked the positions whose camera did not open. With no
+    // order saved, the order found is stored when every camera listed is
+    // there and every serial number can be read back (8 to 256
+    // characters); with fewer cameras than the last run set up the cameras
+    // cannot be placed (orderUnknown).
     void checkCameraCount();
-    // The saved order becomes the current camera list (not stored).
+    // The saved order becomes the serial numbers of the camera list,
+    // positions whose camera is missing included (not stored).
     void resetCameraSN();
+    // Position i's camera is missing: listed but it did not open.
+    void setMissing(int position);
+    // Position i has no camera this run (not found, or it did not open).
+    bool isMissing(int position) const;
+    int presentCount() const;
     // The saved order becomes the cameras at the given list indexes; stored.
     void resortCameraSN(QVector<int> order);
     // Stores the saved order in "SN.db".
@@ -76,7 +94,12 @@ public:
     QSqlQuery snQuery;
     QVector<QString> savedSerials; // saved serial numbers in display order (at most 8)
     bool isSimulate = false;       // no real camera: the simulated cameras are used
-    bool initDone = false;         // init() has run
+    // Cameras the last run set up ("camcount", read by init); 0 unknown.
+    int rememberedCount = 0;
+    // Nothing saved and fewer cameras than the last run: which camera
+    // belongs to which position is not known this run.
+    bool orderUnknown = false;
+    bool initDone = false; // init() has run
 
 signals:
     void sigFindFaceCamera(CameraInterface* camera);

@@ -477,12 +477,17 @@ void CammerRecong::Run(int step)
     // regions does not show the marks of the step before it.
     if (w > 0 && h > 0 && v.defectMap)
         std::memset(v.defectMap, 0, size_t(w) * size_t(h));
-    if (count == 0)
+    ZORB_NETMN* net = ZORB_NETMN::getInstance();
+    if (count == 0) {
+        // Nothing judged: nothing of an earlier run of the step stays.
+        net->dropResults(v.cameraIndex, step);
         return;
+    }
     if (w <= 0 || h <= 0 || !v.detectFrame || !v.defectMap) {
         // A view without frames cannot pass.
         v.isOK = false;
         qWarning() << "detection without frame buffers, camera" << v.cameraIndex;
+        net->storeNotExamined(v.cameraIndex, step);
         return;
     }
 
@@ -500,6 +505,15 @@ void CammerRecong::Run(int step)
     // The records of the step, handed to the cache together at the end.
     param_roi records[kRegions];
     bool recorded[kRegions] = {};
+    const auto recordOf = [&](int r, int type) -> param_roi& {
+        param_roi& record = records[r];
+        recorded[r] = true;
+        record.camera = v.cameraIndex;
+        record.detect = step;
+        record.roi = r;
+        record.funcType = type;
+        return record;
+    };
 
     const cv::Mat& exam = examineMask[step];
     for (int r = 0; r < count; ++r) {
@@ -519,7 +533,16 @@ void CammerRecong::Run(int step)
         else if (!inside(box, w, h))
             code = -3;
         if (code) {
+            // Failed without a measurement: its marks are drawn as failed
+            // (no blobs, the value -1), and its record says so with no value
+            // to be read.
             v.isOK = false;
+            v.roiOK[step][r] = false;
+            v.roiValue[step][r] = -1;
+            setRectCount(step, r, 0);
+            param_roi& record = recordOf(r, type);
+            record.result = record.param1 = record.param2 = record.param3 = -1;
+            record.isOk = 0;
             if (gpMainHooks)
                 gpMainHooks->InsertRecord(
                     QStringLiteral("REG RUN ERROR = %1, %2, %3").arg(v.cameraIndex).arg(step).arg(code),
@@ -590,12 +613,7 @@ void CammerRecong::Run(int step)
         setRectCount(step, r, stored);
         v.roiValue[step][r] = value;
 
-        param_roi& record = records[r];
-        recorded[r] = true;
-        record.camera = v.cameraIndex;
-        record.detect = step;
-        record.roi = r;
-        record.funcType = type;
+        param_roi& record = recordOf(r, type);
         record.result = value;
         record.param1 = record.param2 = record.param3 = -1;
         bool fail = false;
@@ -651,8 +669,11 @@ void CammerRecong::Run(int step)
         }
     }
 
-    ZORB_NETMN* net = ZORB_NETMN::getInstance();
+    // This run's records replace all the cache held for the camera and step
+    // (an earlier run's regions, a camera not examined).
     QMutexLocker lock(&net->roiCacheMutex);
+    ZORB_NETMN::dropDetection(net->roiCache, v.cameraIndex, step,
+                              [&](int roi) { return roi >= 0 && roi < count && recorded[roi]; });
     for (int r = 0; r < count; ++r)
         if (recorded[r])
             net->roiCache.insert(keyOf(step, r), records[r]);

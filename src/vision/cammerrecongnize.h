@@ -40,7 +40,10 @@ public:
     // Prepares the view's analysis frame for the main window's current step:
     // the newest frame, aligned to the taught pattern when it is found.
     void ShapeMatch();
-    // Judges every region of one step on the analysis frame.
+    // Judges every region of one step on the analysis frame. A region that
+    // cannot be examined (no mask, no examine mask, a box past the picture)
+    // fails with no measurement (value -1). The step's records replace what
+    // the network cache held for the camera and step.
     void Run(int step);
     // Preview of one region of the edited model while a parameter changes.
     void RunTest(int step, int roi);

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -213,7 +214,30 @@ public:
     int fps = 0;
     qint64 frameTime = 0; // ms of the frame last copied for display; 0 when none was
     int lossCount = 0;
-    bool isWorking = true; // the camera answers
+    bool isWorking = true; // the camera answers with frames this view can take
+    // Why a view is judged lost for the whole run whatever its camera
+    // does: its position had no camera at start (Missing: no buffers,
+    // models or engine either), or the cameras could not be placed at start
+    // (UnknownPlace). isWorking stays false.
+    enum class Hold
+    {
+        None,
+        Missing,
+        UnknownPlace
+    };
+    Hold hold = Hold::None;
+    // Judged lost for `why` (not None) from now on.
+    void holdLost(Hold why);
+    // The camera came back with pictures of another size than the one the
+    // view's buffers, regions, templates and masks were made for: judged
+    // lost, and no frame of it taken, until it reports that size again.
+    bool otherSize = false;
+    QSize cameraSize; // picture size the camera reported last
+    // One reconnection attempt of a lost camera (the retry timer's, and the
+    // main window's camera check); once it answers, its settings are sent
+    // again and its picture size read: true when it works with pictures of
+    // the view's size.
+    bool reconnectOnce();
     // The camera reported a loss that SlotLoss has not taken yet: set in
     // the reporting thread, so a loss report still queued for the GUI
     // thread already counts.
@@ -380,4 +404,14 @@ private:
     std::unique_ptr<CammerSingleton> mEditModel;
     std::unique_ptr<CammerRecong> mRecong; // declared after the models: destroyed before them
     QTimer* mReconnectTimer = nullptr;     // retries a lost camera; child of the view
+    // The camera was lost and has not answered a Reconnect since.
+    bool mReconnectDue = false;
+    // The camera's pictures are known to be of the view's size: set when
+    // it opened, cleared by a loss, set again when its size is read back.
+    // GetImage is called only while set.
+    bool mFramesFit = false;
+    // Reads the camera's picture size: another size than imageW x imageH
+    // sets otherSize (told to the window once per size), the view's size
+    // clears it.
+    void checkCameraSize();
 };

@@ -33,13 +33,13 @@ constexpr quint32 kBitFields = 3;
 
 } // namespace
 
-bool saveWhole(const QImage& image, const QString& path, QString* error)
+bool saveWhole(const QImage& image, const QString& path, QString* error, const char* format)
 {
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        if (!image.save(&buffer, "BMP")) {
+        if (!image.save(&buffer, format)) {
             if (error)
                 *error = QStringLiteral("the picture cannot be encoded");
             return false;

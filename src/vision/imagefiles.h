@@ -1,6 +1,7 @@
 #pragma once
 // The picture files of what the operator teaches (templates and ignore
-// masks, BMP): written beside and moved into place only when whole, and
+// masks, BMP) and the pictures the cycle keeps (failure and test images):
+// written beside and moved into place only when whole, and
 // read only when whole, so that a power loss or a full disk during a write
 // leaves the file that was there before, and a file cut short anyway (by an
 // older program or outside hands) is never taken for a picture.
@@ -11,10 +12,11 @@
 
 namespace ImageFiles {
 
-// Writes `image` as a BMP file to `path`: into a new file beside it, synced
-// and renamed over it once complete. On any failure the file at `path` is
-// left as it was, nothing else stays behind, and `error` says why.
-bool saveWhole(const QImage& image, const QString& path, QString* error = nullptr);
+// Writes `image` as a file of `format` ("BMP", "JPG") to `path`: into a new
+// file beside it, synced and renamed over it once complete. On any failure
+// the file at `path` is left as it was, nothing else stays behind, and
+// `error` says why.
+bool saveWhole(const QImage& image, const QString& path, QString* error = nullptr, const char* format = "BMP");
 
 // How many bytes the BMP file beginning with `head` needs to be whole: what
 // its file header announces, and no less than its pixel rows need; -1 when

@@ -74,6 +74,16 @@ bool confirm(int textId)
     return box.exec() == QDialog::Accepted;
 }
 
+// A point of a shape being drawn: kept 3 px inside the shown picture,
+// wherever the zoomed and panned view was touched.
+QPoint insidePicture(QPoint p)
+{
+    int x = p.x(), y = p.y();
+    CheckInRange(&x, 1);
+    CheckInRange(&y, 0);
+    return QPoint(x, y);
+}
+
 // Shifts a rectangle so that its centre lands on p, kept inside with its size.
 QRect centredOn(QRect r, QPoint p)
 {
@@ -632,14 +642,15 @@ void CammerWidget::mousePressEvent(QMouseEvent* event)
             DeselectROI();
         setCursor(Qt::CrossCursor);
         lastPoint = p;
+        const QPoint corner = insidePicture(p);
         if (mode == 1) {
             drawRect = ClustomRect();
-            drawRect.rect.setCoords(p.x(), p.y(), p.x(), p.y());
+            drawRect.rect.setCoords(corner.x(), corner.y(), corner.x(), corner.y());
             touchAction = 5;
             isDragging = true;
         } else if (mode == 4) {
             drawCircle = Circle();
-            drawCircle.rect.setCoords(p.x(), p.y(), p.x(), p.y());
+            drawCircle.rect.setCoords(corner.x(), corner.y(), corner.x(), corner.y());
             touchAction = 5;
             isDragging = true;
         } else if (mode == 2 && isPolygonClosed) {
@@ -667,7 +678,7 @@ void CammerWidget::mousePressEvent(QMouseEvent* event)
                     warn(35);
                     drawPointCount = kMaxDrawnNodes;
                 } else {
-                    drawPoints[drawPointCount++] = p;
+                    drawPoints[drawPointCount++] = corner;
                 }
             }
         }
@@ -798,7 +809,7 @@ void CammerWidget::mouseMoveEvent(QMouseEvent* event)
             lastPoint = p;
         } else if (touchAction == 1 && h->drawHand()) {
             if (drawPointCount < kMaxDrawnNodes)
-                drawPoints[drawPointCount++] = p;
+                drawPoints[drawPointCount++] = insidePicture(p);
         }
         update();
     }
@@ -818,13 +829,7 @@ void CammerWidget::mouseMoveEvent(QMouseEvent* event)
             lastPoint = p;
             update();
         } else if (touchAction == 5 || touchAction == 1) {
-            QPoint corner = p;
-            if (touchAction == 1) {
-                int x = p.x(), y = p.y();
-                CheckInRange(&x, 1);
-                CheckInRange(&y, 0);
-                corner = QPoint(x, y);
-            }
+            const QPoint corner = insidePicture(p);
             touchAction = 1;
             if (mode == 4) {
                 drawCircle.rect.setBottomRight(corner);

@@ -119,6 +119,20 @@ void CammerWidget::paintEvent(QPaintEvent*)
         paintRecent(p);
     else if (cameraIndex < numCamera && dispFrame)
         paintLive(p);
+    if (hold == Hold::None && !otherSize)
+        return;
+    // A view judged lost whatever its camera does says so over its picture
+    // (a position without camera has none).
+    if (!dispFrame)
+        p.fillRect(rect(), Qt::black);
+    p.save();
+    p.scale(double(winScaleX), double(winScaleY));
+    p.setFont(fontOf(35));
+    p.setPen(Qt::red);
+    if (!dispFrame)
+        p.drawText(5, 40, gaLanStr[313][gLan].arg(cameraIndex + 1).arg(QString(), QString()).trimmed());
+    p.drawText(QRect(5, 120, gShowW - 10, 200), Qt::AlignLeft | Qt::AlignTop, gaLanStr[39][gLan]);
+    p.restore();
 }
 
 // The zoom of the camera shown alone: shift, then scale.

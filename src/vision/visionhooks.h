@@ -10,6 +10,7 @@
 // keeps.
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 // A saved OK or NG picture browsed in the region editor (image sources 3
@@ -44,6 +45,14 @@ public:
 
     // A camera signalled its loss: log, permit off, lost-camera box.
     virtual void lostCamera(int camera) { (void)camera; }
+    // A camera came back with pictures of another size than its view's
+    // (`was`): it stays judged lost until it reports `was` again; tell it.
+    virtual void cameraSizeChanged(int camera, QSize was, QSize now)
+    {
+        (void)camera;
+        (void)was;
+        (void)now;
+    }
     // The settings page is showing (its working copy gpWParaBak is the
     // parameter source of the single camera setters).
     virtual bool settingsPageShowing() const { return false; }

@@ -1,5 +1,8 @@
 #include "widgets/dialog.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "core/main.h"
 #include "widgets/edit.h"
 #include "widgets/numberinput.h"
@@ -13,11 +16,24 @@ Dialog::Dialog(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
 }
 
+void Dialog::centreOnParent()
+{
+    QRect area;
+    if (QWidget* p = parentWidget()) {
+        area = QRect(p->mapToGlobal(QPoint(0, 0)), p->size());
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        area = screen->geometry();
+    }
+    if (!isWindow())
+        area.moveTopLeft(QPoint(0, 0));
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+}
+
 void Dialog::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    if (QWidget* p = qobject_cast<QWidget*>(parent()))
-        move((p->width() - width()) / 2, (p->height() - height()) / 2);
+    if (parentWidget())
+        centreOnParent();
 }
 
 void Dialog::hideEvent(QHideEvent* e)

@@ -12,6 +12,10 @@ public:
     explicit Dialog(QWidget* parent = nullptr);
 
 protected:
+    // Moves the box over the middle of its parent, where the parent stands
+    // on the screen (the box is a window of its own), or of the screen when
+    // it has none.
+    void centreOnParent();
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
 };

@@ -186,22 +186,11 @@ WarnBox::WarnBox(QWidget* parent) : Dialog(parent)
     layout->addWidget(mButton, 0, Qt::AlignHCenter | Qt::AlignVCenter);
     layout->addSpacing(kButtonBottom);
 
-    centre();
+    centreOnParent();
     setText(QString());
 }
 
 WarnBox::~WarnBox() = default;
-
-void WarnBox::centre()
-{
-    QSize area;
-    if (parentWidget()) {
-        area = parentWidget()->size();
-    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        area = screen->geometry().size();
-    }
-    move((area.width() - width()) / 2, (area.height() - height()) / 2);
-}
 
 void WarnBox::setText(const QString& text)
 {
@@ -214,7 +203,7 @@ void WarnBox::setText(const QString& text)
     showMessageScrolled(this, mScroll, m, text);
     if (height() != kHeight + m.extra) {
         setFixedSize(kWidth, kHeight + m.extra);
-        centre();
+        centreOnParent();
     }
     update();
 }

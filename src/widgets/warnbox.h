@@ -49,8 +49,6 @@ private:
     static constexpr int kWidth = 750;
     static constexpr int kHeight = 370;
     static constexpr int kButtonBottom = 35; // below the button
-    // Moves the box to the middle of its parent, or of the screen.
-    void centre();
 
     QRect mTextRect;
     std::unique_ptr<QScrollArea> mScroll;

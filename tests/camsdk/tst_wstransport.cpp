@@ -541,7 +541,9 @@ private slots:
                  400 * 1024);
         QCOMPARE(received.at(2).at(0).value<CTask_FormData_WebSkt_Json>().data.value("pad").toString().size(),
                  900 * 1024);
-        QCOMPARE(server_->heldIncomingBytes(), qint64(0));
+        // The widened read-ahead is given back after the read that ended the
+        // long frame, which may come after its message was handed on.
+        QTRY_COMPARE_WITH_TIMEOUT(server_->heldIncomingBytes(), qint64(0), kWaitMs);
         QCOMPARE(server_->isCnted(), 2);
     }
 

@@ -63,6 +63,8 @@ private slots:
     void damagedFileIsRestored();
     void busyFileIsWaitedFor_data();
     void busyFileIsWaitedFor();
+    void unusableSpareRestartsNothing_data();
+    void unusableSpareRestartsNothing();
     void restoreOfASpareFile_data();
     void restoreOfASpareFile();
     void importsTheOlderRows();
@@ -262,7 +264,10 @@ void TestParameterManager::busyFileIsWaitedFor()
     auto back = qScopeGuard([] { Clock::reset(); });
     QString seen;
     DialogWatch watch;
-    ModalAnswerer::answerNext(true, 5000, released ? nullptr : &seen);
+    // Armed only where a box comes: an answerer left waiting would take the
+    // box of a later test.
+    if (!released)
+        ModalAnswerer::answerNext(true, 5000, &seen);
     bool wasReleased = false;
     ParameterManager* pm = ParameterManager::getInstance();
     {
@@ -291,6 +296,44 @@ void TestParameterManager::busyFileIsWaitedFor()
     QCOMPARE(watch.shown, 1);
     QCOMPARE(again->pWPara->isHalfAuto, 1);
     QVERIFY(CommandRunner::instance().recorded().isEmpty());
+}
+
+void TestParameterManager::unusableSpareRestartsNothing_data()
+{
+    QTest::addColumn<bool>("junk"); // PARAM.db and its spare junk; else both missing
+    QTest::newRow("file and spare junk") << true;
+    QTest::newRow("file and spare missing") << false;
+}
+
+// A spare that cannot be put in place restarts nothing: the restart would
+// find the same, again and again. The operator is told which file and why,
+// and the run goes on with the default set, saving nothing.
+void TestParameterManager::unusableSpareRestartsNothing()
+{
+    QFETCH(bool, junk);
+    TestInstall inst;
+    QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    const QString spare = inst.path("paraGroup/default/PARAM.db");
+    const QByteArray junkBytes = QByteArray("no database here, ").repeated(300);
+    if (junk) {
+        QVERIFY(TestInstall::writeFile(inst.path("PARAM.db"), junkBytes));
+        QVERIFY(TestInstall::writeFile(spare, junkBytes));
+    } else {
+        QVERIFY(QFile::remove(inst.path("PARAM.db")));
+        QVERIFY(QFile::remove(spare));
+    }
+    QStringList seen;
+    ModalAnswerer::answerEach({true, true}, &seen);
+    ParameterManager* pm = ParameterManager::getInstance();
+    pm->init();
+    QCOMPARE(CommandRunner::instance().recorded(), QStringList());
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen[0], QStringLiteral("系统参数文件错误，请还原\n参数组或联系供应商！"));
+    QVERIFY2(seen[1].startsWith(QStringLiteral("PARAM.db 无法恢复：./paraGroup/default/PARAM.db ")),
+             qPrintable(seen[1]));
+    QCOMPARE(pm->pWPara->detectNum, 2);
+    QVERIFY(!pm->pWPara->SaveDatatoDB(pm->query));
+    QCOMPARE(fileBytes(inst.path("PARAM.db")), junk ? junkBytes : QByteArray());
 }
 
 void TestParameterManager::restoreOfASpareFile_data()

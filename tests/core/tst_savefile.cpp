@@ -14,6 +14,7 @@ class TestSaveFile : public QObject
 private slots:
     void writeWhole_data();
     void writeWhole();
+    void leftoversOfKilledWritesGo();
 };
 
 void TestSaveFile::writeWhole_data()
@@ -51,6 +52,52 @@ void TestSaveFile::writeWhole()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), fits ? next : old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"file"});
+}
+
+// What a kill leaves beside the files swapped in where the file system
+// cannot hold the new file unnamed goes, in the folders and beside the
+// names listed; the files themselves, and files elsewhere or of other names
+// that only look alike (an operator's copy, a day file, an export on a
+// stick mounted below), stay.
+void TestSaveFile::leftoversOfKilledWritesGo()
+{
+    QTemporaryDir dir;
+    const QStringList swapped{"cnt_net/workspace/count.ini",
+                              "cnt_net/config.json",
+                              "cammer*/template*.bmp",
+                              "cammer*/.writeorder",
+                              "alarmimage/camera*/detect*/NG/[0-9]*.jpg",
+                              "paraGroup/.restore/.swap",
+                              "PARAM.db"};
+    const QStringList leftovers{"cnt_net/workspace/count.ini.AbCdEf",
+                                "cnt_net/config.json.TjBwCN",
+                                "cammer12/template3.bmp.raZOnp",
+                                "cammer12/.writeorder.mIvpGu",
+                                "alarmimage/camera1/detect2/NG/1_x.jpg.fUNlVQ",
+                                "alarmimage/camera8/detect1/NG/2026-12-15_19.54.38.jpg.YIcMtD",
+                                "paraGroup/.restore/.swap.cnRXqc",
+                                "PARAM.db.rLSRdm"};
+    const QStringList kept{"cnt_net/workspace/count.ini",
+                           "cnt_net/config.json.backup1",             // not six letters
+                           "cnt_net/workspace/subscriber.ini.AbCdEf", // not listed
+                           "cammer12/template3.bmp",
+                           "cammer12/old/template3.bmp.raZOnp", // a folder below
+                           "alarmimage/camera1/detect2/NG/1_x.jpg.AbCd",
+                           "alarmimage/camera1/detect2/NG/notes.jpg.backup", // not a name of ours
+                           "alarmimage/camera1/detect2/OK/1_x.jpg.fUNlVQ",   // a folder not listed
+                           "stats/2026-12-15.db.Backup",
+                           "usb/bin-AOI/cnt_net/workspace/count.ini.AbCdEf",
+                           "sysroot/mnt/usb/count.ini.AbCdEf"};
+    for (const QString& name : leftovers + kept) {
+        QVERIFY(QDir().mkpath(QFileInfo(dir.filePath(name)).path()));
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("x") == 1);
+    }
+    QCOMPARE(removeSwapLeftovers(dir.path(), swapped), leftovers.size());
+    for (const QString& name : leftovers)
+        QVERIFY2(!QFile::exists(dir.filePath(name)), qPrintable(name));
+    for (const QString& name : kept)
+        QVERIFY2(QFile::exists(dir.filePath(name)), qPrintable(name));
 }
 
 QTEST_GUILESS_MAIN(TestSaveFile)

@@ -162,6 +162,18 @@ void TestStartup::programStartsInOrder()
                                "\"groups\": []}', '')"));
     }
 
+    // What a kill during a swap left beside the files of the last run, where
+    // the file system could not hold the new file unnamed.
+    const QStringList leftovers{"cnt_net/workspace/count.ini.AbCdEf", "cnt_net/config.json.TjBwCN",
+                                "cammer11/template0.bmp.raZOnp", "alarmimage/camera1/detect2/NG/1_x.jpg.fUNlVQ"};
+    for (const QString& name : leftovers)
+        QVERIFY(TestInstall::writeFile(inst.path(name), "cut"));
+    // Files that only look alike: not beside a file of ours.
+    const QStringList lookAlikes{"stats/2026-12-15.db.Backup", "alarmimage/camera1/detect2/NG/notes.jpg.backup",
+                                 "sysroot/media/usb/cnt_net/workspace/count.ini.AbCdEf"};
+    for (const QString& name : lookAlikes)
+        QVERIFY(TestInstall::writeFile(inst.path(name), "kept"));
+
     QProcess proc;
     proc.setProcessChannelMode(QProcess::MergedChannels);
     startProgram(proc, inst, panelPlatform);
@@ -230,6 +242,11 @@ void TestStartup::programStartsInOrder()
              panelPlatform ? 0 : 1);
     QVERIFY(all.contains(QLatin1String("*********************** application 18.14.1.74 ***********************")));
     QVERIFY(!all.contains(QRegularExpression(QStringLiteral("command recorded: .*reboot"))));
+
+    for (const QString& name : leftovers)
+        QVERIFY2(!QFile::exists(inst.path(name)), qPrintable(name));
+    for (const QString& name : lookAlikes)
+        QVERIFY2(QFile::exists(inst.path(name)), qPrintable(name));
 
     const QJsonObject o = readConfig();
     QCOMPARE(o.value(QStringLiteral("devicename")).toString(), QStringLiteral("press-7"));

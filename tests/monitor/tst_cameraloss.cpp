@@ -2,16 +2,59 @@
 // window over two folder cameras, the second unplugged by its loss file:
 // scripts of input words, losses and waits in every machine mode and on
 // every path a detection takes (CycleScript), and the same through the IO
-// board simulator.
+// board simulator. A camera that comes back with pictures of another size,
+// and a camera missing at the start of eight.
+#include <QApplication>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
+#include "../vision/camtestutil.h"
 #include "core/main.h"
 #include "cyclescript.h"
 #include "cyclewindow.h"
+#include "modalanswerer.h"
 #include "monitor/counters.h"
+#include "monitor/drawroiwidget.h"
 #include "platform/clock.h"
+#include "vision/cammerrecongnize.h"
 #include "waits.h"
+#include "widgets/warnbox.h"
+
+namespace {
+
+const QString kSerial = QStringLiteral("CAMERA-%1");
+
+// The texts of the message boxes on screen.
+QStringList shownBoxTexts()
+{
+    QStringList out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<WarnBox*>(w))
+            if (box->isVisible())
+                out << box->text();
+    return out;
+}
+
+bool anyContains(const QStringList& list, const QString& part)
+{
+    for (const QString& s : list)
+        if (s.contains(part))
+            return true;
+    return false;
+}
+
+// Camera c's only picture replaced by one of `size` in grey `value`.
+bool replacePicture(int camera, QSize size, int value)
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(QColor(value, value, value));
+    return img.save(QStringLiteral("pictures/c%1/00.png").arg(camera));
+}
+
+} // namespace
 
 class TestCameraLoss : public QObject
 {
@@ -24,6 +67,10 @@ private slots:
     void lostCameraGivesNoPermit_data();
     void lostCameraGivesNoPermit();
     void lostCameraThroughTheBoard();
+    void addAsTempWaitsForAFrameAfterTheLoss();
+    void cameraBackWithSmallerPictures();
+    void cameraMissingAtStart_data();
+    void cameraMissingAtStart();
 
 private:
     std::unique_ptr<CycleWindow> f;
@@ -43,6 +90,7 @@ void TestCameraLoss::init()
 
 void TestCameraLoss::cleanup()
 {
+    gSource = -1;
     f.reset();
     script.reset();
     CycleWindow::setInputs(0);
@@ -152,6 +200,190 @@ void TestCameraLoss::lostCameraThroughTheBoard()
     QCOMPARE(gFailCycleNum[1].load(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x0, kWaitMs);
     QCOMPARE(CycleScript::hexText(f->words), QStringLiteral("1 5 4 0 1 0"));
+}
+
+// The alarm of a lost camera, cleared in the editor on the live picture by
+// "Add As Temp": while the camera is lost its last frame (taken before the
+// loss) is not taught and the camera stays NG, as the re-check keeps it;
+// once a frame after the loss is there, it is taught and the camera released.
+void TestCameraLoss::addAsTempWaitsForAFrameAfterTheLoss()
+{
+    QString bad;
+    QVERIFY2(CycleScript::applySetup(*f->para, QStringLiteral("sysFun=0 isUse0=0"), &bad), qPrintable(bad));
+    MoJuWizard* w = f->start(2);
+    QVERIFY(w);
+    script->watchLosses();
+    for (const char* token : {"l1", "i1", "a2"})
+        QVERIFY2(script->step(QLatin1String(token)), token);
+    CammerWidget& v = *w->camWidgets[1];
+    QVERIFY(!v.isOK);
+    gSource = 1;
+    const int templates = v.tempCount[1];
+    const QDir folder(QStringLiteral("cammer22"));
+    const QStringList files = folder.entryList(QDir::Files);
+    gpWarnBox->hide(); // the loss's own box, closed
+
+    w->drawROIWidget->AddTemp(1, 1);
+    QCOMPARE(v.tempCount[1], templates);
+    QCOMPARE(folder.entryList(QDir::Files), files);
+    QVERIFY(!w->detectReleased[1][1]);
+    QVERIFY(gpWarnBox->isVisible());
+    QCOMPARE(gpWarnBox->text(), gaLanStr[39][gLan]);
+
+    QVERIFY(script->plugIn(1));
+    w->drawROIWidget->AddTemp(1, 1);
+    QVERIFY(w->detectReleased[1][1]);
+    QVERIFY(v.tempCount[1] > templates || folder.entryList(QDir::Files) != files);
+}
+
+// The second camera comes back from a loss with pictures a quarter of the
+// size, of a part left in the mould (white), which fill only the top of
+// its view's frame; its region looks at the bottom right, where the pixels
+// from before the loss would pass. It is judged lost instead: no cycle
+// runs, nothing is counted, the clamp stays cut, and the operator is told.
+// Back with its own size it works again.
+void TestCameraLoss::cameraBackWithSmallerPictures()
+{
+    QString bad;
+    QVERIFY2(CycleScript::applySetup(*f->para, QStringLiteral("sysFun=0 isUse0=0"), &bad), qPrintable(bad));
+    MoJuWizard* w = f->start(2);
+    QVERIFY(w);
+    script->watchLosses();
+    CammerWidget& v = *w->camWidgets[1];
+    for (int d = 0; d < gDNum && d < 8; ++d) {
+        ClustomRect& rect = v.liveModel->rects[d][0];
+        rect.rect.setCoords(32, 24, 63, 47);
+        rect.setShowA(1.0f, 1.0f);
+        rect.setImageRect();
+        v.roiMask[d][0] = rect.UpdateMask();
+        v.recong->VarTrain(d);
+    }
+    v.editModel->copyFrom(*v.liveModel);
+    v.BackMask();
+    for (const char* token : {"i1", "o0", "n10", "i0", "L1"})
+        QVERIFY2(script->step(QLatin1String(token)), token);
+
+    QVERIFY(replacePicture(1, QSize(32, 24), 255));
+    QVERIFY(CamTest::setLost(QStringLiteral("C1"), false));
+    QTRY_VERIFY_WITH_TIMEOUT(v.camera->IsWorking(), kWaitMs); // the view has reconnected it
+    QTest::qWait(300);                                        // its new pictures are there
+    for (const char* token : {"t", "i1", "o1", "n10", "i0"})
+        QVERIFY2(script->step(QLatin1String(token)), token);
+    QVERIFY(!v.isWorking);
+    QVERIFY2(anyContains(shownBoxTexts(), QStringLiteral("32×24")), qPrintable(shownBoxTexts().join('|')));
+    QVERIFY(anyContains(WindowFixture::records(), QStringLiteral("2号相机重新连接后的图像尺寸为32×24，不是64×48")));
+
+    // Its own size again, after a loss: judged as before (the first tick
+    // runs the cycle of the mould opening it kept).
+    script->watchLosses();
+    QVERIFY(script->step(QStringLiteral("L1")));
+    QVERIFY(replacePicture(1, CycleWindow::kFrame, 90));
+    QVERIFY(script->step(QStringLiteral("R1")));
+    for (const char* token : {"t", "o0", "n20"})
+        QVERIFY2(script->step(QLatin1String(token)), token);
+}
+
+// Eight cameras, the fourth (C3) unplugged before the start. Position p is
+// camera p's: its regions, templates and counters. The fourth position
+// stays without camera, judged lost, and told; the others keep their
+// cameras. With no order saved and fewer cameras than the last run no
+// camera can be placed: all are judged lost. Whichever, no cycle runs and
+// the clamp stays cut. The question of the changed count is answered no.
+void TestCameraLoss::cameraMissingAtStart_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QStringList>("positions");
+    QTest::addColumn<bool>("allLost");
+    QTest::addColumn<QStringList>("rowsAfter");
+
+    QStringList saved, kept, shifted;
+    for (int i = 0; i < 8; ++i) {
+        saved << kSerial.arg(i);
+        kept << (i == 3 ? QStringLiteral("missing ") : QString()) + kSerial.arg(i);
+        if (i != 3)
+            shifted << kSerial.arg(i);
+    }
+    QTest::newRow("order saved") << "saved" << kept << false << saved;
+    QTest::newRow("order saved by the first start") << "first start" << kept << false << saved;
+    QTest::newRow("nothing saved, eight cameras the last run")
+        << "last run" << (shifted + QStringList{"missing "}) << true
+        << QStringList{"0", "0", "0", "0", "0", "0", "0", "0"};
+}
+
+void TestCameraLoss::cameraMissingAtStart()
+{
+    QFETCH(QString, before);
+    QFETCH(QStringList, positions);
+    QFETCH(bool, allLost);
+    QFETCH(QStringList, rowsAfter);
+    QString bad;
+    QVERIFY2(CycleScript::applySetup(*f->para, QStringLiteral("sysFun=0 isUse0=0"), &bad), qPrintable(bad));
+    // Eight cameras whose serial numbers can be saved (8 characters at least).
+    auto startCameras = [this] {
+        QJsonArray list;
+        for (int i = 0; i < 8; ++i) {
+            const QString folder = QStringLiteral("pictures/c%1").arg(i);
+            QVERIFY(CamTest::writeImages(folder, {QColor(90, 90, 90)}, CycleWindow::kFrame));
+            list.append(CamTest::camera(kSerial.arg(i), folder));
+        }
+        QVERIFY(CamTest::writeConfig(list));
+        f->cameras.reset();
+        f->cameras = std::make_unique<CameraManager>();
+        f->cameras->init();
+        if (!f->accounts) {
+            f->accounts = std::make_unique<AccountManager>();
+            f->accounts->init();
+        }
+    };
+    if (before == QLatin1String("saved")) {
+        QStringList rows;
+        for (int i = 0; i < 8; ++i)
+            rows << kSerial.arg(i);
+        CamTest::SnDb().setRows(rows);
+    } else if (before == QLatin1String("first start")) {
+        startCameras();
+        QVERIFY(f->buildWindow());
+        f->closeWindow();
+    } else {
+        QVERIFY(TestInstall::writeFile(f->inst->path(QStringLiteral("cnt_net/config.json")),
+                                       QJsonDocument(QJsonObject{{QStringLiteral("camcount"), 8}}).toJson()));
+    }
+    QVERIFY(CamTest::setLost(kSerial.arg(3), true));
+    startCameras();
+    QString asked;
+    ModalAnswerer::answerNext(false, 5000, &asked);
+    MoJuWizard* w = f->buildWindow();
+    QVERIFY(w);
+
+    QStringList shown;
+    for (int c = 0; c < numCamera; ++c) {
+        const CammerWidget& v = *w->camWidgets[c];
+        const QString sn = QString::fromUtf8(v.cameraSN);
+        shown << (v.isOpen ? sn : QStringLiteral("missing ") + sn);
+    }
+    QCOMPARE(shown.join(QLatin1Char(' ')), positions.join(QLatin1Char(' ')));
+    for (int c = 0; c < numCamera; ++c) {
+        const CammerWidget& v = *w->camWidgets[c];
+        if (v.isOpen)
+            QTRY_VERIFY_WITH_TIMEOUT(v.frameCount > 0 || allLost, kWaitMs);
+        QCOMPARE(v.isWorking, v.isOpen && !allLost);
+        QVERIFY(!v.isHidden()); // every position has its tile
+    }
+    QCOMPARE(CamTest::SnDb().rows(), rowsAfter);
+    QCOMPARE(asked, gaLanStr[360][gLan]);
+    const QString told =
+        allLost ? QStringLiteral("上次运行的8台") : QStringLiteral("4号相机（序列号 %1）").arg(kSerial.arg(3));
+    QVERIFY2(anyContains(shownBoxTexts(), told), qPrintable(shownBoxTexts().join('|')));
+    QVERIFY2(anyContains(WindowFixture::records(), allLost ? told : told + QStringLiteral("启动时没有找到")),
+             qPrintable(WindowFixture::records().join('|')));
+
+    // The mould opens: no detection runs, nothing is counted, the clamp stays cut.
+    f->tick(1);
+    f->tick(0);
+    f->tick(1);
+    QCOMPARE(f->outs() & 1, 1);
+    for (int c = 0; c < 8; ++c)
+        QCOMPARE(gAllCycleNum[c].load(), 0);
 }
 
 QTEST_MAIN(TestCameraLoss)

@@ -4,11 +4,11 @@
 // program's own mount namespace.
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QStorageInfo>
 #include <QtTest>
 #include <memory>
 
 #include "diskfaults.h"
+#include "logwatch.h"
 #include "monitor/copy2movedisk.h"
 #include "platform/clock.h"
 #include "testinstall.h"
@@ -65,6 +65,11 @@ private slots:
     void pulledDiskGetsNoWrites();
     void failedCopyIsKeptAndToldOnce_data();
     void failedCopyIsKeptAndToldOnce();
+    void headDoesNotHoldUpTheRest_data();
+    void headDoesNotHoldUpTheRest();
+    void retryPauseFollowsTheMonotonicClock();
+    void fullStickMakesRoomAtTheDayChange_data();
+    void fullStickMakesRoomAtTheDayChange();
 
 private:
     Copy2MoveDisk* queue() { return Copy2MoveDisk::getInstance(); }
@@ -222,9 +227,13 @@ void TestCopy2MoveDisk::pruningKeepsForeignFolders()
     queue()->daysToKeep = keep;
     queue()->diskInfoChange({disk("AAAA", "/mnt")});
     queue()->start();
+    // Each folder the worker makes for an image prunes.
     for (int i = 0; i < newSubFolders; ++i)
         queue()->add_map_actqueue(mInst->path(QStringLiteral("alarmimage/camera%1/detect1/NG").arg(i + 1)),
                                   QStringLiteral("x"), filled(Qt::red));
+    for (int i = 0; i < newSubFolders; ++i)
+        queue()->writeNext();
+    QVERIFY(queue()->queuedPaths().isEmpty());
     queue()->stop();
 
     QStringList left = QDir(base()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
@@ -310,13 +319,14 @@ void TestCopy2MoveDisk::failedCopyIsKeptAndToldOnce()
         QVERIFY(limit->isSet());
     } else {
         // 8 KB left on the stick.
-        QVERIFY(TestInstall::writeFile(filler, QByteArray(int(QStorageInfo(mnt()).bytesAvailable() - 8192), 'f')));
+        QVERIFY(mDisk->fill(filler, 8192));
     }
     for (int round = 0; round < 3; ++round) {
         queue()->writeNext();
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
         QCOMPARE(queue()->queuedPaths(), QStringList{file});
         Clock::advance(60000);
+        Clock::advanceMonotonic(60000);
     }
     QCOMPARE(told.count(), 1);
 
@@ -328,6 +338,163 @@ void TestCopy2MoveDisk::failedCopyIsKeptAndToldOnce()
     QVERIFY(!QImage(file).isNull());
     queue()->stop();
     QCOMPARE(told.count(), 1);
+}
+
+void TestCopy2MoveDisk::headDoesNotHoldUpTheRest_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("head"); // what becomes of the head: "written", "dropped" or "kept"
+    QTest::newRow("folder of the head removed") << "removed"
+                                                << "written";
+    // One day kept; the new day's images are on the disk already.
+    QTest::newRow("day folder of the head pruned") << "pruned"
+                                                   << "dropped";
+    QTest::newRow("folder of the head refused") << "refused"
+                                                << "dropped";
+    QTest::newRow("head too big for the room left") << "no room"
+                                                    << "kept";
+}
+
+// The image at the head of the queue cannot be written: the images behind
+// it are, after one retry pause at most; an image that never can be is
+// dropped with one line in the log.
+void TestCopy2MoveDisk::headDoesNotHoldUpTheRest()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, head);
+    Clock::setScale(1000);
+    Clock::setFrozen(true);
+    Clock::advance(QDateTime(QDate(2026, 12, 15), QTime(23, 59, 59)).toMSecsSinceEpoch() - Clock::nowMs());
+    queue()->daysToKeep = fault == QLatin1String("pruned") ? 1 : 31;
+    queue()->diskInfoChange({disk("AAAA", "/mnt")});
+    queue()->start();
+    queue()->add_map_actqueue(mInst->path(QStringLiteral("alarmimage/camera1/detect2/OK")), QStringLiteral("head"),
+                              fault == QLatin1String("no room") ? noise() : filled(Qt::red));
+    Clock::advance(2000);
+    if (fault == QLatin1String("pruned"))
+        QVERIFY(QDir().mkpath(base() + QStringLiteral("20261216/camera3/detect1/NG")));
+    queue()->add_map_actqueue(mInst->path(QStringLiteral("alarmimage/camera2/detect1/NG")), QStringLiteral("next"),
+                              filled(Qt::blue));
+    const QString headFile = base() + QStringLiteral("20261215/camera1/detect2/OK/head.jpg");
+    const QString nextFile = base() + QStringLiteral("20261216/camera2/detect1/NG/next.jpg");
+    QCOMPARE(queue()->queuedPaths(), QStringList({headFile, nextFile}));
+
+    if (fault == QLatin1String("removed")) {
+        QDir(base() + QStringLiteral("20261215")).removeRecursively();
+    } else if (fault == QLatin1String("refused")) {
+        QDir(base() + QStringLiteral("20261215")).removeRecursively();
+        QVERIFY(TestInstall::writeFile(base() + QStringLiteral("20261215/camera1"), "a file in the way"));
+    } else if (fault == QLatin1String("no room")) {
+        QVERIFY(mDisk->fill(mnt() + QStringLiteral("/filler"), 8192));
+    }
+
+    LogWatch log;
+    for (int round = 0; round < 4; ++round) {
+        queue()->writeNext();
+        Clock::advance(Copy2MoveDisk::kRetryMs);
+        Clock::advanceMonotonic(Copy2MoveDisk::kRetryMs);
+    }
+    queue()->stop();
+    QVERIFY(!QImage(nextFile).isNull());
+    QCOMPARE(queue()->queuedPaths(), head == QLatin1String("kept") ? QStringList{headFile} : QStringList());
+    QCOMPARE(QFileInfo::exists(headFile), head == QLatin1String("written"));
+    QCOMPARE(log.count(QStringLiteral("dropped.*head\\.jpg|head\\.jpg.*dropped")),
+             head == QLatin1String("dropped") ? 1 : 0);
+}
+
+// The pause after a failed write is measured on the monotonic clock: a
+// system clock set back does not stretch it, one set forward does not cut it.
+void TestCopy2MoveDisk::retryPauseFollowsTheMonotonicClock()
+{
+    Clock::setScale(1000);
+    Clock::setFrozen(true);
+    queue()->diskInfoChange({disk("AAAA", "/mnt")});
+    queue()->start();
+    const QString filler = mnt() + QStringLiteral("/filler");
+    const QString folder = base() + today() + QStringLiteral("/camera1/detect1/NG/");
+    const QString alarm = mInst->path(QStringLiteral("alarmimage/camera1/detect1/NG"));
+
+    queue()->add_map_actqueue(alarm, QStringLiteral("a"), noise());
+    QVERIFY(mDisk->fill(filler, 8192));
+    queue()->writeNext();
+    QVERIFY(QFile::remove(filler));
+    Clock::advance(-3600 * 1000);
+    Clock::advanceMonotonic(Copy2MoveDisk::kRetryMs - 1);
+    queue()->writeNext();
+    QCOMPARE(queue()->queuedPaths(), QStringList{folder + QStringLiteral("a.jpg")});
+    Clock::advanceMonotonic(1);
+    queue()->writeNext();
+    QVERIFY(queue()->queuedPaths().isEmpty());
+    QVERIFY(!QImage(folder + QStringLiteral("a.jpg")).isNull());
+
+    queue()->add_map_actqueue(alarm, QStringLiteral("b"), noise());
+    QVERIFY(mDisk->fill(filler, 8192));
+    queue()->writeNext();
+    QVERIFY(QFile::remove(filler));
+    Clock::advance(2 * 3600 * 1000);
+    queue()->writeNext();
+    QCOMPARE(queue()->queuedPaths(), QStringList{folder + QStringLiteral("b.jpg")});
+    Clock::advanceMonotonic(Copy2MoveDisk::kRetryMs);
+    queue()->writeNext();
+    QVERIFY(queue()->queuedPaths().isEmpty());
+    queue()->stop();
+}
+
+void TestCopy2MoveDisk::fullStickMakesRoomAtTheDayChange_data()
+{
+    QTest::addColumn<bool>("noFolder"); // no room for a folder either (a full FAT stick)
+    QTest::newRow("no room for an image") << false;
+    QTest::newRow("no room for a folder") << true;
+}
+
+// One day kept and the stick full of it: its images fail until the queue
+// is full. At the day change the day before is pruned as the new day's
+// folder is made (first, when there is no room for the folder), its
+// images that can no longer be written are dropped, and the new day's
+// images are written.
+void TestCopy2MoveDisk::fullStickMakesRoomAtTheDayChange()
+{
+    QFETCH(bool, noFolder);
+    if (noFolder) {
+        mDisk.reset();
+        mDisk = std::make_unique<TmpfsDisk>(mnt(), 16 << 20, 64);
+        QVERIFY2(mDisk->isSet(), qPrintable(mDisk->error()));
+    }
+    Clock::setScale(1000);
+    Clock::setFrozen(true);
+    Clock::advance(QDateTime(QDate(2026, 12, 15), QTime(23, 59, 0)).toMSecsSinceEpoch() - Clock::nowMs());
+    queue()->daysToKeep = 1;
+    queue()->diskInfoChange({disk("AAAA", "/mnt")});
+    queue()->start();
+    const QString alarm = mInst->path(QStringLiteral("alarmimage/camera1/detect1/NG"));
+    queue()->add_map_actqueue(alarm, QStringLiteral("first"), filled(Qt::red));
+    queue()->writeNext();
+    QVERIFY(QFileInfo::exists(base() + QStringLiteral("20261215/camera1/detect1/NG/first.jpg")));
+    if (noFolder) {
+        int files = 0;
+        while (QFile(base() + QStringLiteral("20261215/f%1").arg(files)).open(QIODevice::WriteOnly))
+            ++files;
+        QVERIFY(files > 0 && files < 64 && !QDir().mkdir(mnt() + QStringLiteral("/probe")));
+    } else {
+        QVERIFY(mDisk->fill(base() + QStringLiteral("20261215/filler"), 8192));
+    }
+
+    // A cycle every 2 s, each with an image the full stick does not take.
+    int shot = 0;
+    const auto cycle = [&] {
+        queue()->add_map_actqueue(alarm, QStringLiteral("shot%1").arg(shot++, 3, 10, QLatin1Char('0')), noise());
+        queue()->writeNext();
+        Clock::advance(2000);
+        Clock::advanceMonotonic(2000);
+    };
+    while (today() == QLatin1String("20261215"))
+        cycle();
+    QCOMPARE(queue()->queuedPaths().size(), Copy2MoveDisk::kMaxQueued);
+    for (int i = 0; i < 60; ++i)
+        cycle();
+    queue()->stop();
+    QVERIFY(!QFileInfo::exists(base() + QStringLiteral("20261215")));
+    QVERIFY(QDir(base() + QStringLiteral("20261216/camera1/detect1/NG")).entryList(QDir::Files).size() > 10);
 }
 
 QTEST_MAIN(TestCopy2MoveDisk)

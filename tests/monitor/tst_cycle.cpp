@@ -10,6 +10,7 @@
 #include "core/wizardpara.h"
 #include "monitor/counters.h"
 #include "monitor/cyclerules.h"
+#include "diskfaults.h"
 #include "testinstall.h"
 
 namespace {
@@ -59,6 +60,7 @@ private slots:
     void nextDetect_data();
     void nextDetect();
     void countersRoundTrip();
+    void countersKeptWholeOnAFullDisk();
     void countersRepairBadValues();
 };
 
@@ -183,6 +185,35 @@ void TestCycle::countersRoundTrip()
     QCOMPARE(gFailCycleNum[5].load(), 2);
     QCOMPARE(gSyncNGNum.load(), 7);
     QCOMPARE(gSyncNGCycleNum.load(), 3);
+}
+
+// A counter file the disk does not take is told as not written and the
+// file there stays whole; once the disk takes it, it is written.
+void TestCycle::countersKeptWholeOnAFullDisk()
+{
+    TestInstall inst;
+    QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    const QString file = inst.dir() + QStringLiteral("/count.ini");
+    const auto onDisk = [&file]() {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    for (int c = 0; c < 8; ++c)
+        gAllNum[c] = gFailNum[c] = gAllCycleNum[c] = gFailCycleNum[c] = 0;
+    gSyncNGNum = gSyncNGCycleNum = 0;
+    QSettings s(file, QSettings::IniFormat);
+    QVERIFY(writeCounters(s));
+    const QByteArray before = onDisk();
+    gAllNum[3] = 1000;
+    {
+        const FileSizeLimit full(rlim_t(before.size())); // no room for three digits more
+        QVERIFY(full.isSet());
+        QVERIFY(!writeCounters(s));
+    }
+    QVERIFY2(onDisk() == before, onDisk().constData());
+    QVERIFY(writeCounters(s));
+    QVERIFY2(onDisk().contains("\nlist_allnum=0, 0, 0, 1000, 0, 0, 0, 0\n"), onDisk().constData());
+    gAllNum[3] = 0;
 }
 
 void TestCycle::countersRepairBadValues()

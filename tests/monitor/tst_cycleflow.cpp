@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "clientthread.h"
+#include "diskfaults.h"
 #include "core/failimages.h"
 #include "monitor/controlport.h"
 #include "monitor/counters.h"
@@ -17,6 +18,7 @@
 #include "net/modbusserver.h"
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
+#include "vision/imagefiles.h"
 #include "waits.h"
 #include "widgets/warnbox.h"
 #include "windowfixture.h"
@@ -49,6 +51,7 @@ private slots:
     void selfClearingAlarmSavesTheMarkedImage();
     void boardSimulatorCycles();
     void counterResetsThatCannotBeStoredAreRefused();
+    void testImageCutByAKillIsNeverAPicture();
 
 private:
     // n folder cameras of two pictures each, so that every camera reads
@@ -410,6 +413,34 @@ void TestCycleFlow::counterResetsThatCannotBeStoredAreRefused()
     QVERIFY(onDisk().contains(QLatin1String("list_allcyclenum=3, 0")));
     QVERIFY(w.clearAllCounters());
     QVERIFY2(onDisk().contains(QLatin1String("list_allcyclenum=0, 0")), qPrintable(onDisk()));
+}
+
+// Save mode keeps every frame a detection runs on as a test image. A kill
+// while one is written leaves no picture under its name; the next
+// detection writes its own whole.
+void TestCycleFlow::testImageCutByAKillIsNeverAPicture()
+{
+    startCameras(1);
+    buildWindow();
+    teach(1);
+    MoJuWizard& w = *f->win;
+    w.isSaveMode = true;
+    const QDir folder(f->inst->path(QStringLiteral("originalimage/cammer12")));
+    QVERIFY(folder.exists());
+    // Killed within its pixels (a grey picture of 64 x 48: 4,150 bytes).
+    // The camera's thread stops first: the fork that is killed must not
+    // start while that thread holds a lock the write needs (the image
+    // plug-in table, the allocator's), which would hang it.
+    w.camWidgets[0]->camera->StopGrab();
+    QVERIFY(killedWhileWriting(2000, [&w] { w.RunAlgorithm(0, 1); }));
+    QCOMPARE(folder.entryList(QDir::Files), QStringList());
+
+    w.RunAlgorithm(0, 1);
+    const QStringList pictures = folder.entryList(QDir::Files);
+    QCOMPARE(pictures.size(), 1);
+    const ImageFiles::Read read = ImageFiles::readWhole(folder.filePath(pictures.first()));
+    QCOMPARE(read.state, ImageFiles::Read::Whole);
+    QCOMPARE(read.image.size(), kFrame);
 }
 
 QTEST_MAIN(TestCycleFlow)

@@ -38,6 +38,11 @@ private slots:
     void outputWordsOverTime_data();
     void outputWordsOverTime();
     void turntableThroughTheBoard();
+    void manualSnapshotLeavesTheCycleAlone_data();
+    void manualSnapshotLeavesTheCycleAlone();
+    void snapshotKeepsTheCycleFailureImages();
+    void multiDetectionOnEveryTriggerInput_data();
+    void multiDetectionOnEveryTriggerInput();
     void pairModesCloseTheStatisticsCycle_data();
     void pairModesCloseTheStatisticsCycle();
     void firstCycleTimeCountsFromTheStart();
@@ -263,6 +268,138 @@ void TestCycleModes::turntableThroughTheBoard()
     QTRY_VERIFY_WITH_TIMEOUT(w->alarmState != 2, kWaitMs);
     QCOMPARE(w->curDetect, 3);
     QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x0, kWaitMs);
+}
+
+// A manual snapshot while a cycle is under way, over two cameras (the
+// first one's pictures made to fail): the snapshot's result drives the
+// snapshot's own output; each detection of the cycle still runs on its own
+// trigger, drives its own output whatever the snapshot did meanwhile, and
+// the cycle is counted. Mode 3 here has three detections on inputs 0, 2
+// and 3 with the outputs 1, 3 and (the last) 0.
+void TestCycleModes::manualSnapshotLeavesTheCycleAlone_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("words");
+
+    const QString three = QStringLiteral(
+        "sysFun=3 detectNum=3 isOrderdetect=1 CurOutDetectNo[0]=0 CurOutDetectNo[1]=1 CurOutDetectNo[2]=2 "
+        "CurDetectTrigin[0]=0 CurDetectTrigin[1]=1 CurDetectTrigin[2]=2 ");
+    // Detection 1 taken by hand during detection 0's 3 s delay: its output
+    // (3) is cut and released by its OK; then detection 0 fails on a bad
+    // picture and, "NG cut self", sets its own output (1) with the alarm.
+    QTest::newRow("multi-detection, snapshot in a delay, then NG")
+        << three + "CutOutputMode[0]=5 CutOutputMode[1]=5 CutOutputMode[2]=5 trigInDelay[0]=30"
+        << "i1 m1 t o0 ng0 e a2 o6"
+        << "8 0 4 6";
+    // The same with good pictures, "cut self": detection 0's OK releases
+    // its own output, and the cycle goes on with detection 1 on input 2 and
+    // detection 2 on input 3, which closes and counts it.
+    QTest::newRow("multi-detection, snapshot in a delay, then OK")
+        << three + "CutOutputMode[0]=1 CutOutputMode[1]=1 CutOutputMode[2]=1 trigInDelay[0]=30"
+        << "i1 o2 m1 t o2 e o0 d0 i0 i4 d1 i0 i8 d2 o0 n10"
+        << "2 a 2 0 8 0 1 0";
+    // A snapshot that fails raises the alarm and stops the delay that
+    // counts; once a re-check releases it, detection 0's delay counts on and
+    // the cycle goes on where it was.
+    QTest::newRow("multi-detection, failed snapshot in a delay, re-checked")
+        << three + "CutOutputMode[0]=1 CutOutputMode[1]=1 CutOutputMode[2]=1 trigInDelay[0]=30"
+        << "i1 ng1 m1 t a2 ok1 i2 a0 i0 e o0 i4 d1 i0 i8 d2 n10"
+        << "2 e 6 2 0 8 0 1 0";
+    // Detections 1 and 2 share input 2: a failed snapshot of detection 1,
+    // the one due, released by a re-check, neither replays input 2 nor
+    // takes detection 1 off the cycle, in either order mode.
+    const QString shared = QStringLiteral(
+        "detectNum=3 CurOutDetectNo[0]=0 CurOutDetectNo[1]=1 CurOutDetectNo[2]=2 CurDetectTrigin[0]=0 "
+        "CurDetectTrigin[1]=1 CurDetectTrigin[2]=1 CutOutputMode[0]=1 CutOutputMode[1]=1 CutOutputMode[2]=1");
+    const QString failedSnapshot = QStringLiteral("i1 d0 i0 ng1 m1 t a2 ok1 i2 a0 i0 i4 d1 i0 d2 o0 n10");
+    QTest::newRow("multi-detection in order, failed snapshot of the detection due")
+        << "sysFun=3 isOrderdetect=1 " + shared << failedSnapshot << "2 0 c 4 0 8 0 1 0";
+    QTest::newRow("multi-detection by input, failed snapshot of the detection due")
+        << "sysFun=3 isOrderdetect=0 " + shared << failedSnapshot << "2 0 c 4 0 8 0 1 0";
+    // The last detection taken by hand while the cycle waits for input 2:
+    // the cycle stays open and its own last detection closes it.
+    QTest::newRow("multi-detection, snapshot of the last detection mid-cycle")
+        << three + "CutOutputMode[0]=1 CutOutputMode[1]=1 CutOutputMode[2]=1"
+        << "i1 o0 m2 t o0 i0 i4 d1 i0 i8 d2 o0 n10"
+        << "2 0 1 0 8 0 1 0";
+    // A snapshot between cycles: the next cycle starts at detection 0.
+    QTest::newRow("multi-detection in order, snapshot between cycles")
+        << three + "CutOutputMode[0]=1 CutOutputMode[1]=1 CutOutputMode[2]=1"
+        << "m1 t o0 i1 d0 o0 i0 i4 d1 i0 i8 d2 o0 n10"
+        << "8 0 2 0 8 0 1 0";
+    // With the defaults (every detection on input 0, no delays) a snapshot
+    // replays no input: it opens no cycle and counts none.
+    QTest::newRow("multi-detection by input, snapshot between cycles") << "sysFun=3 detectNum=3"
+                                                                       << "m0 t d0 t t o0 n00"
+                                                                       << "2 0";
+    // A snapshot of the very detection whose delay counts is that
+    // detection's run: it is the cycle's, and the cycle is counted.
+    QTest::newRow("standard, snapshot of the mold check in its delay") << "sysFun=0 isUse0=0 trigInDelay[1]=30"
+                                                                       << "i1 o1 m1 t e o0 n10"
+                                                                       << "1 0";
+    QTest::newRow("multi-detection, snapshot of the last detection in its delay")
+        << three + "CutOutputMode[0]=1 CutOutputMode[1]=1 CutOutputMode[2]=1 trigInDelay[2]=30"
+        << "i1 o0 i0 i4 o0 i0 i8 o1 m2 t e o0 d2 n10"
+        << "2 0 8 0 1 0";
+}
+
+void TestCycleModes::manualSnapshotLeavesTheCycleAlone()
+{
+    script->run(2);
+}
+
+// A snapshot of detection 1 in the middle of a mode-3 cycle takes its own
+// OK image; the cycle's detection 1, failing later, still keeps its NG
+// image for the clearing of the alarm.
+void TestCycleModes::snapshotKeepsTheCycleFailureImages()
+{
+    QString bad;
+    QVERIFY2(
+        CycleScript::applySetup(*f->para,
+                                "sysFun=3 detectNum=3 isOrderdetect=1 CurOutDetectNo[0]=0 CurOutDetectNo[1]=1 "
+                                "CurOutDetectNo[2]=2 CurDetectTrigin[0]=0 CurDetectTrigin[1]=1 CurDetectTrigin[2]=2",
+                                &bad),
+        qPrintable(bad));
+    MoJuWizard* w = f->start(1);
+    QVERIFY(w);
+    f->tick(1); // detection 0
+    QCOMPARE(w->curDetect, 0);
+    w->SlotManualTrig(1);
+    f->tick(1);
+    QCOMPARE(w->curDetect, 1);
+    QCOMPARE(w->alarmState, 1);
+    f->setNG(0, 1, true);
+    f->tick(0);
+    f->tick(4); // the cycle's detection 1
+    QCOMPARE(w->alarmState, 2);
+    QCOMPARE(w->imageState[0][1], 3);
+}
+
+// Eight detections, each on its own input: the last one's trigger is the
+// eighth choice of the IO page, board input 9 (input 8). Detection 0 cuts
+// every output, each OK releases its own, and the last one's OK releases
+// the clamp (output 0) and closes the cycle.
+void TestCycleModes::multiDetectionOnEveryTriggerInput_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("words");
+
+    QString eight = QStringLiteral("sysFun=3 detectNum=8 CutOutputMode[0]=0");
+    for (int d = 1; d < 8; ++d)
+        eight += QStringLiteral(" CutOutputMode[%1]=1").arg(d);
+    for (int d = 0; d < 8; ++d)
+        eight += QStringLiteral(" CurOutDetectNo[%1]=%1 CurDetectTrigin[%1]=%1").arg(d);
+    const QString inputs = QStringLiteral("i1 i0 i4 i0 i8 i0 i10 i0 i20 i0 i40 i0 i80 i0 i100 d7 o0 n10");
+    const QString words = QStringLiteral("fb f9 f1 e1 c1 81 1 1 0");
+    QTest::newRow("in order") << eight + QStringLiteral(" isOrderdetect=1") << inputs << words;
+    QTest::newRow("by input") << eight + QStringLiteral(" isOrderdetect=0") << inputs << words;
+}
+
+void TestCycleModes::multiDetectionOnEveryTriggerInput()
+{
+    script->run(2);
 }
 
 // In the two-pair modes the mold check of either side ends the cycle for

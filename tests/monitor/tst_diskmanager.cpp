@@ -50,6 +50,8 @@ private slots:
     void failingMountIsRetriedWithoutSignal();
     void recordWithoutUuidIsReadAgain();
     void withoutSystemDiskEveryEarlyRecordIsIgnored();
+    void rootOnNoRecord_data();
+    void rootOnNoRecord();
     void pollerRunsOnItsThread();
 
 private:
@@ -437,6 +439,80 @@ void TestDiskManager::withoutSystemDiskEveryEarlyRecordIsIgnored()
     dm.pollOnce();
     QCOMPARE(dm.getMountPath(), QStringList({"/mnt"}));
     QCOMPARE(dm.get_mountDisk(QStringLiteral("CCCC-3333")).device, QStringLiteral("/dev/sdc1"));
+}
+
+void TestDiskManager::rootOnNoRecord_data()
+{
+    QTest::addColumn<QString>("root");   // the device mounted at "/" in the mounts file
+    QTest::addColumn<QString>("number"); // its device number in mountinfo; "" when that is unreadable
+    QTest::addColumn<bool>("onSda");     // sda is the system disk (else the stick may be sda)
+    QTest::addColumn<QString>("stick");  // the stick's record file and node, in from the start
+    QTest::addColumn<bool>("mountedAtStart");
+    QTest::addColumn<QString>("rootRecord"); // the udev record of the root's number and its node; "" for none
+    QTest::newRow("/dev/root, no initial RAM disk") << "/dev/root"
+                                                    << "8:2" << true << "b8:33 sdc1" << true << "";
+    QTest::newRow("eMMC") << "/dev/mmcblk0p2"
+                          << "179:2" << false << "b8:1 sda1" << true << "";
+    QTest::newRow("NVMe") << "/dev/nvme0n1p2"
+                          << "259:2" << false << "b8:17 sdb1" << true << "";
+    QTest::newRow("NVMe, /dev/root") << "/dev/root"
+                                     << "259:2" << false << "b8:17 sdb1" << true << "b259:2 nvme0n1p2";
+    // Nothing tells the system disk: the records present at start are kept
+    // away, and forgotten once they go.
+    QTest::newRow("device number unknown") << "/dev/root"
+                                           << "" << true << "b8:33 sdc1" << false << "";
+    // A mapped root (LVM) may lie on any disk: its number tells nothing either.
+    QTest::newRow("mapped root") << "/dev/mapper/vg-root"
+                                 << "253:0" << true << "b8:33 sdc1" << false << "";
+    // A device number of no disk (btrfs, overlay) tells nothing: the name decides.
+    QTest::newRow("anonymous device number") << "/dev/sda2"
+                                             << "0:27" << true << "b8:33 sdc1" << true << "";
+    // The extended major holds NVMe partitions, and also those of a SCSI
+    // disk past its 15th: a root there is on sda, or on a disk unknown.
+    QTest::newRow("17th partition of sda") << "/dev/root"
+                                           << "259:0" << true << "b8:33 sdc1" << false << "b259:0 sda17";
+    QTest::newRow("extended major, no record") << "/dev/root"
+                                               << "259:0" << true << "b8:33 sdc1" << false << "";
+}
+
+// "/" mounted from a device no udev record names: only the system disk is
+// kept away, told by the device number of "/"; a stick in from the start
+// is mounted, and so is one plugged later under the name of a record that
+// was kept away.
+void TestDiskManager::rootOnNoRecord()
+{
+    QFETCH(QString, root);
+    QFETCH(QString, number);
+    QFETCH(bool, onSda);
+    QFETCH(QString, stick);
+    QFETCH(bool, mountedAtStart);
+    QFETCH(QString, rootRecord);
+    mDisks->setMounts({root + QStringLiteral(" /")});
+    mDisks->setRootNumber(number);
+    if (onSda)
+        systemDisk();
+    if (!rootRecord.isEmpty())
+        mDisks->plug(rootRecord.section(QLatin1Char(' '), 0, 0), QStringLiteral("root-number"),
+                     rootRecord.section(QLatin1Char(' '), 1, 1));
+    const QString file = stick.section(QLatin1Char(' '), 0, 0);
+    const QString node = stick.section(QLatin1Char(' '), 1, 1);
+    mDisks->plug(file, QStringLiteral("STICK-1"), node);
+
+    DiskManager dm;
+    dm.pollOnce();
+    QCOMPARE(pointsOf(dm.disksCopy()),
+             mountedAtStart ? QStringList{QStringLiteral("STICK-1@/dev/%1@/mnt").arg(node)} : QStringList());
+    mDisks->pull(file, QStringLiteral("STICK-1"));
+    dm.pollOnce();
+    QCOMPARE(dm.diskCount(), 0);
+    mDisks->plug(file, QStringLiteral("STICK-2"), node);
+    dm.pollOnce();
+    QCOMPARE(pointsOf(dm.disksCopy()), QStringList{QStringLiteral("STICK-2@/dev/%1@/mnt").arg(node)});
+    if (onSda) {
+        const QStringList commands = CommandRunner::instance().recorded();
+        for (const QString& c : commands)
+            QVERIFY2(!c.contains(QLatin1String("/dev/sda")), qPrintable(commands.join(QLatin1Char('\n'))));
+    }
 }
 
 void TestDiskManager::pollerRunsOnItsThread()

@@ -14,6 +14,8 @@ private slots:
     void pick_data();
     void pick();
     void leavesTheWatcherMountsAndClearsItsOwnPoint();
+    void rootNamedByItsNumber_data();
+    void rootNamedByItsNumber();
 };
 
 namespace {
@@ -103,6 +105,51 @@ void TestFindAU::leavesTheWatcherMountsAndClearsItsOwnPoint()
         if (c.startsWith(QLatin1String("umount")))
             umounts << c;
     QCOMPARE(umounts, QStringList({"umount " + point, "umount " + point}));
+}
+
+void TestFindAU::rootNamedByItsNumber_data()
+{
+    QTest::addColumn<QString>("record"); // the root's udev record file and node; empty for none
+    QTest::addColumn<QString>("number"); // the device number of "/"; empty when it cannot be read
+    QTest::addColumn<QByteArray>("blkid");
+    QTest::addColumn<QString>("mounted"); // expected device on the export point, empty for none
+    QTest::newRow("SCSI disk") << "b8:2 sda2"
+                               << "8:2" << kSystem + "/dev/sdb1: UUID=\"b\" TYPE=\"vfat\"\n"
+                               << "/dev/sdb1";
+    QTest::newRow("eMMC, the stick is sda")
+        << "b179:2 mmcblk0p2"
+        << "179:2"
+        << QByteArray("/dev/mmcblk0p1: UUID=\"EF-01\" TYPE=\"vfat\"\n/dev/mmcblk0p2: UUID=\"root\" TYPE=\"ext4\"\n"
+                      "/dev/sda1: UUID=\"s\" TYPE=\"vfat\"\n")
+        << "/dev/sda1";
+    // Nothing tells the system disk: nothing is picked.
+    QTest::newRow("number unknown") << "b8:2 sda2" << QString() << kSystem + "/dev/sdb1: TYPE=\"vfat\"\n" << QString();
+    QTest::newRow("no record of the number") << QString() << "8:2" << kSystem + "/dev/sdb1: TYPE=\"vfat\"\n"
+                                             << QString();
+}
+
+// "/" mounted from "/dev/root" (a kernel started without an initial RAM
+// disk): the partition is found by the device number of "/".
+void TestFindAU::rootNamedByItsNumber()
+{
+    QFETCH(QString, record);
+    QFETCH(QString, number);
+    QFETCH(QByteArray, blkid);
+    QFETCH(QString, mounted);
+    TestInstall inst;
+    QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    FakeDisks disks(inst.sysroot());
+    disks.install();
+    disks.setMounts({QStringLiteral("/dev/root /")});
+    disks.setRootNumber(number);
+    if (!record.isEmpty())
+        disks.plug(record.section(QLatin1Char(' '), 0, 0), QStringLiteral("root"),
+                   record.section(QLatin1Char(' '), 1, 1));
+    CommandRunner::instance().script(QStringLiteral("^blkid$"), 0, blkid);
+    const QString point = QLatin1String(kExportMountPoint);
+    QCOMPARE(FindAU(), mounted.isEmpty() ? QString() : point);
+    QCOMPARE(disks.mounts(), QStringList{QStringLiteral("/dev/root /")} +
+                                 (mounted.isEmpty() ? QStringList() : QStringList{mounted + QLatin1Char(' ') + point}));
 }
 
 QTEST_GUILESS_MAIN(TestFindAU)

@@ -349,9 +349,22 @@ void TestMoJuWizard::zoomAndPanOnASingleCamera()
     QCOMPARE(w.mOffsetY, -50.0);
     w.updateMScale(30, 70);
     QCOMPARE(w.mOffsetX, -80.0); // anchor x 10
-    QCOMPARE(w.mOffsetY, 20.0);  // anchor y 0
+    QCOMPARE(w.mOffsetY, 0.0);   // anchor y 0: 20 down would bare the view's top
     QCOMPARE(w.mLastX, 30);
     QCOMPARE(w.mLastY, 70);
+    // However far it is dragged, the picture stays on the whole view.
+    w.updateMScale(5030, -4930);
+    QCOMPARE(w.mOffsetX, 0.0);
+    QCOMPARE(w.mOffsetY, -double(gShowH));
+    w.updateMScale(-5000, 70);
+    QCOMPARE(w.mOffsetX, -double(gShowW));
+    QCOMPARE(w.mOffsetY, 0.0);
+    // So does a zoom out near an edge.
+    w.updateMScale(-5000, -5000);
+    w.zoomSlider->slider->setValue(150);
+    QCOMPARE(w.mScale, 1.5);
+    QCOMPARE(w.mOffsetX, -0.5 * gShowW);
+    QCOMPARE(w.mOffsetY, -0.5 * gShowH);
 
     // Back to all tiles: zoom reset, views shown again, slider hidden.
     w.curCamera = numCamera;

@@ -3,6 +3,7 @@
 // on the log itself and through the main window's entry points.
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QtTest>
 #include <unistd.h>
 
@@ -10,7 +11,9 @@
 #include <QJsonDocument>
 
 #include "apicall.h"
+#include "core/userwarning.h"
 #include "diskfaults.h"
+#include "killpoint.h"
 #include "logwatch.h"
 #include "modalanswerer.h"
 #include "monitor/recordlog.h"
@@ -37,6 +40,12 @@ QStringList rowsOf(const QString& file)
          db.rows(QStringLiteral("select recordtime, recordpassword, remarks, recordtype, accountName from RECORD")))
         out << row.join(QLatin1Char('|'));
     return out;
+}
+
+QByteArray fileBytes(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QStringList remarksOf(const QString& file)
@@ -157,6 +166,12 @@ private slots:
     void windowRecordsAfterMidnightCheckGoToTheNewDay();
     void windowClearsAndFlushes();
     void missingLogIsRestoredThroughTheRecordedCommands();
+    void missingLogNotRestoredRestartsNothing_data();
+    void missingLogNotRestoredRestartsNothing();
+    void fullDiskAtTheMoveLosesNoRecord();
+    void unwrittenDateFileNeverMisfilesADay();
+    void killedMoveKeepsEveryRowOnce_data();
+    void killedMoveKeepsEveryRowOnce();
 
     void apiReadsEachDayWhereTheLogKeepsIt();
     void apiAnswerWrittenAcrossTheMoveReadsEachDayFromItsFile();
@@ -388,6 +403,185 @@ void TestOperationLog::missingLogIsRestoredThroughTheRecordedCommands()
     // The template is in place, and the window goes on with it until the restart.
     f->win->FLushAll();
     QCOMPARE(remarksOf(RecordLog::kFile), QStringList{QStringLiteral("程序启动，相机数0")});
+}
+
+// A missing RECORD.db whose template cannot be copied (a full disk, no
+// template) restarts nothing: the start goes on, the operator is told which
+// file and why, and the log makes the file at its next check once it can,
+// with the records written meanwhile.
+void TestOperationLog::missingLogNotRestoredRestartsNothing_data()
+{
+    QTest::addColumn<bool>("diskFull"); // else the template is missing
+    QTest::newRow("full disk") << true;
+    QTest::newRow("template missing") << false;
+}
+
+void TestOperationLog::missingLogNotRestoredRestartsNothing()
+{
+    QFETCH(bool, diskFull);
+    QVERIFY(QFile::remove(RecordLog::kFile));
+    QVERIFY(writeText(RecordLog::kDateFile, kDay.toUtf8()));
+    const QByteArray templ = fileBytes(RecordLog::kTemplate);
+    QVERIFY(templ.size() > 4096);
+    QStringList warned;
+    setUserWarningHandler([&](const QString& text) { warned << text; });
+    auto noHandler = qScopeGuard([] { setUserWarningHandler(nullptr); });
+    QString seen;
+    ModalAnswerer::answerNext(true, 5000, &seen);
+    {
+        std::unique_ptr<FileSizeLimit> full;
+        if (diskFull) {
+            full = std::make_unique<FileSizeLimit>(4096); // less than the template
+            QVERIFY(full->isSet());
+        } else {
+            QVERIFY(QFile::remove(RecordLog::kTemplate));
+        }
+        buildWindow();
+    }
+    QCOMPARE(seen, gaLanStr[135][0]);
+    QVERIFY2(!CommandRunner::instance().recorded().contains(QStringLiteral("reboot")),
+             qPrintable(CommandRunner::instance().recorded().join(QLatin1Char(' '))));
+    QCOMPARE(warned.size(), 1);
+    QVERIFY2(warned.first().startsWith(QStringLiteral("RECORD.db ")), qPrintable(warned.first()));
+    QVERIFY(!QFileInfo::exists(RecordLog::kFile));
+
+    // Room again (or the template back): the next check makes the log.
+    if (!diskFull)
+        QVERIFY(writeText(RecordLog::kTemplate, templ));
+    Clock::advance(60 * 1000);
+    f->win->SlotCheckDate();
+    f->win->InsertRecord(QStringLiteral("later"), QStringLiteral("run"));
+    f->win->FLushAll();
+    QCOMPARE(remarksOf(RecordLog::kFile), (QStringList{QStringLiteral("程序启动，相机数0"), QStringLiteral("later")}));
+    QCOMPARE(CommandRunner::instance().recorded().count(QStringLiteral("reboot")), 0);
+}
+
+// The disk is full from just before midnight until after the minute's
+// check: the ended day stays where it is until the new day's file can be
+// made; what is written while nothing can take it waits in memory and is
+// stored, each record under the day its file holds, once there is room.
+void TestOperationLog::fullDiskAtTheMoveLosesNoRecord()
+{
+    QVERIFY(writeText(RecordLog::kDateFile, kDay.toUtf8()));
+    buildWindow();
+    const quint16 port = startApi(*f->inst);
+    QVERIFY(port != 0);
+    LogWatch log;
+    Clock::advance((12 * 3600 + 40) * 1000); // 00:00:40 of the next day
+    {
+        const FileSizeLimit full(0);
+        QVERIFY(full.isSet());
+        f->win->SlotCheckDate();
+        Clock::advance(10 * 1000);
+        f->win->InsertRecord(QStringLiteral("while full"), QStringLiteral("run"));
+    }
+    Clock::advance(25 * 1000); // 00:01:15, room again
+    f->win->InsertRecord(QStringLiteral("API: 清除计数"), QStringLiteral("API"));
+    Clock::advance(25 * 1000); // 00:01:40, the next check
+    f->win->SlotCheckDate();
+    f->win->InsertRecord(QStringLiteral("after the check"), QStringLiteral("run"));
+
+    QCOMPARE(apiRecords(port, kDay), (QStringList{kDay + QStringLiteral(" 12:00:00|程序启动，相机数0"),
+                                                  kDay + QStringLiteral(" 00:00:50|while full")}));
+    QCOMPARE(apiRecords(port, kNextDay), (QStringList{kNextDay + QStringLiteral(" 00:01:15|API: 清除计数"),
+                                                      kNextDay + QStringLiteral(" 00:01:40|after the check")}));
+    QCOMPARE(fileText(RecordLog::kDateFile), kNextDay);
+    QCOMPARE(log.count(QStringLiteral("record lost")), 0);
+}
+
+// "time.txt" cannot be written when the start moves an earlier day away:
+// the new day's records never end up under the earlier day, also after a
+// restart.
+void TestOperationLog::unwrittenDateFileNeverMisfilesADay()
+{
+    const QString earlier = QStringLiteral("2026-03-10");
+    QVERIFY(writeText(RecordLog::kDateFile, earlier.toUtf8()));
+    {
+        RecordLog log;
+        QVERIFY(log.insert(row(QStringLiteral("of the earlier day"))));
+    }
+    std::unique_ptr<FileSizeLimit> full;
+    RecordLog::setMoveSeam([&](RecordLog::MoveStep step) {
+        if (step == RecordLog::MoveStep::NextFileMade)
+            full = std::make_unique<FileSizeLimit>(0);
+    });
+    auto noSeam = qScopeGuard([] { RecordLog::setMoveSeam(nullptr); });
+    {
+        LogWatch log;
+        RecordLog first;
+        first.loadDate(kDay);
+        QCOMPARE(first.date(), earlier);
+        first.rotate(kDay);
+        QVERIFY(full);
+        QCOMPARE(log.count(QStringLiteral("time.txt not written")), 1);
+        full.reset(); // room again
+        first.insert(row(QStringLiteral("of today")));
+    }
+    RecordLog::setMoveSeam(nullptr);
+
+    RecordLog next;
+    next.loadDate(kDay);
+    next.rotate(kDay);
+    next.close();
+    const QString earlierFile = RecordLog::kDayDir + QStringLiteral("/") + earlier + QStringLiteral(".db");
+    QCOMPARE(remarksOf(earlierFile), QStringList{QStringLiteral("of the earlier day")});
+    QCOMPARE(remarksOf(RecordLog::kFile), QStringList{QStringLiteral("of today")});
+    QCOMPARE(fileText(RecordLog::kDateFile), kDay);
+}
+
+// The program is killed right after the ended day went to its day file:
+// the next start keeps every row once and finds the new day's file. When
+// the clock was set back to a day kept already, the move adds the live rows
+// to its day file.
+void TestOperationLog::killedMoveKeepsEveryRowOnce_data()
+{
+    QTest::addColumn<int>("keptRows"); // in the day file before the move; -1: no day file
+    QTest::newRow("added to the day file there") << 4;
+    QTest::newRow("moved") << -1;
+}
+
+void TestOperationLog::killedMoveKeepsEveryRowOnce()
+{
+    QFETCH(int, keptRows);
+    const QString dayFile = RecordLog::kDayDir + QStringLiteral("/") + kDay + QStringLiteral(".db");
+    QDir().mkpath(RecordLog::kDayDir);
+    QStringList kept;
+    for (int i = 0; i < keptRows; ++i)
+        kept << QStringLiteral("kept %1").arg(i);
+    if (keptRows >= 0)
+        writeDayFile(dayFile, kept);
+    QVERIFY(writeText(RecordLog::kDateFile, kDay.toUtf8()));
+    QStringList live;
+    {
+        RecordLog log;
+        log.loadDate(kDay);
+        for (int i = 0; i < 14; ++i) {
+            live << QStringLiteral("live %1").arg(i);
+            QVERIFY(log.insert(row(live.last())));
+        }
+    }
+    const ChildEnd end = runInChild([] {
+        RecordLog::setMoveSeam([](RecordLog::MoveStep step) {
+            if (step == RecordLog::MoveStep::DayKept)
+                killHere();
+        });
+        RecordLog log;
+        log.loadDate(kDay);
+        log.rotate(kNextDay);
+    });
+    QCOMPARE(end, ChildEnd::Killed);
+    QCOMPARE(remarksOf(dayFile), kept + live);
+
+    // The next start, as the main window makes it.
+    QVERIFY(RecordLog::finishMove());
+    {
+        RecordLog log;
+        log.loadDate(kNextDay);
+        log.rotate(kNextDay);
+        QVERIFY(log.insert(row(QStringLiteral("next day"))));
+    }
+    QCOMPARE(remarksOf(dayFile), kept + live);
+    QCOMPARE(remarksOf(RecordLog::kFile), QStringList{QStringLiteral("next day")});
 }
 
 // The API asks the log which day its open file holds, not the clock: right

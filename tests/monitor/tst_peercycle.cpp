@@ -83,14 +83,10 @@ void TestPeerCycle::ngCycleReachesThePeer()
     // The link reaches the relay, which answers that it may report.
     mRelay = std::make_unique<FakeRelay>();
     QVERIFY(mRelay->listen());
+    linkToRelay(*mRelay);
+    QVERIFY(!QTest::currentTestFailed());
     ZORB_NETMN* net = ZORB_NETMN::getInstance();
     ViewWatch2XELTO* vw = net->viewWatch;
-    vw->setRelayPort(mRelay->port());
-    net->initStart();
-    vw->heartbeatTimer.stop(); // the test drives the link
-    vw->runningTimer.stop();
-    vw->sndHeartBeat();
-    QTRY_COMPARE_WITH_TIMEOUT(net->isAllowSnd_2_VW(), 1, kWaitMs);
 
     // NG cycle: the alarm is announced, the cycle's results go out under
     // the record's uuid; the alarm clears itself 4.567 s later by the clock.

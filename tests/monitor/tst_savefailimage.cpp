@@ -1,6 +1,7 @@
 // The image-saving worker: which flagged images it writes where, under
 // which names, how it keeps its folders to their limits, and that only
 // files actually written are handed on.
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/failimages.h"
+#include "diskfaults.h"
 #include "core/main.h"
 #include "monitor/savefailimagethread.h"
 #include "platform/clock.h"
@@ -46,8 +48,11 @@ private slots:
     void pruning();
     void picturesDatedAheadDoNotPushOutTheNewest();
     void writeOrderOfALongRun();
+    void writeOrderLineCutByAPowerLoss();
     void limitBelowOneKeepsNothingAndDeletesNothing();
     void failedWriteIsNeitherQueuedNorReported();
+    void imageCutByAKillIsNeverAPicture_data();
+    void imageCutByAKillIsNeverAPicture();
     void workerTakesFlagsOnItsOwnThread();
 
 private:
@@ -311,6 +316,33 @@ void TestSaveFailImage::writeOrderOfALongRun()
     QVERIFY(order.readAll().count('\n') <= 2 * 2 + 16 + 1);
 }
 
+// A power loss cut the last line of the write order (old3.jpg noted only
+// in part). The pictures written after it still count as the newest: with
+// a limit of 3, the next two push out the two oldest, never the first of
+// them.
+void TestSaveFailImage::writeOrderLineCutByAPowerLoss()
+{
+    gPicNumNG = 3;
+    const QString dir = folder(0, 1, true);
+    const QDateTime yesterday = Clock::currentDateTime().addDays(-1);
+    for (int i = 1; i <= 3; ++i) {
+        QFile f(dir + QStringLiteral("/old%1.jpg").arg(i));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.setFileTime(yesterday.addSecs(i), QFileDevice::FileModificationTime));
+    }
+    QVERIFY(TestInstall::writeFile(dir + QStringLiteral("/.writeorder"), "old1.jpg\nold2.jpg\nold3.j"));
+    QStringList written;
+    for (int n = 0; n < 2; ++n) {
+        Clock::advance(1000);
+        request(0, 1, 0, qRgb(255, 0, 0));
+        worker()->runPass();
+        written << QFileInfo(mPublished.last().path).fileName();
+    }
+    QStringList expected = QStringList{QStringLiteral("old2.jpg")} + written;
+    expected.sort();
+    QCOMPARE(files(0, 1, true), expected);
+}
+
 void TestSaveFailImage::limitBelowOneKeepsNothingAndDeletesNothing()
 {
     gPicNumNG = 0;
@@ -339,6 +371,40 @@ void TestSaveFailImage::failedWriteIsNeitherQueuedNorReported()
     QCOMPARE(mPublished.size(), 1);
     QCOMPARE(mPublished.at(0).detection, 1);
     QVERIFY(!gisSaveFail[0][0][0]);
+}
+
+void TestSaveFailImage::imageCutByAKillIsNeverAPicture_data()
+{
+    QTest::addColumn<double>("cut"); // where the kill comes, as a part of the file
+    QTest::newRow("first byte") << 0.0;
+    QTest::newRow("half") << 0.5;
+    QTest::newRow("last byte missing") << 1.0;
+}
+
+// The program is killed while it writes a failure image: no picture is
+// left under its final name (which the API would serve and the picture list
+// show); after the start that follows, the same request is written whole.
+void TestSaveFailImage::imageCutByAKillIsNeverAPicture()
+{
+    QFETCH(double, cut);
+    QImage image(kSize, QImage::Format_RGB32);
+    image.fill(qRgb(255, 0, 0));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "JPG"));
+    const rlim_t limit = qBound<rlim_t>(1, rlim_t(cut * jpeg.size()), rlim_t(jpeg.size() - 1));
+
+    request(1, 1, 0, qRgb(255, 0, 0));
+    gFailIndex[1][1] = 3;
+    QVERIFY(killedWhileWriting(limit, [this] { worker()->runPass(); }));
+    QCOMPARE(files(1, 1, true), QStringList());
+
+    auto w = worker();
+    w->runPass();
+    QCOMPARE(files(1, 1, true), QStringList{QStringLiteral("3_%1.jpg").arg(mStamp)});
+    QFile written(mPublished.at(0).path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), jpeg);
 }
 
 void TestSaveFailImage::workerTakesFlagsOnItsOwnThread()

@@ -15,6 +15,7 @@
 #include "../stats/statsfiles.h"
 #include "core/main.h"
 #include "core/maininit.h"
+#include "diskfaults.h"
 #include "fakedisks.h"
 #include "logwatch.h"
 #include "monitor/exportresultworker.h"
@@ -86,6 +87,16 @@ QString exportTarget(const TestInstall& inst)
 QStringList folders(const QString& path)
 {
     return QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The export disk: a tmpfs on the mapped export mount point, as the export
+// pick leaves it mounted.
+std::unique_ptr<TmpfsDisk> exportDisk(const TestInstall& inst, qint64 bytes = 16 << 20)
+{
+    auto disk = std::make_unique<TmpfsDisk>(inst.sysroot() + QLatin1String(kExportMountPoint), bytes);
+    if (!disk->isSet())
+        qWarning().noquote() << disk->error();
+    return disk;
 }
 
 } // namespace
@@ -167,6 +178,8 @@ private slots:
                              oneGroupDay(QStringLiteral("2024-04-01"), QStringLiteral("x"), 1, 1)));
         QVERIFY(writeDayFile(QStringLiteral("ResStatistics.db"),
                              oneGroupDay(QStringLiteral("2024-05-04"), QStringLiteral("line B"), 1, 2)));
+        const auto disk = exportDisk(inst);
+        QVERIFY(disk->isSet());
 
         ExportResultWorker worker;
         QSignalSpy progress(&worker, &ExportResultWorker::exportProgress);
@@ -229,6 +242,8 @@ private slots:
             ok << i + 1;
         day.groups.first().total.total.OK = ok;
         QVERIFY(writeDayFile(QStringLiteral("ResStatistics/") + date + QStringLiteral(".db"), day));
+        const auto disk = exportDisk(inst);
+        QVERIFY(disk->isSet());
 
         ExportResultWorker worker;
         worker.work({date, date}, QLatin1String(kExportMountPoint));
@@ -340,6 +355,8 @@ private slots:
         } else {
             QVERIFY(TestInstall::writeFile(inst.path(damaged), content));
         }
+        const auto disk = exportDisk(inst);
+        QVERIFY(disk->isSet());
 
         ExportResultWorker worker;
         QSignalSpy finished(&worker, &ExportResultWorker::finish);
@@ -388,8 +405,13 @@ private slots:
                     !QFileInfo::exists(QLatin1String(kStatisticsExporter)));
         else
             QVERIFY(writeExporter(script));
-        if (targetBlocked)
+        std::unique_ptr<TmpfsDisk> disk;
+        if (targetBlocked) {
             QVERIFY(TestInstall::writeFile(inst.sysroot() + QLatin1String(kExportMountPoint), "a file"));
+        } else {
+            disk = exportDisk(inst);
+            QVERIFY(disk->isSet());
+        }
 
         ExportResultWorker worker;
         QSignalSpy finished(&worker, &ExportResultWorker::finish);
@@ -429,6 +451,56 @@ private slots:
         QCOMPARE(args.readAll(), QByteArray("1|"));
     }
 
+    // The stick is pulled or full while the exporter's reports go onto it:
+    // the export fails, nothing is left under the bare mount point (the
+    // system disk) nor of the export on the stick, and every report stays
+    // on the panel for the next export.
+    void pulledOrFullStick_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("pullAfter"); // files copied; -1: not pulled
+        QTest::newRow("pulled while the exporter runs") << "pulled" << 0;
+        QTest::newRow("pulled after the first report file") << "pulled" << 1;
+        QTest::newRow("pulled after the last report file") << "pulled" << 2;
+        QTest::newRow("stick full") << "full" << -1;
+    }
+    void pulledOrFullStick()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, pullAfter);
+        TestInstall inst;
+        QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+        setNow(kNow);
+        for (const char* day : {"2024-05-01", "2024-05-03"})
+            QVERIFY(writeDayFile(QStringLiteral("ResStatistics/%1.db").arg(QLatin1String(day)),
+                                 oneGroupDay(QLatin1String(day), QStringLiteral("A"), 2, 2)));
+        const QString mount = inst.sysroot() + QLatin1String(kExportMountPoint);
+        const auto disk = exportDisk(inst, 1 << 20);
+        QVERIFY(disk->isSet());
+        if (fault == QLatin1String("full"))
+            QVERIFY(disk->fill(mount + QStringLiteral("/filler"), 2048));
+        ExportResultWorker worker;
+        int copied = 0;
+        worker.setAfterEachFile([&] {
+            if (++copied == pullAfter)
+                disk->pull();
+        });
+        // Pulled while the exporter runs: before anything goes onto the stick.
+        if (pullAfter == 0)
+            disk->pull();
+        QSignalSpy finished(&worker, &ExportResultWorker::finish);
+        worker.work({QStringLiteral("2024-05-01"), QStringLiteral("2024-05-03")}, QLatin1String(kExportMountPoint));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toBool(), false);
+        QCOMPARE(worker.doneFiles(), 2);
+        const QStringList left =
+            QDir(mount).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        QCOMPARE(left, fault == QLatin1String("full") ? QStringList{"filler"} : QStringList());
+        QCOMPARE(folders(QStringLiteral("ResStatistics")),
+                 QStringList({"statistics_2024-05-01", "statistics_2024-05-03"}));
+        QVERIFY(QFileInfo(QStringLiteral("ResStatistics/statistics_2024-05-03/counts.csv")).size() > 0);
+    }
+
     // The export button: no disk asks again; with the disk picked, the date
     // dialog's range goes to the worker, the day check stops meanwhile and
     // the end is told. The box that says the export started and the box of
@@ -459,6 +531,8 @@ private slots:
         bool timerDuringExport = true;
         connect(screen.get(), &StatisticsWidget::sigExportData, this, [&] { timerDuringExport = model.timerActive(); });
 
+        const auto disk = exportDisk(inst);
+        QVERIFY(disk->isSet());
         FakeDisks disks(inst.sysroot());
         disks.install();
         disks.setMounts({QStringLiteral("/dev/sda2 /")});
@@ -542,6 +616,20 @@ private slots:
             QCOMPARE(answers.seen, QStringList({gaLanStr[147][1]}));
         }
         QCOMPARE(requested.count(), 2);
+
+        // The stick goes while the exporter runs: the end tells the failure.
+        QFile::remove(inst.path(QStringLiteral("go")));
+        {
+            DialogAnswers answers({true, true, true});
+            screen->SlotExportData();
+            QCOMPARE(answers.seen.size(), 2);
+            disk->pull();
+            QVERIFY(TestInstall::writeFile(inst.path(QStringLiteral("go")), "1"));
+            QTRY_VERIFY_WITH_TIMEOUT(screen->exportIdle() && answers.answers.isEmpty(), kWaitMs);
+            QCOMPARE(answers.seen.value(2), StatisticsWidget::tr("生产统计数据导出失败！"));
+        }
+        QCOMPARE(ended.last().first().toBool(), false);
+        QVERIFY(QDir(inst.sysroot() + QLatin1String(kExportMountPoint)).isEmpty());
         screen.reset();
         ResStatisticsParam::instance = nullptr;
     }

@@ -18,6 +18,14 @@
 #include <QtTest>
 
 #include <memory>
+#include <tuple>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "core/lograte.h"
 #include "core/main.h"
@@ -25,6 +33,7 @@
 #include "net/apihooks.h"
 #include "net/httpapiserver.h"
 #include "net/network.h"
+#include "net/pushdelivery.h"
 #include "net/recordanswer.h"
 #include "net/session.h"
 #include "platform/clock.h"
@@ -34,6 +43,7 @@
 #include "logwatch.h"
 #include "rawsocket.h"
 #include "recordwriterhold.h"
+#include "subscriber.h"
 #include "testdb.h"
 #include "testinstall.h"
 #include "waits.h"
@@ -41,56 +51,6 @@
 namespace {
 
 using Answer = ApiAnswer;
-
-// A subscriber: takes every message sent to it and answers each with its uuid.
-class Subscriber : public QTcpServer
-{
-public:
-    struct Message
-    {
-        QByteArray head;
-        QByteArray body;
-    };
-    QList<Message> messages;
-
-    Subscriber()
-    {
-        listen(QHostAddress::LocalHost, 0);
-        connect(this, &QTcpServer::newConnection, this, [this]() {
-            while (QTcpSocket* s = nextPendingConnection()) {
-                auto buf = std::make_shared<QByteArray>();
-                connect(s, &QTcpSocket::readyRead, s, [this, s, buf]() {
-                    buf->append(s->readAll());
-                    const int e = buf->indexOf("\r\n\r\n");
-                    if (e < 0)
-                        return;
-                    static const QRegularExpression lenRe(QStringLiteral("Content-Length: *(\\d+)"));
-                    const QRegularExpressionMatch m = lenRe.match(QString::fromLatin1(buf->left(e)));
-                    const int len = m.hasMatch() ? m.captured(1).toInt() : 0;
-                    if (buf->size() < e + 4 + len)
-                        return;
-                    Message msg{buf->left(e), buf->mid(e + 4, len)};
-                    messages.append(msg);
-                    static const QRegularExpression uaRe(QStringLiteral("User-Agent: *([^\\r\\n]*)"));
-                    const QString uuid = uaRe.match(QString::fromLatin1(msg.head)).captured(1);
-                    const QByteArray body = R"({"code":0,"msg":"OK","result":{"recv_time":3,"analysis_time":4}})";
-                    s->write("HTTP/1.1 200 OK\r\nUser-Agent: " + uuid.toLatin1() +
-                             "\r\nContent-Type: application/json\r\nContent-Length: " +
-                             QByteArray::number(body.size()) + "\r\n\r\n" + body);
-                });
-            }
-        });
-    }
-
-    bool waitForMessages(int n)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (messages.size() < n && t.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return messages.size() >= n;
-    }
-};
 
 // What a socket of the test's own reads until `mark` is in it (at most 10 s),
 // while the handlers run on this thread.
@@ -116,6 +76,27 @@ QByteArray jpegBytes()
     b.open(QIODevice::WriteOnly);
     img.save(&b, "JPG");
     return out;
+}
+
+const QString kTableFile = QStringLiteral("cnt_net/workspace/subscriber.ini");
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The table as QSettings reads it from "subscriber.ini" now: from a copy
+// under a name not read before, as QSettings keeps what it read (or wrote)
+// of a file and trusts it while the file's size and time stay the same.
+QVariantMap tableOnDisk()
+{
+    static int copies = 0;
+    const QString copy = QStringLiteral("cnt_net/workspace/read-%1.ini").arg(++copies);
+    if (!QFile::copy(kTableFile, copy))
+        return {};
+    const auto remove = qScopeGuard([&copy]() { QFile::remove(copy); });
+    return QSettings(copy, QSettings::IniFormat).value(QStringLiteral("subscriber_groups")).toMap();
 }
 
 // The request as a client sends it on a connection of its own.
@@ -213,6 +194,8 @@ private slots:
     void detectedPicture();
     void records();
     void recordsOfBusyDays();
+    void recordsOfEveryLayout();
+    void recordRefusalsStayWithinTheirRate();
     void recordsWithinTheirBudgetOnDisk();
     void recordWriterStopsWhenItsPeerLeaves();
     void clearCounters();
@@ -221,12 +204,23 @@ private slots:
     void localClockNotSet();
     void subscriptionsAndPushes();
     void oversizedBodiesAreRefused();
+    void refusedBodyDrainIsBounded_data();
+    void refusedBodyDrainIsBounded();
     void subscriptionTable();
+    void unreachableSubscribersHoldUpNoOne();
+    void pushesWaitingInAllStayBounded();
+    void subscriberAddressesAndTopics_data();
+    void subscriberAddressesAndTopics();
+    void tableWrittenOnlyWhenItChanges();
+    void tableWrittenOnceTheDiskTakesIt();
+    void renewalOutlivesRestart();
     void floodedLogStaysWithinItsRate();
 
 private:
     void configure(bool api);
     Answer call(const QString& route, const QByteArray& body, int maxSeconds = 10);
+    // Registers each (address, port, topic); the entries listed in the answer.
+    QJsonArray subscribe(const QList<std::tuple<QString, int, QString>>& entries);
     QString answerDir() const { return QDir(net->workspace).filePath(QStringLiteral("tmp")); }
     // The record answers written beside now.
     QStringList answerFiles() const { return QDir(answerDir()).entryList(QDir::Files); }
@@ -266,6 +260,20 @@ void tst_HttpApi::configure(bool api)
 Answer tst_HttpApi::call(const QString& route, const QByteArray& body, int maxSeconds)
 {
     return callApi(port, route, body, maxSeconds);
+}
+
+QJsonArray tst_HttpApi::subscribe(const QList<std::tuple<QString, int, QString>>& entries)
+{
+    QJsonArray list;
+    for (const auto& e : entries)
+        list.append(QJsonObject{{"subscriber_ip", std::get<0>(e)},
+                                {"subscriber_port", std::get<1>(e)},
+                                {"subscriber_topic", std::get<2>(e)}});
+    const QByteArray body = QJsonDocument(QJsonObject{{"subscriber", list}}).toJson(QJsonDocument::Compact);
+    return call(QStringLiteral("/v18/http/subscriber_baseinfo"), body)
+        .result()
+        .value(QStringLiteral("subscribe_result"))
+        .toArray();
 }
 
 void tst_HttpApi::refusedWhileOff()
@@ -465,6 +473,26 @@ void tst_HttpApi::detectedPicture()
         QCOMPARE(a.status, 200);
         QCOMPARE(a.result().value(QStringLiteral("errorstring")).toString(), QString::fromUtf8(c.error));
     }
+
+    // The OK picture of a cycle that also failed is kept beside its NG
+    // picture; asked for as the cycle lists it, it is served.
+    const QByteArray okJpeg = jpegBytes() + "ok";
+    const QString besideNg = install->path(QStringLiteral("alarmimage/camera1/detect2/NG/1_2026-12-15_19.54.39.jpg"));
+    QVERIFY(TestInstall::writeFile(besideNg, okJpeg));
+    net->start_PeriodRecord();
+    net->add_PeriodRecord_Picture(0, 1, true, besideNg);
+    net->finish_PeriodRecord();
+    const QJsonArray listed = call(QStringLiteral("/v18/http/get_last_detectinfo"), "{}")
+                                  .result()
+                                  .value(QStringLiteral("pictures"))
+                                  .toArray();
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed[0][QStringLiteral("detect_result")].toBool(), true);
+    a = call(QStringLiteral("/v18/http/get_detected_picture"), QJsonDocument(listed[0].toObject()).toJson());
+    QCOMPARE(a.result().value(QStringLiteral("errorstring")).toString(), QString());
+    QCOMPARE(a.status, 200);
+    QCOMPARE(a.body, okJpeg);
+    net->clear_PeriodRecord();
 }
 
 void tst_HttpApi::records()
@@ -529,6 +557,103 @@ void tst_HttpApi::records()
         const Answer a = call(QStringLiteral("/v18/http/get_records"), body);
         QCOMPARE(a.result().value(QStringLiteral("errorstring")).toString(), QStringLiteral("错误的时间格式"));
     }
+}
+
+// Day files of an older installation lack the columns "recordtype" and
+// "accountName": their rows are answered all the same (an empty type, which
+// no type filter matches), and the file is read as it is. A day whose file
+// is there but cannot be read makes the answer an error, never a 200
+// without that day.
+void tst_HttpApi::recordsOfEveryLayout()
+{
+    QDir().mkpath(QStringLiteral("RECORD"));
+    const QString older = QStringLiteral("RECORD/2024-06-01.db");
+    {
+        TestDb db(older);
+        db.exec(QStringLiteral("CREATE TABLE RECORD (recordtime, recordpassword, remarks)"));
+        db.exec(QStringLiteral("INSERT INTO RECORD VALUES ('08.00.00', 'operator', 'old one')"));
+        db.exec(QStringLiteral("INSERT INTO RECORD VALUES ('09.00.00', 'admin', 'old two')"));
+    }
+    {
+        TestDb db(QStringLiteral("RECORD/2024-06-02.db"));
+        db.exec(QStringLiteral("CREATE TABLE RECORD (recordtime TEXT, recordpassword TEXT, remarks TEXT, recordtype "
+                               "TEXT, accountName TEXT)"));
+        db.exec(QStringLiteral("INSERT INTO RECORD VALUES ('10.00.00', 'admin', 'new', 'set', 'a')"));
+    }
+    const auto cleanUp = qScopeGuard([] {
+        for (const char* day : {"2024-06-01", "2024-06-02", "2024-06-03"})
+            QFile::remove(QStringLiteral("RECORD/%1.db").arg(QLatin1String(day)));
+    });
+    QFile olderFile(older);
+    QVERIFY(olderFile.open(QIODevice::ReadOnly));
+    const QByteArray olderBytes = olderFile.readAll();
+    olderFile.close();
+    const QByteArray window = R"("datetime_start": "2024-06-01 00:00:00", "datetime_end": "2024-06-03 23:59:59")";
+
+    const Answer both = call(QStringLiteral("/v18/http/get_records"), "{" + window + "}");
+    QCOMPARE(both.status, 200);
+    QStringList rows;
+    for (const QJsonValue& row : both.result().value(QStringLiteral("record")).toArray()) {
+        QStringList values;
+        for (const QJsonValue& value : row.toArray())
+            values << value.toString();
+        rows << values.join(QLatin1Char('|'));
+    }
+    QCOMPARE(rows, (QStringList{"2024-06-01 08:00:00|operator|old one|", "2024-06-01 09:00:00|admin|old two|",
+                                "2024-06-02 10:00:00|admin|new|set"}));
+    const Answer set = call(QStringLiteral("/v18/http/get_records"), "{" + window + R"(, "recordtype": "set"})");
+    QCOMPARE(set.result().value(QStringLiteral("record")).toArray().size(), 1);
+    const Answer admin = call(QStringLiteral("/v18/http/get_records"), "{" + window + R"(, "operator": "admin"})");
+    QCOMPARE(admin.result().value(QStringLiteral("record")).toArray().size(), 2);
+    QVERIFY(olderFile.open(QIODevice::ReadOnly));
+    QVERIFY(olderFile.readAll() == olderBytes);
+    olderFile.close();
+
+    const QByteArray unreadable[] = {QByteArray("no database at all, ").repeated(200), QByteArray()};
+    for (const QByteArray& content : unreadable) {
+        if (content.isEmpty()) {
+            QFile::remove(QStringLiteral("RECORD/2024-06-03.db"));
+            TestDb db(QStringLiteral("RECORD/2024-06-03.db"));
+            db.exec(QStringLiteral("CREATE TABLE other (a TEXT)"));
+        } else {
+            QVERIFY(TestInstall::writeFile(install->path(QStringLiteral("RECORD/2024-06-03.db")), content));
+        }
+        const Answer failed = call(QStringLiteral("/v18/http/get_records"), "{" + window + "}");
+        QCOMPARE(failed.status, 500);
+        QCOMPARE(failed.json().value(QStringLiteral("msg")).toString(), QStringLiteral("记录查询失败"));
+        QTRY_COMPARE_WITH_TIMEOUT(answerFiles(), QStringList(), kWaitMs);
+    }
+}
+
+// Record requests refused again and again (an answer over what the answers
+// may hold on disk, a day that cannot be read) write a few lines a second
+// and a count of the rest, not a line each.
+void tst_HttpApi::recordRefusalsStayWithinTheirRate()
+{
+    const BusyDays busy;
+    QDir().mkpath(QStringLiteral("RECORD"));
+    QVERIFY(TestInstall::writeFile(install->path(QStringLiteral("RECORD/2025-03-06.db")),
+                                   QByteArray("no database at all, ").repeated(200)));
+    const auto cleanUp = qScopeGuard([] { QFile::remove(QStringLiteral("RECORD/2025-03-06.db")); });
+    const TmpfsDisk disk(answerDir(), 1024 * 1024); // a quarter: less than a day
+    QVERIFY2(disk.isSet(), qPrintable(disk.error()));
+    Clock::setFrozen(true);
+    const auto restoreClock = qScopeGuard([]() { Clock::reset(); });
+    Clock::advance(LogRate::kWindowMs); // a second of its own
+    LogWatch log;
+    constexpr int kAsks = 12;
+    for (int i = 0; i < kAsks; ++i)
+        QCOMPARE(call(QStringLiteral("/v18/http/get_records"), busy.window(busy.days[0], busy.days[0])).status, 503);
+    QCOMPARE(log.count(QStringLiteral("refused: the record answers' bytes on disk over their budget")),
+             LogRate::kLinesPerSecond);
+    const QByteArray unreadableDay = busy.window(QStringLiteral("2025-03-06"), QStringLiteral("2025-03-06"));
+    for (int i = 0; i < kAsks; ++i)
+        QCOMPARE(call(QStringLiteral("/v18/http/get_records"), unreadableDay).status, 500);
+    QCOMPARE(log.count(QStringLiteral("2025-03-06\\.db")), LogRate::kLinesPerSecond);
+    Clock::advance(LogRate::kWindowMs);
+    LogRate::reportDue();
+    QCOMPARE(log.count(QStringLiteral("^\\[log rate\\] %1 lines of .* left out").arg(kAsks - LogRate::kLinesPerSecond)),
+             2);
 }
 
 // Days of a busy machine give an answer far larger than a connection may
@@ -808,9 +933,7 @@ void tst_HttpApi::subscriptionTable()
     QVERIFY(listed.contains(QStringLiteral("10.0.0.9;9001;detected_infoX")));
     QVERIFY(!listed.contains(QStringLiteral("10.0.0.9;9002;other")));
     // Stored in the workspace and read again at the next start.
-    QSettings stored(QStringLiteral("cnt_net/workspace/subscriber.ini"), QSettings::IniFormat);
-    QVERIFY(
-        stored.value(QStringLiteral("subscriber_groups")).toMap().contains(QStringLiteral("10.0.0.9;0;detected_info")));
+    QVERIFY(tableOnDisk().contains(QStringLiteral("10.0.0.9;0;detected_info")));
     configure(true);
     QVERIFY(api->subscribers.contains(QStringLiteral("10.0.0.9;9001;detected_infoX")));
 
@@ -833,6 +956,312 @@ void tst_HttpApi::subscriptionTable()
                                 .toArray();
     QCOMPARE(full.size(), HttpApiServer::kMaxSubscribers);
     QVERIFY(!full.contains(QStringLiteral("10.2.0.1;1;detected_info")));
+}
+
+namespace {
+// Descriptors and threads of this process now.
+int openDescriptors()
+{
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size();
+}
+
+int threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size();
+}
+
+// Both clocks stand still and the subscriber table is empty until the guard
+// goes, which lets them run and empties the table again.
+auto frozenWithEmptyTable(HttpApiServer* api)
+{
+    Clock::setFrozen(true);
+    api->subscribers.clear();
+    return qScopeGuard([api]() {
+        Clock::reset();
+        api->subscribers.clear();
+    });
+}
+} // namespace
+
+// A dozen subscribers whose connection attempts go unanswered (PCs switched
+// off while their registrations live) and one good subscriber, all of both
+// topics, the good one last in the table's order. Cycle after cycle the good
+// one gets its pushes while every push to the others is still trying, each
+// picture push with its picture although the file went right after its
+// report; what the others hold stays within its bounds, and once their
+// deadline has passed (monotonic clock) they are lost with a few log lines
+// and the descriptors are back.
+void tst_HttpApi::unreachableSubscribersHoldUpNoOne()
+{
+    HttpApiServer* api = net->httpApi;
+    const auto restore = frozenWithEmptyTable(api);
+    Clock::advance(LogRate::kWindowMs); // a second of its own for the log lines
+    std::vector<std::unique_ptr<DeafPort>> deaf;
+    QList<std::tuple<QString, int, QString>> entries;
+    for (int i = 0; i < 12; ++i) {
+        deaf.emplace_back(new DeafPort);
+        QVERIFY(deaf.back()->isValid());
+        for (const char* topic : {"detected_info", "detected_picture"})
+            entries << std::make_tuple(QStringLiteral("127.0.0.1"), int(deaf.back()->port()), QString(topic));
+    }
+    Subscriber good(QHostAddress(QStringLiteral("127.0.0.9")));
+    QVERIFY(good.isListening());
+    for (const char* topic : {"detected_info", "detected_picture"})
+        entries << std::make_tuple(QStringLiteral("127.0.0.9"), int(good.serverPort()), QString(topic));
+    LogWatch log;
+    QCOMPARE(subscribe(entries).size(), entries.size());
+    const int descriptors = openDescriptors();
+    const int threads = threadCount();
+
+    const QByteArray jpeg = jpegBytes();
+    constexpr int kCycles = 8;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        const QString path = install->path(QStringLiteral("alarmimage/camera1/detect1/NG/cycle%1.jpg").arg(cycle));
+        QVERIFY(TestInstall::writeFile(path, jpeg));
+        net->start_PeriodRecord();
+        const QString uuid = net->lastDetectInfo.getValue().uuid;
+        net->finish_PeriodRecord();
+        std::unique_ptr<QThread> saver(QThread::create([this, path]() {
+            // A picture pruned before its report is not pushed at all.
+            net->add_PeriodRecord_Picture(1, 0, false, path + QStringLiteral(".gone"));
+            net->add_PeriodRecord_Picture(0, 0, false, path);
+        }));
+        saver->start();
+        QVERIFY(saver->wait(10000));
+        QVERIFY(QFile::remove(path)); // pruned right after its report
+        api->publishTimer.stop();
+        api->slot_delay_publish_detectinfo(); // the publication of the cycle's second
+
+        QVERIFY2(good.waitForMessages(2 * (cycle + 1)), qPrintable(QStringLiteral("cycle %1").arg(cycle)));
+        QCOMPARE(log.count(QStringLiteral("ERROR NO CONNECTED")), 0);
+        for (const Subscriber::Message& m : good.messages.mid(2 * cycle)) {
+            QVERIFY(m.head.contains("User-Agent: " + uuid.toUtf8()));
+            if (m.head.startsWith("POST /v18/http/post_detected_picture?"))
+                QCOMPARE(m.body, jpeg);
+            else
+                QVERIFY(m.head.startsWith("POST /v18/http/post_detected_info HTTP/1.1"));
+        }
+        const PushDelivery& d = api->pushDelivery();
+        QVERIFY(d.livePushes() <= 12 * PushDelivery::kLivePerSubscriber + 2);
+        QVERIFY(d.waitingPushes() <= 12 * PushDelivery::kMaxWaitingPerSubscriber);
+        QVERIFY2(openDescriptors() <= descriptors + 12 * PushDelivery::kLivePerSubscriber + 2 * kCycles,
+                 qPrintable(QStringLiteral("%1 descriptors, %2 before").arg(openDescriptors()).arg(descriptors)));
+        QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= threads, kWaitMs);
+    }
+    QCOMPARE(good.messages.size(), 2 * kCycles);
+    QCOMPARE(api->pushDelivery().waitingPushes(), 12 * PushDelivery::kMaxWaitingPerSubscriber);
+
+    // The push lines pass their limiter (the wall clock stood still so far).
+    QVERIFY(log.count(QStringLiteral("send success!")) <= LogRate::kLinesPerSecond);
+    QVERIFY(log.count(QStringLiteral("^\\[POST_2_APP\\] - ")) <= LogRate::kLinesPerSecond);
+    QVERIFY(log.count(QStringLiteral("^\\[POST_2_APP\\] ERROR")) <= LogRate::kLinesPerSecond);
+
+    Clock::advance(LogRate::kWindowMs);
+    Clock::advanceMonotonic(PushDelivery::kPushLifeMs);
+    QTRY_COMPARE_WITH_TIMEOUT(api->pushDelivery().livePushes() + api->pushDelivery().waitingPushes(), 0, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(openDescriptors() <= descriptors + 2 * kCycles, kWaitMs);
+    QVERIFY(log.count(QStringLiteral("^\\[POST_2_APP\\] ERROR NO CONNECTED")) > 0);
+    QVERIFY(log.count(QStringLiteral("^\\[POST_2_APP\\] ERROR")) <= 2 * LogRate::kLinesPerSecond);
+}
+
+// Forty unreachable subscribers and ten publications: each has two pushes
+// under way and at most eight waiting, and all of them together no more
+// than the bound in all (the oldest go); a message larger than a subscriber
+// may have waiting is not taken at all.
+void tst_HttpApi::pushesWaitingInAllStayBounded()
+{
+    Clock::setFrozen(true);
+    const auto restoreClock = qScopeGuard([]() { Clock::reset(); });
+    std::vector<std::unique_ptr<DeafPort>> deaf;
+    QList<Skt_Session> targets;
+    for (int i = 0; i < 40; ++i) {
+        deaf.emplace_back(new DeafPort);
+        QVERIFY(deaf.back()->isValid());
+        targets << Skt_Session{QStringLiteral("127.0.0.1"), deaf.back()->port()};
+    }
+    PushDelivery delivery;
+    CTask_FormData message;
+    message.url = QStringLiteral("/v18/http/post_detected_info");
+    for (int i = 0; i < 10; ++i) {
+        message.uuid = QStringLiteral("publication-%1").arg(i);
+        message.json = QJsonObject{{"n", i}};
+        delivery.deliver(targets, message, Clock::monotonicMs());
+    }
+    QCOMPARE(delivery.livePushes(), 40 * PushDelivery::kLivePerSubscriber);
+    QCOMPARE(delivery.waitingPushes(), PushDelivery::kMaxWaiting);
+
+    message.json = QJsonObject{{"pad", QString(PushDelivery::kMaxWaitingBytesPerSubscriber, QLatin1Char('p'))}};
+    delivery.deliver(targets, message, Clock::monotonicMs());
+    QCOMPARE(delivery.waitingPushes(), PushDelivery::kMaxWaiting);
+    QVERIFY(delivery.waitingBytes() < 64 * 1024);
+
+    Clock::advanceMonotonic(PushDelivery::kPushLifeMs);
+    QTRY_COMPARE_WITH_TIMEOUT(delivery.livePushes() + delivery.waitingPushes(), 0, kWaitMs);
+    QCOMPARE(delivery.waitingBytes(), qint64(0));
+}
+
+void tst_HttpApi::subscriberAddressesAndTopics_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("topic");
+    QTest::addColumn<bool>("taken");
+    const QString info = QStringLiteral("detected_info");
+    QTest::newRow("IPv4") << "192.168.1.20" << info << true;
+    QTest::newRow("IPv6") << "fd00::17" << info << true;
+    QTest::newRow("IPv6, 45 characters") << "ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255" << info << true;
+    QTest::newRow("60,000 characters") << QString(60000, QLatin1Char('7')) << info << false;
+    QTest::newRow("host name") << "press-7.local" << info << false;
+    QTest::newRow("address and more") << "10.0.0.1;9;detected_info" << info << false;
+    QTest::newRow("URL") << "file:///etc/passwd" << info << false;
+    QTest::newRow("empty") << "" << info << false;
+    const QString more = info + QString(HttpApiServer::kMaxTopicChars - info.size(), QLatin1Char('x'));
+    QTest::newRow("topic and more text") << "192.168.1.20" << more << true;
+    QTest::newRow("topic and 60,000 characters") << "192.168.1.20" << info + QString(60000, QLatin1Char('x')) << false;
+}
+
+// "subscriber_ip" is an IPv4 or IPv6 address of at most 45 characters and
+// the topic has at most kMaxTopicChars; anything else is refused at the
+// registration (one short log line), the other elements of the same request
+// are taken.
+void tst_HttpApi::subscriberAddressesAndTopics()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, topic);
+    QFETCH(bool, taken);
+    HttpApiServer* api = net->httpApi;
+    const auto restore = frozenWithEmptyTable(api);
+    Clock::advance(LogRate::kWindowMs); // a second of its own for the log line
+    LogWatch log;
+    const QJsonArray listed =
+        subscribe({std::make_tuple(address, 9000, topic),
+                   std::make_tuple(QStringLiteral("10.0.0.8"), 9000, QStringLiteral("detected_info"))});
+    const QString entry = address + QStringLiteral(";9000;") + topic;
+    QCOMPARE(listed.contains(entry), taken);
+    QCOMPARE(api->subscribers.contains(entry), taken);
+    QVERIFY(listed.contains(QStringLiteral("10.0.0.8;9000;detected_info")));
+    QCOMPARE(log.count(QStringLiteral("^\\[Subscriber\\] not registered")), taken ? 0 : 1);
+    for (const QString& line : log.lines())
+        QVERIFY(line.size() < 200);
+}
+
+// "subscriber.ini" is written when the table changes: a registration, a
+// renewal whose stored time is a minute old, an expiry; never at a
+// publication. Entries with no address or an overlong topic (from an earlier
+// version) are dropped when the table is loaded.
+void tst_HttpApi::tableWrittenOnlyWhenItChanges()
+{
+    HttpApiServer* api = net->httpApi;
+    const auto restore = frozenWithEmptyTable(api);
+    const QString file = kTableFile;
+    const auto stored = tableOnDisk;
+    // Nothing listens there: the pushes of the publications are refused.
+    const QString entry = QStringLiteral("127.0.0.5;9;detected_info");
+    subscribe({std::make_tuple(QStringLiteral("127.0.0.5"), 9, QStringLiteral("detected_info"))});
+    const qint64 registered = Clock::nowMs();
+    QCOMPARE(stored().value(entry).toLongLong(), registered);
+
+    QVERIFY(QFile::remove(file));
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(api->getSubscriber_FromTopic(QStringLiteral("detected_info")).size(), 1);
+        net->start_PeriodRecord();
+        net->finish_PeriodRecord();
+        api->publishTimer.stop();
+        api->slot_delay_publish_detectinfo();
+    }
+    QVERIFY2(!QFile::exists(file), "written at a publication");
+
+    Clock::advance(HttpApiServer::kRenewalStoreMs - 1);
+    subscribe({std::make_tuple(QStringLiteral("127.0.0.5"), 9, QStringLiteral("detected_info"))});
+    QVERIFY2(!QFile::exists(file), "a renewal within a minute written");
+    QCOMPARE(api->subscribers.value(entry).toLongLong(), Clock::nowMs());
+    Clock::advance(1);
+    subscribe({std::make_tuple(QStringLiteral("127.0.0.5"), 9, QStringLiteral("detected_info"))});
+    QCOMPARE(stored().value(entry).toLongLong(), registered + HttpApiServer::kRenewalStoreMs);
+
+    QVERIFY(QFile::remove(file));
+    Clock::advance(HttpApiServer::kSubscriptionLifeMs + 1);
+    QVERIFY(api->getSubscriber_FromTopic(QStringLiteral("detected_info")).isEmpty());
+    QVERIFY2(QFile::exists(file), "an expiry not written");
+    QVERIFY(stored().isEmpty());
+
+    {
+        QSettings s(file, QSettings::IniFormat);
+        s.setValue(QStringLiteral("subscriber_groups"),
+                   QVariantMap{
+                       {QString(60000, QLatin1Char('7')) + QStringLiteral(";9;detected_info"), Clock::nowMs()},
+                       {QStringLiteral("127.0.0.6;9;detected_info") + QString(60000, QLatin1Char('x')), Clock::nowMs()},
+                       {entry, Clock::nowMs()}});
+    }
+    configure(true);
+    QCOMPARE(api->subscribers.keys(), QStringList{entry});
+    QCOMPARE(stored().keys(), QStringList{entry});
+}
+
+// A table that cannot be written (a full disk) leaves "subscriber.ini" as
+// it was, whole; a restart of the API keeps the table it holds, and the
+// next publication once the disk takes it writes it: one line when it
+// fails, one when it is written again. The file is the one QSettings writes
+// for the same table.
+void tst_HttpApi::tableWrittenOnceTheDiskTakesIt()
+{
+    HttpApiServer* api = net->httpApi;
+    const auto restore = frozenWithEmptyTable(api);
+    Clock::advance(LogRate::kWindowMs); // a second of its own for the log lines
+    const QString first = QStringLiteral("127.0.0.5;9;detected_info");
+    const QString second = QStringLiteral("fd00::17;9000;detected_picture");
+    subscribe({std::make_tuple(QStringLiteral("127.0.0.5"), 9, QStringLiteral("detected_info"))});
+    const QByteArray before = fileBytes(kTableFile);
+    QCOMPARE(tableOnDisk().keys(), QStringList{first});
+
+    LogWatch log;
+    const QString failed = QStringLiteral("^\\[Subscriber\\] the table could not be written");
+    const QString written = QStringLiteral("^\\[Subscriber\\] the table written again");
+    {
+        const FileSizeLimit full(rlim_t(before.size())); // no room for one entry more
+        QVERIFY(full.isSet());
+        subscribe({std::make_tuple(QStringLiteral("fd00::17"), 9000, QStringLiteral("detected_picture"))});
+        QVERIFY(api->subscribers.contains(second));
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(api->getSubscriber_FromTopic(QStringLiteral("detected_info")).size(), 1); // a publication
+            Clock::advance(LogRate::kWindowMs);
+        }
+        configure(true); // the API started again: what it holds is not lost
+        QVERIFY(api->subscribers.contains(second));
+        QVERIFY2(fileBytes(kTableFile) == before, "the file left cut");
+        QCOMPARE(log.count(failed), 1);
+    }
+    QCOMPARE(log.count(written), 0);
+    QCOMPARE(api->getSubscriber_FromTopic(QStringLiteral("detected_info")).size(), 1); // the next publication
+    QCOMPARE(tableOnDisk().keys(), (QStringList{first, second}));
+    QCOMPARE(log.count(written), 1);
+    QCOMPARE(log.count(failed), 1);
+
+    // Byte for byte what QSettings writes for the same table.
+    const QString reference = QStringLiteral("cnt_net/workspace/reference.ini");
+    const auto remove = qScopeGuard([&reference]() { QFile::remove(reference); });
+    QSettings(reference, QSettings::IniFormat).setValue(QStringLiteral("subscriber_groups"), api->subscribers);
+    QCOMPARE(fileBytes(kTableFile), fileBytes(reference));
+    configure(true);
+    QCOMPARE(api->subscribers, tableOnDisk());
+    QCOMPARE(api->subscribers.keys(), (QStringList{first, second}));
+}
+
+// A renewal within a minute of the stored time is not written, so a restart
+// reads a time up to a minute older than the last registration: the entry
+// still lives an hour after that registration, and at most a minute longer.
+void tst_HttpApi::renewalOutlivesRestart()
+{
+    HttpApiServer* api = net->httpApi;
+    const auto restore = frozenWithEmptyTable(api);
+    const auto entry = std::make_tuple(QStringLiteral("127.0.0.5"), 9, QStringLiteral("detected_info"));
+    subscribe({entry});
+    Clock::advance(HttpApiServer::kRenewalStoreMs - 1);
+    subscribe({entry}); // renewed, its time not written
+    configure(true);    // a restart
+    Clock::advance(HttpApiServer::kSubscriptionLifeMs - HttpApiServer::kRenewalStoreMs + 2);
+    QCOMPARE(api->getSubscriber_FromTopic(QStringLiteral("detected_info")).size(), 1);
+    Clock::advance(HttpApiServer::kRenewalStoreMs);
+    QVERIFY(api->getSubscriber_FromTopic(QStringLiteral("detected_info")).isEmpty());
 }
 
 // Every route takes a small JSON object: a body over 64 KiB is answered 413
@@ -866,6 +1295,84 @@ void tst_HttpApi::oversizedBodiesAreRefused()
                              .arg(bigPort);
     QCOMPARE(log.count(line), 1);
     QCOMPARE(net->httpApi->reactor()->heldIncomingBytes(), qint64(0));
+}
+
+// After a 413 what the peer still sends is read and dropped only so long
+// (in bytes and in time), as a lingering close does, then the connection is
+// cut: a peer announcing 2,000,000,000 bytes does not keep the server
+// reading them. The peer is one of plain system calls, which goes on
+// sending after the server has shut its side down (a QTcpSocket would take
+// that for the end and close).
+void tst_HttpApi::refusedBodyDrainIsBounded_data()
+{
+    QTest::addColumn<bool>("slow"); // a trickle over the time bound; else a flood
+    QTest::newRow("flood") << false;
+    QTest::newRow("trickle") << true;
+}
+
+void tst_HttpApi::refusedBodyDrainIsBounded()
+{
+    QFETCH(bool, slow);
+    LogWatch log;
+    // Only the drain's own bound may end it (no idle limit on the wall clock).
+    Clock::setFrozen(true);
+    const auto restoreClock = qScopeGuard([]() { Clock::reset(); });
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    const auto closeFd = qScopeGuard([fd]() { ::close(fd); });
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    // Waits up to timeoutMs for `events`; false when they did not come.
+    const auto ready = [fd](short events, int timeoutMs) {
+        pollfd p{fd, events, 0};
+        return ::poll(&p, 1, timeoutMs) == 1 && (p.revents & (events | POLLERR | POLLHUP)) != 0;
+    };
+    // Sends all of data; false when the connection refuses it.
+    const auto sendAll = [fd, &ready](const QByteArray& data) {
+        for (qint64 done = 0; done < data.size();) {
+            if (!ready(POLLOUT, 10000))
+                return false;
+            const ssize_t n = ::send(fd, data.constData() + done, size_t(data.size() - done), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
+    };
+    QVERIFY(sendAll("POST /v18/http/get_product_infos HTTP/1.1\r\nUser-Agent: huge\r\nContent-Type: "
+                    "application/json\r\nContent-Length: 2000000000\r\n\r\n{\"pad\":\""));
+    QByteArray got;
+    char buf[4096];
+    while (!got.contains("\r\n\r\n{") && ready(POLLIN, 10000)) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        got.append(buf, int(n));
+    }
+    QVERIFY2(got.startsWith("HTTP/1.1 413 Payload Too Large\r\n"), got.constData());
+
+    const QByteArray chunk(64 * 1024, 'p');
+    // What the server takes beyond its bound waits in the socket buffers of
+    // both ends: a few MiB.
+    constexpr qint64 kMost = 64LL * 1024 * 1024;
+    qint64 sent = 0;
+    if (slow) {
+        QVERIFY(sendAll(chunk));
+        sent += chunk.size();
+        Clock::advanceMonotonic(Session::kDrainMs);
+    }
+    while (sent < kMost && sendAll(chunk))
+        sent += chunk.size();
+    QVERIFY2(sent < kMost, qPrintable(QStringLiteral("%1 bytes taken after the 413").arg(sent)));
+    // Cut at the bound it met: the trickle by time, well before its bytes.
+    static const QRegularExpression cut(QStringLiteral("cut: after its refusal the peer sent (\\d+) bytes more$"));
+    QString line;
+    QTRY_VERIFY_WITH_TIMEOUT(!(line = log.lines().filter(cut).value(0)).isEmpty(), kWaitMs);
+    const qint64 drained = cut.match(line).captured(1).toLongLong();
+    QVERIFY2(slow ? drained < Session::kMaxDrainBytes : drained > Session::kMaxDrainBytes, qPrintable(line));
 }
 
 // Connections each sending 20 bodies that are not JSON and a request for a

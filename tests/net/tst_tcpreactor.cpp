@@ -297,6 +297,9 @@ private slots:
     void floodingPeersAreReadInSteps();
     void fileSendsHoldUpNoOtherConnection();
     void ownedFileStreamsWhileTaken();
+    void steadySlowReaderKeepsItsFile();
+    void clockJumpsDuringAFileSend_data();
+    void clockJumpsDuringAFileSend();
 
 private:
     TestInstall* inst_ = nullptr;
@@ -1387,6 +1390,97 @@ void TestTcpReactor::ownedFileStreamsWhileTaken()
         kWaitMs);
     QCOMPARE(log.count(QStringLiteral("closed:")), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(path + QStringLiteral(".h")), kWaitMs);
+}
+
+// A peer that reads its answer steadily but slowly (1 KiB a second of the
+// clock seam, far too little to make its socket writable again) takes
+// bytes within every stall time: its connection stays however long that is.
+void TestTcpReactor::steadySlowReaderKeepsItsFile()
+{
+    const QByteArray data = markedBlocks(8 * 1024 * 1024);
+    const QString path = inst_->path(QStringLiteral("slow.bin"));
+    QVERIFY(TestInstall::writeFile(path, data));
+    Clock::setFrozen(true);
+    ZORBC::TcpServReactor::setIdleLimitMs(kIdleMs); // output moving is no idle connection either
+    LogWatch log;
+    EchoService service;
+    service.filePath = path;
+    QVERIFY(service.startReactor(QHostAddress::LocalHost, 0, 4));
+
+    Raw p;
+    QVERIFY(p.connectTo(service.port()));
+    holdBackReads(p.s);
+    p.s.setReadBufferSize(1024);
+    p.send(request("/demo/ownedfile", "p"));
+    QTRY_VERIFY_WITH_TIMEOUT(p.s.bytesAvailable() > 0, kWaitMs);
+    // A few of the reactor's checks (one a second) go by.
+    qint64 advanced = 0;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 4000 && p.s.state() == QAbstractSocket::ConnectedState) {
+        p.s.waitForReadyRead(30);
+        p.buf += p.s.read(1024);
+        letTimePass(1000);
+        advanced += 1000;
+    }
+    QVERIFY2(advanced > 2 * Session::kFileSendMs, qPrintable(QString::number(advanced)));
+    QCOMPARE(log.count(QStringLiteral("closed:")), 0);
+    QCOMPARE(p.s.state(), QAbstractSocket::ConnectedState);
+    QVERIFY(p.buf.size() < data.size());
+}
+
+// The stall of a file send is measured on the monotonic clock: the wall
+// clock set an hour on while a reader pauses does not cut its answer, and
+// set an hour back it does not keep a peer that takes nothing past its
+// bound.
+void TestTcpReactor::clockJumpsDuringAFileSend_data()
+{
+    QTest::addColumn<qint64>("jumpMs");
+    QTest::newRow("an hour on") << qint64(3600 * 1000);
+    QTest::newRow("an hour back") << qint64(-3600 * 1000);
+}
+
+void TestTcpReactor::clockJumpsDuringAFileSend()
+{
+    QFETCH(qint64, jumpMs);
+    // Far more than the system's socket buffers take.
+    const QByteArray data = markedBlocks(32 * 1024 * 1024);
+    const QString path = inst_->path(QStringLiteral("jump.bin"));
+    QVERIFY(TestInstall::writeFile(path, data));
+    Clock::setFrozen(true);
+    ZORBC::TcpServReactor::setIdleLimitMs(0);
+    LogWatch log;
+    EchoService service;
+    service.filePath = path;
+    QVERIFY(service.startReactor(QHostAddress::LocalHost, 0, 4));
+
+    Raw p;
+    QVERIFY(p.connectTo(service.port()));
+    p.s.setReadBufferSize(1); // takes nothing until it reads on
+    const QString stalled =
+        QStringLiteral("from 127.0.0.1:%1 closed: file send stalled: the peer took nothing").arg(p.s.localPort());
+    p.send(request("/demo/ownedfile", "p"));
+    QTRY_VERIFY_WITH_TIMEOUT(p.s.bytesAvailable() > 0, kWaitMs);
+    pump(1000);             // the socket buffers fill
+    Clock::advance(jumpMs); // the wall clock only, as when it is set
+    if (jumpMs > 0) {
+        pump(2500); // a pause over a few of the reactor's checks
+        QCOMPARE(log.count(stalled), 0);
+        p.s.setReadBufferSize(0);
+        const QList<QByteArray> file = p.read(1, true, 60000);
+        QCOMPARE(file.size(), 1);
+        QVERIFY(bodyOf(file.first()) == data);
+    } else {
+        // The monotonic clock runs on (a second at a time) until the bound.
+        QElapsedTimer t;
+        t.start();
+        while (log.count(stalled) == 0 && t.elapsed() < kWaitMs) {
+            Clock::advanceMonotonic(1000);
+            pump(20);
+        }
+        QCOMPARE(log.count(stalled), 1);
+    }
+    QCOMPARE(log.count(QStringLiteral("closed:")), jumpMs > 0 ? 0 : 1);
 }
 
 QTEST_MAIN(TestTcpReactor)

@@ -92,9 +92,19 @@ void TestFeatureDialogs::internalRange()
     QFETCH(bool, accepted);
     InternalParamWidget dialog;
     dialog.init({{"defectSensitivity", value}, {"defectSensitivityMin", min}, {"defectSensitivityMax", max}});
+    // Away from the screen's corner, as the settings panel places it.
+    dialog.show();
+    dialog.move(150, 120);
     QString warning;
+    QPoint boxCentre;
     if (!accepted)
-        ModalAnswerer::answerNext(true, 5000, &warning);
+        QTimer::singleShot(0, qApp, [&warning, &boxCentre] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            warning = box->property("text").toString();
+            boxCentre = box->geometry().center();
+            box->accept();
+        });
     dialog.accept();
     QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
     if (accepted) {
@@ -105,6 +115,13 @@ void TestFeatureDialogs::internalRange()
             QJsonObject({{"defectSensitivity", value}, {"defectSensitivityMin", min}, {"defectSensitivityMax", max}}));
     } else {
         QCOMPARE(warning, QStringLiteral("参数设置出错，请重新设置"));
+        // The box stands over the dialog it answers.
+        QVERIFY2((boxCentre - dialog.geometry().center()).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("box centred at (%1,%2), the dialog at (%3,%4)")
+                                .arg(boxCentre.x())
+                                .arg(boxCentre.y())
+                                .arg(dialog.geometry().center().x())
+                                .arg(dialog.geometry().center().y())));
     }
 }
 

@@ -4,9 +4,14 @@
 // the table shown in the message box and in the choice box stays inside
 // the box, clear of its buttons. Each screen is
 // shown as the program shows it and painted (screentexts.h); with
-// MM_SCREEN_SHOTS set its picture is saved too. One window serves every
-// screen, built with the options that show the most.
+// MM_SCREEN_SHOTS set its picture is saved too. On every screen each
+// visible control takes a touch at its centre, no other widget lying over
+// it (screentouch.h). One window serves every screen, built with the
+// options that show the most. With MM_SCREEN_LANGUAGE=zh the same screens
+// are walked in Chinese, the panel's default language.
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -32,6 +37,7 @@
 #include "monitor/statisticswidget.h"
 #include "monitor/statisticswiring.h"
 #include "screentexts.h"
+#include "screentouch.h"
 #include "updateserverstandin.h"
 #include "settings/iowidget.h"
 #include "settings/networkcarditem.h"
@@ -52,6 +58,24 @@ bool hasChinese(const QString& text)
 {
     return std::any_of(text.cbegin(), text.cend(),
                        [](QChar c) { return c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff; });
+}
+
+// A touch at the centre of target, delivered to its window as the panel's
+// touch screen delivers it: to whatever widget lies on top there.
+void touch(QWidget* target)
+{
+    QWidget* window = target->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, target->mapTo(window, target->rect().center()));
+    QCoreApplication::processEvents();
+}
+
+// The check boxes' states, in the panel's order.
+QVector<bool> checkStates(const QWidget* panel)
+{
+    QVector<bool> states;
+    for (const QCheckBox* b : panel->findChildren<QCheckBox*>())
+        states << b->isChecked();
+    return states;
 }
 
 QString withoutSpaces(QString text)
@@ -82,6 +106,7 @@ private slots:
 
     void mainWindow();
     void settingsPanel();
+    void ioPageTakesTouches();
     void settingsPanelOfEachMode_data();
     void settingsPanelOfEachMode();
     void settingsDialogs();
@@ -102,6 +127,7 @@ private:
     std::unique_ptr<WindowFixture> f;
     std::unique_ptr<SettingsPages> pages;
     std::unique_ptr<QTranslator> english;
+    bool inChinese = false; // walked in Chinese: no translator, no "left in Chinese" checks
     MoJuWizard* w = nullptr;
     QFont programFont;
     QStringList faults;
@@ -119,10 +145,13 @@ void TestScreenTexts::initTestCase()
     f = std::make_unique<WindowFixture>();
     QVERIFY2(f->inst->isValid(), qPrintable(f->inst->error()));
     main_init(); // the installation's screen pictures
+    inChinese = qEnvironmentVariable("MM_SCREEN_LANGUAGE") == QLatin1String("zh");
     english = std::make_unique<QTranslator>();
-    QVERIFY(english->load(f->inst->path(QStringLiteral("Translator/trans_en_US.qm"))));
-    QCoreApplication::installTranslator(english.get());
-    gLan = 1;
+    if (!inChinese) {
+        QVERIFY(english->load(f->inst->path(QStringLiteral("Translator/trans_en_US.qm"))));
+        QCoreApplication::installTranslator(english.get());
+    }
+    gLan = inChinese ? 0 : 1;
 
     // What shows the most: the account button, the snapshot button with
     // its combo (two molds), the statistics, the pulse lamps, the maker's
@@ -164,6 +193,8 @@ void TestScreenTexts::look(QWidget* widget, const QString& name)
     saveScreenShot(widget->window(), name);
     for (const QString& fault : textFaults(widget))
         faults << name + QStringLiteral(": ") + fault;
+    for (const QString& fault : coveredControls(widget))
+        faults << name + QStringLiteral(": ") + fault;
 }
 
 void TestScreenTexts::lookAtModal(const QString& name, const std::function<void()>& open)
@@ -176,7 +207,7 @@ void TestScreenTexts::lookAtModal(const QString& name, const std::function<void(
         seen = true;
         look(modal, name);
         // A box's message, translated like every caption.
-        if (const QString text = modal->property("text").toString(); hasChinese(text))
+        if (const QString text = modal->property("text").toString(); !inChinese && hasChinese(text))
             faults << name + QStringLiteral(": left in Chinese: ") + text;
         if (auto* d = qobject_cast<QDialog*>(modal))
             d->reject();
@@ -191,7 +222,8 @@ void TestScreenTexts::verifyReadable()
 {
     for (const QString& fault : qAsConst(faults))
         qWarning().noquote() << fault;
-    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 texts do not read whole").arg(faults.size())));
+    QVERIFY2(faults.isEmpty(),
+             qPrintable(QStringLiteral("%1 texts do not read whole or controls cannot be touched").arg(faults.size())));
 }
 
 void TestScreenTexts::mainWindow()
@@ -246,6 +278,50 @@ void TestScreenTexts::settingsPanel()
     verifyReadable();
 }
 
+// On the IO page every choice takes the touch that lands on it, though the
+// check boxes of the right column reach under them: the mode box opens its
+// list and ticks nothing; with multi-detection chosen the Custom IO and IO
+// name buttons open their pages.
+void TestScreenTexts::ioPageTakesTouches()
+{
+    *gpWParaBak = *gpWPara;
+    w->SlotSystemPara();
+    WizardParaWidget* panel = pages->panel();
+    panel->SlotToIO();
+    QComboBox* mode = nullptr;
+    for (QComboBox* c : panel->findChildren<QComboBox*>())
+        if (c->isVisible() && c->findText(gaLanStr[472][gLan]) >= 0)
+            mode = c;
+    QVERIFY(mode);
+    const QVector<bool> before = checkStates(panel);
+    const int chosen = mode->currentIndex();
+    touch(mode);
+    QTRY_VERIFY(mode->view()->isVisible());
+    mode->hidePopup();
+    QCOMPARE(checkStates(panel), before);
+    QCOMPARE(mode->currentIndex(), chosen);
+
+    mode->setCurrentIndex(3);
+    QPushButton* customIO = nullptr;
+    QPushButton* ioNames = nullptr;
+    for (QPushButton* b : panel->findChildren<QPushButton*>()) {
+        if (b->text() == gaLanStr[473][gLan])
+            customIO = b;
+        if (b->text() == gaLanStr[498][gLan])
+            ioNames = b;
+    }
+    QVERIFY(customIO && customIO->isVisible());
+    QVERIFY(ioNames && ioNames->isVisible());
+    touch(customIO);
+    QVERIFY(panel->ioWidget->isVisible());
+    panel->ioWidget->hide();
+    touch(ioNames);
+    QVERIFY(pages->ioNamePanel()->isVisible());
+    QVERIFY(!panel->isVisible());
+    pages->ioNamePanel()->hide();
+    QCOMPARE(checkStates(panel), before);
+}
+
 void TestScreenTexts::settingsPanelOfEachMode_data()
 {
     QTest::addColumn<int>("mode");
@@ -253,8 +329,8 @@ void TestScreenTexts::settingsPanelOfEachMode_data()
     QTest::newRow("multiple detections") << 3;
 }
 
-// The system page and the IO assignment name their rows after the working
-// mode the panel was built in.
+// The system page, the IO page and the IO assignment lay out their rows
+// after the working mode the panel was built in.
 void TestScreenTexts::settingsPanelOfEachMode()
 {
     QFETCH(int, mode);
@@ -267,6 +343,7 @@ void TestScreenTexts::settingsPanelOfEachMode()
     panel.show();
     panel.raise();
     panel.SlotToIO();
+    look(&panel, QStringLiteral("settings-io-mode%1").arg(mode));
     panel.SlotToCommon();
     look(&panel, QStringLiteral("settings-system-mode%1").arg(mode));
     panel.SlotShowIOWidget();
@@ -411,7 +488,7 @@ void TestScreenTexts::regionEditor()
     QStringList chinese;
     auto check = [this, &chinese](QWidget& page, const QString& name) {
         for (const ColorButton* b : page.findChildren<ColorButton*>())
-            if (b->isVisibleTo(&page) && hasChinese(b->text()))
+            if (!inChinese && b->isVisibleTo(&page) && hasChinese(b->text()))
                 chinese << b->text();
         look(&page, name);
     };

@@ -3,6 +3,7 @@
 // the disk and in the installation, what a failed export leaves, and the
 // commands the update runs.
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QtTest>
 #include <memory>
@@ -20,6 +21,7 @@ class TestUsbTransfer : public QObject
 private slots:
     void init();
     void cleanup();
+    void exportCopiesAndClears_data();
     void exportCopiesAndClears();
     void exportReportsAFailedStep();
     void failedExportKeepsThePictures_data();
@@ -54,27 +56,67 @@ void TestUsbTransfer::cleanup()
     mInst.reset();
 }
 
+void TestUsbTransfer::exportCopiesAndClears_data()
+{
+    QTest::addColumn<bool>("inInstallation");
+    // As on the panel: the program runs in its installation, whose copy
+    // holds "./originalimage".
+    QTest::newRow("working in the installation") << true;
+    // The demo and the tests: the installation is the mapped one, the
+    // pictures lie in the working folder and are not copied.
+    QTest::newRow("working beside the installation") << false;
+}
+
+// The saved pictures that reached the disk whole go from the panel; a
+// picture saved after its folder was copied, or one that grew since its
+// copy, stays for the next export.
 void TestUsbTransfer::exportCopiesAndClears()
 {
+    QFETCH(bool, inInstallation);
     QVERIFY(TestInstall::writeFile(UpdatePackage::installPath(QStringLiteral("sub/data.db")), "rows"));
-    QVERIFY(TestInstall::writeFile(mInst->path(QStringLiteral("originalimage/cammer11/a.png")), "a"));
-    QVERIFY(TestInstall::writeFile(mInst->path(QStringLiteral("originalimage/cammer22/sub/b.png")), "b"));
-    QVERIFY(TestInstall::writeFile(mInst->path(QStringLiteral("originalimage/cammer31/c.png")), "c"));
-    QVERIFY(TestInstall::writeFile(mInst->path(QStringLiteral("originalimage/cammer13/d.png")), "d"));
+    if (inInstallation)
+        QVERIFY(QDir::setCurrent(UpdatePackage::installDir()));
+    const auto picture = [](const QString& relative) { return QDir::current().absoluteFilePath(relative); };
+    const QStringList copied{"originalimage/cammer11/a.png", "originalimage/cammer22/sub/x.png"};
+    for (const QString& p : copied)
+        QVERIFY(TestInstall::writeFile(picture(p), "picture"));
+    QVERIFY(TestInstall::writeFile(picture("originalimage/cammer22/sub/b.png"), "b"));
+    QVERIFY(TestInstall::writeFile(picture("originalimage/cammer31/c.png"), "c"));
+    QVERIFY(TestInstall::writeFile(picture("originalimage/cammer13/d.png"), "d"));
 
+    // The cycle goes on while the export runs: once a picture's copy is on
+    // the disk, a new picture comes into its folder and another one grows.
     QString folder;
-    QVERIFY(UsbTransfer::exportData(QStringLiteral("/mnt"), 2, 2, &folder));
+    bool saved = false;
+    const auto afterEachFile = [&] {
+        const QString onDisk = disk(folder + QStringLiteral("/bin-AOI/originalimage/"));
+        if (!saved && QFile::exists(onDisk + QStringLiteral("cammer22/sub/b.png")) &&
+            QFile::exists(onDisk + QStringLiteral("cammer11/a.png"))) {
+            saved = true;
+            QVERIFY(TestInstall::writeFile(picture("originalimage/cammer11/template-new.bmp"), "new"));
+            QFile grown(picture("originalimage/cammer22/sub/b.png"));
+            QVERIFY(grown.open(QIODevice::Append));
+            QVERIFY(grown.write("more") == 4);
+        }
+    };
+    QVERIFY(UsbTransfer::exportData(QStringLiteral("/mnt"), 2, 2, &folder, afterEachFile));
     QVERIFY(
         QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d_\\d\\d\\.\\d\\d\\.\\d\\d$")).match(folder).hasMatch());
-    QFile copied(disk(folder + QStringLiteral("/bin-AOI/sub/data.db")));
-    QVERIFY(copied.open(QIODevice::ReadOnly));
-    QCOMPARE(copied.readAll(), QByteArray("rows"));
-    // Cameras 1-2 by detections 1-2 are emptied, the folders stay; others are left alone.
-    QVERIFY(QDir(mInst->path(QStringLiteral("originalimage/cammer11"))).isEmpty());
-    QVERIFY(QDir(mInst->path(QStringLiteral("originalimage/cammer11"))).exists());
-    QVERIFY(QDir(mInst->path(QStringLiteral("originalimage/cammer22"))).isEmpty());
-    QVERIFY(QFile::exists(mInst->path(QStringLiteral("originalimage/cammer31/c.png"))));
-    QVERIFY(QFile::exists(mInst->path(QStringLiteral("originalimage/cammer13/d.png"))));
+    QFile data(disk(folder + QStringLiteral("/bin-AOI/sub/data.db")));
+    QVERIFY(data.open(QIODevice::ReadOnly));
+    QCOMPARE(data.readAll(), QByteArray("rows"));
+    QCOMPARE(saved, inInstallation);
+    for (const QString& p : copied) {
+        QCOMPARE(QFile::exists(disk(folder + QStringLiteral("/bin-AOI/") + p)), inInstallation);
+        QCOMPARE(QFile::exists(picture(p)), !inInstallation);
+    }
+    // Cameras 1-2 by detections 1-2 are cleared of what was copied, the
+    // folders stay; others are left alone.
+    QVERIFY(QDir(picture("originalimage/cammer11")).exists());
+    QCOMPARE(QFile::exists(picture("originalimage/cammer11/template-new.bmp")), inInstallation);
+    QVERIFY(QFile::exists(picture("originalimage/cammer22/sub/b.png")));
+    QVERIFY(QFile::exists(picture("originalimage/cammer31/c.png")));
+    QVERIFY(QFile::exists(picture("originalimage/cammer13/d.png")));
     QCOMPARE(CommandRunner::instance().recorded(), QStringList{QStringLiteral("sync")});
 }
 
@@ -91,6 +133,7 @@ void TestUsbTransfer::failedExportKeepsThePictures_data()
     QTest::addColumn<QString>("fault");
     QTest::newRow("mount point not mounted") << "unmounted";
     QTest::newRow("stick pulled after three files") << "pulled";
+    QTest::newRow("stick pulled after the last file") << "pulled last";
     QTest::newRow("stick full") << "full";
     QTest::newRow("final flush fails") << "flush";
 }
@@ -106,9 +149,16 @@ void TestUsbTransfer::failedExportKeepsThePictures()
                                        QByteArray(4096, 'x')));
     for (int i = 1; i <= 3; ++i)
         QVERIFY(TestInstall::writeFile(UpdatePackage::installPath(QStringLiteral("sub/s%1.bin").arg(i)), "sub"));
+    // The pictures lie in the installation, as on the panel: they are copied.
+    QVERIFY(QDir::setCurrent(UpdatePackage::installDir()));
     const QStringList pictures{"originalimage/cammer11/a.png", "originalimage/cammer12/b.png"};
     for (const QString& p : pictures)
-        QVERIFY(TestInstall::writeFile(mInst->path(p), "picture"));
+        QVERIFY(TestInstall::writeFile(QDir::current().absoluteFilePath(p), "picture"));
+    int files = 0;
+    for (QDirIterator it(UpdatePackage::installDir(), QDir::Files | QDir::Hidden | QDir::System,
+                         QDirIterator::Subdirectories);
+         it.hasNext(); it.next())
+        ++files;
 
     QString mount = QStringLiteral("/mnt");
     int copied = 0;
@@ -116,9 +166,10 @@ void TestUsbTransfer::failedExportKeepsThePictures()
     if (fault == QLatin1String("unmounted")) {
         mount = QStringLiteral("/mnt0");
         QVERIFY(QDir().mkpath(SysPaths::map(mount)));
-    } else if (fault == QLatin1String("pulled")) {
-        afterEachFile = [&] {
-            if (++copied == 3)
+    } else if (fault.startsWith(QLatin1String("pulled"))) {
+        const int pullAfter = fault == QLatin1String("pulled") ? 3 : files;
+        afterEachFile = [&, pullAfter] {
+            if (++copied == pullAfter)
                 mDisk->pull();
         };
     } else if (fault == QLatin1String("full")) {
@@ -130,7 +181,7 @@ void TestUsbTransfer::failedExportKeepsThePictures()
 
     QVERIFY(!UsbTransfer::exportData(mount, 1, 2, nullptr, afterEachFile));
     for (const QString& p : pictures)
-        QVERIFY2(QFile::exists(mInst->path(p)), qPrintable(p));
+        QVERIFY2(QFile::exists(p), qPrintable(p));
     QCOMPARE(left(SysPaths::map(mount)), QStringList());
 }
 

@@ -9,6 +9,7 @@
 #include "core/main.h"
 #include "core/userwarning.h"
 #include "diskfaults.h"
+#include "killpoint.h"
 #include "logwatch.h"
 #include "platform/commandrunner.h"
 #include "statsfiles.h"
@@ -598,6 +599,96 @@ private slots:
         QCOMPARE(retryLines, 0); // tried again without a word
     }
 
+    // The day change adds the running day to a day file of the same date
+    // (the clock was set back meanwhile), and the program is killed right
+    // after: the next start counts the day once.
+    void killedDayCloseCountsTheDayOnce()
+    {
+        TestInstall inst;
+        CountGroupList day = oneGroupDay(QStringLiteral("2024-03-05"), QStringLiteral("default"), 3, 2);
+        day.groups[0].total.total.OK[2] = 7;
+        for (CountCamera& camera : day.groups[0].datas)
+            camera.total.OK[2] = 7;
+        QVERIFY(writeDayFile(dayFile("2024-03-05"), day));
+        QVERIFY(writeDayFile(kLive, day));
+        writeConfig(configFor(QStringLiteral("2024-03-05 08:00:00")));
+        setNow(QStringLiteral("2024-03-06 08:00:20"));
+        const ChildEnd end = runInChild([] {
+            ResStatisticsDatabase::setDayClosedSeam([] { killHere(); });
+            ResStatisticsParam model;
+            model.init(QStringLiteral("default"), 2); // closes the day that ended
+            model.flush();
+        });
+        QCOMPARE(end, ChildEnd::Killed);
+        QCOMPARE(cyclesIn(dayFile("2024-03-05")), 14);
+
+        {
+            ResStatisticsParam model;
+            model.init(QStringLiteral("default"), 2);
+            model.flush();
+        }
+        const CountGroupList closed = readDayFile(dayFile("2024-03-05"));
+        QCOMPARE(sum(closed.groups[0].total.total.OK), 14);
+        for (const CountCamera& camera : closed.groups[0].datas)
+            QCOMPARE(sum(camera.total.OK), 14);
+        QCOMPARE(readDayFile(kLive).date, QStringLiteral("2024-03-06"));
+        QCOMPARE(cyclesIn(kLive), 0);
+    }
+
+    // A running-day file that another program holds at the start is no
+    // damaged file: it is waited for and left as it is, and nothing
+    // restarts. The counts wait in memory while it is held and then go in
+    // with the day it holds; a day of an earlier date under that date.
+    void heldRunningDayLeftAsItIs_data()
+    {
+        QTest::addColumn<QString>("heldDate");
+        QTest::newRow("the running day") << "2024-03-05";
+        QTest::newRow("an earlier day") << "2024-03-04";
+    }
+    void heldRunningDayLeftAsItIs()
+    {
+        QFETCH(QString, heldDate);
+        TestInstall inst;
+        CountGroupList held = oneGroupDay(heldDate, QStringLiteral("default"), 3, 2);
+        held.groups[0].total.total.OK[1] = 5;
+        QVERIFY(writeDayFile(kLive, held));
+        writeConfig(configFor(QStringLiteral("2024-03-05 08:00:00")));
+        QFile live(kLive);
+        QVERIFY(live.open(QIODevice::ReadOnly));
+        const QByteArray before = live.readAll();
+        live.close();
+        auto lock = std::make_unique<TestDb>(kLive, QStringLiteral("lock"));
+        lock->exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        Clock::setScale(0); // the waits pass at once
+        auto back = qScopeGuard([] { Clock::reset(); });
+        QStringList warned;
+        setUserWarningHandler([&](const QString& text) { warned << text; });
+        auto noHandler = qScopeGuard([] { setUserWarningHandler(nullptr); });
+        setNow(QStringLiteral("2024-03-05 09:00:00"));
+
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 2);
+        QCOMPARE(warned, QStringList());
+        QVERIFY(!CommandRunner::instance().recorded().contains(QStringLiteral("reboot")));
+        model.addRecord(0, 9, kAllOK, true);
+        model.flush(); // still held: nothing is written over it
+        lock.reset();
+        QVERIFY(live.open(QIODevice::ReadOnly));
+        QVERIFY(live.readAll() == before);
+        live.close();
+        model.addRecord(0, 9, kAllOK, true);
+        model.flush();
+        model.flush(); // a second save adds the held day no second time
+        const CountGroupList running = readDayFile(kLive);
+        QCOMPARE(running.date, QStringLiteral("2024-03-05"));
+        if (heldDate == running.date) {
+            QCOMPARE(running.groups[0].total.total.OK[1], 5 + 2);
+        } else {
+            QCOMPARE(running.groups[0].total.total.OK[1], 2);
+            QCOMPARE(readDayFile(dayFile(heldDate)).groups[0].total.total.OK[1], 5);
+        }
+    }
+
     void flushStoresTheCounts()
     {
         TestInstall inst;
@@ -1002,6 +1093,60 @@ private slots:
         QCOMPARE(drawn(model, NightShift), (QMap<int, int>{{20, 1}}));
         QCOMPARE(model.getShiftTimeList(MorningShift).size(), 9);
         QCOMPARE(model.getCount(MorningShift, true, 8, 8), 1);
+    }
+
+    // On the days of a change of summer time the night chart has a bar for
+    // every slot the day holds, labelled with the clock hour it covers (02:00
+    // twice in autumn, none in spring), as the running and as a stored day.
+    void summerTimeDayDrawsEverySlot_data()
+    {
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<QList<int>>("nightHours");
+        QTest::newRow("25 hours") << "2027-10-30" << QList<int>{20, 21, 22, 23, 0, 1, 2, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("23 hours") << "2027-03-27" << QList<int>{20, 21, 22, 23, 0, 1, 3, 4, 5, 6, 7};
+    }
+    void summerTimeDayDrawsEverySlot()
+    {
+        QFETCH(QString, day);
+        QFETCH(QList<int>, nightHours);
+        LocalZone zone("Europe/Berlin");
+        TestInstall inst;
+        setNow(day + QStringLiteral(" 09:00:00"));
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 2);
+        setNow(day + QStringLiteral(" 20:30:00"));
+        model.addRecord(0, 20, kAllOK, true);
+        // The last hour of the day, on the next morning.
+        const QString next = QDate::fromString(day, Qt::ISODate).addDays(1).toString(Qt::ISODate);
+        setNow(next + QStringLiteral(" 07:30:00"));
+        model.addRecord(0, 7, kAllOK, true);
+        model.addRecord(0, 7, kAllOK, true);
+        QList<int> morningHours;
+        for (int h = 8; h < 20; ++h)
+            morningHours << h;
+        QList<int> nightCounts;
+        for (int i = 0; i < nightHours.size(); ++i)
+            nightCounts << (i == 0 ? 1 : i == nightHours.size() - 1 ? 2 : 0);
+
+        const auto drawnAsItHolds = [&] {
+            QCOMPARE(model.getShiftTimeList(MorningShift), morningHours);
+            QCOMPARE(model.getRes(MorningShift, true, 8, 8), QVector<int>(morningHours.size(), 0).toList());
+            QCOMPARE(model.getShiftTimeList(NightShift), nightHours);
+            QCOMPARE(model.getRes(NightShift, true, 8, 8), nightCounts);
+            QCOMPARE(model.getCount(NightShift, true, 8, 8), 3);
+        };
+        model.showLiveDay();
+        model.shownGroupName = QStringLiteral("default");
+        drawnAsItHolds();
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(writeDayFile(dayFile(day), model.counts()));
+        QSignalSpy loaded(&model, &ResStatisticsParam::sigLoadFinish);
+        model.slotUpdateRecord(1, dayFile(day));
+        QVERIFY(loaded.wait());
+        QCOMPARE(loaded.first().first().toBool(), true);
+        drawnAsItHolds();
     }
 
     // A stored day is drawn, totalled and labelled by the shift hours it

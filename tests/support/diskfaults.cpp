@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 #include <cerrno>
 #include <cstring>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 FileSizeLimit::FileSizeLimit(rlim_t bytes)
@@ -20,6 +22,28 @@ FileSizeLimit::~FileSizeLimit()
 {
     setrlimit(RLIMIT_FSIZE, &mBefore);
     std::signal(SIGXFSZ, mSignal);
+}
+
+bool killedWhileWriting(rlim_t bytes, const std::function<void()>& work)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_DFL);
+        work();
+        _exit(0);
+    }
+    if (child < 0)
+        return false;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
 }
 
 namespace {
@@ -96,14 +120,16 @@ ReadOnlyFolder::~ReadOnlyFolder()
     }
 }
 
-TmpfsDisk::TmpfsDisk(const QString& dir, qint64 bytes) : mDir(QFile::encodeName(QDir(dir).absolutePath()))
+TmpfsDisk::TmpfsDisk(const QString& dir, qint64 bytes, int inodes) : mDir(QFile::encodeName(QDir(dir).absolutePath()))
 {
     if (!inOwnMountNamespace()) {
         mError = notOwnNamespace();
         return;
     }
     QDir().mkpath(QFile::decodeName(mDir));
-    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+    QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+    if (inodes > 0)
+        options += ",nr_inodes=" + QByteArray::number(inodes);
     if (mount("mm_test_disk", mDir.constData(), "tmpfs", 0, options.constData()) != 0) {
         mError = QStringLiteral("tmpfs mount: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return;
@@ -125,4 +151,12 @@ void TmpfsDisk::pull()
     umount2(mDir.constData(), MNT_DETACH);
     mSet = false;
     cwd.enterAgain();
+}
+
+bool TmpfsDisk::fill(const QString& filler, qint64 left)
+{
+    const qint64 bytes = QStorageInfo(QFile::decodeName(mDir)).bytesAvailable() - left;
+    QFile f(filler);
+    return mSet && bytes >= 0 && f.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
+           f.write(QByteArray(int(bytes), 'f')) == bytes && f.flush();
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 // While it lives, no file of this process can grow beyond `bytes`: a write
@@ -23,6 +24,13 @@ private:
     void (*mSignal)(int) = nullptr;
     bool mSet = false;
 };
+
+// Runs `work` in a child process (a fork of this one) that is killed, as a
+// power loss or a kill would end the program, at the moment a write would
+// take any of its files past `bytes` (the file size limit's signal, left to
+// its default action). True when the child was killed so; false when it
+// ended otherwise (`work` wrote no file that large).
+bool killedWhileWriting(rlim_t bytes, const std::function<void()>& work);
 
 // While it lives, the folder `dir` (and everything below it) is read-only
 // for every thread of this process, root included: writes fail with EROFS as
@@ -57,7 +65,10 @@ private:
 class TmpfsDisk
 {
 public:
-    TmpfsDisk(const QString& dir, qint64 bytes);
+    // inodes > 0: at most that many files and folders (the root among
+    // them); a folder or file past them fails (ENOSPC) as on a full FAT
+    // stick, where a folder needs room of its own.
+    TmpfsDisk(const QString& dir, qint64 bytes, int inodes = 0);
     ~TmpfsDisk();
     TmpfsDisk(const TmpfsDisk&) = delete;
     TmpfsDisk& operator=(const TmpfsDisk&) = delete;
@@ -66,6 +77,8 @@ public:
     // Unmounts the tmpfs (at once, even while files on it are open) and
     // throws away what was on it.
     void pull();
+    // Writes the new file `filler` on the disk so that `left` bytes stay free.
+    bool fill(const QString& filler, qint64 left);
 
 private:
     QByteArray mDir;

@@ -88,6 +88,18 @@ void FakeDisks::pull(const QString& file, const QString& uuid)
     unlink(uuid);
 }
 
+void FakeDisks::setRootNumber(const QString& majorMinor)
+{
+    const QString file = mRoot + QStringLiteral("/proc/self/mountinfo");
+    if (majorMinor.isEmpty())
+        QFile::remove(file);
+    else
+        TestInstall::writeFile(file, QStringLiteral("1 0 0:1 / /dev rw - devtmpfs udev rw\n"
+                                                    "22 1 %1 / / rw,relatime shared:1 - ext4 /dev/root rw\n")
+                                         .arg(majorMinor)
+                                         .toUtf8());
+}
+
 void FakeDisks::setMounts(const QStringList& devicePointPairs)
 {
     QByteArray text;

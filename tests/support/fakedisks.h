@@ -32,6 +32,10 @@ public:
 
     // The mounts file as "device point" pairs.
     void setMounts(const QStringList& devicePointPairs);
+    // "/proc/self/mountinfo" with one line: the file system mounted at "/"
+    // on the device numbered majorMinor ("8:2"); the file is gone for an
+    // empty text.
+    void setRootNumber(const QString& majorMinor);
     QStringList mounts() const; // "device point" per line
     // Mounts of these devices fail (exit 32, nothing in the mounts file).
     QSet<QString> failingDevices;

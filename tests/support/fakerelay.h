@@ -7,9 +7,12 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QtTest>
 
 #include "net/httpmanager.h"
+#include "net/network.h"
 #include "net/taskformdata.h"
+#include "waits.h"
 
 class FakeRelay : public HttpManager
 {
@@ -61,3 +64,19 @@ public:
     QJsonObject answer{{"cntserver", true}, {"register", true}};
     QList<Received> got;
 };
+
+// Starts the network services (with the config.json the test wrote) with
+// their peer link to `relay`, its timers stopped (the test drives the link),
+// and waits until the relay lets it report. Check QTest::currentTestFailed()
+// after it.
+inline void linkToRelay(const FakeRelay& relay)
+{
+    ZORB_NETMN* net = ZORB_NETMN::getInstance();
+    ViewWatch2XELTO* vw = net->viewWatch;
+    vw->setRelayPort(relay.port());
+    net->initStart();
+    vw->heartbeatTimer.stop();
+    vw->runningTimer.stop();
+    vw->sndHeartBeat();
+    QTRY_COMPARE_WITH_TIMEOUT(net->isAllowSnd_2_VW(), 1, kWaitMs);
+}

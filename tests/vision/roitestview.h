@@ -42,7 +42,13 @@ struct EditWindow : VisionHooks
         trackedPixel = pixel;
     }
 
+    float zoomOffsetX() const override { return offset.x(); }
+    float zoomOffsetY() const override { return offset.y(); }
+    float zoomScale() const override { return scale; }
+
     int step = 0, shown = 0, mode = 0, polygonsStarted = 0, hintMs = 0;
+    float scale = 1.0f;
+    QPointF offset;
     bool hand = false, copyArea = false, inside = false;
     QList<int> chosen;
     QPoint tracked;

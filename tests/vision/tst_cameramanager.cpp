@@ -1,14 +1,19 @@
 // The camera manager on a laid-out installation with the folder camera
 // plug-ins: loading, the saved order in SN.db, the simulated fallback, the
 // face camera and its search, the start-up questions and storing an order.
+#include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPluginLoader>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QtTest>
 
 #include "camtestutil.h"
 #include "core/main.h"
+#include "core/userwarning.h"
 #include "dialogwatch.h"
 #include "modalanswerer.h"
 #include "monitor/mojuwizard.h"
@@ -32,6 +37,24 @@ QStringList serials(const QVector<_cameraInfo>& list)
     for (const _cameraInfo& c : list)
         out << c.serial();
     return out;
+}
+
+// The positions of the camera list: each camera's serial number, "-" and
+// the serial number where the position's camera is missing.
+QStringList positions(const CameraManager& m)
+{
+    QStringList out;
+    for (int i = 0; i < m.cameras.size(); ++i)
+        out << (m.isMissing(i) ? QStringLiteral("-") : QString()) + m.cameras.at(i).serial();
+    return out;
+}
+
+// "camcount" of cnt_net/config.json: the cameras of the last run.
+void setLastRun(int cameras)
+{
+    if (cameras > 0)
+        QVERIFY(TestInstall::writeFile(QDir::current().filePath(QStringLiteral("cnt_net/config.json")),
+                                       QJsonDocument(QJsonObject{{QStringLiteral("camcount"), cameras}}).toJson()));
 }
 
 QStringList operationLog()
@@ -212,62 +235,109 @@ void TestCameraManager::savedOrder_data()
 {
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<int>("lastRun");
     QTest::addColumn<QStringList>("saved");
     QTest::addColumn<QStringList>("order");
+    QTest::addColumn<bool>("unknown");
 
     const QString P = QStringLiteral("PPPP0001"), Q = QStringLiteral("QQQQ0002"), N = QStringLiteral("NNNN0003");
-    QTest::newRow("saved kept, new appended")
-        << QStringList{P, QStringLiteral("0"), Q} << QStringList{Q, N, P} << QStringList{P, Q} << QStringList{P, Q, N};
-    QTest::newRow("saved camera missing")
-        << QStringList{P, N, Q} << QStringList{Q, P} << QStringList{P, N, Q} << QStringList{P, Q};
+    const QString X = QStringLiteral("XXXX0004");
+    QTest::newRow("saved kept, new appended") << QStringList{P, QStringLiteral("0"), Q} << QStringList{Q, N, P} << 0
+                                              << QStringList{P, Q} << QStringList{P, Q, N} << false;
+    // A missing camera keeps its position: the cameras after it stay on theirs.
+    QTest::newRow("saved camera missing") << QStringList{P, N, Q} << QStringList{Q, P} << 0 << QStringList{P, N, Q}
+                                          << QStringList{P, QStringLiteral("-") + N, Q} << false;
+    QTest::newRow("new camera takes a missing camera's position")
+        << QStringList{P, N, Q} << QStringList{Q, X, P} << 0 << QStringList{P, N, Q} << QStringList{P, X, Q} << false;
     QTest::newRow("7 and 257 characters ignored")
         << QStringList{QStringLiteral("SHORT07"), QString(257, QLatin1Char('x')), Q, QString(256, QLatin1Char('y'))}
-        << QStringList{P, Q} << QStringList{Q, QString(256, QLatin1Char('y'))} << QStringList{Q, P};
-    QTest::newRow("nothing saved") << QStringList{} << QStringList{N, P} << QStringList{} << QStringList{N, P};
+        << QStringList{P, Q} << 0 << QStringList{Q, QString(256, QLatin1Char('y'))} << QStringList{Q, P} << false;
+    QTest::newRow("nothing saved") << QStringList{} << QStringList{N, P} << 0 << QStringList{} << QStringList{N, P}
+                                   << false;
+    QTest::newRow("nothing saved, as many as the last run")
+        << QStringList{} << QStringList{N, P} << 2 << QStringList{} << QStringList{N, P} << false;
+    // Which camera of the last run is missing cannot be told: no position is known.
+    QTest::newRow("nothing saved, fewer than the last run")
+        << QStringList{} << QStringList{N, P} << 3 << QStringList{} << QStringList{N, P, QStringLiteral("-")} << true;
 }
 
 void TestCameraManager::savedOrder()
 {
     QFETCH(QStringList, rows);
     QFETCH(QStringList, listed);
+    QFETCH(int, lastRun);
     QFETCH(QStringList, saved);
     QFETCH(QStringList, order);
+    QFETCH(bool, unknown);
     TestInstall install;
     QVERIFY(install.isValid());
     QVERIFY(writeConfig(realCameras(listed)));
     SnDb(QStringLiteral("SN.db")).setRows(rows);
+    setLastRun(lastRun);
 
     CameraManager* mgr = startManager(install);
     mgr->init();
     QCOMPARE(QStringList(mgr->savedSerials.toList()), saved);
-    QCOMPARE(serials(mgr->cameras), order);
+    QCOMPARE(positions(*mgr), order);
+    QCOMPARE(mgr->orderUnknown, unknown);
     QVERIFY(!mgr->isSimulate);
-    for (const _cameraInfo& c : mgr->cameras)
-        QCOMPARE(c.pluginKey, kRealKey);
+    for (int i = 0; i < mgr->cameras.size(); ++i)
+        QCOMPARE(mgr->cameras.at(i).pluginKey, mgr->isMissing(i) ? QString() : kRealKey);
+
+    // Taking the order as it stands (re-sampling) keeps a missing camera's row.
+    QStringList rowsTaken;
+    for (QString p : order) {
+        if (p.startsWith(QLatin1Char('-')))
+            p.remove(0, 1);
+        if (!p.isEmpty())
+            rowsTaken << p;
+    }
+    mgr->resetCameraSN();
+    QCOMPARE(QStringList(mgr->savedSerials.toList()), rowsTaken);
 }
 
 void TestCameraManager::missingSnDatabaseIsRestored_data()
 {
     QTest::addColumn<bool>("garbage");
-    QTest::newRow("missing") << false;
-    QTest::newRow("not a database") << true;
+    QTest::addColumn<bool>("spareThere");
+    QTest::newRow("missing") << false << true;
+    QTest::newRow("not a database") << true << true;
+    // Nothing to restore from: no restart, which would find the same.
+    QTest::newRow("missing, spare missing") << false << false;
 }
 
 void TestCameraManager::missingSnDatabaseIsRestored()
 {
     QFETCH(bool, garbage);
+    QFETCH(bool, spareThere);
     TestInstall install;
     QVERIFY(install.isValid());
     QVERIFY(QFile::remove(QStringLiteral("SN.db")));
     if (garbage)
         QVERIFY(TestInstall::writeFile(install.path(QStringLiteral("SN.db")), QByteArray(4096, 'z')));
+    if (!spareThere)
+        QVERIFY(QFile::remove(QStringLiteral("paraGroup/default/SN.db")));
     QVERIFY(writeConfig(realCameras({QStringLiteral("AAAA0001")})));
+    QStringList warned;
+    setUserWarningHandler([&](const QString& text) { warned << text; });
+    auto noHandler = qScopeGuard([] { setUserWarningHandler(nullptr); });
 
     CameraManager* mgr = startManager(install);
     DialogWatch watch;
     ModalAnswerer::answerNext(true);
     mgr->init();
     QCOMPARE(watch.shown, 1);
+    QCOMPARE(serials(mgr->cameras), QStringList{QStringLiteral("AAAA0001")});
+    QVERIFY(mgr->savedSerials.isEmpty());
+    if (!spareThere) {
+        QCOMPARE(CommandRunner::instance().recorded(), QStringList());
+        QCOMPARE(warned.size(), 1);
+        QVERIFY2(warned.first().startsWith(QStringLiteral("SN.db 无法恢复：./paraGroup/default/SN.db missing")),
+                 qPrintable(warned.first()));
+        QVERIFY(!mgr->snDatabase.isOpen());
+        return;
+    }
+    QCOMPARE(warned, QStringList());
     QCOMPARE(CommandRunner::instance().recorded(), (QStringList{QStringLiteral("sync"), QStringLiteral("reboot")}));
     // The spare copy is back in place and read (it saves no order).
     QFile restored(QStringLiteral("SN.db"));
@@ -275,8 +345,6 @@ void TestCameraManager::missingSnDatabaseIsRestored()
     QVERIFY(restored.open(QIODevice::ReadOnly) && spare.open(QIODevice::ReadOnly));
     QCOMPARE(restored.readAll(), spare.readAll());
     QVERIFY(mgr->snDatabase.isOpen());
-    QVERIFY(mgr->savedSerials.isEmpty());
-    QCOMPARE(serials(mgr->cameras), QStringList{QStringLiteral("AAAA0001")});
 }
 
 void TestCameraManager::simulatedFallback()
@@ -373,6 +441,7 @@ void TestCameraManager::checkCameraCount_data()
 {
     QTest::addColumn<QStringList>("saved");
     QTest::addColumn<QStringList>("real");
+    QTest::addColumn<int>("lastRun");
     QTest::addColumn<bool>("answer");
     QTest::addColumn<bool>("asked");
     QTest::addColumn<QStringList>("rowsAfter");
@@ -382,16 +451,33 @@ void TestCameraManager::checkCameraCount_data()
     const QStringList zeros5 = zeros(5);
     const QStringList reboot{QStringLiteral("reboot")};
     QTest::newRow("two saved, three found, yes")
-        << QStringList{A, B} << QStringList{A, B, C} << true << true << (QStringList{A, B, C} + zeros5) << reboot;
-    QTest::newRow("two saved, three found, no") << QStringList{A, B} << QStringList{A, B, C} << false << true
+        << QStringList{A, B} << QStringList{A, B, C} << 0 << true << true << (QStringList{A, B, C} + zeros5) << reboot;
+    QTest::newRow("two saved, three found, no") << QStringList{A, B} << QStringList{A, B, C} << 0 << false << true
                                                 << (QStringList{A, B} + zeros(6)) << QStringList{};
-    QTest::newRow("same count: no question")
-        << QStringList{A, B} << QStringList{B, A} << true << false << (QStringList{A, B} + zeros(6)) << QStringList{};
-    QTest::newRow("nothing saved: no question")
-        << QStringList{} << QStringList{A} << true << false << zeros(8) << QStringList{};
+    QTest::newRow("same count: no question") << QStringList{A, B} << QStringList{B, A} << 0 << true << false
+                                             << (QStringList{A, B} + zeros(6)) << QStringList{};
+    // A camera missing: yes stores the cameras there, no keeps the positions.
+    QTest::newRow("saved camera missing, yes")
+        << QStringList{A, B, C} << QStringList{C, A} << 0 << true << true << (QStringList{A, C} + zeros(6)) << reboot;
+    QTest::newRow("saved camera missing, no") << QStringList{A, B, C} << QStringList{C, A} << 0 << false << true
+                                              << (QStringList{A, B, C} + zeros5) << QStringList{};
+    // The first start with every camera there stores the order it found.
+    QTest::newRow("nothing saved: the order found is stored")
+        << QStringList{} << QStringList{B, A} << 0 << true << false << (QStringList{B, A} + zeros(6)) << QStringList{};
+    QTest::newRow("nothing saved, as many as the last run")
+        << QStringList{} << QStringList{A, B} << 2 << true << false << (QStringList{A, B} + zeros(6)) << QStringList{};
+    // A serial number of 7 characters would not be read back: its row would
+    // be skipped and the cameras after it moved up a position at the next start.
+    QTest::newRow("nothing saved, a serial number too short: nothing stored")
+        << QStringList{} << QStringList{A, QStringLiteral("SHORT07"), B} << 0 << true << false << zeros(8)
+        << QStringList{};
+    QTest::newRow("nothing saved, fewer than the last run, yes")
+        << QStringList{} << QStringList{A, B} << 3 << true << true << (QStringList{A, B} + zeros(6)) << reboot;
+    QTest::newRow("nothing saved, fewer than the last run, no")
+        << QStringList{} << QStringList{A, B} << 3 << false << true << zeros(8) << QStringList{};
     QTest::newRow("simulated, yes clears")
-        << QStringList{A, B} << QStringList{} << true << true << zeros(8) << QStringList{};
-    QTest::newRow("simulated, no keeps") << QStringList{A, B} << QStringList{} << false << true
+        << QStringList{A, B} << QStringList{} << 0 << true << true << zeros(8) << QStringList{};
+    QTest::newRow("simulated, no keeps") << QStringList{A, B} << QStringList{} << 0 << false << true
                                          << (QStringList{A, B} + zeros(6)) << QStringList{};
 }
 
@@ -399,6 +485,7 @@ void TestCameraManager::checkCameraCount()
 {
     QFETCH(QStringList, saved);
     QFETCH(QStringList, real);
+    QFETCH(int, lastRun);
     QFETCH(bool, answer);
     QFETCH(bool, asked);
     QFETCH(QStringList, rowsAfter);
@@ -408,6 +495,7 @@ void TestCameraManager::checkCameraCount()
     Clock::setScale(0);
     QVERIFY(writeConfig(realCameras(real)));
     SnDb(QStringLiteral("SN.db")).setRows(saved);
+    setLastRun(lastRun);
     CameraManager* mgr = startManager(install);
     mgr->init();
     QCOMPARE(mgr->isSimulate, real.isEmpty());

@@ -627,10 +627,16 @@ void TestCammerRecong::regionErrorsAreRecorded()
     for (int s = 0; s < 3; ++s) { // step 1 was never trained: -2
         cam.recong().Run(s);
         QVERIFY(!cam.view->isOK);
-        QVERIFY(cam.view->roiOK[s][0]); // the region itself keeps its verdict
+        // The region failed, with no measurement: drawn as failed, no
+        // blobs, its record failed with no value to be read.
+        QVERIFY(!cam.view->roiOK[s][0]);
+        QCOMPARE(cam.view->roiValue[s][0], -1);
+        QCOMPARE(cam.view->roiRects[s][0][0].left(), 0);
+        const param_roi r = cache().value(QStringLiteral("0;%1;0").arg(s));
+        QCOMPARE(QVector<int>({r.camera, r.detect, r.roi, r.funcType, r.result, r.param1, r.param2, r.param3, r.isOk}),
+                 QVector<int>({0, s, 0, 5, -1, -1, -1, -1, 0}));
     }
-    QCOMPARE(cam.view->roiValue[0][0], 77); // left as it was
-    QVERIFY(cache().isEmpty());
+    QCOMPARE(cache().size(), 3);
     QCOMPARE(records(), QStringList({QStringLiteral("REG RUN ERROR = 0, 0, -1|info"),
                                      QStringLiteral("REG RUN ERROR = 0, 1, -2|info"),
                                      QStringLiteral("REG RUN ERROR = 0, 2, -3|info")}));

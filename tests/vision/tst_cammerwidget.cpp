@@ -47,6 +47,15 @@ struct Window : VisionHooks, MainHooks
     int editingStep() const override { return editStep; }
     int detectingStep() const override { return curStep; }
     void lostCamera(int camera) override { lost << camera; }
+    void cameraSizeChanged(int camera, QSize was, QSize now) override
+    {
+        sizes << QStringLiteral("%1: %2x%3 -> %4x%5")
+                     .arg(camera + 1)
+                     .arg(was.width())
+                     .arg(was.height())
+                     .arg(now.width())
+                     .arg(now.height());
+    }
     bool settingsPageShowing() const override { return pageShowing; }
     int alarmState() const override { return alarm; }
     int runState() const override { return run; }
@@ -69,7 +78,7 @@ struct Window : VisionHooks, MainHooks
     int editStep = 0, curStep = 0, alarm = 0, run = 1, phase = 3, ng = 0, mode = 0;
     bool pageShowing = false, safeDoor = false, showing = false;
     QList<int> lost, tools;
-    QStringList records;
+    QStringList records, sizes;
     RecordPicture record;
 };
 
@@ -204,6 +213,8 @@ private slots:
     void updateImage_data();
     void updateImage();
     void lossAndReconnection();
+    void cameraBackAtAnotherSize_data();
+    void cameraBackAtAnotherSize();
     void failImageUnderLock();
     void releaseStamp_data();
     void releaseStamp();
@@ -657,6 +668,55 @@ void TestCammerWidget::lossAndReconnection()
     QVERIFY(v->frameUsable());
     QCOMPARE(v->lossCount, 2);
     QCOMPARE(mWin.records.size(), 2);
+}
+
+// A camera that comes back from a loss with pictures of another size: the
+// view's frame, regions, templates and masks are of the size it opened
+// with, so no frame of it is taken (a larger one would be written past the
+// frame buffer, a smaller one would leave the pixels from before the loss
+// in most of it) and it stays judged lost, the window told once. Lost and
+// back with its own size, it works again.
+void TestCammerWidget::cameraBackAtAnotherSize_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("larger") << QSize(96, 72);
+    QTest::newRow("smaller") << QSize(32, 24);
+}
+
+void TestCammerWidget::cameraBackAtAnotherSize()
+{
+    QFETCH(QSize, size);
+    Clock::setScale(0.05); // one attempt every 50 ms
+    const QVector<_cameraInfo> cams = makeCameras(1);
+    auto v = makeView(0, cams.value(0));
+    QVERIFY(v->isOpen);
+    QVERIFY(waitFrame(*v));
+    const QByteArray held(reinterpret_cast<const char*>(v->rawFrame), v->frameLen);
+
+    QVERIFY(setLost(QStringLiteral("C0"), true));
+    QTRY_COMPARE_WITH_TIMEOUT(v->lossCount, 1, kWaitMs);
+    QVERIFY(writeImages(QStringLiteral("pictures/c0"), {QColor(Qt::white)}, size));
+    QVERIFY(setLost(QStringLiteral("C0"), false));
+    QTRY_VERIFY_WITH_TIMEOUT(v->camera->IsWorking(), kWaitMs); // reconnected by the view
+    for (int i = 0; i < 30; ++i) {
+        QVERIFY(!v->UpdateImage());
+        QTest::qWait(10);
+    }
+    QVERIFY(!v->isWorking);
+    QVERIFY(!v->frameUsable());
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(v->rawFrame), v->frameLen), held);
+    const QString told = QStringLiteral("1: 64x48 -> %1x%2").arg(size.width()).arg(size.height());
+    QCOMPARE(mWin.sizes, QStringList{told});
+
+    QVERIFY(setLost(QStringLiteral("C0"), true));
+    QTRY_COMPARE_WITH_TIMEOUT(v->lossCount, 2, kWaitMs);
+    QVERIFY(writeImages(QStringLiteral("pictures/c0"), {QColor(90, 90, 90)}, kFrame));
+    QVERIFY(setLost(QStringLiteral("C0"), false));
+    QTRY_VERIFY_WITH_TIMEOUT(v->isWorking, kWaitMs);
+    QVERIFY(waitFrame(*v));
+    QVERIFY(v->frameUsable());
+    QCOMPARE(int(v->rawFrame[v->frameLen - 1]), 90);
+    QCOMPARE(mWin.sizes, QStringList{told});
 }
 
 void TestCammerWidget::failImageUnderLock()

@@ -58,6 +58,8 @@ private slots:
     void moveButtons();
     void ringsStayInThePicture_data();
     void ringsStayInThePicture();
+    void shapesDrawnOnAZoomedViewStayInThePicture_data();
+    void shapesDrawnOnAZoomedViewStayInThePicture();
     void hitTestsAndNextRegion();
     void tiledViewAndOtherSources();
     void masksAndPointer();
@@ -499,6 +501,91 @@ void TestRoiEditing::ringsStayInThePicture()
     const cv::Mat& mask = f.view->editRoiMask[0][r];
     QCOMPARE(QSize(mask.cols, mask.rows), box.size());
     QVERIFY(cv::countNonZero(mask) > 0);
+}
+
+void TestRoiEditing::shapesDrawnOnAZoomedViewStayInThePicture_data()
+{
+    QTest::addColumn<int>("tool"); // 1 rectangle, 4 ring, 2 polygon by nodes, 3 free-hand polygon
+    QTest::addColumn<QPointF>("offset");
+    QTest::addColumn<QVector<QPoint>>("points"); // where the picture is touched (screen coordinates of regions)
+
+    // Zoom 2.09, the picture panned so that one of its edges is on the view
+    // 272 or 232 px from the view's edge; the touches past that edge (up to
+    // 111 screen pixels of the regions) are beside the picture.
+    const QPointF left(272, 0), right(1920 - 1920 * 2.09 - 272, 0), top(0, 232), bottom(0, 1080 - 1080 * 2.09 - 232);
+    const QVector<QPoint> fromLeft{{-111, 150}, {80, 330}};
+    const QVector<QPoint> toRight{{1700, 150}, {2031, 400}};
+    const QVector<QPoint> fromTop{{300, -100}, {500, 200}};
+    const QVector<QPoint> toBottom{{300, 1000}, {700, 1156}};
+    for (int tool : {1, 4}) {
+        const char* name = tool == 1 ? "rectangle" : "ring";
+        QTest::addRow("%s pressed past the left edge", name) << tool << left << fromLeft;
+        QTest::addRow("%s pressed past the top edge", name) << tool << top << fromTop;
+        QTest::addRow("%s released past the right edge", name) << tool << right << toRight;
+        QTest::addRow("%s released past the bottom edge", name) << tool << bottom << toBottom;
+    }
+    QTest::newRow("polygon, a node past the left edge")
+        << 2 << left << QVector<QPoint>{{-111, 150}, {300, 150}, {300, 400}};
+    QTest::newRow("polygon, a node past the right edge")
+        << 2 << right << QVector<QPoint>{{1500, 150}, {2031, 150}, {1500, 400}};
+    QTest::newRow("polygon, a node past the top edge")
+        << 2 << top << QVector<QPoint>{{300, -100}, {600, 150}, {300, 300}};
+    QTest::newRow("polygon, a node past the bottom edge")
+        << 2 << bottom << QVector<QPoint>{{300, 800}, {600, 1156}, {300, 1000}};
+    QTest::newRow("free-hand, across the left edge")
+        << 3 << left
+        << QVector<QPoint>{{200, 150}, {-111, 200}, {-111, 400}, {100, 450}, {250, 400}, {250, 250}, {150, 150}};
+    QTest::newRow("free-hand, across the bottom edge")
+        << 3 << bottom
+        << QVector<QPoint>{{300, 800}, {400, 1156}, {600, 1156}, {700, 1000}, {600, 850}, {450, 800}, {350, 820}};
+}
+
+// On a zoomed and panned view, whatever is drawn beside the picture comes
+// to its edge: the region's picture box lies inside the picture, so that
+// detection can check it.
+void TestRoiEditing::shapesDrawnOnAZoomedViewStayInThePicture()
+{
+    QFETCH(int, tool);
+    QFETCH(QPointF, offset);
+    QFETCH(QVector<QPoint>, points);
+    f.win.scale = 2.09f;
+    f.win.offset = offset;
+    const auto screen = [&](QPoint p) {
+        return QPoint(qRound(p.x() * 2.09 + offset.x()), qRound(p.y() * 2.09 + offset.y()));
+    };
+    f.win.mode = tool == 3 ? 2 : tool;
+    f.win.hand = tool == 3;
+    if (tool == 1 || tool == 4) {
+        f.press(screen(points[0]));
+        f.move(screen(points[1]));
+        f.release(screen(points[1]));
+    } else if (tool == 2) {
+        for (QPoint p : points) {
+            f.press(screen(p));
+            f.release(screen(p));
+        }
+        f.view->SavePolygon();
+    } else {
+        f.press(screen(points[0]));
+        for (QPoint p : points.mid(1))
+            f.move(screen(p));
+        f.release(screen(points.last()));
+    }
+    CammerSingleton& m = f.model();
+    QCOMPARE(m.roiCount[0], 1);
+    QRect box;
+    if (tool == 1)
+        box = m.rects[0][0].imageRect;
+    else if (tool == 4)
+        box = m.circles[0][0].imageRect;
+    else
+        box = m.polygons[0][0].imageRect;
+    QVERIFY2(QRect(0, 0, 64, 48).contains(box), qPrintable(QStringLiteral("picture box %1, %2 to %3, %4")
+                                                               .arg(box.left())
+                                                               .arg(box.top())
+                                                               .arg(box.right())
+                                                               .arg(box.bottom())));
+    QVERIFY(cv::countNonZero(f.view->editRoiMask[0][0]) > 0);
 }
 
 void TestRoiEditing::hitTestsAndNextRegion()

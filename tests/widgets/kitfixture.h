@@ -29,7 +29,9 @@ struct KitScreen
         for (const auto& t : texts)
             gaLanStr[t.id][1] = QString::fromLatin1(t.text);
         gpWin = &win;
-        // The panel's size, whatever the offscreen screen reports.
+        // The panel's size, whatever the offscreen screen reports, and no
+        // frame: on the panel the window is shown full screen.
+        win.setWindowFlag(Qt::FramelessWindowHint);
         win.setFixedSize(gShowW, gShowH);
         win.move(0, 0);
         win.show();

@@ -26,6 +26,7 @@
 #include "widgets/editdatetime.h"
 #include "widgets/indexbutton.h"
 #include "widgets/textwrap.h"
+#include "widgets/dialog.h"
 #include "widgets/warnbox.h"
 
 namespace {
@@ -133,6 +134,19 @@ void TestMessageBoxes::warnBoxPlacement()
     WarnBox alone(nullptr);
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     QCOMPARE(alone.pos(), QPoint((screen.width() - 750) / 2, (screen.height() - 370) / 2));
+
+    // Over a dialog away from the screen's corner: on the dialog, where it
+    // stands, not at the corner; a plain kit dialog likewise when shown.
+    Dialog owner(&s.win);
+    owner.setFixedSize(900, 600);
+    owner.show();
+    owner.move(300, 200);
+    WarnBox overDialog(&owner);
+    QCOMPARE(overDialog.geometry().center(), owner.geometry().center());
+    Dialog inner(&owner);
+    inner.setFixedSize(400, 200);
+    inner.show();
+    QCOMPARE(inner.geometry().center(), owner.geometry().center());
 
     // The confirm button sits centred near the bottom.
     inPage.show();

@@ -1168,5 +1168,141 @@ def api_log_unknown_route():
 
 
 ROWS += [api_log_nonjson, api_log_unknown_route]
+
+# The result pushes to subscribers (mm_peerbench --pushes: a cycle every 2 s
+# with two pictures; or, with --monitor=PID, the whole monitor's cycles).
+def threads(p):
+    for line in open(f"/proc/{p.pid}/status"):
+        if line.startswith("Threads"):
+            return int(line.split()[1])
+
+
+def deaf_listener():
+    """a listening socket whose accept queue is full: further connection attempts get no answer, as those
+    to a switched-off PC; (listener, filler)"""
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(0)
+    filler = socket.socket()
+    filler.connect(listener.getsockname())
+    return listener, filler
+
+
+class GoodSubscriber:
+    """takes every push, answers each with its uuid and notes (url, seconds after the cycle's start as its
+    uuid tells it, whether a picture push carried the picture it names)"""
+
+    def __init__(self):
+        self.server = socket.socket()
+        self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(64)
+        self.port = self.server.getsockname()[1]
+        self.got = []
+        self.done = False
+        self.t = threading.Thread(target=self.run, daemon=True)
+        self.t.start()
+
+    def run(self):
+        self.server.settimeout(0.2)
+        while not self.done:
+            try:
+                c, _ = self.server.accept()
+            except socket.timeout:
+                continue
+            threading.Thread(target=self.take, args=(c,), daemon=True).start()
+
+    def take(self, c):
+        c.settimeout(10)
+        try:
+            got = read_answer(c)
+            if got is None:
+                return
+            head, body, _ = got
+            at = time.time()
+            lines = head.split(b"\r\n")
+            url = lines[0].split(b" ")[1].decode(errors="replace")
+            uuid = ""
+            for line in lines[1:]:
+                if line.lower().startswith(b"user-agent:"):
+                    uuid = line.split(b":", 1)[1].strip().decode(errors="replace")
+            started = int(uuid.rsplit("@", 1)[1], 16) / 1000 if "@" in uuid else at
+            whole = None
+            if "post_detected_picture" in url:
+                name = url.split("picture_name=", 1)[1].encode() if "picture_name=" in url else b"?"
+                whole = body.startswith(b"\xff\xd8") and (MONITOR is not None or name in body[:64])
+            self.got.append((url.split("?")[0], at - started, whole))
+            reply = b'{"code":0,"msg":"OK","result":{"recv_time":1,"analysis_time":1}}'
+            c.sendall(b"HTTP/1.1 200 OK\r\nUser-Agent: " + uuid.encode() + b"\r\nContent-Type: application/json\r\n"
+                      b"Content-Length: " + str(len(reply)).encode() + b"\r\n\r\n" + reply)
+        except OSError:
+            pass
+        finally:
+            c.close()
+
+
+def register(port, entries):
+    items = ",".join('{"subscriber_ip":"%s","subscriber_port":%d,"subscriber_topic":"%s"}' % e for e in entries)
+    body = ('{"subscriber":[%s]}' % items).encode()
+    s = socket.create_connection(("127.0.0.1", port), timeout=10)
+    s.sendall(b"POST /v18/http/subscriber_baseinfo HTTP/1.1\r\nUser-Agent: register\r\n"
+              b"Content-Type: application/json\r\nContent-Length: " + str(len(body)).encode() + b"\r\n\r\n" + body)
+    got = read_answer(s)
+    s.close()
+    return got is not None and got[0].startswith(b"HTTP/1.1 200")
+
+
+def unreachable_subscribers(n=25, secs=60, cycle_ms=2000):
+    """25 subscribers per topic whose connection attempts go unanswered and one good subscriber of both,
+    for 60 s of cycles (a cycle every 2 s and two pictures each on the bench); the bench runs with 1,024
+    descriptors as the panel does"""
+    if MONITOR:
+        p, api = Running(MONITOR), 10100
+    else:
+        p = subprocess.Popen([BENCH, "--pushes", str(cycle_ms)], cwd=SCRATCH, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL,
+                             preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (1024, 1024)))
+        api = int(p.stdout.readline())
+        time.sleep(3)
+    f0, t0 = fds(p), threads(p)
+    good = GoodSubscriber()
+    deaf = [deaf_listener() for _ in range(2 * n)]
+    entries = [("127.0.0.1", good.port, "detected_info"), ("127.0.0.1", good.port, "detected_picture")]
+    entries += [("127.0.0.1", d[0].getsockname()[1], ("detected_info", "detected_picture")[k % 2])
+                for k, d in enumerate(deaf)]
+    registered = register(api, entries)
+    start = time.time()
+    fpeak, tpeak, alive = f0, t0, True
+    while time.time() < start + secs:
+        if p.__class__ is not Running and p.poll() is not None:
+            alive = False
+            break
+        try:
+            fpeak, tpeak = max(fpeak, fds(p)), max(tpeak, threads(p))
+        except (OSError, TypeError):
+            alive = False
+            break
+        time.sleep(0.5)
+    f1, t1 = (fds(p), threads(p)) if alive else ("-", "-")
+    good.done = True
+    info = [dt for url, dt, whole in good.got if url.endswith("post_detected_info")]
+    pictures = [(dt, whole) for url, dt, whole in good.got if url.endswith("post_detected_picture")]
+    worst_info = max(info, default=float("nan"))
+    worst_picture = max((dt for dt, whole in pictures), default=float("nan"))
+    wrong = sum(1 for dt, whole in pictures if not whole)
+    print(f"unreachable_subscribers ({n} a topic, registered {'yes' if registered else 'NO'}): "
+          f"descriptors {f0} -> peak {fpeak} -> {f1} at the end; threads {t0} -> peak {tpeak} -> {t1}; "
+          f"good subscriber: {len(info)} cycle pushes in {secs} s, worst {worst_info:.2f} s after the cycle's start; "
+          f"{len(pictures)} picture pushes, worst {worst_picture:.2f} s, {wrong} without their picture"
+          + ("" if alive else "; the server ENDED"))
+    for listener, filler in deaf:
+        filler.close()
+        listener.close()
+    if p.__class__ is not Running:
+        p.kill()
+
+
+ROWS += [unreachable_subscribers]
+
 for row in ROWS if len(sys.argv) < 3 else [globals()[w] for w in sys.argv[2:]]:
     row()

@@ -29,8 +29,19 @@
 //                                      "ready"; each line on standard input
 //                                      runs one enumeration and prints
 //                                      "enumerated <cameras> in <ms> ms"
+//   mm_peerbench --pushes MS           the HTTP API with its subscriptions
+//                                      in the working folder (port 0 on all
+//                                      addresses) and a machine cycle every
+//                                      MS ms as the monitor reports it: two
+//                                      pictures saved and reported on a
+//                                      thread of their own (the last eight
+//                                      kept, as the failure images are
+//                                      pruned), then the finish; prints the
+//                                      API's port
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -51,9 +62,11 @@
 #include "camsdk/camerasdk.h"
 #include "camsdk/datagramreactor.h"
 #include "camsdk/wstransport.h"
+#include "core/main.h"
 #include "net/httpapiserver.h"
 #include "net/httpmanager.h"
 #include "net/modbusserver.h"
+#include "net/network.h"
 
 namespace {
 
@@ -239,10 +252,77 @@ int discovery(int argc, char** argv)
     return app.exec();
 }
 
+// The monitor's side of the result pushes: the cycle record, the pictures
+// saved for it on the image-saving thread (a JPEG start, the picture's name,
+// 200 KiB in all) and the publications to the subscribers.
+int pushes(int argc, char** argv, int cycleMs)
+{
+    QCoreApplication app(argc, argv);
+    gDeviceID = QStringLiteral("peerbench");
+    numCamera = 2;
+    gDNum = 1;
+    QDir().mkpath(QStringLiteral("cnt_net"));
+    QFile config(QStringLiteral("cnt_net/config.json"));
+    if (!config.open(QIODevice::WriteOnly) ||
+        config.write(R"({"devicename": "bench", "device_workapifunc": true})") <= 0)
+        return 1;
+    config.close();
+    HttpApiServer::setListenPort(0);
+    ZORB_NETMN* net = ZORB_NETMN::getInstance();
+    net->initStart();
+    std::printf("%d\n", net->httpApi->listenPort());
+    std::fflush(stdout);
+
+    QThread saver;
+    QObject saverObject;
+    saverObject.moveToThread(&saver);
+    saver.start();
+    QDir().mkpath(QStringLiteral("alarmimage/camera1/detect1/NG"));
+    QDir().mkpath(QStringLiteral("alarmimage/camera2/detect1/NG"));
+    int cycle = 0;
+    QStringList kept;
+    QTimer cycles;
+    QObject::connect(&cycles, &QTimer::timeout, &app, [&]() {
+        ++cycle;
+        net->start_PeriodRecord();
+        QStringList saved;
+        for (int camera = 0; camera < 2; ++camera) {
+            const QString name = QStringLiteral("cycle%1-camera%2.jpg").arg(cycle).arg(camera);
+            const QString path = QDir::current().absoluteFilePath(
+                QStringLiteral("alarmimage/camera%1/detect1/NG/").arg(camera + 1) + name);
+            QFile f(path);
+            QByteArray bytes("\xff\xd8" + name.toLatin1());
+            bytes.append(QByteArray(200 * 1024 - bytes.size(), 'j'));
+            if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+                continue;
+            f.close();
+            saved << path;
+            kept << path;
+        }
+        while (kept.size() > 8)
+            QFile::remove(kept.takeFirst());
+        QMetaObject::invokeMethod(
+            &saverObject,
+            [net, saved]() {
+                for (int camera = 0; camera < saved.size(); ++camera)
+                    net->add_PeriodRecord_Picture(camera, 0, false, saved.at(camera));
+            },
+            Qt::QueuedConnection);
+        net->finish_PeriodRecord();
+    });
+    cycles.start(cycleMs);
+    const int status = app.exec();
+    saver.quit();
+    saver.wait();
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--pushes") == 0)
+        return pushes(argc, argv, std::atoi(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "--modbus-writes") == 0)
         return modbusWrites(std::atoi(argv[2]));
     if (argc == 2 && std::strcmp(argv[1], "--sdk-init") == 0)

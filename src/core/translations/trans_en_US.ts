@@ -143,6 +143,17 @@
     </message>
 </context>
 <context>
+    <name>DbRecovery</name>
+    <message>
+        <source>%1 无法恢复：%2
+机器不重启，程序继续运行。
+请腾出磁盘空间或联系供应商。</source>
+        <translation>%1 could not be restored: %2
+The machine does not restart; the program goes on.
+Free disk space or contact the supplier.</translation>
+    </message>
+</context>
+<context>
     <name>ProductAlarmWarnBox</name>
     <message>
         <source>生产已达设定次数，请确认后复位</source>
@@ -279,6 +290,40 @@ please teach the camera&apos;s template again!</translation>
     <message>
         <source>以下区域超出相机图像，检测为NG，请在区域设置中修改：</source>
         <translation>These areas reach past the camera picture and are judged NG; change them in the area settings:</translation>
+    </message>
+    <message>
+        <source>%1号相机</source>
+        <translation>Camera %1</translation>
+    </message>
+    <message>
+        <source>%1号相机（序列号 %2）</source>
+        <translation>Camera %1 (serial number %2)</translation>
+    </message>
+    <message>
+        <source>%1启动时没有找到，按相机丢失处理</source>
+        <translation>%1 not found at the start: handled as lost</translation>
+    </message>
+    <message>
+        <source>没有保存的相机顺序，找到的相机少于上次运行的%1台，
+无法确定各相机的位置：所有相机按丢失处理，检测为NG。
+请检查连线后重新启动。</source>
+        <translation>No camera order is saved and fewer cameras were found than the %1 of the last run:
+no camera&apos;s position is known, every camera is handled as lost and judged NG.
+Check the connections and restart.</translation>
+    </message>
+    <message>
+        <source>以下相机启动时没有找到，按相机丢失处理，检测为NG，
+请检查连线后重新启动：</source>
+        <translation>These cameras were not found at the start; they are handled as lost and judged NG.
+Check the connections and restart:</translation>
+    </message>
+    <message>
+        <source>%1号相机重新连接后的图像尺寸为%2×%3，不是%4×%5：
+按相机丢失处理，检测为NG。
+请接回原来的相机，或重新启动后重新示教该相机。</source>
+        <translation>Camera %1 came back with pictures of %2×%3, not %4×%5:
+it is handled as lost and judged NG.
+Connect the original camera again, or restart and teach the camera again.</translation>
     </message>
 </context>
 <context>
