@@ -190,7 +190,7 @@ void Session::checkTimeBounds()
         if (unsent < streamUnsent_) {
             // Output moving: also no idle connection.
             streamMovedMs_ = now;
-            lastActivityMs_ = Clock::nowMs();
+            lastActivityMs_ = now;
         }
         streamUnsent_ = unsent;
         if (now - streamMovedMs_ >= kFileSendMs)

@@ -1395,6 +1395,8 @@ void TestTcpReactor::ownedFileStreamsWhileTaken()
 // A peer that reads its answer steadily but slowly (1 KiB a second of the
 // clock seam, far too little to make its socket writable again) takes
 // bytes within every stall time: its connection stays however long that is.
+// Once it stops taking, it goes at the idle limit like any other
+// connection.
 void TestTcpReactor::steadySlowReaderKeepsItsFile()
 {
     const QByteArray data = markedBlocks(8 * 1024 * 1024);
@@ -1427,6 +1429,16 @@ void TestTcpReactor::steadySlowReaderKeepsItsFile()
     QCOMPARE(log.count(QStringLiteral("closed:")), 0);
     QCOMPARE(p.s.state(), QAbstractSocket::ConnectedState);
     QVERIFY(p.buf.size() < data.size());
+
+    // It stops taking; the reactor's last checks see its queue settle. The
+    // idle limit, now shorter than the stall bound, ends it.
+    const quint16 port = p.s.localPort();
+    ZORBC::TcpServReactor::setIdleLimitMs(10000);
+    pump(1500);
+    QCOMPARE(log.count(QStringLiteral("closed:")), 0);
+    Clock::advanceMonotonic(11000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("from 127.0.0.1:%1 closed: idle").arg(port)), 1, kWaitMs);
+    QCOMPARE(log.count(QStringLiteral("closed:")), 1);
 }
 
 // The stall of a file send is measured on the monotonic clock: the wall
