@@ -57,7 +57,7 @@ void UdpReactor::setHeld(qint64 bytes)
 
 void UdpReactor::expirePartials()
 {
-    const qint64 now = Clock::nowMs();
+    const qint64 now = Clock::monotonicMs();
     qint64 held = heldBytes();
     for (auto it = framing_.begin(); it != framing_.end();) {
         if (now - it.value().lastMs >= partialExpiryMs()) {
@@ -203,7 +203,7 @@ void UdpReactor::readPending()
         Framing& f = framing_[key];
         const qint64 before = f.held();
         f.buffer.append(datagram.data());
-        f.lastMs = Clock::nowMs();
+        f.lastMs = Clock::monotonicMs();
         qint64 held = heldBytes() - before;
         if (held + f.held() > maxHeldBytes()) {
             // The count first: whoever reads the line sees what is held now.

@@ -82,7 +82,7 @@ private:
     {
         QByteArray buffer;
         QSharedPointer<SCI_ExecObj_Recv> current;
-        qint64 lastMs = 0; // Clock::nowMs() of the sender's last datagram
+        qint64 lastMs = 0; // Clock::monotonicMs() of the sender's last datagram
         qint64 held() const { return buffer.size() + (current ? qint64(current->body.size()) : 0); }
     };
     using SenderKey = QPair<QString, quint16>;

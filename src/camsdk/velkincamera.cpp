@@ -1,6 +1,7 @@
 #include "camsdk/velkincamera.h"
 
 #include "core/publictools.h"
+#include "platform/clock.h"
 
 #include <QDebug>
 #include <QHostAddress>
@@ -69,10 +70,10 @@ void reset()
 
 bool AllowPass_byfps(int fps, qint64& last)
 {
-    const qint64 now = gettimeofday_ms();
+    const qint64 now = Clock::monotonicMs();
     if (static_cast<double>(now - last) <= 1000.0 / fps)
         return false;
-    last = gettimeofday_ms();
+    last = Clock::monotonicMs();
     return true;
 }
 

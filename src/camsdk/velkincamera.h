@@ -30,7 +30,8 @@ void reset();
 } // namespace CameraPorts
 
 // Pacing gate: true (and last := now) when more than 1000/fps ms passed
-// since last.
+// since last, on the monotonic clock (Clock::monotonicMs), so a clock set
+// back holds no image back for the jump's length.
 bool AllowPass_byfps(int fps, qint64& last);
 
 class ImageThread : public QThread

@@ -220,7 +220,7 @@ void WebSkt_Server::touch(QWebSocket* socket)
     QWriteLocker lock(&clientsLock);
     const auto it = clients.find(socket);
     if (it != clients.end())
-        it.value().lastMs = Clock::nowMs();
+        it.value().lastMs = Clock::monotonicMs();
 }
 
 void WebSkt_Server::logBound(QWebSocket* socket, int bit, const char* what)
@@ -253,7 +253,7 @@ void WebSkt_Server::checkIdle()
     QList<void*> idle;
     {
         QReadLocker lock(&clientsLock);
-        idle = idleKeys(clients, Clock::nowMs(), limits_.idleLimitMs, stampOf);
+        idle = idleKeys(clients, Clock::monotonicMs(), limits_.idleLimitMs, stampOf);
     }
     for (void* socket : idle)
         closeClient(static_cast<QWebSocket*>(socket), "idle: no message and no output moving");
@@ -329,7 +329,7 @@ void WebSkt_Server::acceptPending()
         socket->setMaxAllowedIncomingFrameSize(quint64(limits_.maxIncomingBytes));
         {
             QWriteLocker lock(&clientsLock);
-            clients.insert(socket, PeerStamp{Clock::nowMs(), ++accepted_});
+            clients.insert(socket, PeerStamp{Clock::monotonicMs(), ++accepted_});
         }
         Link link;
         link.tcp = tcp;

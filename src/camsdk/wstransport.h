@@ -171,8 +171,9 @@ private:
     QHash<QWebSocket*, Link> links_;         // server thread only
     Limits limits_;                          // server thread only
     QReadWriteLock clientsLock;              // guards clients; never held while emitting
-    QMap<void*, PeerStamp> clients;          // each client's last sign of life and place in the accept order
-    quint64 accepted_ = 0;                   // clients accepted so far; server thread only
+    // Each client's last sign of life (on the monotonic clock) and place in the accept order.
+    QMap<void*, PeerStamp> clients;
+    quint64 accepted_ = 0; // clients accepted so far; server thread only
     QAtomicInt serverPort_{0};
     QAtomicInteger<qint64> heldIncoming_{0};
 };

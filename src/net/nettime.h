@@ -1,7 +1,7 @@
 #pragma once
-// Time stamps of the messaging core: the core's time helpers, which go
-// through the clock seam, so task ages and alive stamps follow
-// Clock::advance in tests.
+// Time stamps of the messaging core: the core's wall-clock helpers, which
+// go through the clock seam, so the alive stamps and the image-send figures
+// follow Clock::advance in tests. Task times are on the monotonic clock.
 
 #include "core/publictools.h"
 

@@ -11,10 +11,10 @@
 // "address:port"; an IPv4 peer without its IPv6 mapping.
 QString peerText(const QHostAddress& address, quint16 port);
 
-// A connection's last sign of life (Clock::nowMs() of it) and its place in
-// the order of acceptance (a number that grows with every connection the
-// server accepts). Connections accepted in one burst share a millisecond:
-// the order tells them apart.
+// A connection's last sign of life (Clock::monotonicMs() of it) and its
+// place in the order of acceptance (a number that grows with every
+// connection the server accepts). Connections accepted in one burst share
+// a millisecond: the order tells them apart.
 struct PeerStamp
 {
     qint64 lastMs = 0;

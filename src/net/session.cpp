@@ -92,7 +92,7 @@ qint64 Session::heldIncomingBytes()
 }
 
 Session::Session(void* reactor, QTcpSocket* socket, int index)
-    : sessionIndex_(index), reactor_(reactor), lastActivityMs_(Clock::nowMs())
+    : sessionIndex_(index), reactor_(reactor), lastActivityMs_(Clock::monotonicMs())
 {
     qRegisterMetaType<SCI_ExecObj_Send>("SCI_ExecObj_Send");
     if (socket) {
@@ -190,7 +190,7 @@ void Session::checkTimeBounds()
         if (unsent < streamUnsent_) {
             // Output moving: also no idle connection.
             streamMovedMs_ = now;
-            lastActivityMs_ = Clock::nowMs();
+            lastActivityMs_ = now;
         }
         streamUnsent_ = unsent;
         if (now - streamMovedMs_ >= kFileStallMs)
@@ -456,7 +456,7 @@ void Session::analyseBuffer_Setup1()
         if (!curRecv_ || curRecv_->getNeedLength() > 0)
             break;
         taskUpdate(QStringLiteral("tskup_finishrecv_timing"));
-        lastActivityMs_ = Clock::nowMs();
+        lastActivityMs_ = Clock::monotonicMs();
         analyseBuffer_Setup2_5();
         if (!self)
             return;
@@ -545,7 +545,7 @@ int Session::SlotSendAction(SCI_ExecObj_Send send)
 
 void Session::onBytesWritten()
 {
-    lastActivityMs_ = Clock::nowMs();
+    lastActivityMs_ = Clock::monotonicMs();
     if (discarding_) {
         shutdownWhenSent();
         return;

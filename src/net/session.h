@@ -85,9 +85,9 @@ public:
     // This connection's bytes waiting to go out; on the session's thread.
     qint64 pendingSendBytes() const;
 
-    // Clock::nowMs() of the connection's last sign of life: its start, its
-    // last complete message, the last bytes the peer took. On the session's
-    // thread.
+    // Clock::monotonicMs() of the connection's last sign of life: its start,
+    // its last complete message, the last bytes the peer took. On the
+    // session's thread.
     qint64 lastActivityMs() const { return lastActivityMs_; }
     // Requests handed on and not yet done. On the session's thread.
     int heldRequests() const { return heldRequests_; }

@@ -1,13 +1,13 @@
 #include "net/taskformdata.h"
 
-#include "net/nettime.h"
+#include "platform/clock.h"
 
 #include <QAbstractSocket>
 #include <QStringList>
 
 TcpTsk_Info::TcpTsk_Info(const QString& uuid_) : uuid(uuid_)
 {
-    create_timing = NetTime::nowMs();
+    create_timing = Clock::monotonicMs();
 }
 
 void TcpTsk_Info::tskup_chg_recvpacklength(const QList<QVariant>& args)

@@ -100,6 +100,9 @@ public:
     QMap<QString, QVariant> getReportParam() const;
 
     QString url;
+    // Times in Clock::monotonicMs() (-1: not yet): the task's age and the
+    // durations between them are measured by their differences, which a
+    // set system clock does not move.
     qint64 create_timing = -1;
     qint64 firstrecv_timing = -1;
     qint64 finishrecv_timing = -1;

@@ -294,7 +294,7 @@ void TcpReactor::releaseRequest(int sessionIndex)
 void TcpReactor::checkSessions()
 {
     const qint64 limit = idleLimit();
-    const qint64 now = Clock::nowMs();
+    const qint64 now = Clock::monotonicMs();
     for (const QPointer<Session>& s : liveSessions()) {
         if (!s)
             continue;
@@ -404,16 +404,16 @@ void TcpReactor::update_TcpTsk_ByUuid(QString uuid, QString key, QList<QVariant>
         return;
     TcpTsk_Info& t = it.value();
     if (key == QLatin1String("tskup_firstrecv_timing")) {
-        t.firstrecv_timing = NetTime::nowMs();
+        t.firstrecv_timing = Clock::monotonicMs();
         t.recv_times = 1;
     } else if (key == QLatin1String("tskup_recv_times")) {
         t.recv_times += 1;
     } else if (key == QLatin1String("tskup_finishrecv_timing")) {
-        t.finishrecv_timing = NetTime::nowMs();
+        t.finishrecv_timing = Clock::monotonicMs();
     } else if (key == QLatin1String("tskup_chg_recvpacklength")) {
         t.tskup_chg_recvpacklength(values);
     } else if (key == QLatin1String("tskup_finishact_timing")) {
-        t.finishact_timing = NetTime::nowMs();
+        t.finishact_timing = Clock::monotonicMs();
     }
 }
 
@@ -435,7 +435,7 @@ CVariant<TcpTsk_Info> TcpReactor::remove_TaskFromList(QString uuid)
     if (it != tasks_.end()) {
         TcpTsk_Info info = it.value();
         tasks_.erase(it);
-        info.finishact_timing = NetTime::nowMs();
+        info.finishact_timing = Clock::monotonicMs();
         out.setValue(info);
     }
     return out;
@@ -449,7 +449,7 @@ bool TcpReactor::isAliveTcpTask(QString uuid)
 
 void TcpReactor::sweepTcpTasks()
 {
-    const qint64 now = NetTime::nowMs();
+    const qint64 now = Clock::monotonicMs();
     QMutexLocker lock(&taskMutex_);
     for (auto it = tasks_.begin(); it != tasks_.end();) {
         if (now - it.value().create_timing > kTaskMaxAgeMs)

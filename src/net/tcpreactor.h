@@ -116,7 +116,8 @@ public:
     CVariant<TcpTsk_Info> remove_TaskFromList(QString uuid);
     bool isAliveTcpTask(QString uuid);
 
-    // Drops task entries created more than 60 s ago (the sweep timer's work).
+    // Drops task entries created more than 60 s ago on the monotonic clock
+    // (the sweep timer's work).
     void sweepTcpTasks();
 
     // Clock::monotonicMs() of the last message from the peer (0: none yet).

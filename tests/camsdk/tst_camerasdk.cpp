@@ -10,6 +10,7 @@
 #include "camsdk/camerasdk.h"
 #include "camsdk/sdkdiscovery.h"
 #include "camsdk/velkincamera.h"
+#include "platform/clock.h"
 #include "testinstall.h"
 
 #include <cstring>
@@ -131,7 +132,28 @@ private slots:
         QVERIFY(camera_->running());
     }
 
-    void cleanup() { camera_.reset(); }
+    void cleanup()
+    {
+        camera_.reset();
+        Clock::reset();
+    }
+
+    // The image thread's pacing measures the time since the last image: a
+    // clock set back holds no image back for the jump's length, one set
+    // forward lets none through early.
+    void pacingGateIgnoresASetClock()
+    {
+        Clock::setFrozen(true);
+        for (const qint64 jumpMs : {-qint64(3600) * 1000, qint64(3600) * 1000}) {
+            qint64 last = 0;
+            QVERIFY(AllowPass_byfps(20, last));
+            Clock::advance(jumpMs);
+            Clock::advanceMonotonic(30);
+            QVERIFY(!AllowPass_byfps(20, last));
+            Clock::advanceMonotonic(30);
+            QVERIFY(AllowPass_byfps(20, last));
+        }
+    }
 
     void handlesAndRefusedCameras()
     {

@@ -157,7 +157,7 @@ private slots:
         const qint64 ofB = reactor_->heldBytes() - 30000;
 
         // The sender whose datagram would pass the cap loses its message.
-        Clock::advance(6000);
+        Clock::advanceMonotonic(6000);
         a_.send(QByteArray(30000, 'a'));
         QTRY_COMPARE_WITH_TIMEOUT(
             log.count(QStringLiteral("over their cap; dropped what \"127.0.0.1\" %1").arg(a_.socket.localPort())), 1,
@@ -168,7 +168,7 @@ private slots:
         QCOMPARE(reactor_->heldBytes(), ofB);
 
         // 10 s after its last datagram, b's part goes.
-        Clock::advance(4000);
+        Clock::advanceMonotonic(4000);
         QTRY_COMPARE_WITH_TIMEOUT(reactor_->heldBytes(), qint64(0), kWaitMs);
         QCOMPARE(
             log.count(
@@ -179,6 +179,40 @@ private slots:
         b_.send(head + QByteArray(20000, 'b'));
         QTRY_VERIFY_WITH_TIMEOUT(reactor_->heldBytes() > 0, kWaitMs);
         reactor_->deinitialize();
+        QCOMPARE(reactor_->heldBytes(), qint64(0));
+    }
+
+    void partsExpireIgnoringASetClock_data()
+    {
+        QTest::addColumn<qint64>("jumpMs");
+        QTest::newRow("clock set forward a day") << qint64(86400) * 1000;
+        QTest::newRow("clock set back a day") << -qint64(86400) * 1000;
+    }
+
+    // Ten seconds of silence are a duration: with the system clock set
+    // forward or back, the sender silent for 10.5 s loses its part and the
+    // one heard 1.5 s ago keeps it (the same check judges both), and its
+    // message still comes whole.
+    void partsExpireIgnoringASetClock()
+    {
+        QFETCH(qint64, jumpMs);
+        Clock::setFrozen(true);
+        QSignalSpy requests(reactor_.get(), &ZORBC::UdpReactor::sigRequest);
+        const QByteArray fromA = request("/x/a", "uuid-a", R"({"pad":")" + QByteArray(2000, 'a') + R"("})");
+        const int half = fromA.size() / 2;
+        b_.send(request("/x/b", "uuid-b", R"({"pad":")" + QByteArray(2000, 'b') + R"("})").left(1000));
+        QTRY_VERIFY_WITH_TIMEOUT(reactor_->heldBytes() > 0, kWaitMs);
+        const qint64 ofB = reactor_->heldBytes();
+        Clock::advanceMonotonic(9000);
+        a_.send(fromA.left(half));
+        QTRY_VERIFY_WITH_TIMEOUT(reactor_->heldBytes() > ofB, kWaitMs);
+        const qint64 ofA = reactor_->heldBytes() - ofB;
+
+        Clock::advance(jumpMs);
+        Clock::advanceMonotonic(1500);
+        QTRY_COMPARE_WITH_TIMEOUT(reactor_->heldBytes(), ofA, kWaitMs);
+        a_.send(fromA.mid(half));
+        QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 1, kWaitMs);
         QCOMPARE(reactor_->heldBytes(), qint64(0));
     }
 

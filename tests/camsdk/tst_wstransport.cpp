@@ -263,10 +263,10 @@ private slots:
         Plain reader;
         QVERIFY(first.open(port));
         QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 1, kWaitMs);
-        Clock::advance(1000);
+        Clock::advanceMonotonic(1000);
         QVERIFY(reader.open(port));
         QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 2, kWaitMs);
-        Clock::advance(1000);
+        Clock::advanceMonotonic(1000);
         const quint16 firstPort = first.socket.localPort();
         const quint16 readerPort = reader.socket.localPort();
 
@@ -294,7 +294,7 @@ private slots:
         QCOMPARE(reader.texts.size(), sent);
         QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 1, kWaitMs);
 
-        Clock::advance(31000);
+        Clock::advanceMonotonic(31000);
         QTRY_COMPARE_WITH_TIMEOUT(reader.socket.state(), QAbstractSocket::UnconnectedState, kWaitMs);
         QCOMPARE(log.count(closed.arg(readerPort).arg("idle")), 1);
         QCOMPARE(server_->isCnted(), 0);
@@ -330,6 +330,42 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
+    void idleLimitIgnoresASetClock_data()
+    {
+        QTest::addColumn<qint64>("jumpMs");
+        QTest::newRow("clock set forward an hour") << qint64(3600) * 1000;
+        QTest::newRow("clock set back an hour") << -qint64(3600) * 1000;
+    }
+
+    // The idle limit is a duration: with the system clock set forward past
+    // it or back, the client quiet for 31 s goes and the one that spoke 3 s
+    // ago stays (the same check judges both).
+    void idleLimitIgnoresASetClock()
+    {
+        QFETCH(qint64, jumpMs);
+        Clock::setFrozen(true);
+        LogWatch log;
+        QSignalSpy atServer(server_.get(), &WebSkt_Core::sig_recv_message);
+        Plain silent;
+        QVERIFY(silent.open(server_->serverPort()));
+        const quint16 silentPort = silent.socket.localPort();
+        Plain speaking;
+        QVERIFY(speaking.open(server_->serverPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(server_->isCnted(), 2, kWaitMs);
+        Clock::advanceMonotonic(28000);
+        speaking.socket.sendTextMessage(R"({"url":"/ask","user_agent":"s","data":{"n":1}})");
+        QTRY_COMPARE_WITH_TIMEOUT(atServer.count(), 1, kWaitMs);
+
+        Clock::advance(jumpMs);
+        Clock::advanceMonotonic(3000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("client 127.0.0.1:%1 closed: idle").arg(silentPort)), 1,
+                                  kWaitMs);
+        // The check that closed the silent one let the other stay: it is heard.
+        speaking.socket.sendTextMessage(R"({"url":"/ask","user_agent":"s","data":{"n":2}})");
+        QTRY_COMPARE_WITH_TIMEOUT(atServer.count(), 2, kWaitMs);
+        QCOMPARE(log.count(QStringLiteral("closed: idle")), 1);
+    }
+
     // A client that takes its messages late is not idle while its output
     // moves; once nothing moves it is closed like any other.
     void slowReaderIsNotIdle()
@@ -360,7 +396,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(quiet.texts.size(), kMessages, 60000);
 
         // 20 s on the slow client takes every message: its output moves.
-        Clock::advance(20000);
+        Clock::advanceMonotonic(20000);
         slow.setReadBufferSize(0);
         QByteArray got;
         auto readUntil = [&slow, &got](const std::function<bool()>& done) {
@@ -377,14 +413,14 @@ private slots:
 
         // 35 s after the start: the quiet one goes, the slow one still gets
         // what is sent.
-        Clock::advance(15000);
+        Clock::advanceMonotonic(15000);
         QTRY_COMPARE_WITH_TIMEOUT(quiet.socket.state(), QAbstractSocket::UnconnectedState, kWaitMs);
         QCOMPARE(log.count(QStringLiteral("client 127.0.0.1:%1 closed: idle").arg(quietPort)), 1);
         server_->sendTextMessage(message("/alive", QJsonObject(), nullptr, QStringLiteral("a")));
         QVERIFY(readUntil([&got]() { return got.contains("/alive"); }));
 
         // 31 s without a message or output moving.
-        Clock::advance(31000);
+        Clock::advanceMonotonic(31000);
         QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("client 127.0.0.1:%1 closed: idle").arg(slowPort)), 1,
                                   kWaitMs);
         QCOMPARE(server_->isCnted(), 0);

@@ -272,6 +272,7 @@ private slots:
     void postSyncBounds();
     void postSyncMatchesContainedUuid();
     void clientServiceRoutesResponses();
+    void postAsyncAndSweep_data();
     void postAsyncAndSweep();
     void sessionGoesWithItsSocket();
     void startAndStop();
@@ -558,8 +559,20 @@ void TestTcpReactor::clientServiceRoutesResponses()
     QTRY_COMPARE_WITH_TIMEOUT(client.responses.size(), 2, kWaitMs);
 }
 
+void TestTcpReactor::postAsyncAndSweep_data()
+{
+    QTest::addColumn<qint64>("jumpMs");
+    QTest::newRow("clock left alone") << qint64(0);
+    QTest::newRow("clock set forward a day") << qint64(86400) * 1000;
+    QTest::newRow("clock set back a day") << -qint64(86400) * 1000;
+}
+
+// A task lives 60 s, whatever the system clock is set to meanwhile: a
+// forward jump does not sweep a fresh one (its reply would find no task),
+// a jump back does not keep a stale one.
 void TestTcpReactor::postAsyncAndSweep()
 {
+    QFETCH(qint64, jumpMs);
     ZORBC::TcpServReactor idle;
     CTask_FormData rec;
     rec.url = QStringLiteral("/x");
@@ -567,10 +580,11 @@ void TestTcpReactor::postAsyncAndSweep()
     QVERIFY(idle.post_async(rec)); // no session: nothing sent, still a task
     QVERIFY(idle.isAliveTcpTask(QStringLiteral("lonely")));
     QCOMPARE(idle.getTcpTask(QStringLiteral("lonely")).getValue().url, QStringLiteral("/x"));
-    Clock::advance(59000);
+    Clock::advance(jumpMs);
+    Clock::advanceMonotonic(59000);
     idle.sweepTcpTasks();
     QVERIFY(idle.isAliveTcpTask(QStringLiteral("lonely")));
-    Clock::advance(2000);
+    Clock::advanceMonotonic(2000);
     idle.sweepTcpTasks();
     QVERIFY(!idle.isAliveTcpTask(QStringLiteral("lonely")));
     QVERIFY(idle.remove_TaskFromList(QStringLiteral("lonely")).isEmpty());
@@ -915,7 +929,7 @@ void TestTcpReactor::clientThatNeverReadsIsHeld()
     QCOMPARE(polite.read(1).size(), 1);
 
     // Nothing moves on the held connection: it goes as idle.
-    Clock::advance(kIdleMs + 1000);
+    Clock::advanceMonotonic(kIdleMs + 1000);
     // (The client itself learns of it only once it has read what was sent.)
     QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("from 127.0.0.1:%1 closed: idle").arg(greedyPort)), 1, kWaitMs);
 }
@@ -1024,7 +1038,7 @@ void TestTcpReactor::idleConnectionsCloseAndMovingOnesStay()
     slow.send(request("/demo/file", "slow"));
     QTRY_VERIFY_WITH_TIMEOUT(slow.s.bytesAvailable() > 0, kWaitMs);
 
-    Clock::advance(20000);
+    Clock::advanceMonotonic(20000);
     asking.send(echoRequest("asking", 10));
     QCOMPARE(asking.read(1).size(), 1);
     // The slow reader takes the whole file now: output moves 20 s in.
@@ -1035,7 +1049,7 @@ void TestTcpReactor::idleConnectionsCloseAndMovingOnesStay()
 
     // 35 s after the start: the silent one goes; the one that asked 15 s ago
     // and the one whose output moved 15 s ago stay.
-    Clock::advance(15000);
+    Clock::advanceMonotonic(15000);
     QVERIFY(silent.waitClosed(20000));
     QCOMPARE(log.count(QStringLiteral("from 127.0.0.1:%1 closed: idle").arg(silentPort)), 1);
     QCOMPARE(asking.s.state(), QAbstractSocket::ConnectedState);
@@ -1043,7 +1057,7 @@ void TestTcpReactor::idleConnectionsCloseAndMovingOnesStay()
     QTRY_COMPARE_WITH_TIMEOUT(service.sessions(), 2, kWaitMs);
 
     // 16 s more: both have been quiet for 31 s.
-    Clock::advance(16000);
+    Clock::advanceMonotonic(16000);
     QVERIFY(asking.waitClosed(20000));
     QVERIFY(slow.waitClosed(20000));
 }
@@ -1081,13 +1095,9 @@ void TestTcpReactor::idleLimitIgnoresASetClock()
 
     Clock::advance(jumpMs);
     Clock::advanceMonotonic(2000);
-    // A connection's last sign of life (Session::lastActivityMs) is still
-    // stamped on the wall clock, which the limit is measured against.
-    QEXPECT_FAIL("clock set back an hour", "connection stamps on the wall clock", Abort);
     QVERIFY(silent.waitClosed(20000));
     // The same sweep closed the silent one and judged the other, which answers.
     asking.send(echoRequest("again", 10));
-    QEXPECT_FAIL("clock set forward an hour", "connection stamps on the wall clock", Abort);
     QCOMPARE(asking.read(1).size(), 1);
 }
 
@@ -1105,7 +1115,7 @@ void TestTcpReactor::fullTableMakesTheOldestIdleGo()
         QVERIFY(clients.back()->connectTo(service.port()));
         ports << clients.back()->s.localPort();
         QTRY_COMPARE_WITH_TIMEOUT(service.sessions(), i + 1, kWaitMs);
-        Clock::advance(1000);
+        Clock::advanceMonotonic(1000);
     }
     // The first has been quiet longest; the second asks something.
     clients[1]->send(echoRequest("second", 10));
@@ -1386,7 +1396,8 @@ void TestTcpReactor::ownedFileStreamsWhileTaken()
 // the clock seam, and a check of the reactor in each second. Its system lets
 // ours send on only once it has read a whole received chunk (up to 64 KiB),
 // so for a minute at a time nothing shows that it takes bytes: neither the
-// stall bound nor the idle limit closes it.
+// stall bound nor the idle limit closes it. Once it stops taking, the stall
+// bound ends it.
 void TestTcpReactor::steadySlowReaderKeepsItsFile()
 {
     const QByteArray data = markedBlocks(8 * 1024 * 1024);
@@ -1424,6 +1435,19 @@ void TestTcpReactor::steadySlowReaderKeepsItsFile()
     QCOMPARE(log.count(QStringLiteral("closed:")), 0);
     QVERIFY(connected());
     QVERIFY(p.buf.size() < data.size());
+
+    // It stops taking; the reactor's last checks see its queue settle. The
+    // idle limit leaves it be; the stall bound, counted from the last chunk
+    // its system freed (up to a minute before it stopped), ends it.
+    const quint16 port = p.s.localPort();
+    pump(1500);
+    Clock::advanceMonotonic(kIdleMs + 1000);
+    pump(200);
+    QCOMPARE(log.count(QStringLiteral("closed:")), 0);
+    Clock::advanceMonotonic(Session::kFileStallMs);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("from 127.0.0.1:%1 closed: file send stalled").arg(port)), 1,
+                              kWaitMs);
+    QCOMPARE(log.count(QStringLiteral("closed:")), 1);
 }
 
 // The stall of a file send is measured on the monotonic clock: the wall
