@@ -290,6 +290,11 @@ class Monitor:
             env["LD_PRELOAD"] = (FAKETIME_LIB + " " + env.get("LD_PRELOAD", "")).strip()
             env["FAKETIME"] = "@" + fake_at.strftime("%Y-%m-%d %H:%M:%S")
             env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
+            # Its fix for waits on the monotonic clock, on by default with
+            # this C library, ends Qt's timed waits at once under a clock set
+            # ahead: the waiting threads spun, five cores for a monitor that
+            # needs a third of one.
+            env["FAKETIME_FORCE_MONOTONIC_FIX"] = "0"
             env["ASAN_OPTIONS"] = env["ASAN_OPTIONS"] + ":verify_asan_link_order=0"
         os.makedirs(os.path.join(WORK, "logs"), exist_ok=True)
         self.screen = PanelScreen(os.path.join(WORK, "logs", f"{tag}.xvfb"))
