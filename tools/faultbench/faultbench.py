@@ -1039,7 +1039,9 @@ def kill_sweep(n=40):
     kill_delays = []
     whole = {}
     try:
-        poller = Poller(rng)
+        # A generator of its own: the poller's draws come on its own thread,
+        # and must not move the kill moments drawn here.
+        poller = Poller(random.Random(rng.random()))
         for k, kind in enumerate(plan + ["final"]):
             # The clock of this start.
             fake = None
