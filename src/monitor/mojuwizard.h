@@ -442,6 +442,10 @@ private:
     void openRecordLog();
     void closeRecordLog();
     void readRecordDate();
+    // Tells the operator once when records start to wait in memory (no
+    // file can take them): a restart, or more of them than the log holds,
+    // loses them.
+    void tellRecordsHeld();
     void makeFolders();
     void startSavingImages();
     // Tells the operator which cameras found a template or ignore-mask file

@@ -63,6 +63,17 @@ void MoJuWizard::readRecordDate()
 void MoJuWizard::SlotCheckDate()
 {
     recordLog->rotate(today());
+    tellRecordsHeld();
+}
+
+void MoJuWizard::tellRecordsHeld()
+{
+    if (!recordLog || !recordLog->takeHoldBegun() || !gpWarnBox)
+        return;
+    gpWarnBox->setText(
+        tr("操作记录暂时无法保存，先存在内存中。\n请腾出磁盘空间：重启或超过%1条后，\n未保存的记录将丢失。")
+            .arg(RecordLog::kMaxHeldRows));
+    gpWarnBox->show();
 }
 
 void MoJuWizard::InsertRecord(QString remark, QString type)
@@ -89,6 +100,7 @@ void MoJuWizard::InsertRecord(QString remark, QString type)
     if (ZORB_NETMN* net = ZORB_NETMN::getInstance(); net->viewWatch)
         net->viewWatch->sndRecordOperate(peer);
     recordLog->insert(row);
+    tellRecordsHeld();
 }
 
 bool MoJuWizard::CheckRoot()

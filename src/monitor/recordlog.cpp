@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <cstdio>
+#include <utility>
 
 #include "core/dbrecovery.h"
 #include "core/miscfunc.h"
@@ -88,6 +89,9 @@ bool RecordLog::isOpen() const
 
 bool RecordLog::insert(const Row& row)
 {
+    // At the cap the held rows go in first when they can, making room.
+    if (mHeld.size() >= kMaxHeldRows)
+        storeHeld();
     if (mHeld.size() >= kMaxHeldRows) {
         if (mLost++ == 0)
             qWarning("operation log: %d records wait to be stored already; further ones are lost until they are, "
@@ -102,6 +106,11 @@ bool RecordLog::insert(const Row& row)
 bool RecordLog::flush()
 {
     return storeHeld();
+}
+
+bool RecordLog::takeHoldBegun()
+{
+    return std::exchange(mHoldBegun, false);
 }
 
 bool RecordLog::clear()
@@ -145,33 +154,32 @@ bool RecordLog::storeHeld()
     QString why;
     while (!mHeld.isEmpty()) {
         const QString day = mHeld.first().day;
+        const bool ownDay = day == mDate || !isValidDate(day);
+        // Rows of the log's own day go in only while "time.txt" names it.
+        if (ownDay && !settle()) {
+            why = mDateOwed ? QStringLiteral("%1 does not name %2 yet").arg(kDateFile, mDate)
+                            : QStringLiteral("%1 missing").arg(kFile);
+            break;
+        }
+        if (ownDay && !open()) {
+            why = DbRecovery::problem(kFile);
+            break;
+        }
         QList<Row> rows;
         for (const HeldRow& held : qAsConst(mHeld)) {
             if (held.day != day)
                 break;
             rows.append(held.row);
         }
-        bool stored = false;
-        if (day == mDate || !isValidDate(day)) {
-            // Rows of the log's own day go in only while "time.txt" names it.
-            if (!settle())
-                why = mDateOwed ? QStringLiteral("%1 does not name %2 yet").arg(kDateFile, mDate)
-                                : QStringLiteral("%1 missing").arg(kFile);
-            else if (!open())
-                why = DbRecovery::problem(kFile);
-            else
-                stored = storeRows(mDb, rows, &why);
-        } else {
-            // Held while their day moved to its day file: they follow it there.
-            stored = storeInDayFile(day, rows, &why);
-        }
-        if (!stored)
+        // Held while their day moved to its day file: they follow it there.
+        if (!(ownDay ? storeRows(mDb, rows, &why) : storeInDayFile(day, rows, &why)))
             break;
         mHeld.erase(mHeld.begin(), mHeld.begin() + rows.size());
     }
     if (!mHeld.isEmpty()) {
         if (!mToldHeld) {
             mToldHeld = true;
+            mHoldBegun = true;
             qWarning("operation log: records wait in memory until they can be stored (%s): %s", qPrintable(why),
                      qPrintable(mHeld.constLast().row.remarks));
         }
@@ -405,7 +413,8 @@ bool RecordLog::rotate(const QString& today)
     }
     qInfo("operation log of %s kept as %s", qPrintable(mDate), qPrintable(dayFile));
     mDate = today;
-    writeDate(today);
+    if (writeDate(today))
+        passMoveSeam(MoveStep::DateWritten);
     tellDate();
     // RECORD.db (emptied by a merge, else moved) gives way to the new file,
     // and a journal of the old one must not roll into it.

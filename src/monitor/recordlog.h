@@ -63,6 +63,9 @@ public:
     // Stores the held rows; true when none is left.
     bool flush();
     int heldRows() const { return mHeld.size(); }
+    // True once at the start of each stretch in which rows wait in memory,
+    // for the caller to tell the user.
+    bool takeHoldBegun();
     // Deletes every row of the current day, held ones too. False when the
     // file could not be emptied.
     bool clear();
@@ -103,8 +106,9 @@ public:
     // Test seam: runs at each step of the daily move (unset: nothing).
     enum class MoveStep
     {
-        DayKept,     // the ended day's rows are in its day file
-        NextFileMade // the new day's file is made from the template
+        DayKept,      // the ended day's rows are in its day file
+        NextFileMade, // the new day's file is made from the template
+        DateWritten   // "time.txt" names the new day; the new file is not in place yet
     };
     static void setMoveSeam(std::function<void(MoveStep)> seam);
 
@@ -135,5 +139,6 @@ private:
     bool mToldHeld = false;
     bool mToldFile = false;
     bool mToldMove = false;
-    int mLost = 0; // rows lost beyond kMaxHeldRows since the last told
+    bool mHoldBegun = false; // a stretch of held rows began and is not told yet
+    int mLost = 0;           // rows lost beyond kMaxHeldRows since the last told
 };

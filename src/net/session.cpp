@@ -193,11 +193,16 @@ void Session::checkTimeBounds()
             lastActivityMs_ = Clock::nowMs();
         }
         streamUnsent_ = unsent;
-        if (now - streamMovedMs_ >= kFileSendMs)
+        if (now - streamMovedMs_ >= kFileStallMs)
             closeConnection("file send stalled: the peer took nothing");
     } else if (now - streamingSinceMs_ >= kFileSendMs) {
         closeConnection("file send ran out of time");
     }
+}
+
+bool Session::streamsOwnedFile() const
+{
+    return !closed_ && streaming_ && streaming_->formdata.ownedFile;
 }
 
 qint64 Session::unsentBytes() const

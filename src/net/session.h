@@ -92,6 +92,9 @@ public:
     // Requests handed on and not yet done. On the session's thread.
     int heldRequests() const { return heldRequests_; }
     bool readingPaused() const { return readingPaused_; }
+    // A body written beside for its message is going out (its own stall
+    // bound holds it, not the idle limit). On the session's thread.
+    bool streamsOwnedFile() const;
     QString peerText() const;
 
     // A request of this connection waits for its owner; releaseRequest when
@@ -108,15 +111,20 @@ public:
     // connection is closed, since the rest of the announced body will not
     // come. A body written beside for its message (CTask_FormData::ownedFile,
     // such as a long record answer) goes on while the peer takes it: only
-    // kFileSendMs without a byte taken closes. A byte counts as taken when
+    // kFileStallMs without a byte taken closes, and the reactor's idle limit
+    // leaves it to that bound (streamsOwnedFile). A byte counts as taken when
     // the socket reports bytes out, or when what waits in the socket and the
     // system's send queue shrank since the last check (a slow reader frees
-    // too little for the socket to report). After a refused body (413) what
-    // the peer still sends is read and dropped for kDrainMs and
+    // too little for the socket to report). The peer's system frees its
+    // receive buffer, and so lets ours send on, only a whole received chunk
+    // at a time (up to 64 KiB), about a minute of a reader taking 1 KiB a
+    // second: kFileStallMs is longer than that. After a refused body (413)
+    // what the peer still sends is read and dropped for kDrainMs and
     // kMaxDrainBytes at most, then the connection is cut. Durations on the
     // monotonic clock (Clock::monotonicMs), which a set system clock does not
     // move. Called by the reactor every second.
     static constexpr qint64 kFileSendMs = 30000;
+    static constexpr qint64 kFileStallMs = 120000;
     static constexpr qint64 kDrainMs = 5000;
     static constexpr qint64 kMaxDrainBytes = 1024 * 1024;
     void checkTimeBounds();

@@ -299,7 +299,7 @@ void TcpReactor::checkSessions()
         if (!s)
             continue;
         s->checkTimeBounds();
-        if (limit > 0 && s->heldRequests() == 0 && now - s->lastActivityMs() >= limit)
+        if (limit > 0 && s->heldRequests() == 0 && !s->streamsOwnedFile() && now - s->lastActivityMs() >= limit)
             s->closeForBound("idle: no complete message and no output moving");
         else if (s->readingPaused())
             s->updateReading();

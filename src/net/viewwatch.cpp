@@ -347,9 +347,10 @@ QJsonObject ViewWatch2XELTO::detectOnceBody(const QMap<QString, param_roi>& cach
             allOk = false;
         const QString key = QStringLiteral("%1;%2").arg(p.camera).arg(p.detect);
         QJsonArray& rois = groups[key];
-        // A camera not examined is listed without regions; the result says it failed.
-        if (isCameraNotExamined(p))
-            continue;
+        // A camera not examined is listed by its own record: region -1,
+        // failed, every value -1. The message carries no verdict of a
+        // camera but its regions' "is_alarm", so a camera listed without
+        // any would read as passed.
         QJsonObject roi;
         roi.insert(QStringLiteral("roi_id"), p.roi);
         roi.insert(QStringLiteral("algorithm_type"), p.funcType);

@@ -70,8 +70,8 @@ public:
     QJsonArray videoMemoryInfo() const;
 
     // The body of "detectonceinfo" for a copy of the region cache; a camera
-    // not examined (cameraNotExamined) is a group without regions and makes
-    // the result false.
+    // not examined (cameraNotExamined) is a group holding that record alone
+    // (region -1, values -1, "is_alarm" 0) and makes the result false.
     static QJsonObject detectOnceBody(const QMap<QString, param_roi>& cache, int cycleTime,
                                       const CVariant<int>* duration);
     static QString deviceStateText(int alarmState, int runState);

@@ -24,7 +24,10 @@
 #include "recordwriterhold.h"
 #include "testdb.h"
 #include "waits.h"
+#include "widgets/warnbox.h"
 #include "windowfixture.h"
+
+Q_DECLARE_METATYPE(RecordLog::MoveStep)
 
 namespace {
 
@@ -166,6 +169,7 @@ private slots:
     void windowRecordsAfterMidnightCheckGoToTheNewDay();
     void windowClearsAndFlushes();
     void missingLogIsRestoredThroughTheRecordedCommands();
+    void heldRecordsMakeRoomAtTheirCap();
     void missingLogNotRestoredRestartsNothing_data();
     void missingLogNotRestoredRestartsNothing();
     void fullDiskAtTheMoveLosesNoRecord();
@@ -405,6 +409,34 @@ void TestOperationLog::missingLogIsRestoredThroughTheRecordedCommands()
     QCOMPARE(remarksOf(RecordLog::kFile), QStringList{QStringLiteral("程序启动，相机数0")});
 }
 
+// Records wait in memory while no file can take them, up to their cap;
+// beyond it a record is lost, and that is logged. Once a file can take them,
+// the next record goes in after all of them, not lost at the cap.
+void TestOperationLog::heldRecordsMakeRoomAtTheirCap()
+{
+    QVERIFY(writeText(RecordLog::kDateFile, kDay.toUtf8()));
+    const QByteArray templ = fileBytes(RecordLog::kTemplate);
+    QVERIFY(QFile::remove(RecordLog::kFile));
+    QVERIFY(QFile::remove(RecordLog::kTemplate)); // nothing to make RECORD.db from
+    RecordLog log;
+    log.loadDate(kDay);
+    QStringList held;
+    for (int i = 0; i < RecordLog::kMaxHeldRows; ++i) {
+        held << QString::number(i);
+        log.insert(row(held.last()));
+    }
+    QCOMPARE(log.heldRows(), RecordLog::kMaxHeldRows);
+    LogWatch watch;
+    QVERIFY(!log.insert(row(QStringLiteral("beyond the cap"))));
+    QCOMPARE(watch.count(QStringLiteral("further ones are lost")), 1);
+
+    QVERIFY(writeText(RecordLog::kTemplate, templ)); // RECORD.db can be made again
+    QVERIFY(log.insert(row(QStringLiteral("next"))));
+    QCOMPARE(log.heldRows(), 0);
+    log.close();
+    QCOMPARE(remarksOf(RecordLog::kFile), held + QStringList{QStringLiteral("next")});
+}
+
 // A missing RECORD.db whose template cannot be copied (a full disk, no
 // template) restarts nothing: the start goes on, the operator is told which
 // file and why, and the log makes the file at its next check once it can,
@@ -474,6 +506,9 @@ void TestOperationLog::fullDiskAtTheMoveLosesNoRecord()
         f->win->SlotCheckDate();
         Clock::advance(10 * 1000);
         f->win->InsertRecord(QStringLiteral("while full"), QStringLiteral("run"));
+        // The operator is told that records wait.
+        QVERIFY(gpWarnBox->isVisible());
+        QVERIFY2(gpWarnBox->text().startsWith(QStringLiteral("操作记录暂时无法保存")), qPrintable(gpWarnBox->text()));
     }
     Clock::advance(25 * 1000); // 00:01:15, room again
     f->win->InsertRecord(QStringLiteral("API: 清除计数"), QStringLiteral("API"));
@@ -529,20 +564,24 @@ void TestOperationLog::unwrittenDateFileNeverMisfilesADay()
     QCOMPARE(fileText(RecordLog::kDateFile), kDay);
 }
 
-// The program is killed right after the ended day went to its day file:
-// the next start keeps every row once and finds the new day's file. When
-// the clock was set back to a day kept already, the move adds the live rows
-// to its day file.
+// The program is killed at each step of the daily move: the next start
+// keeps every row once and finds the new day's file. When the clock was set
+// back to a day kept already, the move adds the live rows to its day file.
 void TestOperationLog::killedMoveKeepsEveryRowOnce_data()
 {
     QTest::addColumn<int>("keptRows"); // in the day file before the move; -1: no day file
-    QTest::newRow("added to the day file there") << 4;
-    QTest::newRow("moved") << -1;
+    QTest::addColumn<RecordLog::MoveStep>("step");
+    QTest::newRow("new file made") << -1 << RecordLog::MoveStep::NextFileMade;
+    QTest::newRow("moved") << -1 << RecordLog::MoveStep::DayKept;
+    QTest::newRow("moved, date written") << -1 << RecordLog::MoveStep::DateWritten;
+    QTest::newRow("added to the day file there") << 4 << RecordLog::MoveStep::DayKept;
+    QTest::newRow("added, date written") << 4 << RecordLog::MoveStep::DateWritten;
 }
 
 void TestOperationLog::killedMoveKeepsEveryRowOnce()
 {
     QFETCH(int, keptRows);
+    QFETCH(RecordLog::MoveStep, step);
     const QString dayFile = RecordLog::kDayDir + QStringLiteral("/") + kDay + QStringLiteral(".db");
     QDir().mkpath(RecordLog::kDayDir);
     QStringList kept;
@@ -560,9 +599,9 @@ void TestOperationLog::killedMoveKeepsEveryRowOnce()
             QVERIFY(log.insert(row(live.last())));
         }
     }
-    const ChildEnd end = runInChild([] {
-        RecordLog::setMoveSeam([](RecordLog::MoveStep step) {
-            if (step == RecordLog::MoveStep::DayKept)
+    const ChildEnd end = runInChild([step] {
+        RecordLog::setMoveSeam([step](RecordLog::MoveStep at) {
+            if (at == step)
                 killHere();
         });
         RecordLog log;
@@ -570,7 +609,10 @@ void TestOperationLog::killedMoveKeepsEveryRowOnce()
         log.rotate(kNextDay);
     });
     QCOMPARE(end, ChildEnd::Killed);
-    QCOMPARE(remarksOf(dayFile), kept + live);
+    if (step == RecordLog::MoveStep::NextFileMade)
+        QCOMPARE(remarksOf(RecordLog::kFile), live);
+    else
+        QCOMPARE(remarksOf(dayFile), kept + live);
 
     // The next start, as the main window makes it: nothing of the cut move
     // is left beside.
@@ -584,6 +626,7 @@ void TestOperationLog::killedMoveKeepsEveryRowOnce()
     }
     QCOMPARE(remarksOf(dayFile), kept + live);
     QCOMPARE(remarksOf(RecordLog::kFile), QStringList{QStringLiteral("next day")});
+    QCOMPARE(fileText(RecordLog::kDateFile), kNextDay);
 }
 
 // The API asks the log which day its open file holds, not the clock: right

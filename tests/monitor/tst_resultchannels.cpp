@@ -41,9 +41,30 @@ QString groupsOf(const QJsonArray& detail, bool apiForm)
     return out.join(QLatin1Char(' '));
 }
 
+// The peer link's form of the API's groups: it gives no group result, so a
+// camera not examined (a failed group without regions) is listed by its own
+// record, region -1, failed.
 QString peerForm(QString apiGroups)
 {
-    return apiGroups.remove(QStringLiteral("=ok")).remove(QStringLiteral("=ng"));
+    return apiGroups.replace(QStringLiteral(":=ng"), QStringLiteral(":-1-"))
+        .remove(QStringLiteral("=ok"))
+        .remove(QStringLiteral("=ng"));
+}
+
+// The cameras a channel lists as failed, read as a receiver can: the API's
+// groups by their result, the peer link's by a failed region.
+QList<int> failedCameras(const QJsonArray& detail, bool apiForm)
+{
+    QList<int> out;
+    for (const QJsonValue& g : detail) {
+        bool failed = apiForm && !g["detect_result"].toBool(true);
+        for (const QJsonValue& r : g[apiForm ? "rois" : "roi_detail"].toArray())
+            failed = failed || (apiForm ? !r["roi_result"].toBool(true) : r["is_alarm"].toInt(1) == 0);
+        const int camera = g[apiForm ? "camera_index" : "camera"].toInt();
+        if (failed && !out.contains(camera))
+            out << camera;
+    }
+    return out;
 }
 
 } // namespace
@@ -149,6 +170,11 @@ void TestResultChannels::lostCameraIsFailedInEveryChannel_data()
     QTest::newRow("lost in the delay") << "sysFun=0 isUse0=0 trigInDelay[1]=30"
                                        << "i1 o1 L1 a2"
                                        << "0/1:0+=ok 1/1:=ng" << false;
+    // Beside a camera that failed, the cycle's result alone cannot tell
+    // that the lost one failed too.
+    QTest::newRow("lost in the delay beside a failed camera") << "sysFun=0 isUse0=0 trigInDelay[1]=30"
+                                                              << "ng1 i1 o1 L1 a2"
+                                                              << "0/1:0-=ng 1/1:=ng" << false;
     QTest::newRow("two-colour, lost in the delay") << "sysFun=1 isLeftR=2 isUse0=0 trigInDelay[1]=30"
                                                    << "i1 i5 o1 L1 a2"
                                                    << "0/1:0+=ok 1/1:=ng" << false;
@@ -202,6 +228,16 @@ void TestResultChannels::lostCameraIsFailedInEveryChannel()
     QCOMPARE(pushed.value("detect_result").toBool(!result), result);
     QCOMPARE(groupsOf(peer.value("detect_detail").toArray(), false), peerForm(groups));
     QCOMPARE(peer.value("result").toBool(!result), result);
+    const QList<int> failed = failedCameras(api.value("detail").toArray(), true);
+    QCOMPARE(failedCameras(pushed.value("detail").toArray(), true), failed);
+    QCOMPARE(failedCameras(peer.value("detect_detail").toArray(), false), failed);
+    // The lost camera's record holds no value that could pass for a measurement.
+    for (const QJsonValue& g : peer.value("detect_detail").toArray())
+        for (const QJsonValue& r : g["roi_detail"].toArray())
+            if (r["roi_id"].toInt() < 0)
+                for (const char* key :
+                     {"algorithm_type", "algorithm_result", "algorithm_sensitivity", "algorithm_areaMin"})
+                    QCOMPARE(r[key], QJsonValue(-1));
 }
 
 // Camera 0's last region reaches past the picture; camera 1's first region

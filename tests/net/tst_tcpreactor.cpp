@@ -1369,7 +1369,7 @@ void TestTcpReactor::ownedFileStreamsWhileTaken()
         letTimePass(1000);
         advanced += 1000;
     }
-    QVERIFY2(advanced > 2 * Session::kFileSendMs, qPrintable(QString::number(advanced)));
+    QVERIFY2(advanced > 2 * Session::kFileStallMs, qPrintable(QString::number(advanced)));
     const QList<QByteArray> file = p.read(1, true, 10000);
     QCOMPARE(file.size(), 1);
     QVERIFY(bodyOf(file.first()) == data);
@@ -1382,16 +1382,19 @@ void TestTcpReactor::ownedFileStreamsWhileTaken()
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(path + QStringLiteral(".h")), kWaitMs);
 }
 
-// A peer that reads its answer steadily but slowly (1 KiB a second of the
-// clock seam, far too little to make its socket writable again) takes
-// bytes within every stall time: its connection stays however long that is.
+// A peer that reads its answer steadily but slowly: 1 KiB in each second of
+// the clock seam, and a check of the reactor in each second. Its system lets
+// ours send on only once it has read a whole received chunk (up to 64 KiB),
+// so for a minute at a time nothing shows that it takes bytes: neither the
+// stall bound nor the idle limit closes it.
 void TestTcpReactor::steadySlowReaderKeepsItsFile()
 {
     const QByteArray data = markedBlocks(8 * 1024 * 1024);
     const QString path = inst_->path(QStringLiteral("slow.bin"));
     QVERIFY(TestInstall::writeFile(path, data));
     Clock::setFrozen(true);
-    ZORBC::TcpServReactor::setIdleLimitMs(kIdleMs); // output moving is no idle connection either
+    Clock::setScale(0.01); // the reactor checks every 10 ms
+    ZORBC::TcpServReactor::setIdleLimitMs(kIdleMs);
     LogWatch log;
     EchoService service;
     service.filePath = path;
@@ -1403,19 +1406,23 @@ void TestTcpReactor::steadySlowReaderKeepsItsFile()
     p.s.setReadBufferSize(1024);
     p.send(request("/demo/ownedfile", "p"));
     QTRY_VERIFY_WITH_TIMEOUT(p.s.bytesAvailable() > 0, kWaitMs);
-    // A few of the reactor's checks (one a second) go by.
-    qint64 advanced = 0;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 4000 && p.s.state() == QAbstractSocket::ConnectedState) {
-        p.s.waitForReadyRead(30);
-        p.buf += p.s.read(1024);
+    const auto connected = [&p]() { return p.s.state() == QAbstractSocket::ConnectedState; };
+    // Longer than the stall bound, with chunks taken all along.
+    for (qint64 second = 0; second < Session::kFileStallMs / 1000 + 30 && connected(); ++second) {
+        QElapsedTimer t;
+        t.start();
+        for (qint64 took = 0; took < 1024 && connected() && t.elapsed() < kWaitMs;) {
+            if (p.s.bytesAvailable() == 0)
+                p.s.waitForReadyRead(50);
+            const QByteArray got = p.s.read(1024 - took);
+            took += got.size();
+            p.buf += got;
+        }
         letTimePass(1000);
-        advanced += 1000;
+        pump(20); // a check or two of the reactor
     }
-    QVERIFY2(advanced > 2 * Session::kFileSendMs, qPrintable(QString::number(advanced)));
     QCOMPARE(log.count(QStringLiteral("closed:")), 0);
-    QCOMPARE(p.s.state(), QAbstractSocket::ConnectedState);
+    QVERIFY(connected());
     QVERIFY(p.buf.size() < data.size());
 }
 

@@ -325,6 +325,14 @@ Check the connections and restart:</translation>
 it is handled as lost and judged NG.
 Connect the original camera again, or restart and teach the camera again.</translation>
     </message>
+    <message>
+        <source>操作记录暂时无法保存，先存在内存中。
+请腾出磁盘空间：重启或超过%1条后，
+未保存的记录将丢失。</source>
+        <translation>The operation log cannot be stored now; its records wait in memory.
+Free disk space: at a restart, or beyond %1 records,
+the records not stored are lost.</translation>
+    </message>
 </context>
 <context>
     <name>StatisticsWidget</name>
