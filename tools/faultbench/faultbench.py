@@ -380,6 +380,15 @@ class Monitor:
 
     def keep_log(self):
         self.screen.stop()
+        if self.fake_at is not None:
+            # libfaketime shares its clock with the children through a
+            # segment and a semaphore named by the pid; it removes them at a
+            # normal exit only, and the bench kills.
+            for name in (f"faketime_shm_{self.pid}", f"sem.faketime_sem_{self.pid}"):
+                try:
+                    os.unlink(os.path.join("/dev/shm", name))
+                except OSError:
+                    pass
         if self.out.closed:
             return
         self.out.close()
