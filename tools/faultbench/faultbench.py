@@ -277,6 +277,22 @@ class PanelScreen:
         self.log.close()
 
 
+def fontconfig_of_its_own():
+    """a fontconfig setup whose cache lies in the bench's folder. Under a
+    clock faked into the past the system's font caches look newer than their
+    time and fontconfig writes them again, as root into /var/cache/fontconfig,
+    under every program reading them meanwhile (a screen test beside the
+    bench was given another, wider font)"""
+    conf = os.path.join(WORK, "fontconfig", "fonts.conf")
+    if not os.path.exists(conf):
+        os.makedirs(os.path.join(WORK, "fontconfig", "cache"), exist_ok=True)
+        with open(conf, "w") as f:
+            f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n<fontconfig>\n'
+                    f'  <cachedir>{os.path.join(WORK, "fontconfig", "cache")}</cachedir>\n'
+                    '  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>\n</fontconfig>\n')
+    return conf
+
+
 class Monitor:
     """one launch of the monitor in the installation; faked clock when
     fake_at (a datetime) is given. kill_at=(path, n) preloads libmm_killat,
@@ -301,6 +317,7 @@ class Monitor:
             # needs a third of one.
             env["FAKETIME_FORCE_MONOTONIC_FIX"] = "0"
             env["ASAN_OPTIONS"] = env["ASAN_OPTIONS"] + ":verify_asan_link_order=0"
+            env["FONTCONFIG_FILE"] = fontconfig_of_its_own()
         os.makedirs(os.path.join(WORK, "logs"), exist_ok=True)
         self.screen = PanelScreen(os.path.join(WORK, "logs", f"{tag}.xvfb"))
         env.update(DISPLAY=self.screen.display, QT_QPA_PLATFORM="xcb")
