@@ -37,13 +37,18 @@
 #   confirmed with the Enter key). Without libfaketime the day changes are
 #   left out (said so). At the end a planned stop (SIGTERM) must end the
 #   monitor with status 0 (in a sanitized build: no leak).
-# channel_agreement [N] (default 60): N cycles of 4 s driven by the bench,
-#   each camera's picture chosen per cycle (empty mould: OK, a part left in
-#   it: NG) and a camera lost and back at several moments of the cycle
-#   (before the mould opens, during the detection delay, at the judgement,
-#   after it). For every cycle the verdict of the board (the output words:
-#   alarm or close permit), the operation log, get_last_detectinfo, the
-#   post_detected_info push to a subscriber of the bench and the peer
+# channel_agreement [N] (default 60): N cycles driven by the bench (the
+#   clock faked to 10:00 where libfaketime is there), each camera's picture
+#   chosen per cycle (empty mould: OK, a part left in it: NG) and a camera
+#   lost for 1.5 s at several moments of the cycle (before the mould opens,
+#   during the detection delay, at the judgement, after it). A cycle is read
+#   once the board has its verdict and is at rest again and the cycle's
+#   record is in (at least 3 s, at most 30 s after the mould opens, however
+#   loaded the machine), and the next begins once a lost camera is back.
+#   For every cycle the verdict of the board (the output words: alarm or
+#   close permit), the operation log (its alarm rows from a second before
+#   the record's start to a second after its finish), get_last_detectinfo,
+#   the post_detected_info push to a subscriber of the bench and the peer
 #   relay's detectonceinfo agree, every channel lists every camera of the
 #   detection, and a camera that was not examined is listed as failed in
 #   each. Cycles without a loss also agree with the pictures shown. The
@@ -272,6 +277,22 @@ class PanelScreen:
         self.log.close()
 
 
+def fontconfig_of_its_own():
+    """a fontconfig setup whose cache lies in the bench's folder. Under a
+    clock faked into the past the system's font caches look newer than their
+    time and fontconfig writes them again, as root into /var/cache/fontconfig,
+    under every program reading them meanwhile (a screen test beside the
+    bench was given another, wider font)"""
+    conf = os.path.join(WORK, "fontconfig", "fonts.conf")
+    if not os.path.exists(conf):
+        os.makedirs(os.path.join(WORK, "fontconfig", "cache"), exist_ok=True)
+        with open(conf, "w") as f:
+            f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n<fontconfig>\n'
+                    f'  <cachedir>{os.path.join(WORK, "fontconfig", "cache")}</cachedir>\n'
+                    '  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>\n</fontconfig>\n')
+    return conf
+
+
 class Monitor:
     """one launch of the monitor in the installation; faked clock when
     fake_at (a datetime) is given. kill_at=(path, n) preloads libmm_killat,
@@ -290,7 +311,13 @@ class Monitor:
             env["LD_PRELOAD"] = (FAKETIME_LIB + " " + env.get("LD_PRELOAD", "")).strip()
             env["FAKETIME"] = "@" + fake_at.strftime("%Y-%m-%d %H:%M:%S")
             env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
+            # Its fix for waits on the monotonic clock, on by default with
+            # this C library, ends Qt's timed waits at once under a clock set
+            # ahead: the waiting threads spun, five cores for a monitor that
+            # needs a third of one.
+            env["FAKETIME_FORCE_MONOTONIC_FIX"] = "0"
             env["ASAN_OPTIONS"] = env["ASAN_OPTIONS"] + ":verify_asan_link_order=0"
+            env["FONTCONFIG_FILE"] = fontconfig_of_its_own()
         os.makedirs(os.path.join(WORK, "logs"), exist_ok=True)
         self.screen = PanelScreen(os.path.join(WORK, "logs", f"{tag}.xvfb"))
         env.update(DISPLAY=self.screen.display, QT_QPA_PLATFORM="xcb")
@@ -370,6 +397,15 @@ class Monitor:
 
     def keep_log(self):
         self.screen.stop()
+        if self.fake_at is not None:
+            # libfaketime shares its clock with the children through a
+            # segment and a semaphore named by the pid; it removes them at a
+            # normal exit only, and the bench kills.
+            for name in (f"faketime_shm_{self.pid}", f"sem.faketime_sem_{self.pid}"):
+                try:
+                    os.unlink(os.path.join("/dev/shm", name))
+                except OSError:
+                    pass
         if self.out.closed:
             return
         self.out.close()
@@ -1034,7 +1070,9 @@ def kill_sweep(n=40):
     kill_delays = []
     whole = {}
     try:
-        poller = Poller(rng)
+        # A generator of its own: the poller's draws come on its own thread,
+        # and must not move the kill moments drawn here.
+        poller = Poller(random.Random(rng.random()))
         for k, kind in enumerate(plan + ["final"]):
             # The clock of this start.
             fake = None
@@ -1352,7 +1390,12 @@ def after_kill_checks(row, inst, scratch, k, kind, figures, reported, book):
 
 # ---------------------------------------------------------------- channel_agreement
 
-CYCLE_S = 4.0
+# A cycle's tail: at least this long after the mould opens (the camera
+# lost at a moment of it is back by then), and at most SETTLE_S for the
+# verdict, the cycle's record and the board at rest again (a loaded machine,
+# a camera that was lost at the opening and is waited for).
+CYCLE_TAIL_S = 3.0
+SETTLE_S = 30.0
 
 
 def alarm_row_cameras(text):
@@ -1372,6 +1415,29 @@ def board_verdict(words):
     if any(not w & 1 for w in words):
         return "OK"
     return None
+
+
+def settle(board, before, t0):
+    """the output words of the cycle that began at t0 and its record in
+    get_last_detectinfo (None when the record is still `before`'s) once the
+    board has given its verdict and is at rest again (no alarm) and the
+    record is the cycle's own; what there is SETTLE_S after t0"""
+    while True:
+        words = [int(w) for w in board.cmd("cmd1").split()[1:]]
+        status, doc = api("get_last_detectinfo")
+        record = doc.get("result") if status == 200 and isinstance(doc.get("result"), dict) else {}
+        new = record.get("uuid") not in (None, before)
+        if (new and board_verdict(words) and not words[-1] & 4) or time.time() - t0 >= SETTLE_S:
+            return words, (record if new else None)
+        time.sleep(0.1)
+
+
+def camera_events(mon, serial):
+    """how often the monitor's log says the folder camera was lost and was
+    reconnected"""
+    text = mon.log_text()
+    return (len(re.findall(f"foldercam: camera {serial} lost", text)),
+            len(re.findall(f"foldercam: camera {serial} reconnected", text)))
 
 
 def listed(detail, camera_key, failed_of):
@@ -1419,7 +1485,13 @@ def channel_agreement(n=60):
     sub = Subscriber()
     mon = None
     try:
-        mon = Monitor(inst, "channel_agreement")
+        # A clock far from midnight and the morning hour, whatever the time
+        # of the run, where libfaketime is there.
+        fake = None
+        if os.path.exists(FAKETIME_LIB):
+            fake = datetime.datetime.combine(datetime.date.today() + datetime.timedelta(days=2),
+                                             datetime.time(10, 0))
+        mon = Monitor(inst, "channel_agreement", fake)
         if not mon.wait_up():
             raise Skip(f"the monitor did not start: {mon.ended_how()}, {mon.warnings()}")
         status, doc = api("subscriber_baseinfo", {"subscriber": [
@@ -1443,7 +1515,6 @@ def channel_agreement(n=60):
             time.sleep(1.5)
             board.cmd("reset")
             before = api("get_last_detectinfo")[1].get("result", {}).get("uuid")
-            t0 = time.time()
             timers = []
             if loss:
                 c, at = loss
@@ -1454,28 +1525,44 @@ def channel_agreement(n=60):
                 def back(c=c):
                     if os.path.exists(lost_file(c)):
                         os.remove(lost_file(c))
-                timers = [threading.Timer(max(0.0, at), lose), threading.Timer(max(0.0, at) + 1.5, back)]
                 if at < 0:
+                    # Lost before the mould opens, back 1.5 s later.
                     lose()
+                    time.sleep(-at)
                     timers = [threading.Timer(1.5 + at, back)]
-                for t in timers:
-                    t.start()
+                else:
+                    timers = [threading.Timer(at, lose), threading.Timer(at + 1.5, back)]
+            t0 = time.time()
+            for t in timers:
+                t.start()
             board.cmd("set 0")
             time.sleep(1.0)
             board.cmd("clear 0")
-            time.sleep(2.0)
             for t in timers:
                 t.join()
-            words = [int(w) for w in board.cmd("cmd1").split()[1:]]
-            status, doc = api("get_last_detectinfo")
-            record = doc.get("result", {}) if status == 200 else {}
-            cycles.append({"i": i, "t0": t0, "shown": shown, "loss": loss, "words": words,
-                           "record": record if record.get("uuid") != before else None,
-                           "status": status})
-            # A lost camera is given time to come back before the next cycle.
+            time.sleep(max(0.0, t0 + CYCLE_TAIL_S - time.time()))
+            words, record = settle(board, before, t0)
+            cycles.append({"i": i, "shown": shown, "loss": loss, "words": words, "record": record})
             if loss:
-                time.sleep(3.0)
-        time.sleep(2.0)  # the last push
+                # The lost camera back before the next cycle (a loss it did
+                # not notice has nothing to wait for).
+                serial = f"FB2025000{loss[0] + 1}"
+                deadline = time.time() + SETTLE_S
+                while time.time() < deadline and mon.alive():
+                    lost, found = camera_events(mon, serial)
+                    if found >= lost:
+                        break
+                    time.sleep(0.2)
+                time.sleep(1.0)
+        # The pushes and the peer link's reports of the last cycles.
+        wanted = {cy["record"].get("uuid") for cy in cycles if cy["record"]}
+        deadline = time.time() + SETTLE_S
+        while time.time() < deadline:
+            pushed = {p[2] for p in list(sub.pushes) if p[1].startswith("/v18/http/post_detected_info")}
+            reported = {m[2] for m in list(relay.messages) if m[1] == "/inline/bymain/detectonceinfo"}
+            if wanted <= pushed and wanted <= reported:
+                break
+            time.sleep(0.2)
         judge_channels(row, inst, cycles, sub, relay)
     finally:
         for c in range(2):
@@ -1494,33 +1581,47 @@ def channel_agreement(n=60):
     return row
 
 
+def stamp_seconds(stamp):
+    """the seconds of a result's "yyyy-MM-dd hh:mm:ss.zzz" on the monitor's
+    clock, None when unreadable"""
+    try:
+        return datetime.datetime.strptime(stamp, "%Y-%m-%d %H:%M:%S.%f").replace(microsecond=0)
+    except (TypeError, ValueError):
+        return None
+
+
 def judge_channels(row, inst, cycles, sub, relay):
-    rows = []
-    db = read_only(inst.p("RECORD.db"))
-    for t, remarks in db.execute("select recordtime, remarks from RECORD"):
-        rows.append((t, remarks))
-    db.close()
+    # Every row of the operation log (a day the monitor put away included).
+    rows = [(r[1], r[3]) for day in record_rows(inst).values() for r in day]
     pushes = {p[2]: p[3] for p in sub.pushes if p[1].startswith("/v18/http/post_detected_info")}
     peer = {m[2]: m[3] for m in relay.messages if m[1] == "/inline/bymain/detectonceinfo"}
     agreed = judged = with_loss = not_run = 0
     for cy in cycles:
-        i, t0, rec = cy["i"], cy["t0"], cy["record"]
+        i, rec = cy["i"], cy["record"]
         name = f"cycle {i} ({'/'.join(cy['shown'][c] for c in range(2))}" + \
             (f", camera {cy['loss'][0] + 1} lost at {cy['loss'][1]:+.2f} s" if cy["loss"] else "") + ")"
         board = board_verdict(cy["words"])
-        # Operation-log rows of this cycle's window.
-        window = {time.strftime("%H.%M.%S", time.localtime(t0 + d)) for d in range(0, 4)}
-        alarms = [alarm_row_cameras(r) for t, r in rows if t in window]
-        alarms = [a for a in alarms if a is not None]
-        log_failed = set().union(*alarms) if alarms else set()
-        channels = {"board": board, "operation log": "NG" if alarms else "OK"}
-        failed = {"operation log": log_failed}
         if rec is None:
             not_run += 1
             if board == "OK":
                 fail(row, f"{name}: the board gave the close permit for a cycle that no channel reports "
                           f"(get_last_detectinfo kept the earlier cycle)")
             continue
+        # Operation-log rows of the cycle: from a second before its start to
+        # a second after its finish, on the monitor's clock.
+        start, finish = stamp_seconds(rec.get("starttime")), stamp_seconds(rec.get("finishtime"))
+        window = set()
+        if start and finish:
+            window = {(start + datetime.timedelta(seconds=d)).strftime("%H.%M.%S")
+                      for d in range(-1, int((finish - start).total_seconds()) + 2)}
+        else:
+            fail(row, f"{name}: get_last_detectinfo has no readable starttime and finishtime: "
+                      f"{rec.get('starttime')!r}, {rec.get('finishtime')!r}")
+        alarms = [alarm_row_cameras(r) for t, r in rows if t in window]
+        alarms = [a for a in alarms if a is not None]
+        log_failed = set().union(*alarms) if alarms else set()
+        channels = {"board": board, "operation log": "NG" if alarms else "OK"}
+        failed = {"operation log": log_failed}
         judged += 1
         with_loss += cy["loss"] is not None
         uuid = rec.get("uuid")

@@ -28,8 +28,9 @@
 # Ends 0 when every check of every row held, 1 when one failed, 2 for a
 # wrong call or a row that could not run. The installations and logs stay in
 # the /tmp/mm-faultbench-* folder it names when a check failed (unless
-# MM_FAULTBENCH_DROP is set). MM_FAULTBENCH_SEED picks another mix of
-# moments and pictures (default 83).
+# MM_FAULTBENCH_DROP is set: then, in a mount namespace, they live in a
+# tmpfs of its own that goes with it, also when the bench is killed).
+# MM_FAULTBENCH_SEED picks another mix of moments and pictures (default 83).
 set -euo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
 ROOT="$(cd "$HERE/../.." && pwd)"
@@ -63,10 +64,23 @@ fi
 ip link set lo up
 # shellcheck source=scripts/lib/started.sh
 . "$ROOT/scripts/lib/started.sh"
-trap stop_started EXIT
+finish() {
+  local tmpfs="$TMPFS"
+  [ -z "$tmpfs" ] || WORK=""
+  stop_started
+  [ -z "$tmpfs" ] || { umount "$tmpfs" && rmdir "$tmpfs"; }
+}
+trap finish EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 WORK="$(mktemp -d /tmp/mm-faultbench-XXXXXX)"
+TMPFS=""
+# What is not kept lives in a tmpfs of the bench's own mount namespace: it
+# goes with the namespace, also when the bench is killed (a test's time-out).
+if [ "$MM_FAULTBENCH_MOUNTS" = 1 ] && [ -n "${MM_FAULTBENCH_DROP:-}" ] &&
+  mount -t tmpfs faultbench "$WORK" 2>/dev/null; then
+  TMPFS="$WORK"
+fi
 # In the background, so that a TERM or INT reaches the rows (stop_started
 # ends them, and they end the monitor and the board they started).
 python3 "$HERE/faultbench.py" --build "$BUILD" --work "$WORK" "$@" &
