@@ -279,8 +279,8 @@ class PanelScreen:
 
 def fontconfig_of_its_own():
     """a fontconfig setup whose cache lies in the bench's folder. Under a
-    clock faked into the past the system's font caches look newer than their
-    time and fontconfig writes them again, as root into /var/cache/fontconfig,
+    faked clock, ahead or back, fontconfig takes the system's font caches
+    for stale and writes them again, as root into /var/cache/fontconfig,
     under every program reading them meanwhile (a screen test beside the
     bench was given another, wider font)"""
     conf = os.path.join(WORK, "fontconfig", "fonts.conf")
