@@ -67,7 +67,8 @@
 #   subscriber, cycles every 2 s for 150 s: the good subscriber's worst
 #   delay after the cycle's finish (at most the push's 3 s deadline after
 #   its 1 s publication delay), the results it got, descriptors and
-#   threads at start and end (bounded growth).
+#   threads at start and end (descriptors: at most two connection attempts
+#   per address that is gone, and none more in the second half).
 import argparse
 import ctypes
 import datetime
@@ -1698,12 +1699,15 @@ def subscribers_gone(gone=20, seconds=150):
         start = time.time()
         first = api("get_product_infos")[1].get("result", {}).get("detect_all", 0)
         peak_fds, peak_threads = fds0, threads0
+        half_fds = None  # the peak of the first half
         while time.time() - start < seconds and mon.alive():
             time.sleep(1)
             try:
                 peak_fds, peak_threads = max(peak_fds, mon.fds()), max(peak_threads, mon.threads())
             except OSError:
                 break
+            if half_fds is None and time.time() - start >= seconds / 2:
+                half_fds = peak_fds
         if not mon.alive():
             fail(row, f"the monitor {mon.ended_how()} after {time.time() - start:.0f} s: {mon.sanitizer_report()}"
                       f" {mon.warnings()}")
@@ -1730,9 +1734,13 @@ def subscribers_gone(gone=20, seconds=150):
                       f"1 s publication delay and the push's 3 s)")
         if len(delays) < cycles - 2:
             fail(row, f"the good subscriber got {len(delays)} results of {cycles} cycles")
-        if fds1 - fds0 > 32 or threads1 - threads0 > 16:
-            fail(row, f"descriptors {fds0} -> {fds1}, threads {threads0} -> {threads1}: the pushes to subscribers "
-                      f"that are gone pile up")
+        # Each address that is gone holds up to two connection attempts
+        # (two pushes under way per subscriber); beyond that, and over time,
+        # nothing may grow.
+        if (fds1 - fds0 > 2 * gone + 8 or peak_fds - (half_fds or peak_fds) > 4
+                or threads1 - threads0 > 16):
+            fail(row, f"descriptors {fds0} -> {fds1} (peak {half_fds} in the first half, {peak_fds} in all), "
+                      f"threads {threads0} -> {threads1}: the pushes to subscribers that are gone pile up")
     finally:
         if mon:
             mon.stop()
