@@ -29,10 +29,14 @@ QString rowName(int i)
     return QStringLiteral("serialNB%1").arg(i);
 }
 
-// A stored value counts as a serial number only with 8 to 256 characters.
+// A stored value names its position's camera unless it is "0" (no camera)
+// or empty, or longer than 256 characters. A shorter serial number than
+// usual counts too: the camera order and re-sampling store whatever the
+// cameras report, and a row skipped at the next start would move the
+// cameras after it onto other positions' regions and counters.
 bool readableSerial(const QString& value)
 {
-    return value.size() >= 8 && value.size() <= 256;
+    return !value.isEmpty() && value != QLatin1String("0") && value.size() <= 256;
 }
 
 } // namespace

@@ -52,8 +52,8 @@ public:
     // Start-up questions about missing or changed cameras, after the main
     // window has marked the positions whose camera did not open. With no
     // order saved, the order found is stored when every camera listed is
-    // there and every serial number can be read back (8 to 256
-    // characters); with fewer cameras than the last run set up the cameras
+    // there and every serial number can be read back (not "0", at most
+    // 256 characters); with fewer cameras than the last run set up the cameras
     // cannot be placed (orderUnknown).
     void checkCameraCount();
     // The saved order becomes the serial numbers of the camera list,

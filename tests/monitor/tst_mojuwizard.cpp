@@ -310,8 +310,13 @@ void TestMoJuWizard::construction()
     QVERIFY(date.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(date.readAll()).trimmed(), w.recordLog->date());
 
-    // The start record names the cameras.
-    QCOMPARE(WindowFixture::records(), QStringList{QStringLiteral("程序启动，相机数%1|info").arg(cameras)});
+    // This first start with every camera there stores their order; the
+    // start record names the cameras.
+    QStringList started;
+    for (int i = 0; i < cameras; ++i)
+        started << QStringLiteral("Save SN %1: C%2|info").arg(i + 1).arg(i);
+    started << QStringLiteral("程序启动，相机数%1|info").arg(cameras);
+    QCOMPARE(WindowFixture::records(), started);
 }
 
 void TestMoJuWizard::zoomAndPanOnASingleCamera()

@@ -249,9 +249,14 @@ void TestCameraManager::savedOrder_data()
                                           << QStringList{P, QStringLiteral("-") + N, Q} << false;
     QTest::newRow("new camera takes a missing camera's position")
         << QStringList{P, N, Q} << QStringList{Q, X, P} << 0 << QStringList{P, N, Q} << QStringList{P, X, Q} << false;
-    QTest::newRow("7 and 257 characters ignored")
-        << QStringList{QStringLiteral("SHORT07"), QString(257, QLatin1Char('x')), Q, QString(256, QLatin1Char('y'))}
-        << QStringList{P, Q} << 0 << QStringList{Q, QString(256, QLatin1Char('y'))} << QStringList{Q, P} << false;
+    QTest::newRow("257 characters ignored")
+        << QStringList{QString(257, QLatin1Char('x')), Q, QString(256, QLatin1Char('y'))} << QStringList{P, Q} << 0
+        << QStringList{Q, QString(256, QLatin1Char('y'))} << QStringList{Q, P} << false;
+    // A short serial number that re-sampling or the camera order stored
+    // keeps its camera on its position, and the cameras after it on theirs.
+    const QString S = QStringLiteral("CAM5");
+    QTest::newRow("a short serial number keeps its position")
+        << QStringList{P, S, Q} << QStringList{Q, S, P} << 0 << QStringList{P, S, Q} << QStringList{P, S, Q} << false;
     QTest::newRow("nothing saved") << QStringList{} << QStringList{N, P} << 0 << QStringList{} << QStringList{N, P}
                                    << false;
     QTest::newRow("nothing saved, as many as the last run")
@@ -466,11 +471,11 @@ void TestCameraManager::checkCameraCount_data()
         << QStringList{} << QStringList{B, A} << 0 << true << false << (QStringList{B, A} + zeros(6)) << QStringList{};
     QTest::newRow("nothing saved, as many as the last run")
         << QStringList{} << QStringList{A, B} << 2 << true << false << (QStringList{A, B} + zeros(6)) << QStringList{};
-    // A serial number of 7 characters would not be read back: its row would
-    // be skipped and the cameras after it moved up a position at the next start.
-    QTest::newRow("nothing saved, a serial number too short: nothing stored")
-        << QStringList{} << QStringList{A, QStringLiteral("SHORT07"), B} << 0 << true << false << zeros(8)
-        << QStringList{};
+    // A serial number of 7 characters is stored like any other and read
+    // back at its position.
+    QTest::newRow("nothing saved, a short serial number: the order found is stored")
+        << QStringList{} << QStringList{A, QStringLiteral("SHORT07"), B} << 0 << true << false
+        << (QStringList{A, QStringLiteral("SHORT07"), B} + zeros5) << QStringList{};
     QTest::newRow("nothing saved, fewer than the last run, yes")
         << QStringList{} << QStringList{A, B} << 3 << true << true << (QStringList{A, B} + zeros(6)) << reboot;
     QTest::newRow("nothing saved, fewer than the last run, no")
