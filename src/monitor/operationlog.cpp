@@ -33,7 +33,8 @@ QString today()
 // cannot be put in place restarts nothing (the restart would find the
 // same): the user is told, and the log makes the file at its next check or
 // record that can. The new day's file of a move that was cut off is put in
-// place without a word, or removed when RECORD.db is still there. Then the
+// place without a word, or removed when RECORD.db is still there; day files
+// a kill cut in a write are rolled back (RecordLog::settleDayFiles). Then the
 // connection is opened and its table upgraded; a failure to open is not
 // reported here, every write tries again.
 void MoJuWizard::openRecordLog()
@@ -47,6 +48,7 @@ void MoJuWizard::openRecordLog()
         }
         DbRecovery::restoreFromSpareAndRestart(RecordLog::kTemplate, RecordLog::kFile, {QStringLiteral("RECORD")});
     }
+    RecordLog::settleDayFiles();
     recordLog = std::make_unique<RecordLog>();
     recordLog->open();
 }

@@ -324,6 +324,31 @@ bool RecordLog::finishMove()
     return true;
 }
 
+void RecordLog::settleDayFiles()
+{
+    const QDir dir(kDayDir);
+    const QStringList journals = dir.entryList({QStringLiteral("*.db-journal")}, QDir::Files);
+    for (const QString& journal : journals) {
+        const QString file = dir.filePath(journal.chopped(int(sizeof("-journal") - 1)));
+        if (!QFileInfo::exists(file))
+            continue;
+        const QString connection = QStringLiteral("recordSettle");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(file);
+            QSqlQuery q(db);
+            if (!db.open() || !q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+                qWarning("%s: the write a stop cut off cannot be rolled back: %s", qPrintable(file),
+                         qPrintable(db.isOpen() ? q.lastError().text() : db.lastError().text()));
+            else
+                qInfo("%s: the write a stop cut off is rolled back", qPrintable(file));
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+}
+
 // The live rows go after those of the day file and leave RECORD.db in one
 // transaction over both files: whenever the power goes, each row is in one
 // of them. Both tables are upgraded first so that the columns match.

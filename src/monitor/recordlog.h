@@ -96,6 +96,11 @@ public:
     // RECORD.db's place when that is missing, and is removed when it is
     // there. True when RECORD.db is there afterwards.
     static bool finishMove();
+    // At a start: a day file whose write a kill cut off (its journal lies
+    // beside it) is opened for writing once, which rolls the cut write back.
+    // The record answers open day files read-only and cannot do that: until
+    // then they could not read the day.
+    static void settleDayFiles();
 
     // "yyyy-MM-dd" naming a real date.
     static bool isValidDate(const QString& text);

@@ -176,6 +176,7 @@ private slots:
     void unwrittenDateFileNeverMisfilesADay();
     void killedMoveKeepsEveryRowOnce_data();
     void killedMoveKeepsEveryRowOnce();
+    void dayFileCutByAKillIsReadAfterTheStart();
 
     void apiReadsEachDayWhereTheLogKeepsIt();
     void apiAnswerWrittenAcrossTheMoveReadsEachDayFromItsFile();
@@ -627,6 +628,40 @@ void TestOperationLog::killedMoveKeepsEveryRowOnce()
     QCOMPARE(remarksOf(dayFile), kept + live);
     QCOMPARE(remarksOf(RecordLog::kFile), QStringList{QStringLiteral("next day")});
     QCOMPARE(fileText(RecordLog::kDateFile), kNextDay);
+}
+
+// A kill while rows went into a kept day file (held rows, or a day the
+// clock was set back to) leaves its journal beside it; the next start rolls
+// the cut write back, so the read-only record answers read that day.
+void TestOperationLog::dayFileCutByAKillIsReadAfterTheStart()
+{
+    const QString dayBefore = QStringLiteral("2026-03-13");
+    const QString dayFile = RecordLog::kDayDir + QStringLiteral("/") + dayBefore + QStringLiteral(".db");
+    QDir().mkpath(RecordLog::kDayDir);
+    writeDayFile(dayFile, {QStringLiteral("the day before")});
+    const ChildEnd end = runInChild([dayFile] {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("cut"));
+        db.setDatabaseName(dayFile);
+        if (!db.open())
+            return;
+        QSqlQuery q(db);
+        // A small cache writes the rows into the file before the commit.
+        q.exec(QStringLiteral("PRAGMA cache_size=1"));
+        q.exec(QStringLiteral("BEGIN"));
+        for (int i = 0; i < 2000; ++i)
+            q.exec(QStringLiteral("insert into RECORD values ('02.00.00', 'x', '%1', 'info', 'a')")
+                       .arg(QString(200, QLatin1Char('r'))));
+        killHere();
+    });
+    QCOMPARE(end, ChildEnd::Killed);
+    QVERIFY(QFileInfo::exists(dayFile + QStringLiteral("-journal")));
+
+    QVERIFY(writeText(RecordLog::kDateFile, kDay.toUtf8()));
+    buildWindow();
+    const quint16 port = startApi(*f->inst);
+    QVERIFY(port != 0);
+    QCOMPARE(apiRecords(port, dayBefore), QStringList{dayBefore + QStringLiteral(" 01:02:03|the day before")});
+    QVERIFY(!QFileInfo::exists(dayFile + QStringLiteral("-journal")));
 }
 
 // The API asks the log which day its open file holds, not the clock: right
