@@ -302,6 +302,10 @@ private slots:
     void clockJumpsDuringAFileSend();
 
 private:
+    // `service` started on a port of its own, its file routes serving
+    // `data` from the installation's file `name`.
+    bool serveFile(EchoService& service, const QString& name, const QByteArray& data);
+
     TestInstall* inst_ = nullptr;
     EchoService* service_ = nullptr;
 };
@@ -320,6 +324,12 @@ void TestTcpReactor::initTestCase()
     QVERIFY(TestInstall::writeFile(service_->filePath, data));
     QVERIFY(service_->startReactor(QHostAddress::LocalHost, 0, 4));
     QVERIFY(service_->port() != 0);
+}
+
+bool TestTcpReactor::serveFile(EchoService& service, const QString& name, const QByteArray& data)
+{
+    service.filePath = inst_->path(name);
+    return TestInstall::writeFile(service.filePath, data) && service.startReactor(QHostAddress::LocalHost, 0, 4);
 }
 
 void TestTcpReactor::cleanupTestCase()
@@ -1019,13 +1029,10 @@ void TestTcpReactor::idleConnectionsCloseAndMovingOnesStay()
 {
     // More than the system's socket buffers on both ends take.
     const QByteArray data = markedBlocks(32 * 1024 * 1024);
-    const QString big = inst_->path(QStringLiteral("big-file.bin"));
-    QVERIFY(TestInstall::writeFile(big, data));
     Clock::setFrozen(true);
     LogWatch log;
     EchoService service;
-    service.filePath = big;
-    QVERIFY(service.startReactor(QHostAddress::LocalHost, 0, 4));
+    QVERIFY(serveFile(service, QStringLiteral("big-file.bin"), data));
 
     Raw silent; // connects and says nothing
     QVERIFY(silent.connectTo(service.port()));
@@ -1290,14 +1297,11 @@ void TestTcpReactor::fileSendsHoldUpNoOtherConnection()
     // More than the system's socket buffers take for a reader that holds
     // back.
     const QByteArray data = markedBlocks(8 * 1024 * 1024);
-    const QString path = inst_->path(QStringLiteral("eight-mb.bin"));
-    QVERIFY(TestInstall::writeFile(path, data));
     Clock::setFrozen(true);
     ZORBC::TcpServReactor::setIdleLimitMs(0);
     LogWatch log;
     EchoService service;
-    service.filePath = path;
-    QVERIFY(service.startReactor(QHostAddress::LocalHost, 0, 4));
+    QVERIFY(serveFile(service, QStringLiteral("eight-mb.bin"), data));
 
     // P asks for the file and holds back its reads: the file is on its way.
     Raw p;
@@ -1345,14 +1349,11 @@ void TestTcpReactor::ownedFileStreamsWhileTaken()
 {
     // Far more than the system's socket buffers take.
     const QByteArray data = markedBlocks(32 * 1024 * 1024);
-    const QString path = inst_->path(QStringLiteral("owned.bin"));
-    QVERIFY(TestInstall::writeFile(path, data));
     Clock::setFrozen(true);
     ZORBC::TcpServReactor::setIdleLimitMs(0);
     LogWatch log;
     EchoService service;
-    service.filePath = path;
-    QVERIFY(service.startReactor(QHostAddress::LocalHost, 0, 4));
+    QVERIFY(serveFile(service, QStringLiteral("owned.bin"), data));
 
     Raw h;
     QVERIFY(h.connectTo(service.port()));
@@ -1383,13 +1384,13 @@ void TestTcpReactor::ownedFileStreamsWhileTaken()
     const QList<QByteArray> file = p.read(1, true, 10000);
     QCOMPARE(file.size(), 1);
     QVERIFY(bodyOf(file.first()) == data);
-    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(path + QStringLiteral(".p")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(service.filePath + QStringLiteral(".p")), kWaitMs);
 
     QTRY_COMPARE_WITH_TIMEOUT(
         log.count(QStringLiteral("from 127.0.0.1:%1 closed: file send stalled: the peer took nothing").arg(hPort)), 1,
         kWaitMs);
     QCOMPARE(log.count(QStringLiteral("closed:")), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(path + QStringLiteral(".h")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(service.filePath + QStringLiteral(".h")), kWaitMs);
 }
 
 // A peer that reads its answer steadily but slowly: 1 KiB in each second of
@@ -1401,15 +1402,12 @@ void TestTcpReactor::ownedFileStreamsWhileTaken()
 void TestTcpReactor::steadySlowReaderKeepsItsFile()
 {
     const QByteArray data = markedBlocks(8 * 1024 * 1024);
-    const QString path = inst_->path(QStringLiteral("slow.bin"));
-    QVERIFY(TestInstall::writeFile(path, data));
     Clock::setFrozen(true);
     Clock::setScale(0.01); // the reactor checks every 10 ms
     ZORBC::TcpServReactor::setIdleLimitMs(kIdleMs);
     LogWatch log;
     EchoService service;
-    service.filePath = path;
-    QVERIFY(service.startReactor(QHostAddress::LocalHost, 0, 4));
+    QVERIFY(serveFile(service, QStringLiteral("slow.bin"), data));
 
     Raw p;
     QVERIFY(p.connectTo(service.port()));
@@ -1466,14 +1464,11 @@ void TestTcpReactor::clockJumpsDuringAFileSend()
     QFETCH(qint64, jumpMs);
     // Far more than the system's socket buffers take.
     const QByteArray data = markedBlocks(32 * 1024 * 1024);
-    const QString path = inst_->path(QStringLiteral("jump.bin"));
-    QVERIFY(TestInstall::writeFile(path, data));
     Clock::setFrozen(true);
     ZORBC::TcpServReactor::setIdleLimitMs(0);
     LogWatch log;
     EchoService service;
-    service.filePath = path;
-    QVERIFY(service.startReactor(QHostAddress::LocalHost, 0, 4));
+    QVERIFY(serveFile(service, QStringLiteral("jump.bin"), data));
 
     Raw p;
     QVERIFY(p.connectTo(service.port()));
