@@ -91,6 +91,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tools", "peerbench"))
+from httpmessage import read_message  # noqa: E402
 FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 
 
@@ -479,23 +481,6 @@ def api(route, body=None, timeout=5.0, uuid="faultbench"):
         return status, json.loads(payload or b"{}")
     except ValueError:
         return status, {"raw": payload[:200].decode(errors="replace")}
-
-
-def read_message(s, buf=b""):
-    """one message (head, body, rest) from s, None when the connection ended first"""
-    while True:
-        e = buf.find(b"\r\n\r\n")
-        if e >= 0:
-            n = 0
-            for line in buf[:e].split(b"\r\n"):
-                if line.lower().startswith(b"content-length:"):
-                    n = int(line.split(b":")[1])
-            if len(buf) >= e + 4 + n:
-                return buf[:e], buf[e + 4:e + 4 + n], buf[e + 4 + n:]
-        d = s.recv(1 << 16)
-        if not d:
-            return None
-        buf += d
 
 
 def header(head, name):

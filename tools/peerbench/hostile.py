@@ -11,6 +11,8 @@
 #       added to the monitor's log folder
 import os, select, socket, subprocess, sys, tempfile, threading, time, resource
 
+from httpmessage import read_message
+
 resource.setrlimit(resource.RLIMIT_NOFILE, (16000, 16000))
 MONITOR = int(sys.argv[1].split("=", 1)[1]) if sys.argv[1].startswith("--monitor=") else None
 BENCH = None if MONITOR else os.path.abspath(sys.argv[1])
@@ -282,29 +284,12 @@ def picture_req(uuid, name):
             b"\r\nContent-Type: application/json\r\nContent-Length: " + str(len(body)).encode() + b"\r\n\r\n" + body)
 
 
-def read_answer(s, buf=b""):
-    """one whole message from s: (head, body, rest), or None when the connection ended"""
-    while True:
-        e = buf.find(b"\r\n\r\n")
-        if e >= 0:
-            n = 0
-            for line in buf[:e].split(b"\r\n"):
-                if line.lower().startswith(b"content-length:"):
-                    n = int(line.split(b":")[1])
-            if len(buf) >= e + 4 + n:
-                return buf[:e], buf[e + 4:e + 4 + n], buf[e + 4 + n:]
-        d = s.recv(1 << 16)
-        if not d:
-            return None
-        buf += d
-
-
 def product_ask(port, timeout=POLITE_WAIT):
     t0 = time.time()
     try:
         s = socket.create_connection(("127.0.0.1", port), timeout=timeout)
         s.sendall(product_req("polite"))
-        got = read_answer(s)
+        got = read_message(s)
         s.close()
         return got is not None and got[0].startswith(b"HTTP/1.1 "), time.time() - t0
     except Exception:
@@ -518,7 +503,7 @@ def file_hog(hogs=1, secs=15, rate=1.2e6):
         took = time.time() - t0
         t1 = time.time()
         s.sendall(product_req("p-next"))
-        answer = read_answer(s)
+        answer = read_message(s)
         next_dt = time.time() - t1
         p_line = (f"P took {total // 1024} KiB of {(length or 0) // 1024} KiB in {took:.1f} s, its next answer "
                   + (f"in {next_dt:.2f} s" if answer else f"NOT given ({next_dt:.2f} s)"))
@@ -1141,7 +1126,7 @@ def log_flood(row, request, answered, secs=10, settle=2):
         s.sendall(b"".join(request(f"f{n}-{j}") for j in range(20)))
         rest = b""
         for _ in range(20 if answered else 0):
-            got = read_answer(s, rest)
+            got = read_message(s, rest)
             if got is None:
                 break
             rest = got[2]
@@ -1215,7 +1200,7 @@ class GoodSubscriber:
     def take(self, c):
         c.settimeout(10)
         try:
-            got = read_answer(c)
+            got = read_message(c)
             if got is None:
                 return
             head, body, _ = got
@@ -1247,7 +1232,7 @@ def register(port, entries):
     s = socket.create_connection(("127.0.0.1", port), timeout=10)
     s.sendall(b"POST /v18/http/subscriber_baseinfo HTTP/1.1\r\nUser-Agent: register\r\n"
               b"Content-Type: application/json\r\nContent-Length: " + str(len(body)).encode() + b"\r\n\r\n" + body)
-    got = read_answer(s)
+    got = read_message(s)
     s.close()
     return got is not None and got[0].startswith(b"HTTP/1.1 200")
 
