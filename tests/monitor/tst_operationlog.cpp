@@ -12,6 +12,7 @@
 
 #include "apicall.h"
 #include "core/userwarning.h"
+#include "userwarnings.h"
 #include "diskfaults.h"
 #include "killpoint.h"
 #include "logwatch.h"
@@ -456,9 +457,7 @@ void TestOperationLog::missingLogNotRestoredRestartsNothing()
     QVERIFY(writeText(RecordLog::kDateFile, kDay.toUtf8()));
     const QByteArray templ = fileBytes(RecordLog::kTemplate);
     QVERIFY(templ.size() > 4096);
-    QStringList warned;
-    setUserWarningHandler([&](const QString& text) { warned << text; });
-    auto noHandler = qScopeGuard([] { setUserWarningHandler(nullptr); });
+    UserWarnings warned;
     QString seen;
     ModalAnswerer::answerNext(true, 5000, &seen);
     {
@@ -474,8 +473,8 @@ void TestOperationLog::missingLogNotRestoredRestartsNothing()
     QCOMPARE(seen, gaLanStr[135][0]);
     QVERIFY2(!CommandRunner::instance().recorded().contains(QStringLiteral("reboot")),
              qPrintable(CommandRunner::instance().recorded().join(QLatin1Char(' '))));
-    QCOMPARE(warned.size(), 1);
-    QVERIFY2(warned.first().startsWith(QStringLiteral("RECORD.db ")), qPrintable(warned.first()));
+    QCOMPARE(warned.texts.size(), 1);
+    QVERIFY2(warned.texts.first().startsWith(QStringLiteral("RECORD.db ")), qPrintable(warned.texts.first()));
     QVERIFY(!QFileInfo::exists(RecordLog::kFile));
 
     // Room again (or the template back): the next check makes the log.

@@ -8,6 +8,7 @@
 
 #include "core/main.h"
 #include "core/userwarning.h"
+#include "userwarnings.h"
 #include "diskfaults.h"
 #include "killpoint.h"
 #include "logwatch.h"
@@ -556,12 +557,10 @@ private slots:
         } else if (freed == QLatin1String("restart")) {
             model.reset();
             setNow(QStringLiteral("2027-03-21 08:20:00"));
-            QStringList warned;
-            setUserWarningHandler([&](const QString& text) { warned << text; });
-            auto noHandler = qScopeGuard([] { setUserWarningHandler(nullptr); });
+            UserWarnings warned;
             model = std::make_unique<ResStatisticsParam>();
             model->init(QStringLiteral("default"), 2);
-            QCOMPARE(warned, QStringList()); // a full disk is no damaged file
+            QCOMPARE(warned.texts, QStringList()); // a full disk is no damaged file
             QVERIFY(!CommandRunner::instance().recorded().contains(QStringLiteral("reboot")));
             runCycles(*model, 2);
             setNow(QStringLiteral("2027-03-21 08:21:00"));
@@ -661,14 +660,12 @@ private slots:
         lock->exec(QStringLiteral("BEGIN EXCLUSIVE"));
         Clock::setScale(0); // the waits pass at once
         auto back = qScopeGuard([] { Clock::reset(); });
-        QStringList warned;
-        setUserWarningHandler([&](const QString& text) { warned << text; });
-        auto noHandler = qScopeGuard([] { setUserWarningHandler(nullptr); });
+        UserWarnings warned;
         setNow(QStringLiteral("2024-03-05 09:00:00"));
 
         ResStatisticsParam model;
         model.init(QStringLiteral("default"), 2);
-        QCOMPARE(warned, QStringList());
+        QCOMPARE(warned.texts, QStringList());
         QVERIFY(!CommandRunner::instance().recorded().contains(QStringLiteral("reboot")));
         model.addRecord(0, 9, kAllOK, true);
         model.flush(); // still held: nothing is written over it
@@ -850,13 +847,11 @@ private slots:
                 QVERIFY(q.exec());
             }
         }
-        QStringList warned;
-        setUserWarningHandler([&](const QString& text) { warned << text; });
-        auto noHandler = qScopeGuard([] { setUserWarningHandler(nullptr); });
+        UserWarnings warned;
         setNow(QStringLiteral("2024-03-05 09:00:00"));
         ResStatisticsParam model;
         model.init(QStringLiteral("default"), 2);
-        QCOMPARE(warned, QStringList{gaLanStr[544][gLan]});
+        QCOMPARE(warned.texts, QStringList{gaLanStr[544][gLan]});
         const QStringList commands = CommandRunner::instance().recorded();
         QVERIFY(commands.contains(QStringLiteral("sync")));
         QVERIFY(commands.contains(QStringLiteral("reboot")));
@@ -885,9 +880,7 @@ private slots:
         QVERIFY(TestInstall::writeFile(inst.path(kTemplate), QByteArray(4096, 'y')));
         if (!templateCanBeMade)
             QVERIFY(QDir().mkpath(kTemplate + QStringLiteral(".new/in the way")));
-        QStringList warned;
-        setUserWarningHandler([&](const QString& text) { warned << text; });
-        auto noHandler = qScopeGuard([] { setUserWarningHandler(nullptr); });
+        UserWarnings warned;
         setNow(QStringLiteral("2024-03-05 09:00:00"));
         for (int start = 1; start <= 2; ++start) {
             CommandRunner::instance().reset();
@@ -896,7 +889,7 @@ private slots:
             model.init(QStringLiteral("default"), 2);
             const bool restarts = CommandRunner::instance().recorded().contains(QStringLiteral("reboot"));
             QCOMPARE(restarts, start == 1 && templateCanBeMade);
-            QCOMPARE(warned.size(), templateCanBeMade ? 1 : start);
+            QCOMPARE(warned.texts.size(), templateCanBeMade ? 1 : start);
             QCOMPARE(log.count(QStringLiteral("cannot be made usable")), templateCanBeMade ? 0 : 1);
             model.addRecord(0, 9, kAllOK, true);
             QCOMPARE(model.counts().groups[0].total.total.OK[1], 1);

@@ -6,7 +6,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPluginLoader>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QtTest>
@@ -14,6 +13,7 @@
 #include "camtestutil.h"
 #include "core/main.h"
 #include "core/userwarning.h"
+#include "userwarnings.h"
 #include "dialogwatch.h"
 #include "modalanswerer.h"
 #include "monitor/mojuwizard.h"
@@ -323,9 +323,7 @@ void TestCameraManager::missingSnDatabaseIsRestored()
     if (!spareThere)
         QVERIFY(QFile::remove(QStringLiteral("paraGroup/default/SN.db")));
     QVERIFY(writeConfig(realCameras({QStringLiteral("AAAA0001")})));
-    QStringList warned;
-    setUserWarningHandler([&](const QString& text) { warned << text; });
-    auto noHandler = qScopeGuard([] { setUserWarningHandler(nullptr); });
+    UserWarnings warned;
 
     CameraManager* mgr = startManager(install);
     DialogWatch watch;
@@ -336,13 +334,13 @@ void TestCameraManager::missingSnDatabaseIsRestored()
     QVERIFY(mgr->savedSerials.isEmpty());
     if (!spareThere) {
         QCOMPARE(CommandRunner::instance().recorded(), QStringList());
-        QCOMPARE(warned.size(), 1);
-        QVERIFY2(warned.first().startsWith(QStringLiteral("SN.db 无法恢复：./paraGroup/default/SN.db missing")),
-                 qPrintable(warned.first()));
+        QCOMPARE(warned.texts.size(), 1);
+        QVERIFY2(warned.texts.first().startsWith(QStringLiteral("SN.db 无法恢复：./paraGroup/default/SN.db missing")),
+                 qPrintable(warned.texts.first()));
         QVERIFY(!mgr->snDatabase.isOpen());
         return;
     }
-    QCOMPARE(warned, QStringList());
+    QCOMPARE(warned.texts, QStringList());
     QCOMPARE(CommandRunner::instance().recorded(), (QStringList{QStringLiteral("sync"), QStringLiteral("reboot")}));
     // The spare copy is back in place and read (it saves no order).
     QFile restored(QStringLiteral("SN.db"));
