@@ -26,6 +26,16 @@ bool isDayFolder(const QString& name)
     return eightDigits.match(name).hasMatch() && QDate::fromString(name, QStringLiteral("yyyyMMdd")).isValid();
 }
 
+// The day folders below `base`, oldest first.
+QStringList dayFolders(const QString& base)
+{
+    QStringList days;
+    for (const QString& name : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        if (isDayFolder(name))
+            days << name;
+    return days;
+}
+
 // Errors of making a folder that may pass: the disk is full, read-only or
 // failing for now. Anything else (a file in the way, a name the file
 // system refuses, no right to write there) stays.
@@ -170,10 +180,7 @@ bool Copy2MoveDisk::dayNoLongerKept(const QString& base, const QString& day) con
 {
     if (day == currentDay() || QFileInfo::exists(base + day))
         return false;
-    QStringList days;
-    for (const QString& name : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-        if (isDayFolder(name))
-            days << name;
+    const QStringList days = dayFolders(base);
     return days.size() + 1 > daysToKeep && !days.isEmpty() && day < days.first();
 }
 
@@ -181,10 +188,7 @@ void Copy2MoveDisk::pruneDayFolders(const QString& base, const QString& writing,
 {
     // Only day folders count and go; whatever else a user keeps below the
     // monitor folder stays.
-    QStringList days;
-    for (const QString& name : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-        if (isDayFolder(name))
-            days << name;
+    const QStringList days = dayFolders(base);
     if (days.size() + coming <= daysToKeep || days.first() == currentDay() || days.first() == writing)
         return;
     // Room for a day still to come goes only from an older one (a clock set

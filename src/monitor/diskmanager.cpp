@@ -47,6 +47,29 @@ QString unmapped(const QString& path)
     return path;
 }
 
+// The fields of a udev record file that the table keeps; false when it
+// cannot be read.
+bool readRecord(const QString& path, UPanInfo* info)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QStringList lines = QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1String("S:disk/by-uuid/")))
+            info->uuid = afterLast(line, QLatin1Char('/'));
+        else if (line.startsWith(QLatin1String("S:disk/by-path/")))
+            info->byPath = afterLast(line, QLatin1Char('/'));
+        else if (line.startsWith(QLatin1String("S:disk/by-label")))
+            info->label = afterLast(line, QLatin1Char('/'));
+        else if (line.startsWith(QLatin1String("E:ID_BUS")))
+            info->bus = afterLast(line, QLatin1Char('='));
+        else if (line.startsWith(QLatin1String("E:ID_FS_TYPE")))
+            info->fsType = afterLast(line, QLatin1Char('='));
+    }
+    return true;
+}
+
 // The device number a udev record file is named by ("b8:17"); false for
 // any other name.
 bool recordNumber(const QString& file, int* major, int* minor)
@@ -83,18 +106,13 @@ QString rootPartition(const QVector<MountEntry>& table)
     const QString number = rootDeviceNumber();
     if (root.isEmpty() || !diskOfPartition(root).isEmpty() || number.isEmpty())
         return root;
-    QFile record(SysPaths::map(QLatin1String(kUdevDir) + QLatin1Char('b') + number));
-    if (!record.open(QIODevice::ReadOnly))
+    UPanInfo record;
+    if (!readRecord(SysPaths::map(QLatin1String(kUdevDir) + QLatin1Char('b') + number), &record) ||
+        record.uuid.isEmpty())
         return root;
-    const QString prefix = QStringLiteral("S:disk/by-uuid/");
-    for (const QString& line : QString::fromLocal8Bit(record.readAll()).split(QLatin1Char('\n'))) {
-        if (!line.startsWith(prefix))
-            continue;
-        QString node;
-        get_device(line.mid(prefix.size()), node, DiskByUuid);
-        return node.isEmpty() ? root : node;
-    }
-    return root;
+    QString node;
+    get_device(record.uuid, node, DiskByUuid);
+    return node.isEmpty() ? root : node;
 }
 
 QStringList getMountPointsByUUID(const QString& uuid)
@@ -171,27 +189,6 @@ QStringList DiskManager::mountPoints()
 QStringList DiskManager::recordFiles() const
 {
     return QDir(udevDir).entryList({QStringLiteral("b8:*")}, QDir::Files | QDir::System, QDir::Time | QDir::Reversed);
-}
-
-bool DiskManager::readRecord(const QString& path, UPanInfo* info)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QStringList lines = QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& line : lines) {
-        if (line.startsWith(QLatin1String("S:disk/by-uuid/")))
-            info->uuid = afterLast(line, QLatin1Char('/'));
-        else if (line.startsWith(QLatin1String("S:disk/by-path/")))
-            info->byPath = afterLast(line, QLatin1Char('/'));
-        else if (line.startsWith(QLatin1String("S:disk/by-label")))
-            info->label = afterLast(line, QLatin1Char('/'));
-        else if (line.startsWith(QLatin1String("E:ID_BUS")))
-            info->bus = afterLast(line, QLatin1Char('='));
-        else if (line.startsWith(QLatin1String("E:ID_FS_TYPE")))
-            info->fsType = afterLast(line, QLatin1Char('='));
-    }
-    return true;
 }
 
 void DiskManager::firstScan()

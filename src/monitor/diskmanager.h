@@ -121,7 +121,6 @@ signals:
 
 private:
     QStringList recordFiles() const;
-    static bool readRecord(const QString& path, UPanInfo* info);
     void firstScan();
     // True for a device node on the system disk (false while none is known).
     bool onSystemDisk(const QString& device) const;

@@ -324,10 +324,7 @@ void MoJuWizard::cameraSizeChanged(int camera, QSize was, QSize now)
                              .arg(was.width())
                              .arg(was.height());
     InsertRecord(text, QStringLiteral("info"));
-    if (!cameraNoticeBox)
-        cameraNoticeBox = new WarnBox(this);
-    cameraNoticeBox->setText(text);
-    cameraNoticeBox->show();
+    showNotice(cameraNoticeBox, text);
 }
 
 void MoJuWizard::CameraRestart()

@@ -261,10 +261,15 @@ void MoJuWizard::tellMissingCameras()
     } else {
         return;
     }
-    if (!cameraNoticeBox)
-        cameraNoticeBox = new WarnBox(this);
-    cameraNoticeBox->setText(text);
-    cameraNoticeBox->show();
+    showNotice(cameraNoticeBox, text);
+}
+
+void MoJuWizard::showNotice(WarnBox*& box, const QString& text)
+{
+    if (!box)
+        box = new WarnBox(this);
+    box->setText(text);
+    box->show();
 }
 
 void MoJuWizard::tellNotWholeFiles()
@@ -275,11 +280,8 @@ void MoJuWizard::tellNotWholeFiles()
             cameras << QString::number(c + 1);
     if (cameras.isEmpty())
         return;
-    if (!notWholeBox)
-        notWholeBox = new WarnBox(this);
-    notWholeBox->setText(
-        tr("%1号相机的模板文件不完整，\n请重新示教该相机的模板！").arg(cameras.join(QStringLiteral(", "))));
-    notWholeBox->show();
+    showNotice(notWholeBox,
+               tr("%1号相机的模板文件不完整，\n请重新示教该相机的模板！").arg(cameras.join(QStringLiteral(", "))));
 }
 
 MoJuWizard::~MoJuWizard()

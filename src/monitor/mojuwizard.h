@@ -455,6 +455,9 @@ private:
     // Tells the operator (box and operation records) which positions had no
     // camera at the start, or that no camera could be placed.
     void tellMissingCameras();
+    // Shows `text` in `box`, one of the window's boxes of their own, made
+    // (a child of the window) when first needed.
+    void showNotice(WarnBox*& box, const QString& text);
     void watchKeypads();
     void buildFixedWidgets();
     void createTimers();

@@ -39,6 +39,22 @@ void passMoveSeam(RecordLog::MoveStep step)
         moveSeam()(step);
 }
 
+// Opens the day file `dayFile` as `connection` for writing, never making
+// it, its table brought up to date; false, `why` told, when it cannot be
+// opened. The caller removes the connection.
+bool openDayFile(QSqlDatabase& db, const QString& connection, const QString& dayFile, QString* why)
+{
+    db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+    db.setDatabaseName(QStringLiteral("file:") + dayFile + QStringLiteral("?mode=rw"));
+    if (!db.open()) {
+        *why = db.lastError().text();
+        return false;
+    }
+    RecordLog::upgradeTable(db);
+    return true;
+}
+
 } // namespace
 
 void RecordLog::upgradeTable(QSqlDatabase& db)
@@ -232,13 +248,8 @@ bool RecordLog::storeInDayFile(const QString& day, const QList<Row>& rows, QStri
     const QString connection = mConnection + QStringLiteral("-held");
     bool ok = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
-        db.setDatabaseName(QStringLiteral("file:") + dayFile + QStringLiteral("?mode=rw"));
-        if (!db.open()) {
-            *why = db.lastError().text();
-        } else {
-            upgradeTable(db);
+        QSqlDatabase db;
+        if (openDayFile(db, connection, dayFile, why)) {
             ok = storeRows(db, rows, why);
             db.close();
         }
@@ -357,13 +368,8 @@ bool RecordLog::mergeInto(const QString& dayFile, QString* why)
     const QString connection = mConnection + QStringLiteral("-day");
     bool ok = false;
     {
-        QSqlDatabase day = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        day.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
-        day.setDatabaseName(QStringLiteral("file:") + dayFile + QStringLiteral("?mode=rw"));
-        if (!day.open()) {
-            *why = day.lastError().text();
-        } else {
-            upgradeTable(day);
+        QSqlDatabase day;
+        if (openDayFile(day, connection, dayFile, why)) {
             QSqlQuery q(day);
             q.prepare(QStringLiteral("ATTACH DATABASE ? AS live"));
             q.addBindValue(QFileInfo(kFile).absoluteFilePath());
