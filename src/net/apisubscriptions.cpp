@@ -13,7 +13,6 @@
 #include "core/lograte.h"
 #include "core/main.h"
 #include "net/httpapiserver.h"
-#include "net/peerbounds.h"
 #include "net/tcppush2app.h"
 #include "platform/clock.h"
 
@@ -79,7 +78,7 @@ void HttpApiServer::httpapi__subscriber_baseinfo(const CTask_FormData& request)
             continue;
         if (topic.size() > kMaxTopicChars) {
             static LogRate rate("[Subscriber] topic refused");
-            if (rate.admit(peerText(QHostAddress(request.duplex_addr), quint16(request.duplex_port))))
+            if (rate.admit(peerOf(request)))
                 qWarning().noquote() << "[Subscriber] not registered, a topic longer than" << kMaxTopicChars
                                      << "characters:" << topic.left(kMaxTopicChars)
                                      << QStringLiteral("(%1 characters)").arg(topic.size());
@@ -87,7 +86,7 @@ void HttpApiServer::httpapi__subscriber_baseinfo(const CTask_FormData& request)
         }
         if (!isSubscriberAddress(address)) {
             static LogRate rate("[Subscriber] address refused");
-            if (rate.admit(peerText(QHostAddress(request.duplex_addr), quint16(request.duplex_port))))
+            if (rate.admit(peerOf(request)))
                 qWarning().noquote() << "[Subscriber] not registered, not an IPv4 or IPv6 address:"
                                      << address.left(kMaxAddressChars)
                                      << QStringLiteral("(%1 characters)").arg(address.size());

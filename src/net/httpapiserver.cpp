@@ -12,7 +12,6 @@
 #include "core/mainhooks.h"
 #include "net/apihooks.h"
 #include "net/ownedfile.h"
-#include "net/peerbounds.h"
 #include "net/recordanswer.h"
 #include "platform/systemclock.h"
 
@@ -340,7 +339,7 @@ void HttpApiServer::httpapi__get_records(const CTask_FormData& request)
     std::shared_ptr<const OwnedFile> file = recordFiles->make(answerDir());
     if (!file) {
         static LogRate rate("record answer: no file can be made");
-        if (rate.admit(peerText(QHostAddress(request.duplex_addr), request.duplex_port)))
+        if (rate.admit(peerOf(request)))
             qWarning() << "record answer: no file can be made in" << answerDir();
         callback_immediately(request, 500, QString::fromUtf8(kRecordsFailedText));
         return;
@@ -371,8 +370,7 @@ void HttpApiServer::httpapi__get_records(const CTask_FormData& request)
                 end = RecordAnswerEnd::Failed;
                 // A day that could not be read is told where it was read.
                 static LogRate rate("record answer could not be written");
-                if (out.error() != QFileDevice::NoError &&
-                    rate.admit(peerText(QHostAddress(request.duplex_addr), request.duplex_port)))
+                if (out.error() != QFileDevice::NoError && rate.admit(peerOf(request)))
                     qWarning() << "record answer could not be written:" << file->path() << out.errorString();
             }
             std::shared_ptr<const OwnedFile> done = ok ? file : nullptr;
@@ -393,7 +391,7 @@ void HttpApiServer::sendRecordAnswer(const CTask_FormData& request, RecordAnswer
     if (end == RecordAnswerEnd::Failed) {
         callback_immediately(request, 500, QString::fromUtf8(kRecordsFailedText));
     } else if (end == RecordAnswerEnd::OverBudget) {
-        const QString peer = peerText(QHostAddress(request.duplex_addr), request.duplex_port);
+        const QString peer = peerOf(request);
         static LogRate rate("record answer refused: over the budget on disk");
         if (rate.admit(peer))
             qWarning() << "record answer for" << qPrintable(peer)

@@ -110,8 +110,9 @@ private:
     // Reads the table from "subscriber.ini" and drops the entries it would
     // not take now.
     void loadSubscribers();
-    // Writes the table to "subscriber.ini" (when it changed) whole; when the
-    // disk does not take it, the old file stays and tableUnwritten is set.
+    // Writes the table to "subscriber.ini" whole (its callers call it when
+    // the table changed); when the disk does not take it, the old file stays
+    // and tableUnwritten is set.
     void storeSubscribers();
     // Drops the entries older than kSubscriptionLifeMs (a time still as read
     // at init, kRenewalStoreMs more); whether any went.

@@ -22,12 +22,12 @@ bool timingOf(const CTask_FormData& record, TcpTsk_Info* out)
     return true;
 }
 
-// The peer a record came from, as the log names it.
-QString peerOf(const CTask_FormData& record)
+} // namespace
+
+QString HttpManager::peerOf(const CTask_FormData& record)
 {
     return peerText(QHostAddress(record.duplex_addr), quint16(record.duplex_port));
 }
-} // namespace
 
 HttpManager::HttpManager(ZORBT_TYPE kind) : kind_(kind), workerPool_(new QThreadPool)
 {

@@ -59,6 +59,8 @@ signals:
     void new_message_arrive();
 
 protected:
+    // The peer a record came from, as the log names it.
+    static QString peerOf(const CTask_FormData& record);
     void logTiming(const char* tag, const CTask_FormData& record) const;
     // The request or response is passed to this object's thread; its
     // connection counts it as waiting until call has run there.

@@ -120,10 +120,58 @@ QStringList recordColumns(const QSqlDatabase& db, QString* why)
     return columns;
 }
 
-// Rows of one operation-log day file, filtered with bound values. A file of
-// the layout before the column "recordtype" is read as it stands: its rows
-// have no type (an empty one in the answer, matched by no type filter).
-// False (and `why` set) when the file cannot be read.
+// Rows of table RECORD of the open file `db`, filtered with bound values.
+// A file of the layout before the column "recordtype" is read as it
+// stands: its rows have no type (an empty one in the answer, matched by no
+// type filter). False (and `why` set) when the file cannot be read.
+bool readRecordRows(const QSqlDatabase& db, const QDate& day, const QString& from, const QString& to,
+                    const RecordWindow& window, RowWriter& rows, QString* why)
+{
+    const QStringList columns = recordColumns(db, why);
+    if (columns.isEmpty())
+        return false;
+    const QString type =
+        columns.contains(QLatin1String("recordtype")) ? QStringLiteral("recordtype") : QStringLiteral("NULL");
+    QString sql = QStringLiteral("SELECT recordtime, recordpassword, remarks, %1 FROM RECORD "
+                                 "WHERE recordtime BETWEEN ? AND ?")
+                      .arg(type);
+    if (!window.type.isNull())
+        sql += QStringLiteral(" AND %1 = ?").arg(type);
+    if (!window.oper.isNull())
+        sql += QStringLiteral(" AND recordpassword = ?");
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql + QStringLiteral(";"))) {
+        *why = q.lastError().text();
+        return false;
+    }
+    q.addBindValue(from);
+    q.addBindValue(to);
+    if (!window.type.isNull())
+        q.addBindValue(window.type);
+    if (!window.oper.isNull())
+        q.addBindValue(window.oper);
+    if (!q.exec()) {
+        *why = q.lastError().text();
+        return false;
+    }
+    const QString date = day.toString(QStringLiteral("yyyy-MM-dd"));
+    while (rows.ok() && q.next()) {
+        QString time = q.value(0).toString();
+        time.replace(QLatin1Char('.'), QLatin1Char(':'));
+        rows.add(QJsonArray{date + QLatin1Char(' ') + time, q.value(1).toString(), q.value(2).toString(),
+                            q.value(3).toString()});
+    }
+    // A file that breaks off while it is read fails here.
+    if (q.lastError().isValid()) {
+        *why = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+// Rows of one operation-log day file (readRecordRows), on a read-only
+// connection of its own. False (and `why` set) when the file cannot be read.
 bool queryRecordDay(const QString& file, const QDate& day, const QString& from, const QString& to,
                     const RecordWindow& window, RowWriter& rows, QString* why)
 {
@@ -138,46 +186,7 @@ bool queryRecordDay(const QString& file, const QDate& day, const QString& from, 
         if (!db.open()) {
             *why = db.lastError().text();
         } else {
-            const QStringList columns = recordColumns(db, why);
-            const QString type =
-                columns.contains(QLatin1String("recordtype")) ? QStringLiteral("recordtype") : QStringLiteral("NULL");
-            QString sql = QStringLiteral("SELECT recordtime, recordpassword, remarks, %1 FROM RECORD "
-                                         "WHERE recordtime BETWEEN ? AND ?")
-                              .arg(type);
-            if (!window.type.isNull())
-                sql += QStringLiteral(" AND %1 = ?").arg(type);
-            if (!window.oper.isNull())
-                sql += QStringLiteral(" AND recordpassword = ?");
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            if (columns.isEmpty()) {
-                // why is set
-            } else if (!q.prepare(sql + QStringLiteral(";"))) {
-                *why = q.lastError().text();
-            } else {
-                q.addBindValue(from);
-                q.addBindValue(to);
-                if (!window.type.isNull())
-                    q.addBindValue(window.type);
-                if (!window.oper.isNull())
-                    q.addBindValue(window.oper);
-                if (!q.exec()) {
-                    *why = q.lastError().text();
-                } else {
-                    const QString date = day.toString(QStringLiteral("yyyy-MM-dd"));
-                    while (rows.ok() && q.next()) {
-                        QString time = q.value(0).toString();
-                        time.replace(QLatin1Char('.'), QLatin1Char(':'));
-                        rows.add(QJsonArray{date + QLatin1Char(' ') + time, q.value(1).toString(),
-                                            q.value(2).toString(), q.value(3).toString()});
-                    }
-                    // A file that breaks off while it is read fails here.
-                    ok = !q.lastError().isValid();
-                    if (!ok)
-                        *why = q.lastError().text();
-                }
-            }
-            q.finish();
+            ok = readRecordRows(db, day, from, to, window, rows, why);
             db.close();
         }
     }

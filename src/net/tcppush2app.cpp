@@ -20,6 +20,11 @@ Tcp_Push2APP::Tcp_Push2APP(const QString& address, int port, const CTask_FormDat
 
 Tcp_Push2APP::~Tcp_Push2APP()
 {
+    dropSocket();
+}
+
+void Tcp_Push2APP::dropSocket()
+{
     if (socket_) {
         disconnect(socket_.get(), nullptr, this, nullptr);
         socket_->abort();
@@ -124,23 +129,23 @@ void Tcp_Push2APP::onReadyRead()
 
 void Tcp_Push2APP::onSocketEnded()
 {
+    endEarly(QStringLiteral("the connection ended"));
+}
+
+void Tcp_Push2APP::checkDeadline(qint64 nowMs)
+{
+    if (nowMs >= deadlineMs_)
+        endEarly(QStringLiteral("not taken within its time"));
+}
+
+void Tcp_Push2APP::endEarly(const QString& notSentWhy)
+{
     if (phase_ == Phase::Done)
         return;
     if (phase_ == Phase::Connecting)
         logLost("ERROR NO CONNECTED", message_.url, address_);
     else if (phase_ == Phase::Sending)
-        logLost("ERROR NOT SENT", message_.url, address_, QStringLiteral("the connection ended"));
-    finish();
-}
-
-void Tcp_Push2APP::checkDeadline(qint64 nowMs)
-{
-    if (phase_ == Phase::Done || nowMs < deadlineMs_)
-        return;
-    if (phase_ == Phase::Connecting)
-        logLost("ERROR NO CONNECTED", message_.url, address_);
-    else if (phase_ == Phase::Sending)
-        logLost("ERROR NOT SENT", message_.url, address_, QStringLiteral("not taken within its time"));
+        logLost("ERROR NOT SENT", message_.url, address_, notSentWhy);
     finish();
 }
 
@@ -149,10 +154,7 @@ void Tcp_Push2APP::finish()
     if (phase_ == Phase::Done)
         return;
     phase_ = Phase::Done;
-    if (socket_) {
-        disconnect(socket_.get(), nullptr, this, nullptr);
-        socket_->abort();
-    }
+    dropSocket();
     emit finished();
 }
 

@@ -61,7 +61,12 @@ private:
     void onBytesWritten();
     void onReadyRead();
     void onSocketEnded();
+    // Ends the push before its reply: one that did not reach the subscriber
+    // is lost (logged), while connecting or, for notSentWhy, sending.
+    void endEarly(const QString& notSentWhy);
     void finish();
+    // Lets the socket go quiet and closes it.
+    void dropSocket();
 
     QString address_;
     int port_ = 0;
