@@ -37,23 +37,6 @@ void noteProblem(const QString& file, const QString& reason, bool busy = false)
         gBusy.remove(file);
 }
 
-// The first statement on a fresh connection, asked again while the file is busy.
-bool firstRead(QSqlQuery& query, const QString& file, bool* busy)
-{
-    for (int waited = 0;; waited += kBusyStepMs) {
-        if (query.exec(QStringLiteral("select count(*) from sqlite_master"))) {
-            *busy = false;
-            return true;
-        }
-        *busy = isBusyError(query.lastError());
-        if (!*busy || waited >= kBusyWaitMs)
-            return false;
-        if (waited == 0)
-            qWarning("%s is busy: asked again for up to %d s", qPrintable(file), kBusyWaitMs / 1000);
-        Clock::sleepMs(kBusyStepMs);
-    }
-}
-
 // Whether the database has a table of one of these names.
 bool holdsAny(QSqlQuery& query, const QStringList& tables)
 {
@@ -72,6 +55,22 @@ bool isBusyError(const QSqlError& error)
 {
     const QString code = error.nativeErrorCode();
     return code == QLatin1String("5") || code == QLatin1String("6");
+}
+
+bool firstRead(QSqlQuery& query, bool* busy, const QString& file)
+{
+    for (int waited = 0;; waited += kBusyStepMs) {
+        if (query.exec(QStringLiteral("select count(*) from sqlite_master"))) {
+            *busy = false;
+            return true;
+        }
+        *busy = isBusyError(query.lastError());
+        if (!*busy || waited >= kBusyWaitMs)
+            return false;
+        if (waited == 0 && !file.isEmpty())
+            qWarning("%s is busy: asked again for up to %d s", qPrintable(file), kBusyWaitMs / 1000);
+        Clock::sleepMs(kBusyStepMs);
+    }
 }
 
 bool openExisting(QSqlDatabase& db, QSqlQuery& query, const QString& connection, const QString& file,
@@ -98,7 +97,7 @@ bool openExisting(QSqlDatabase& db, QSqlQuery& query, const QString& connection,
     query = QSqlQuery(db);
     // A file that is not a database opens but fails its first statement.
     bool busy = false;
-    if (!firstRead(query, file, &busy)) {
+    if (!firstRead(query, &busy, file)) {
         const QString reason =
             (busy ? QStringLiteral("busy (held by another connection): ") : QStringLiteral("cannot be read: ")) +
             query.lastError().text();

@@ -39,6 +39,12 @@ bool busy(const QString& file);
 // Whether a statement failed only because another connection holds the
 // file (SQLITE_BUSY, SQLITE_LOCKED).
 bool isBusyError(const QSqlError& error);
+// The first statement on a fresh connection (opened with a busy timeout of
+// 0): a file that is no database opens but fails it. While another
+// connection holds the file it is asked again for up to kBusyWaitMs
+// (clock seam); `busy` tells whether it failed only for that. `file`, when
+// given, is named in the log as the wait begins.
+bool firstRead(QSqlQuery& query, bool* busy, const QString& file = QString());
 
 // Says why the start waits before a recovery box is shown: one line on
 // standard error (the log may not be open yet) and one in the log, naming

@@ -34,35 +34,39 @@ const int OutputNo[8] = {2, 4, 5, 6, 7, 8, 9, 1};
 
 const char* const kSoftwareVersion = "18.14.1.74";
 
+namespace {
+
+const QString kConfigPath = QStringLiteral("./cnt_net/config.json");
+
+// The object of "cnt_net/config.json"; empty when the file cannot be read
+// or holds no JSON object.
+QJsonObject readConfig()
+{
+    QFile in(kConfigPath);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonDocument doc = QJsonDocument::fromJson(in.readAll());
+    return doc.isObject() ? doc.object() : QJsonObject();
+}
+
+} // namespace
+
 void writeVersionToJson()
 {
-    const QString path = QStringLiteral("./") + QStringLiteral("cnt_net/config.json");
-    QJsonObject obj;
-    {
-        QFile in(path);
-        if (in.open(QIODevice::ReadOnly)) {
-            const QJsonDocument doc = QJsonDocument::fromJson(in.readAll());
-            if (doc.isObject())
-                obj = doc.object();
-        }
-    }
+    QJsonObject obj = readConfig();
     // Written to a temporary file and swapped in only when whole: a power
     // cut or a full disk leaves the old file, never an empty or cut one
     // that would switch every network service off at the next start.
     obj.insert(QStringLiteral("version"), QString::fromLatin1(kSoftwareVersion));
     obj.insert(QStringLiteral("camcount"), numCamera);
     QString why;
-    if (!writeWhole(path, QJsonDocument(obj).toJson(QJsonDocument::Indented), &why))
-        qWarning().noquote() << "cannot write" << path << why;
+    if (!writeWhole(kConfigPath, QJsonDocument(obj).toJson(QJsonDocument::Indented), &why))
+        qWarning().noquote() << "cannot write" << kConfigPath << why;
 }
 
 int lastCameraCount()
 {
-    QFile in(QStringLiteral("./cnt_net/config.json"));
-    if (!in.open(QIODevice::ReadOnly))
-        return 0;
-    const QJsonDocument doc = QJsonDocument::fromJson(in.readAll());
-    return doc.isObject() ? qMax(0, doc.object().value(QStringLiteral("camcount")).toInt(0)) : 0;
+    return qMax(0, readConfig().value(QStringLiteral("camcount")).toInt(0));
 }
 
 QString funcNumberToQString(int a, int b)

@@ -311,9 +311,12 @@ ResStatisticsDatabase::LiveDay ResStatisticsDatabase::liveDay() const
     return mLive;
 }
 
-bool ResStatisticsDatabase::loadCountFromJson(const QString& path, QJsonObject& out, const QString& connection)
+bool ResStatisticsDatabase::loadCountFromJson(const QString& path, QJsonObject& out, const QString& connection,
+                                              bool* busy)
 {
     StatsDbFile file(connection, path);
+    if (busy)
+        *busy = file.busy();
     if (!file.isOpen())
         return false;
     QSqlQuery query(file.database());
@@ -330,17 +333,16 @@ bool ResStatisticsDatabase::loadCountFromJson(const QString& path, QJsonObject& 
 
 bool ResStatisticsDatabase::loadLiveDay(QJsonObject& out)
 {
-    {
-        StatsDbFile probe(kGuiConnection, kLiveFile);
-        if (!probe.isOpen() && probe.busy()) {
-            mLiveUnread = true;
-            qWarning("%s is held by another program: its day is read once it is free, and nothing is written over "
-                     "it until then",
-                     qPrintable(kLiveFile));
-            return false;
-        }
+    bool busy = false;
+    if (loadCountFromJson(kLiveFile, out, kGuiConnection, &busy))
+        return true;
+    if (busy) {
+        mLiveUnread = true;
+        qWarning("%s is held by another program: its day is read once it is free, and nothing is written over "
+                 "it until then",
+                 qPrintable(kLiveFile));
     }
-    return loadCountFromJson(kLiveFile, out, kGuiConnection);
+    return false;
 }
 
 QJsonObject ResStatisticsDatabase::loadCountFromJson(QSqlQuery& query, const QString& path, const LiveDay& live,

@@ -105,8 +105,10 @@ public:
     // Loads the day file at path into out through `connection`; out stays as
     // it was and the result is false when the file cannot be opened. What
     // cannot be read as it stands (a stored text that is no day, values out
-    // of their range) is logged with the file.
-    bool loadCountFromJson(const QString& path, QJsonObject& out, const QString& connection = kLoadConnection);
+    // of their range) is logged with the file. `busy` (when given) tells
+    // whether it could not be opened only because another connection held it.
+    bool loadCountFromJson(const QString& path, QJsonObject& out, const QString& connection = kLoadConnection,
+                           bool* busy = nullptr);
     // The model's first load of the running-day file (on the GUI thread,
     // before the worker moves to its thread). A file that another program
     // holds even after the wait is left as it is: the day it holds is read

@@ -210,29 +210,24 @@ CountGroup ResStatisticsParam::getGoupFromName(QString name) const
 
 QList<int> ResStatisticsParam::getShiftTimeList(ShiftType shift) const
 {
-    const ShiftHours shown = shownHours();
-    int from = 0;
-    int to = 24;
-    if (shift == MorningShift || shift == NightShift) {
-        from = shift == MorningShift ? shown.morningsStart : shown.nightStart;
-        to = shift == MorningShift ? shown.morningsEnd : shown.nightEnd;
-        if (from >= to)
-            to += 24;
-    } else if (shift != AllDay) {
-        return {};
-    }
+    QList<int> hours;
     if (shift == AllDay) {
-        QList<int> hours;
-        for (int h = from; h < to; ++h)
+        for (int h = 0; h < 24; ++h)
             hours.append(h);
         return hours;
     }
+    if (shift != MorningShift && shift != NightShift)
+        return {};
+    const ShiftHours shown = shownHours();
+    const int from = shift == MorningShift ? shown.morningsStart : shown.nightStart;
+    int to = shift == MorningShift ? shown.morningsEnd : shown.nightEnd;
+    if (from >= to)
+        to += 24;
     // Each slot is labelled with the clock hour it begins at: on the days
     // of a change of summer time an hour shows twice or not at all.
     const int first = shift == MorningShift ? 0 : morningSlots(shown.morningsStart, shown.nightStart);
     const int count = to - from + (shift == NightShift ? extraSlots(shown) : 0);
     const qint64 start = shownDayStart();
-    QList<int> hours;
     for (int i = first; i < first + count; ++i) {
         if (start > 0)
             hours.append(QDateTime::fromSecsSinceEpoch(start + qint64(i) * 3600).time().hour());

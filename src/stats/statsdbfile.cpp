@@ -5,7 +5,6 @@
 #include <QSqlQuery>
 
 #include "core/dbrecovery.h"
-#include "platform/clock.h"
 
 StatsDbFile::StatsDbFile(const QString& connection, const QString& path, bool readOnly) : mConnection(connection)
 {
@@ -26,18 +25,12 @@ StatsDbFile::StatsDbFile(const QString& connection, const QString& path, bool re
     }
     // A file that is no database opens but fails its first statement.
     QSqlQuery probe(db);
-    for (int waited = 0; !probe.exec(QStringLiteral("select count(*) from sqlite_master"));
-         waited += DbRecovery::kBusyStepMs) {
-        mBusy = DbRecovery::isBusyError(probe.lastError());
-        if (!mBusy || waited >= DbRecovery::kBusyWaitMs) {
-            mError = probe.lastError().text();
-            probe = QSqlQuery();
-            db.close();
-            return;
-        }
-        Clock::sleepMs(DbRecovery::kBusyStepMs);
+    if (!DbRecovery::firstRead(probe, &mBusy)) {
+        mError = probe.lastError().text();
+        probe = QSqlQuery();
+        db.close();
+        return;
     }
-    mBusy = false;
     // The statements of the operation wait for a busy file as the driver does by default.
     probe.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
     mOpen = true;

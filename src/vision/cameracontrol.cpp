@@ -271,11 +271,6 @@ void CammerWidget::SlotLoss()
         mReconnectTimer->start(Clock::interval(1000));
 }
 
-void CammerWidget::reconnectTick()
-{
-    reconnectOnce();
-}
-
 bool CammerWidget::reconnectOnce()
 {
     // A position without camera has no buffers to take frames into.

@@ -89,7 +89,8 @@ CammerWidget::CammerWidget(QWidget* parent, int index, _cameraInfo info) : QWidg
     connect(fpsTimer, &QTimer::timeout, this, &CammerWidget::TimerFPS);
     fpsTimer->start(Clock::interval(1000));
     mReconnectTimer = new QTimer(this);
-    connect(mReconnectTimer, &QTimer::timeout, this, &CammerWidget::reconnectTick);
+    // One reconnection attempt a second while the camera is lost.
+    connect(mReconnectTimer, &QTimer::timeout, this, &CammerWidget::reconnectOnce);
 
     isMaxPara = false;
     moveMode = 0;

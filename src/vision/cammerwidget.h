@@ -365,8 +365,6 @@ private:
     // The picture of a template or ignore-mask file: null when the file is
     // missing or not whole; a file not whole is logged and noted.
     QImage readTaughtFile(const QString& file);
-    // One reconnection attempt of a lost camera, once a second until it answers.
-    void reconnectTick();
     // Chooses gpWParaBak while the settings page shows, else gpWPara.
     static const WizardPara* settingSource();
     void clearVerdicts();
