@@ -38,12 +38,6 @@ void expectWarning(const DialogWatch& watch, const QString& seen)
 // The restore itself is a file operation of ours; the commands after it.
 const QStringList kRecovery{QStringLiteral("sync"), QStringLiteral("reboot")};
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TestParameterManager : public QObject
@@ -176,7 +170,8 @@ void TestParameterManager::missingFileIsRestored()
     QCOMPARE(CommandRunner::instance().recorded(), kRecovery);
     // The default group's copy is back in place, and the run goes on with
     // it until the machine is down.
-    QCOMPARE(fileBytes(inst.path("PARAM.db")), fileBytes(inst.path("paraGroup/default/PARAM.db")));
+    QCOMPARE(TestInstall::readFile(inst.path("PARAM.db")),
+             TestInstall::readFile(inst.path("paraGroup/default/PARAM.db")));
     QCOMPARE(pm->pWPara->detectNum, 2);
     QCOMPARE(pm->pWPara->isUseTempMatch, 1);
     QVERIFY(pm->pWPara->SaveDatatoDB(pm->query));
@@ -197,7 +192,7 @@ void TestParameterManager::damagedFileIsRestored_data()
         TestDb db(other);
         db.exec(QStringLiteral("create table accounts (name TEXT, value TEXT)"));
     }
-    QTest::newRow("a database without the set's tables") << fileBytes(other) << QString();
+    QTest::newRow("a database without the set's tables") << TestInstall::readFile(other) << QString();
 }
 
 void TestParameterManager::damagedFileIsRestored()
@@ -224,7 +219,8 @@ void TestParameterManager::damagedFileIsRestored()
     QCOMPARE(CommandRunner::instance().recorded(), kRecovery);
     QCOMPARE(pm->pWPara->detectNum, 2);
     // The damaged file was replaced whole by the default group's copy.
-    QCOMPARE(fileBytes(inst.path("PARAM.db")), fileBytes(inst.path("paraGroup/default/PARAM.db")));
+    QCOMPARE(TestInstall::readFile(inst.path("PARAM.db")),
+             TestInstall::readFile(inst.path("paraGroup/default/PARAM.db")));
     delete ParameterManager::instance;
     ParameterManager* again = ParameterManager::getInstance();
     again->init();
@@ -257,7 +253,7 @@ void TestParameterManager::busyFileIsWaitedFor()
         q.addBindValue(QString::fromUtf8(QJsonDocument(stored).toJson()));
         QVERIFY(q.exec());
     }
-    const QByteArray before = fileBytes(inst.path("PARAM.db"));
+    const QByteArray before = TestInstall::readFile(inst.path("PARAM.db"));
     auto lock = std::make_unique<TestDb>(inst.path("PARAM.db"), QStringLiteral("lock"));
     lock->exec(QStringLiteral("BEGIN EXCLUSIVE"));
     Clock::setScale(0); // the wait passes at once
@@ -288,7 +284,7 @@ void TestParameterManager::busyFileIsWaitedFor()
         QCOMPARE(seen, QStringLiteral("系统参数文件被占用，无法读取！\n文件保持原样，请稍后重启"));
     QVERIFY(!pm->pWPara->SaveDatatoDB(pm->query)); // nothing is saved over the file
     lock.reset();
-    QCOMPARE(fileBytes(inst.path("PARAM.db")), before);
+    QCOMPARE(TestInstall::readFile(inst.path("PARAM.db")), before);
     // The next start reads it as it was.
     delete ParameterManager::instance;
     ParameterManager* again = ParameterManager::getInstance();
@@ -333,7 +329,7 @@ void TestParameterManager::unusableSpareRestartsNothing()
              qPrintable(seen[1]));
     QCOMPARE(pm->pWPara->detectNum, 2);
     QVERIFY(!pm->pWPara->SaveDatatoDB(pm->query));
-    QCOMPARE(fileBytes(inst.path("PARAM.db")), junk ? junkBytes : QByteArray());
+    QCOMPARE(TestInstall::readFile(inst.path("PARAM.db")), junk ? junkBytes : QByteArray());
 }
 
 void TestParameterManager::restoreOfASpareFile_data()
@@ -353,7 +349,7 @@ void TestParameterManager::restoreOfASpareFile()
     QFETCH(QStringList, leftovers);
     TestInstall inst;
     QVERIFY2(inst.isValid(), qPrintable(inst.error()));
-    const QByteArray spare = fileBytes(inst.path("RECORDNULL.db"));
+    const QByteArray spare = TestInstall::readFile(inst.path("RECORDNULL.db"));
     QVERIFY(spare.size() > 4096);
     if (!spareThere)
         QVERIFY(QFile::remove(inst.path("RECORDNULL.db")));
@@ -372,7 +368,7 @@ void TestParameterManager::restoreOfASpareFile()
     const bool whole = spareThere && !diskFull;
     QCOMPARE(restored, whole);
     QCOMPARE(error.isEmpty(), whole);
-    QCOMPARE(fileBytes(inst.path("RECORD.db")), whole ? spare : damaged);
+    QCOMPARE(TestInstall::readFile(inst.path("RECORD.db")), whole ? spare : damaged);
     for (const QString& suffix : leftovers)
         QCOMPARE(QFile::exists(inst.path("RECORD.db" + suffix)), !whole);
     // No temporary file stays behind.

@@ -24,6 +24,7 @@
 #include "platform/commandrunner.h"
 #include "recordwriterhold.h"
 #include "testdb.h"
+#include "testinstall.h"
 #include "waits.h"
 #include "widgets/warnbox.h"
 #include "windowfixture.h"
@@ -44,12 +45,6 @@ QStringList rowsOf(const QString& file)
          db.rows(QStringLiteral("select recordtime, recordpassword, remarks, recordtype, accountName from RECORD")))
         out << row.join(QLatin1Char('|'));
     return out;
-}
-
-QByteArray fileBytes(const QString& file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QStringList remarksOf(const QString& file)
@@ -417,7 +412,7 @@ void TestOperationLog::missingLogIsRestoredThroughTheRecordedCommands()
 void TestOperationLog::heldRecordsMakeRoomAtTheirCap()
 {
     QVERIFY(writeText(RecordLog::kDateFile, kDay.toUtf8()));
-    const QByteArray templ = fileBytes(RecordLog::kTemplate);
+    const QByteArray templ = TestInstall::readFile(RecordLog::kTemplate);
     QVERIFY(QFile::remove(RecordLog::kFile));
     QVERIFY(QFile::remove(RecordLog::kTemplate)); // nothing to make RECORD.db from
     RecordLog log;
@@ -455,7 +450,7 @@ void TestOperationLog::missingLogNotRestoredRestartsNothing()
     QFETCH(bool, diskFull);
     QVERIFY(QFile::remove(RecordLog::kFile));
     QVERIFY(writeText(RecordLog::kDateFile, kDay.toUtf8()));
-    const QByteArray templ = fileBytes(RecordLog::kTemplate);
+    const QByteArray templ = TestInstall::readFile(RecordLog::kTemplate);
     QVERIFY(templ.size() > 4096);
     UserWarnings warned;
     QString seen;

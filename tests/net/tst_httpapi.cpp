@@ -80,12 +80,6 @@ QByteArray jpegBytes()
 
 const QString kTableFile = QStringLiteral("cnt_net/workspace/subscriber.ini");
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The table as QSettings reads it from "subscriber.ini" now: from a copy
 // under a name not read before, as QSettings keeps what it read (or wrote)
 // of a file and trusts it while the file's size and time stay the same.
@@ -1210,7 +1204,7 @@ void tst_HttpApi::tableWrittenOnceTheDiskTakesIt()
     const QString first = QStringLiteral("127.0.0.5;9;detected_info");
     const QString second = QStringLiteral("fd00::17;9000;detected_picture");
     subscribe({std::make_tuple(QStringLiteral("127.0.0.5"), 9, QStringLiteral("detected_info"))});
-    const QByteArray before = fileBytes(kTableFile);
+    const QByteArray before = TestInstall::readFile(kTableFile);
     QCOMPARE(tableOnDisk().keys(), QStringList{first});
 
     LogWatch log;
@@ -1227,7 +1221,7 @@ void tst_HttpApi::tableWrittenOnceTheDiskTakesIt()
         }
         configure(true); // the API started again: what it holds is not lost
         QVERIFY(api->subscribers.contains(second));
-        QVERIFY2(fileBytes(kTableFile) == before, "the file left cut");
+        QVERIFY2(TestInstall::readFile(kTableFile) == before, "the file left cut");
         QCOMPARE(log.count(failed), 1);
     }
     QCOMPARE(log.count(written), 0);
@@ -1240,7 +1234,7 @@ void tst_HttpApi::tableWrittenOnceTheDiskTakesIt()
     const QString reference = QStringLiteral("cnt_net/workspace/reference.ini");
     const auto remove = qScopeGuard([&reference]() { QFile::remove(reference); });
     QSettings(reference, QSettings::IniFormat).setValue(QStringLiteral("subscriber_groups"), api->subscribers);
-    QCOMPARE(fileBytes(kTableFile), fileBytes(reference));
+    QCOMPARE(TestInstall::readFile(kTableFile), TestInstall::readFile(reference));
     configure(true);
     QCOMPARE(api->subscribers, tableOnDisk());
     QCOMPARE(api->subscribers.keys(), (QStringList{first, second}));

@@ -55,6 +55,12 @@ QString TestInstall::sysroot() const
     return path(QStringLiteral("sysroot"));
 }
 
+QByteArray TestInstall::readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 bool TestInstall::writeFile(const QString& absolutePath, const QByteArray& content)
 {
     QDir().mkpath(QFileInfo(absolutePath).absolutePath());

@@ -24,6 +24,8 @@ public:
     // Writes a file below the installation (folders created), e.g. a canned /proc file:
     // writeFile(sysroot() + "/proc/cpuinfo", "...").
     static bool writeFile(const QString& absolutePath, const QByteArray& content);
+    // The bytes of a file; empty when it cannot be read.
+    static QByteArray readFile(const QString& path);
     // Writes a gzip'd tar of one small file at absolutePath (folders
     // created), a package the archive checks accept; returns its bytes,
     // empty when it could not be made.
