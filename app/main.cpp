@@ -19,14 +19,8 @@
 #include <cstring>
 #include <sys/io.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MM_LEAK_CHECK_AT_EXIT 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MM_LEAK_CHECK_AT_EXIT 1
-#endif
-#endif
-#ifdef MM_LEAK_CHECK_AT_EXIT
+#include "platform/sanitizer.h"
+#if MM_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -129,7 +123,7 @@ const QStringList kSwappedFiles = {
 [[noreturn]] void endProcess(int status)
 {
     LogManager::flush();
-#ifdef MM_LEAK_CHECK_AT_EXIT
+#if MM_ADDRESS_SANITIZER
     if (__lsan_do_recoverable_leak_check() != 0 && status == 0)
         status = 23;
 #endif

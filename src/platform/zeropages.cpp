@@ -7,20 +7,15 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "platform/sanitizer.h"
+
 // Under AddressSanitizer the block comes from calloc instead, so that the
 // sanitizer's guard zones catch overruns; its allocator maps large blocks
 // fresh and leaves them unwritten as well.
-#if defined(__SANITIZE_ADDRESS__)
-#define MM_ZERO_PAGES_FROM_CALLOC 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MM_ZERO_PAGES_FROM_CALLOC 1
-#endif
-#endif
 
 void ZeroPagesRelease::operator()(unsigned char* p) const
 {
-#ifdef MM_ZERO_PAGES_FROM_CALLOC
+#if MM_ADDRESS_SANITIZER
     std::free(p);
 #else
     if (p)
@@ -31,7 +26,7 @@ void ZeroPagesRelease::operator()(unsigned char* p) const
 ZeroPages allocateZeroPages(std::size_t bytes)
 {
     const std::size_t size = bytes > 0 ? bytes : 1;
-#ifdef MM_ZERO_PAGES_FROM_CALLOC
+#if MM_ADDRESS_SANITIZER
     void* p = std::calloc(1, size);
     if (!p)
         throw std::bad_alloc();
@@ -47,7 +42,7 @@ void clearZeroPages(unsigned char* p, std::size_t bytes)
 {
     if (!p || bytes == 0)
         return;
-#ifndef MM_ZERO_PAGES_FROM_CALLOC
+#if !MM_ADDRESS_SANITIZER
     const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
     const std::uintptr_t from = std::uintptr_t(p);
     const std::uintptr_t to = from + bytes;
