@@ -173,8 +173,7 @@ bool copyFile(const QString& spare, const QString& target, QString* error)
         if (why.isEmpty() && !out.flush())
             why = QStringLiteral("%1: the disk took only part of the copy (full?)").arg(target);
         if (why.isEmpty()) {
-            for (const char* suffix : {"-journal", "-wal", "-shm"})
-                QFile::remove(target + QLatin1String(suffix));
+            removeJournals(target);
             QString failed;
             if (!commitWhole(out, &failed))
                 why = QStringLiteral("%1: %2").arg(target, failed);
@@ -185,6 +184,12 @@ bool copyFile(const QString& spare, const QString& target, QString* error)
     if (error)
         *error = why;
     return why.isEmpty();
+}
+
+void removeJournals(const QString& file)
+{
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(file + QLatin1String(suffix));
 }
 
 bool restoreFile(const QString& spare, const QString& target, QString* error)

@@ -59,6 +59,10 @@ void reportDamaged(const QString& file, const QString& boxText);
 // installation; the result is logged. False (and `error` set) when the
 // spare cannot be read or the copy cannot be written.
 bool restoreFile(const QString& spare, const QString& target, QString* error = nullptr);
+// Removes the journal files SQLite keeps beside `file` ("-journal", "-wal",
+// "-shm"), before another file takes its place, so that none is rolled
+// into the new one.
+void removeJournals(const QString& file);
 // The same without a word in the log, for a caller that tries again and
 // tells a lasting failure once.
 bool copyFile(const QString& spare, const QString& target, QString* error);

@@ -449,8 +449,7 @@ bool RecordLog::rotate(const QString& today)
     tellDate();
     // RECORD.db (emptied by a merge, else moved) gives way to the new file,
     // and a journal of the old one must not roll into it.
-    for (const char* suffix : {"-journal", "-wal", "-shm"})
-        QFile::remove(kFile + QLatin1String(suffix));
+    DbRecovery::removeJournals(kFile);
     if (std::rename(QFile::encodeName(kNextFile).constData(), QFile::encodeName(kFile).constData()) != 0)
         qWarning("%s not put in place of %s; done at the next check or record", qPrintable(kNextFile),
                  qPrintable(kFile));
