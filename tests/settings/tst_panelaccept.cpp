@@ -76,6 +76,7 @@ private slots:
     void clearingTheLog_data();
     void clearingTheLog();
     void exportShowsInTheStatusLine();
+    void clockChangeNamesTheAccount();
 
 private:
     // The window with two cameras and the real settings pages, the panel
@@ -561,6 +562,27 @@ void TestPanelAccept::exportShowsInTheStatusLine()
     QCOMPARE(f->win->statusLabel->text(), QStringLiteral("数据导出中"));
     emit panel->sigExportDataFinish();
     QVERIFY(f->win->statusLabel->text().isEmpty());
+}
+
+// Record 401 names the account that set the clock, though applying the
+// settings logs it out. (hwclock fails: the panel tells that and stays,
+// without the restart.)
+void TestPanelAccept::clockChangeNamesTheAccount()
+{
+    WizardParaWidget* panel = openPanel(QStringLiteral("admin"));
+    QVERIFY(panel);
+    CommandRunner::instance().script(QStringLiteral("^hwclock "), 1);
+    QStringList seen;
+    // The time, question 402, the settings' question, "not kept".
+    ModalAnswerer::answerEach({true, true, true, true}, &seen);
+    panel->SlotModifyTime();
+    QCOMPARE(seen.size(), 4);
+    QVERIFY(AccountManager::getInstance()->curAccountInfo.name != QStringLiteral("admin")); // logged out by the apply
+    QSqlQuery q(QSqlDatabase::database(QStringLiteral("dbRecord")));
+    QVERIFY(q.prepare(QStringLiteral("select accountName from RECORD where remarks = ?")));
+    q.addBindValue(gaLanStr[401][gLan]);
+    QVERIFY(q.exec() && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("admin"));
 }
 
 QTEST_MAIN(TestPanelAccept)
