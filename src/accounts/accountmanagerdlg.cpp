@@ -281,7 +281,7 @@ void AccountManagerDlg::editPermissions()
         return;
     AccountManager* manager = AccountManager::getInstance();
     const AccountInfo account = manager->getAccountInfoFromName(name);
-    PermissionSettingDlg dlg(name, account.permissions);
+    PermissionSettingDlg dlg(name, account.permissions, this);
     execUntilStored(dlg, this, [&] { return manager->setAccuntPermission(name, dlg.save()); });
 }
 

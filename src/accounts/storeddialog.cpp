@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QTimer>
 
 #include "widgets/warnbox.h"
 
@@ -11,6 +12,12 @@ bool execUntilStored(QDialog& dlg, QWidget* boxParent, const std::function<bool(
         if (store())
             return true;
         tellChangeNotStored(boxParent);
+        // Shown again, the dialog comes up over the box's parent, which it
+        // takes every touch from.
+        QTimer::singleShot(0, &dlg, [&dlg] {
+            dlg.raise();
+            dlg.activateWindow();
+        });
     }
     return false;
 }

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QtDebug>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -42,6 +44,37 @@ bool writeWhole(const QString& path, const QByteArray& bytes, QString* error, QF
     if (file.write(bytes) != bytes.size())
         return dropCut(file, error);
     return commitWhole(file, error);
+}
+
+bool writeAllWhole(const QList<WholeFile>& files, QString* failed, QString* error)
+{
+    // A new file not swapped in is dropped when its QSaveFile goes.
+    std::vector<std::unique_ptr<QSaveFile>> beside;
+    const auto fail = [failed](const QString& path) {
+        if (failed)
+            *failed = path;
+        return false;
+    };
+    for (const WholeFile& w : files) {
+        auto file = std::make_unique<QSaveFile>(w.path);
+        if (!file->open(QIODevice::WriteOnly)) {
+            if (error)
+                *error = file->errorString();
+            return fail(w.path);
+        }
+        if (w.permissions)
+            file->setPermissions(w.permissions);
+        if (file->write(w.bytes) != w.bytes.size() || !file->flush()) {
+            dropCut(*file, error);
+            return fail(w.path);
+        }
+        beside.push_back(std::move(file));
+    }
+    for (std::unique_ptr<QSaveFile>& file : beside) {
+        if (!commitWhole(*file, error))
+            return fail(file->fileName());
+    }
+    return true;
 }
 
 int removeSwapLeftovers(const QString& root, const QStringList& swapped)

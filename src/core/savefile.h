@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QFileDevice>
+#include <QList>
 #include <QSaveFile>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,19 @@ bool commitWhole(QSaveFile& file, QString* error = nullptr);
 // them in only when the disk took every one; otherwise as commitWhole.
 bool writeWhole(const QString& path, const QByteArray& bytes, QString* error = nullptr,
                 QFileDevice::Permissions permissions = {});
+
+// One file of a set that writeAllWhole changes together.
+struct WholeFile
+{
+    QString path;
+    QByteArray bytes;
+    QFileDevice::Permissions permissions = {};
+};
+
+// Writes every file beside its place and swaps them in only once all are
+// whole there; when any could not be written none is swapped in, `failed`
+// (when given) names it and `error` says why.
+bool writeAllWhole(const QList<WholeFile>& files, QString* failed = nullptr, QString* error = nullptr);
 
 // Removes what a killed write left beside a file swapped in whole: the new
 // file "<name>.XXXXXX" (six letters, as QSaveFile and QSettings name it

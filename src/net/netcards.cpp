@@ -60,6 +60,32 @@ void takeListed(const QJsonValue& list, QStringList& names, QJsonArray& out)
     }
 }
 
+// A card file's bytes and mode: the Wi-Fi file holds passphrases.
+WholeFile cardFile(bool wifi, const QJsonArray& cards)
+{
+    const QJsonObject doc{{QStringLiteral("netcard_info"), cards}};
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    return {wifi ? NetworkManager::wifiCardFile() : NetworkManager::wiredCardFile(),
+            QJsonDocument(doc).toJson(QJsonDocument::Indented), wifi ? ownerOnly : QFileDevice::Permissions()};
+}
+
+bool writeCards(const QList<WholeFile>& files, QString* failed, QString* why)
+{
+    // Written as "<name>.XXXXXX" beside the file, a name that neither the
+    // card script nor netplan (".yaml" only) reads, and removed when
+    // anything fails.
+    QString path;
+    QString error;
+    if (writeAllWhole(files, &path, &error))
+        return true;
+    qWarning().noquote() << "cannot write the card file" << path << error;
+    if (failed)
+        *failed = path;
+    if (why)
+        *why = error;
+    return false;
+}
+
 } // namespace
 
 QStringList NetCardText::procNetDevNames(const QString& text)
@@ -284,19 +310,12 @@ QJsonObject NetworkManager::stu2json(const stu_netinfo& info)
 
 bool NetworkManager::writeCardFile(bool wifi, const QJsonArray& cards)
 {
-    const QString path = wifi ? wifiCardFile() : wiredCardFile();
-    // Written as "<name>.XXXXXX" beside the file, a name that neither the
-    // card script nor netplan (".yaml" only) reads, and removed when
-    // anything fails.
-    const QJsonObject doc{{QStringLiteral("netcard_info"), cards}};
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    QString why;
-    if (!writeWhole(path, QJsonDocument(doc).toJson(QJsonDocument::Indented), &why,
-                    wifi ? ownerOnly : QFileDevice::Permissions())) {
-        qWarning().noquote() << "cannot write the card file" << path << why;
-        return false;
-    }
-    return true;
+    return writeCards({cardFile(wifi, cards)}, nullptr, nullptr);
+}
+
+bool NetworkManager::writeCardFiles(const QJsonArray& wired, const QJsonArray& wifi, QString* failed, QString* why)
+{
+    return writeCards({cardFile(false, wired), cardFile(true, wifi)}, failed, why);
 }
 
 void NetworkManager::NDSpeed_Touch(bool on, int interval)

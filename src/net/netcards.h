@@ -105,6 +105,12 @@ public:
     // atomically; the Wi-Fi file (it holds passphrases) with mode 0600.
     // False when the file could not be written (it then keeps its old content).
     static bool writeCardFile(bool wifi, const QJsonArray& cards);
+    // Writes both card files as writeCardFile does, swapping either in only
+    // once both are whole beside them, so that the pair is changed together
+    // or not at all. False when they could not be written: `failed` (when
+    // given) names the file that could not be, `why` says why.
+    static bool writeCardFiles(const QJsonArray& wired, const QJsonArray& wifi, QString* failed = nullptr,
+                               QString* why = nullptr);
 
     // Starts (interval in ms) or stops the link-speed meter.
     void NDSpeed_Touch(bool on, int interval);

@@ -52,7 +52,7 @@ bool NetServiceConfig::load()
     return true;
 }
 
-bool NetServiceConfig::save() const
+bool NetServiceConfig::save(QString* why) const
 {
     QJsonObject o;
     readObject(&o);
@@ -67,9 +67,11 @@ bool NetServiceConfig::save() const
     if (!o.contains(QStringLiteral("workspace")))
         o.insert(QStringLiteral("workspace"), workspace);
 
-    QString why;
-    if (!writeWhole(path(), QJsonDocument(o).toJson(QJsonDocument::Indented), &why)) {
-        qWarning().noquote() << "cannot write" << path() << why;
+    QString error;
+    if (!writeWhole(path(), QJsonDocument(o).toJson(QJsonDocument::Indented), &error)) {
+        qWarning().noquote() << "cannot write" << path() << error;
+        if (why)
+            *why = error;
         return false;
     }
     return true;

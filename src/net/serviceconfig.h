@@ -23,8 +23,9 @@ struct NetServiceConfig
     // be read or parsed.
     bool load();
     // Writes the settings into the file as described above; false when it
-    // could not be written (the file then keeps its old content).
-    bool save() const;
+    // could not be written (the file then keeps its old content), with the
+    // reason in `why` when given.
+    bool save(QString* why = nullptr) const;
 
     static QString path();
 };

@@ -92,7 +92,7 @@ void CustomIONameWidget::accept()
     }
     hide();
     page->ResetIOName();
-    mPanel->show();
+    mPanel->showBackFromIONames();
 }
 
 void CustomIONameWidget::showEvent(QShowEvent* event)

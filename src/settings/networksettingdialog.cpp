@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDebug>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHostAddress>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include "widgets/edit.h"
 #include "widgets/editip.h"
 #include "widgets/publictools_widget.h"
+#include "widgets/warnbox.h"
 
 namespace {
 
@@ -226,15 +228,34 @@ void NetworkSettingDialog::reject()
 
 void NetworkSettingDialog::slotUpdateXELTO()
 {
-    config.device_workapifunc = apiFuncBox->isChecked();
-    config.device_worknetfunc = netFuncBox->isChecked();
-    config.device_workvideo = videoBox->isChecked();
-    config.devicename = deviceNameEdit->text();
-    config.serveraddr = serverAddrEdit->getAddress();
-    config.save();
+    stuconfig wanted = config;
+    wanted.device_workapifunc = apiFuncBox->isChecked();
+    wanted.device_worknetfunc = netFuncBox->isChecked();
+    wanted.device_workvideo = videoBox->isChecked();
+    wanted.devicename = deviceNameEdit->text();
+    wanted.serveraddr = serverAddrEdit->getAddress();
+    QString why;
+    if (!wanted.save(&why)) {
+        // Not stored: the services go on with what the file holds, and the
+        // dialog shows that again.
+        tellNotStored(tr("%1 无法写入：%2\n网络设置未保存，仍使用已保存的设置。").arg(stuconfig::path(), why));
+        stuconfig stored;
+        if (stored.load())
+            config = stored;
+        showConfig();
+        return;
+    }
+    config = wanted;
     ZORB_NETMN* net = ZORB_NETMN::getInstance();
     net->setWorkTask(config.device_worknetfunc, config.device_workvideo, config.device_workapifunc);
     net->initStart();
+}
+
+void NetworkSettingDialog::tellNotStored(const QString& text)
+{
+    WarnBox box(this);
+    box.setText(text);
+    box.exec();
 }
 
 void NetworkSettingDialog::slotTimeout_XELTOState()
@@ -264,10 +285,22 @@ void NetworkSettingDialog::slotUpdateAll()
     QJsonArray wifi;
     for (Network_CardItem* item : qAsConst(cardItems))
         (item->cardInfo.iswifi ? wifi : wired).append(NetworkManager::stu2json(item->cardInfo));
-    NetworkManager::writeCardFile(false, wired);
-    NetworkManager::writeCardFile(true, wifi);
     NetworkManager* cards = NetworkManager::getInstance();
-    cards->initnetcard(true);
+    QString failed;
+    QString why;
+    if (NetworkManager::writeCardFiles(wired, wifi, &failed, &why)) {
+        cards->initnetcard(true);
+    } else {
+        // Nothing was stored: the card script does not run, and the rows
+        // and the priority card are what the card files hold.
+        tellNotStored(tr("%1 无法写入：%2\n网卡设置未保存，网卡脚本未运行。").arg(failed, why));
+        if (QFileInfo::exists(NetworkManager::wiredCardFile()))
+            cards->initnetcard(false);
+        cards->priorityCard.clear();
+        for (const stu_netinfo& info : cards->readNetInfo())
+            if (info.ispriority)
+                cards->priorityCard = info.name;
+    }
     const QMap<QString, stu_netinfo> infos = cards->readNetInfo();
     for (auto it = cardItems.cbegin(); it != cardItems.cend(); ++it)
         if (infos.contains(it.key()))

@@ -5,7 +5,9 @@
 // one dialog on first use (gpNetDialog) and runs it modally each time.
 // OK saves the services' settings and restarts the services; Cancel
 // discards what was changed since the last save. A card edit accepted in a
-// row saves all cards and reruns the card script at once.
+// row saves all cards and reruns the card script at once. A save that does
+// not reach the disk is told, runs nothing, and leaves the dialog showing
+// what is stored.
 
 #include <QMap>
 #include <QString>
@@ -76,6 +78,8 @@ private:
     bool ininconfig();
     // Puts config into the service widgets.
     void showConfig();
+    // A save that did not reach the disk, told in the kit's warning box.
+    void tellNotStored(const QString& text);
     void startPing();
     void pollPing();
     void stopPing();

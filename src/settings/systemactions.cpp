@@ -71,9 +71,11 @@ void modifyTime(const SystemSteps& steps)
         steps.tellClock(set);
         return;
     }
+    // The clock is changed: recorded while the account that changed it is
+    // still logged in (applying the settings logs it out).
+    steps.record(401);
     if (!steps.applyAndSave())
         return;
-    steps.record(401);
     if (set == SystemClock::SetResult::NotKept) {
         steps.tellClock(set);
         return;

@@ -45,10 +45,10 @@ bool changeLanguage(const SystemSteps& steps, int language, int current, int cou
 // Asks 294; records 295, applies and saves, tells 296, stops the cameras,
 // exits with status 0 (no flush).
 void exitProgram(const SystemSteps& steps);
-// The clock dialog, then asks 402; sets the clock, applies and saves,
-// records 401, flushes, waits 1 s, "reboot". A clock the system refused is
-// told and ends the action (nothing saved or recorded); a clock set whose
-// hardware clock could not take it is applied, saved and recorded, then
+// The clock dialog, then asks 402; sets the clock, records 401, applies and
+// saves, flushes, waits 1 s, "reboot". A clock the system refused is told
+// and ends the action (nothing saved or recorded); a clock set whose
+// hardware clock could not take it is recorded, applied and saved, then
 // told, without the restart, which would bring the old time back from the
 // hardware clock.
 void modifyTime(const SystemSteps& steps);

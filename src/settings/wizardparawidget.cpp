@@ -575,6 +575,14 @@ void WizardParaWidget::SlotShowCustomIONameWidget()
     ioNamePanel->raise();
 }
 
+void WizardParaWidget::showBackFromIONames()
+{
+    // The widgets still hold the edits made before the name panel.
+    mKeepEdits = true;
+    show();
+    mKeepEdits = false;
+}
+
 void WizardParaWidget::SlotToCommon()
 {
     if (curPage == kSystem)
@@ -991,7 +999,8 @@ void WizardParaWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void WizardParaWidget::showEvent(QShowEvent* event)
 {
-    WizardParaInit();
+    if (!mKeepEdits)
+        WizardParaInit();
     QWidget::showEvent(event);
 }
 

@@ -74,6 +74,9 @@ public slots:
     void SlotSaveImageSetting();
     void SlotShowIOWidget();
     void SlotShowCustomIONameWidget();
+    // The name panel's Confirm: the panel comes back with the edits it held
+    // when the name panel was opened.
+    void showBackFromIONames();
     // Empties today's operation log after the window's gate (asked before
     // and after the question) and a confirmation, then records the clearing.
     void SlotClearRecord();
@@ -229,7 +232,7 @@ public:
 
 private:
     std::vector<QWidget*> mSimpleHidden; // hidden in the simple display
-    bool mKeepEdits = false;             // hiding for the IO name panel keeps the edits
+    bool mKeepEdits = false;             // hiding for the IO name panel and showing back keep the edits
     std::unique_ptr<QSqlTableModel> mRecordModel;
     std::unique_ptr<QSortFilterProxyModel> mRecordProxy;
 };

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QWindow>
 #include <QtTest>
 #include <opencv2/core.hpp>
 
@@ -567,6 +568,8 @@ void TestAccountAdmin::changesThatCannotBeStored()
     // Each dialog is confirmed, the refusal answered, and the dialog that
     // comes back is looked at and cancelled.
     QStringList keptTyping;
+    QWidget* admin = nullptr;
+    bool rightsOverAdmin = false;
     const auto cancel = [](QWidget* w) { ModalScript::press(w, "cancelBtn"); };
     const auto press = [](const char* button) { return [button](QWidget* w) { ModalScript::press(w, button); }; };
     const auto row = [](const char* button) {
@@ -627,7 +630,11 @@ void TestAccountAdmin::changesThatCannotBeStored()
                 keptTyping << w->findChild<QLineEdit*>("aliasEdit")->text();
                 cancel(w);
             })
-        .on("AccountManagerDlg", row("permissionBtn"))
+        .on("AccountManagerDlg",
+            [&](QWidget* w) {
+                admin = w;
+                row("permissionBtn")(w);
+            })
         .on("PermissionSettingDlg",
             [](QWidget* w) {
                 w->findChild<CheckBox*>("addTemplate")->setChecked(false);
@@ -637,6 +644,10 @@ void TestAccountAdmin::changesThatCannotBeStored()
         .on("PermissionSettingDlg",
             [&](QWidget* w) {
                 keptTyping << (w->findChild<CheckBox*>("addTemplate")->isChecked() ? "reset" : "changed");
+                // Shown again, the dialog stays over the administration
+                // (a window the window manager keeps above it).
+                rightsOverAdmin =
+                    w->windowHandle() && admin && w->windowHandle()->transientParent() == admin->windowHandle();
                 cancel(w);
             })
         .on("AccountManagerDlg", row("deleteBtn"))
@@ -648,6 +659,7 @@ void TestAccountAdmin::changesThatCannotBeStored()
     QCOMPARE(user.boxTexts,
              (QStringList{notStored, notStored, notStored, notStored, notStored, "确定要删除该账号吗？", notStored}));
     QCOMPARE(keptTyping, (QStringList{"120", "changed", "night", "Line 1", "changed"}));
+    QVERIFY(rightsOverAdmin);
     QCOMPARE(tableAtExit.size(), 2); // the operator's row stays
 
     // The face registration keeps the stored face and its picture.

@@ -14,6 +14,8 @@ class TestSaveFile : public QObject
 private slots:
     void writeWhole_data();
     void writeWhole();
+    void setWrittenWholeOrNotAtAll_data();
+    void setWrittenWholeOrNotAtAll();
     void leftoversOfKilledWritesGo();
 };
 
@@ -52,6 +54,49 @@ void TestSaveFile::writeWhole()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), fits ? next : old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"file"});
+}
+
+void TestSaveFile::setWrittenWholeOrNotAtAll_data()
+{
+    QTest::addColumn<int>("secondBytes");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("both fit") << 1000 << 2000;
+    QTest::newRow("second cut") << 5000 << 2000;
+}
+
+// A set of files changes together: when the second cannot be written whole
+// the first, which could, keeps its old bytes too.
+void TestSaveFile::setWrittenWholeOrNotAtAll()
+{
+    QFETCH(int, secondBytes);
+    QFETCH(int, limit);
+    QTemporaryDir dir;
+    const QStringList names{"first", "second"};
+    const QByteArray old = "old\n";
+    for (const QString& name : names) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(old) == old.size());
+    }
+    const QList<WholeFile> files{{dir.filePath("first"), QByteArray(1000, 'a')},
+                                 {dir.filePath("second"), QByteArray(secondBytes, 'b')}};
+    bool written = false;
+    QString failed;
+    QString why;
+    {
+        const FileSizeLimit full(limit);
+        QVERIFY(full.isSet());
+        written = writeAllWhole(files, &failed, &why);
+    }
+    const bool fits = secondBytes <= limit;
+    QCOMPARE(written, fits);
+    QCOMPARE(failed, fits ? QString() : dir.filePath("second"));
+    QCOMPARE(why.isEmpty(), fits);
+    for (const WholeFile& w : files) {
+        QFile f(w.path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), fits ? w.bytes : old);
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), names);
 }
 
 // What a kill leaves beside the files swapped in where the file system

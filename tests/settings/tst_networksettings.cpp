@@ -1,8 +1,11 @@
 // The network settings dialog with its card rows and card edit dialog, over
 // fixture card files, a fixture "/proc/net/dev" and canned tool output; the
-// services' settings against a running HTTP API driven with curl.
+// services' settings against a running HTTP API driven with curl; saves
+// onto a read-only folder (a bind mount in the program's own mount
+// namespace) or a full disk (a file size limit).
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -19,6 +22,7 @@
 #include <sys/stat.h>
 
 #include "core/main.h"
+#include "diskfaults.h"
 #include "core/maininit.h"
 #include "net/httpapiserver.h"
 #include "net/netcards.h"
@@ -102,9 +106,13 @@ private slots:
     void cardTextShownAsItStands();
     void editSavesCards();
     void cancelledEditSavesNothing();
+    void cardEditNotStored_data();
+    void cardEditNotStored();
     void wifiEditDialog();
     void serviceSettings();
     void cancelDropsATypedServerAddress();
+    void serviceSettingsNotStored_data();
+    void serviceSettingsNotStored();
     void openedFromThePanel();
     void pingTarget_data();
     void pingTarget();
@@ -117,6 +125,9 @@ private:
         QVERIFY(TestInstall::writeFile(install->sysroot() + path, content));
     }
     QString sysPath(const QString& path) const { return install->sysroot() + path; }
+    // The disk fault of a _data row ("read-only" folder or "full" disk) on
+    // `folder`, held while the returned object lives.
+    static std::shared_ptr<void> diskFault(const QString& fault, const QString& folder);
 
     std::unique_ptr<TestInstall> install;
     QByteArray ifconfig;
@@ -159,6 +170,18 @@ void tst_NetworkSettings::cleanup()
     gpNetDialog = nullptr;
     NetworkManager::destroyInstance();
     install.reset();
+}
+
+std::shared_ptr<void> tst_NetworkSettings::diskFault(const QString& fault, const QString& folder)
+{
+    if (fault == QLatin1String("full")) {
+        auto full = std::make_shared<FileSizeLimit>(32); // every new file is larger
+        return full->isSet() ? full : nullptr;
+    }
+    auto frozen = std::make_shared<ReadOnlyFolder>(folder);
+    if (!frozen->isSet())
+        qWarning().noquote() << frozen->error();
+    return frozen->isSet() ? frozen : nullptr;
 }
 
 NetworkSettingDialog* tst_NetworkSettings::openDialog()
@@ -297,6 +320,54 @@ void tst_NetworkSettings::cancelledEditSavesNothing()
     QCOMPARE(f.readAll(), before);
 }
 
+void tst_NetworkSettings::cardEditNotStored_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("read-only folder") << "read-only";
+    QTest::newRow("full disk") << "full";
+}
+
+// An accepted card edit that the card files cannot take is told with the
+// file and the reason; the card script does not run, the files stay as they
+// were and the rows show what they hold.
+void tst_NetworkSettings::cardEditNotStored()
+{
+    QFETCH(QString, fault);
+    NetworkSettingDialog* dialog = openDialog();
+    const QByteArray wiredBefore = TestInstall::readFile(sysPath("/etc/netplan/netplan_prejson.txt"));
+    const QByteArray wifiBefore = TestInstall::readFile(sysPath("/etc/netplan/wifi_prejson.txt"));
+    CommandRunner::instance().clearRecorded();
+    Network_CardItem* eth0 = dialog->cardItems.value("eth0");
+    Network_CardItem* wlan0 = dialog->cardItems.value("wlan0");
+    {
+        const std::shared_ptr<void> held = diskFault(fault, sysPath("/etc/netplan"));
+        QVERIFY(held);
+        // The Wi-Fi card made the priority card with a new address.
+        answerEdit(
+            [](Network_CardItem_SetDia* dia) {
+                dia->findChild<EditIP*>("IPAddressEdite_IP")->setAddress("192.168.1.77");
+                dia->findChild<QCheckBox*>("RouteMetric")->setChecked(true);
+            },
+            true);
+        wlan0->slotChgCardInfo();
+        QCOMPARE(wlan0->cardInfo.address, QStringLiteral("192.168.1.77"));
+        QString told;
+        ModalAnswerer::answerNext(true, kWaitMs, &told);
+        QTRY_VERIFY_WITH_TIMEOUT(!told.isEmpty(), kWaitMs);
+        QVERIFY2(told.contains(sysPath("/etc/netplan/netplan_prejson.txt")), qPrintable(told));
+        QVERIFY2(told.contains(fault == "full" ? "full" : "not writable"), qPrintable(told));
+    }
+    QVERIFY(!CommandRunner::instance().recorded().contains(kScript));
+    QCOMPARE(TestInstall::readFile(sysPath("/etc/netplan/netplan_prejson.txt")), wiredBefore);
+    QCOMPARE(TestInstall::readFile(sysPath("/etc/netplan/wifi_prejson.txt")), wifiBefore);
+    QCOMPARE(wlan0->cardInfo.address, QStringLiteral("192.168.1.5"));
+    QCOMPARE(wlan0->findChild<QLabel*>("labip")->text(), QStringLiteral("192.168.1.5"));
+    QVERIFY(!wlan0->cardInfo.ispriority);
+    QCOMPARE(NetworkManager::getInstance()->priorityCard, QStringLiteral("eth0"));
+    QVERIFY(eth0->cardInfo.ispriority);
+    QCOMPARE(QDir(sysPath("/etc/netplan")).entryList(QDir::Files).size(), 2); // nothing left beside
+}
+
 void tst_NetworkSettings::wifiEditDialog()
 {
     NetworkSettingDialog* dialog = openDialog();
@@ -406,6 +477,58 @@ void tst_NetworkSettings::cancelDropsATypedServerAddress()
     dialog->slotUpdateXELTO();
     QVERIFY(readJson(install->path("cnt_net/config.json")).value("serveraddr").toString() !=
             QStringLiteral("10.9.8.7"));
+}
+
+void tst_NetworkSettings::serviceSettingsNotStored_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("read-only folder") << "read-only";
+    QTest::newRow("full disk") << "full";
+}
+
+// Service switches that config.json cannot take are told with the file and
+// the reason; the dialog, opened again, and the running services are what
+// the file holds.
+void tst_NetworkSettings::serviceSettingsNotStored()
+{
+    QFETCH(QString, fault);
+    const QJsonObject initial{{"device_workapifunc", false},
+                              {"device_worknetfunc", false},
+                              {"device_workvideo", true},
+                              {"devicename", "press-1"}};
+    const QString file = install->path("cnt_net/config.json");
+    QVERIFY(TestInstall::writeFile(file, QJsonDocument(initial).toJson()));
+    const QByteArray before = TestInstall::readFile(file);
+    HttpApiServer::setListenPort(0);
+    ZORB_NETMN* net = ZORB_NETMN::getInstance();
+    net->initStart();
+    QCOMPARE(status(net->httpApi->listenPort()), 403);
+
+    NetworkSettingDialog* dialog = openDialog();
+    dialog->apiFuncBox->setChecked(true);
+    dialog->videoBox->setChecked(false);
+    dialog->deviceNameEdit->setText("press-2");
+    QString told;
+    {
+        const std::shared_ptr<void> held = diskFault(fault, install->path("cnt_net"));
+        QVERIFY(held);
+        ModalAnswerer::answerNext(true, kWaitMs, &told);
+        dialog->slotUpdateXELTO();
+    }
+    QVERIFY2(told.contains("cnt_net/config.json"), qPrintable(told));
+    QVERIFY2(told.contains(fault == "full" ? "full" : "not writable"), qPrintable(told));
+    QCOMPARE(TestInstall::readFile(file), before);
+
+    dialog->hide();
+    ModalAnswerer::answerNext(false);
+    runNetworkSettingDialog();
+    QVERIFY(!dialog->apiFuncBox->isChecked());
+    QVERIFY(dialog->videoBox->isChecked());
+    QCOMPARE(dialog->deviceNameEdit->text(), QStringLiteral("press-1"));
+    QCOMPARE(net->device_workapifunc.loadRelaxed(), 0);
+    QCOMPARE(net->device_workvideo.loadRelaxed(), 1);
+    QCOMPARE(net->devicename, QStringLiteral("press-1"));
+    QCOMPARE(status(net->httpApi->listenPort()), 403);
 }
 
 void tst_NetworkSettings::openedFromThePanel()

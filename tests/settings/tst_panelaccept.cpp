@@ -76,6 +76,8 @@ private slots:
     void clearingTheLog_data();
     void clearingTheLog();
     void exportShowsInTheStatusLine();
+    void ioNamesKeepTheEdits();
+    void clockChangeNamesTheAccount();
 
 private:
     // The window with two cameras and the real settings pages, the panel
@@ -561,6 +563,65 @@ void TestPanelAccept::exportShowsInTheStatusLine()
     QCOMPARE(f->win->statusLabel->text(), QStringLiteral("数据导出中"));
     emit panel->sigExportDataFinish();
     QVERIFY(f->win->statusLabel->text().isEmpty());
+}
+
+// The way to the IO names leaves by the panel's own hiding: the panel comes
+// back from the name panel's Confirm with the edits made before, the mode
+// box's multi-detection among them (the choice that shows the button).
+void TestPanelAccept::ioNamesKeepTheEdits()
+{
+    WizardParaWidget* panel = openPanel();
+    QVERIFY(panel);
+    EditBox* speed = editBox(panel, 244);
+    CheckBox* manTrig = checkBox(panel, 272);
+    ComboBox* mode = nullptr;
+    for (ComboBox* c : panel->findChildren<ComboBox*>())
+        if (c->count() == 4 && c->itemText(3) == gaLanStr[472][gLan])
+            mode = c;
+    QVERIFY(speed && manTrig && mode);
+    const int newSpeed = f->para->speed == 5 ? 6 : 5;
+    const int ticked = f->para->isShowManTrig ? 0 : 1;
+    QVERIFY(f->para->sysFunSaved != 3);
+    speed->setValue(newSpeed);
+    manTrig->setValue(ticked);
+    mode->setCurrentIndex(3);
+
+    panel->SlotShowCustomIONameWidget();
+    QWidget* names = pages.ioNamePanel();
+    QVERIFY(names->isVisible() && !panel->isVisible());
+    QVERIFY(QMetaObject::invokeMethod(names, "accept"));
+    QVERIFY(panel->isVisible());
+    QCOMPARE(speed->value(), newSpeed);
+    QCOMPARE(manTrig->value(), ticked);
+    QCOMPARE(mode->currentIndex(), 3);
+
+    // Opened anew, the panel shows the confirmed values again.
+    panel->hide();
+    f->win->SlotSystemPara();
+    QVERIFY(panel->isVisible());
+    QCOMPARE(speed->value(), f->para->speed);
+    QCOMPARE(mode->currentIndex(), f->para->sysFunSaved);
+}
+
+// Record 401 names the account that set the clock, though applying the
+// settings logs it out. (hwclock fails: the panel tells that and stays,
+// without the restart.)
+void TestPanelAccept::clockChangeNamesTheAccount()
+{
+    WizardParaWidget* panel = openPanel(QStringLiteral("admin"));
+    QVERIFY(panel);
+    CommandRunner::instance().script(QStringLiteral("^hwclock "), 1);
+    QStringList seen;
+    // The time, question 402, the settings' question, "not kept".
+    ModalAnswerer::answerEach({true, true, true, true}, &seen);
+    panel->SlotModifyTime();
+    QCOMPARE(seen.size(), 4);
+    QVERIFY(AccountManager::getInstance()->curAccountInfo.name != QStringLiteral("admin")); // logged out by the apply
+    QSqlQuery q(QSqlDatabase::database(QStringLiteral("dbRecord")));
+    QVERIFY(q.prepare(QStringLiteral("select accountName from RECORD where remarks = ?")));
+    q.addBindValue(gaLanStr[401][gLan]);
+    QVERIFY(q.exec() && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("admin"));
 }
 
 QTEST_MAIN(TestPanelAccept)

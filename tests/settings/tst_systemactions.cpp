@@ -167,7 +167,7 @@ void TestSystemActions::orders_data()
     QTest::newRow("clock dialog cancelled") << "time" << QList<bool>{} << false << QStringList{"edit time"};
     QTest::newRow("clock declined") << "time" << QList<bool>{false} << true << QStringList{"edit time", "ask 402"};
     QTest::newRow("clock") << "time" << QList<bool>{true} << true
-                           << QStringList{"edit time", "ask 402", "clock",      "apply",     "record 401",
+                           << QStringList{"edit time", "ask 402", "clock",      "record 401", "apply",
                                           "stopwtd",   "flush",   "sleep 1000", "cmd reboot"};
     QTest::newRow("calibration") << "calibrate" << QList<bool>{} << true
                                  << QStringList{"cmd ./tsc", "flush", "cmd reboot"};
@@ -204,7 +204,8 @@ void TestSystemActions::notSavedEndsTheAction_data()
     QTest::newRow("language") << "language"
                               << QStringList{"ask 318", "record 319", "language 2", "apply failed", "language 1"};
     QTest::newRow("exit") << "exit" << QStringList{"ask 294", "record 295", "apply failed"};
-    QTest::newRow("clock") << "time" << QStringList{"edit time", "ask 402", "clock", "apply failed"};
+    // The clock is set by then: its record stays.
+    QTest::newRow("clock") << "time" << QStringList{"edit time", "ask 402", "clock", "record 401", "apply failed"};
 }
 
 // A save that was refused or failed ends the action there: the panel has
@@ -237,8 +238,8 @@ void TestSystemActions::clockNotSetOrNotKept_data()
     // Set, but the hardware clock did not take it: the restart would bring
     // the old time back, so the operator is told and the panel stays up.
     QTest::newRow("not kept") << SystemClock::SetResult::NotKept
-                              << QStringList{"edit time", "ask 402",    "clock not kept",
-                                             "apply",     "record 401", "tell not kept"};
+                              << QStringList{"edit time",  "ask 402", "clock not kept",
+                                             "record 401", "apply",   "tell not kept"};
 }
 
 void TestSystemActions::clockNotSetOrNotKept()

@@ -680,6 +680,18 @@ its progress shows at the bottom right of the main screen</translation>
         <source>Ping</source>
         <translation>Ping</translation>
     </message>
+    <message>
+        <source>%1 无法写入：%2
+网络设置未保存，仍使用已保存的设置。</source>
+        <translation>%1 could not be written: %2
+The network settings were not saved; the saved settings stay in use.</translation>
+    </message>
+    <message>
+        <source>%1 无法写入：%2
+网卡设置未保存，网卡脚本未运行。</source>
+        <translation>%1 could not be written: %2
+The card settings were not saved; the card script was not run.</translation>
+    </message>
 </context>
 <context>
     <name>AccountEditDlg</name>
