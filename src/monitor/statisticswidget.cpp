@@ -294,13 +294,8 @@ void StatisticsWidget::SlotConfirm()
     if (m->checkParam(json)) {
         ChooseBox box(this, 750, 370);
         box.setText(gaLanStr[234][gLan]);
-        if (box.exec() == QDialog::Accepted) {
-            m->laodConfigFromJson(json);
-            m->setCurGroup();
-            // Kept at once, so a restart before the next day keeps the hours.
-            m->saveConfig();
-            m->checkDate();
-        }
+        if (box.exec() == QDialog::Accepted)
+            m->applyShiftHours(json);
     }
     hide();
 }
