@@ -294,8 +294,12 @@ void StatisticsWidget::SlotConfirm()
     if (m->checkParam(json)) {
         ChooseBox box(this, 750, 370);
         box.setText(gaLanStr[234][gLan]);
-        if (box.exec() == QDialog::Accepted)
-            m->applyShiftHours(json);
+        QString why;
+        if (box.exec() == QDialog::Accepted && !m->applyShiftHours(json, &why)) {
+            WarnBox failed(this);
+            failed.setText(tr("班次时间未能保存，仍为原来的时间。\n%1").arg(why));
+            failed.exec();
+        }
     }
     hide();
 }

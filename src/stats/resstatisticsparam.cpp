@@ -367,7 +367,7 @@ void ResStatisticsParam::setCurGroup()
     tellWorkerLiveDay();
 }
 
-void ResStatisticsParam::applyShiftHours(QJsonObject json)
+bool ResStatisticsParam::applyShiftHours(QJsonObject json, QString* why)
 {
     // A day already over (the day check paused) is closed first, under the
     // hours it ran by.
@@ -376,11 +376,20 @@ void ResStatisticsParam::applyShiftHours(QJsonObject json)
         checkDateAt(now);
     // The day start stays where it is.
     json.remove(QStringLiteral("time"));
+    const ShiftHours before = configuredHours();
     laodConfigFromJson(json);
+    // Kept first, so a restart brings the same hours back; hours that
+    // could not be kept are not taken, or a restart would change them.
+    if (!saveConfig(why)) {
+        morningsStart = before.morningsStart;
+        morningsEnd = before.morningsEnd;
+        nightStart = before.nightStart;
+        nightEnd = before.nightEnd;
+        return false;
+    }
     setCurGroup();
-    // Kept at once, so a restart brings the same hours back.
-    saveConfig();
     checkDateAt(now);
+    return true;
 }
 
 void ResStatisticsParam::laodConfig()
@@ -425,7 +434,7 @@ void ResStatisticsParam::laodConfigFromJson(QJsonObject json)
     nightEnd = json.value(QStringLiteral("nightEnd")).toInt(0);
 }
 
-void ResStatisticsParam::saveConfig()
+bool ResStatisticsParam::saveConfig(QString* why)
 {
     QJsonObject json;
     json.insert(QStringLiteral("time"), QString::number(mDayStart));
@@ -433,9 +442,13 @@ void ResStatisticsParam::saveConfig()
     json.insert(QStringLiteral("morningsEnd"), morningsEnd);
     json.insert(QStringLiteral("nightStart"), nightStart);
     json.insert(QStringLiteral("nightEnd"), nightEnd);
-    QString why;
-    if (!writeWhole(kConfigFile, QJsonDocument(json).toJson(QJsonDocument::Indented), &why))
-        qWarning("%s could not be written: %s", qPrintable(kConfigFile), qPrintable(why));
+    QString error;
+    if (writeWhole(kConfigFile, QJsonDocument(json).toJson(QJsonDocument::Indented), &error))
+        return true;
+    qWarning("%s could not be written: %s", qPrintable(kConfigFile), qPrintable(error));
+    if (why)
+        *why = QStringLiteral("%1: %2").arg(kConfigFile, error);
+    return false;
 }
 
 bool ResStatisticsParam::checkParam(QJsonObject& json) const

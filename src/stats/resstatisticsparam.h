@@ -90,16 +90,20 @@ public:
     void setCurGroup();
     // Confirmed shift hours (the keys of "resstatistics.json"; a "time" in
     // `json` is ignored): a day already over is closed first under its
-    // hours, then the hours are taken (laodConfigFromJson, setCurGroup),
-    // written to "resstatistics.json" and the running day is stored at once.
-    void applyShiftHours(QJsonObject json);
+    // hours, then the hours are written to "resstatistics.json", taken
+    // (setCurGroup) and the running day is stored at once. When the file
+    // cannot be written the hours stay as they were, false is returned and
+    // `why` names the file and the reason.
+    bool applyShiftHours(QJsonObject json, QString* why = nullptr);
     // The shown counts become a copy of the live ones (with their shift
     // totals), without telling anyone.
     void showLiveDay();
 
     void laodConfig();
     void laodConfigFromJson(QJsonObject json);
-    void saveConfig();
+    // False when the file could not be written (logged; `why` names the
+    // file and the reason); the file before stays whole.
+    bool saveConfig(QString* why = nullptr);
     bool checkParam(QJsonObject& json) const;
     void createNewTime();
 

@@ -13,6 +13,7 @@
 #include "core/main.h"
 #include "core/maininit.h"
 #include "dialogwatch.h"
+#include "diskfaults.h"
 #include "modalanswerer.h"
 #include "monitor/camerastatisticswidget.h"
 #include "monitor/histogram.h"
@@ -376,6 +377,37 @@ private slots:
         restarted.screen->show();
         QVERIFY(restarted.touchDay(0));
         QCOMPARE(restarted.figures(), byTenToNine);
+    }
+
+    // Hours that cannot be kept (the disk takes no whole file) are not
+    // taken: the box names the file and the reason, and the figures, the
+    // hours and the file stay as they were.
+    void confirmedHoursNotKeptStayAsTheyWere()
+    {
+        Screen s(QStringLiteral("2027-03-10 21:00:00"));
+        s.model.addRecord(0, 21, {true, true, true}, true);
+        s.screen->show();
+        QVERIFY(s.touchDay(0));
+        const QStringList before = s.figures();
+        const QByteArray file = TestInstall::readFile(QStringLiteral("resstatistics.json"));
+        s.screen->hourSelector(1)->setCurrentIndex(0);
+        s.screen->hourSelector(2)->setCurrentIndex(0);
+        QStringList seen;
+        ModalAnswerer::answerEach({true, true}, &seen);
+        {
+            const FileSizeLimit full(16);
+            QVERIFY(full.isSet());
+            s.screen->SlotConfirm();
+        }
+        QCOMPARE(seen.size(), 2);
+        QVERIFY2(seen.at(1).contains(QLatin1String("resstatistics.json: ")), qPrintable(seen.at(1)));
+        QCOMPARE(s.model.morningsEnd, 20);
+        QCOMPARE(s.model.nightStart, 20);
+        QCOMPARE(TestInstall::readFile(QStringLiteral("resstatistics.json")), file);
+        s.screen->show();
+        QVERIFY(s.touchDay(0));
+        QCOMPARE(s.figures(), before);
+        QCOMPARE(s.screen->hourSelector(1)->currentIndex(), 20);
     }
 
     void histogramGeometry_data()
