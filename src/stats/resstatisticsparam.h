@@ -65,8 +65,8 @@ public:
     bool flush(int maxWaitMs = -1);
     // flush() of the process's model, when there is one.
     static bool flushInstance(int maxWaitMs = -1);
-    // How long the end on a signal waits for the store, well within the
-    // 5 s a service manager gives before it kills.
+    // How long the end on a signal waits for the store, so that the
+    // program is gone well within 5 s of the request.
     static constexpr int kSignalEndWaitMs = 2000;
 
     QString getCurDBDate() const;

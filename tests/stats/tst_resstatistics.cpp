@@ -1124,6 +1124,28 @@ private slots:
         QCOMPARE(model.getCount(MorningShift, true, 8, 8), 1);
     }
 
+    // Hours confirmed once the running day is over (the day check paused,
+    // as during an export): the ended day is closed under the hours it ran
+    // by, the new one runs by the confirmed ones.
+    void hoursConfirmedAfterTheDayEnded()
+    {
+        TestInstall inst;
+        setNow(QStringLiteral("2024-03-05 21:30:00"));
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 2);
+        model.addRecord(0, 21, kAllOK, true);
+        setNow(QStringLiteral("2024-03-06 09:00:00"));
+        QVERIFY(model.applyShiftHours(
+            QJsonObject{{"morningsStart", 8}, {"morningsEnd", 18}, {"nightStart", 18}, {"nightEnd", 8}}));
+        QCOMPARE(model.getCurDBDate(), QStringLiteral("2024-03-06"));
+        model.flush();
+        const CountGroupList closed = readDayFile(dayFile("2024-03-05"));
+        QCOMPARE(closed.groups.size(), 1);
+        QCOMPARE(closed.groups[0].nightStart, 20);
+        QCOMPARE(closed.groups[0].total.total.OK[13], 1);
+        QCOMPARE(readDayFile(kLive).groups[0].nightStart, 18);
+    }
+
     // On the days of a change of summer time the night chart has a bar for
     // every slot the day holds, labelled with the clock hour it covers (02:00
     // twice in autumn, none in spring), as the running and as a stored day.
