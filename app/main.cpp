@@ -133,12 +133,13 @@ const QStringList kSwappedFiles = {
 }
 
 // SIGTERM, SIGINT, SIGHUP: store the statistics like every planned stop,
-// then leave the event loop (main() then ends the process); during the
-// start-up, before the main loop runs, end at once.
+// waiting a bounded time for a file another program holds, then leave the
+// event loop (main() then ends the process); during the start-up, before
+// the main loop runs, end at once.
 void endOnSignal(int signalNumber)
 {
     qInfo("monitor ends on signal %d (%s)", signalNumber, strsignal(signalNumber));
-    ResStatisticsParam::flushInstance();
+    ResStatisticsParam::flushInstance(ResStatisticsParam::kSignalEndWaitMs);
     if (gMainLoopRunning)
         QCoreApplication::exit(0);
     else

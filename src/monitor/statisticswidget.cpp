@@ -294,12 +294,11 @@ void StatisticsWidget::SlotConfirm()
     if (m->checkParam(json)) {
         ChooseBox box(this, 750, 370);
         box.setText(gaLanStr[234][gLan]);
-        if (box.exec() == QDialog::Accepted) {
-            m->laodConfigFromJson(json);
-            m->setCurGroup();
-            // Kept at once, so a restart before the next day keeps the hours.
-            m->saveConfig();
-            m->checkDate();
+        QString why;
+        if (box.exec() == QDialog::Accepted && !m->applyShiftHours(json, &why)) {
+            WarnBox failed(this);
+            failed.setText(tr("班次时间未能保存，仍为原来的时间。\n%1").arg(why));
+            failed.exec();
         }
     }
     hide();

@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QSemaphore>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 
 #include "core/main.h"
 #include "core/savefile.h"
@@ -160,22 +162,38 @@ void ResStatisticsParam::checkCameraDetectCount(int detectCount)
     }
 }
 
-void ResStatisticsParam::flush()
+bool ResStatisticsParam::flush(int maxWaitMs)
 {
     if (!mDatabase || !mThread || !mThread->isRunning())
-        return;
+        return true;
     Q_ASSERT(QThread::currentThread() != mThread.get());
     calcCount(mCounts);
     tellWorkerLiveDay();
-    QMetaObject::invokeMethod(mDatabase.get(), "slotSaveRecord", Qt::BlockingQueuedConnection,
-                              Q_ARG(QString, getCurDBDate()), Q_ARG(QJsonObject, StuCountToJson(mCounts)),
-                              Q_ARG(bool, false));
+    // Shared with the worker, which may finish after this call gave up.
+    const auto stored = std::make_shared<QSemaphore>();
+    ResStatisticsDatabase* db = mDatabase.get();
+    QMetaObject::invokeMethod(
+        db,
+        [db, stored, date = getCurDBDate(), json = StuCountToJson(mCounts)]() {
+            db->slotSaveRecord(date, json, false);
+            stored->release();
+        },
+        Qt::QueuedConnection);
+    if (maxWaitMs < 0) {
+        stored->acquire();
+        return true;
+    }
+    if (stored->tryAcquire(1, maxWaitMs))
+        return true;
+    qWarning("statistics: %s not stored within %d ms at the end (held by another program?); the counts since its "
+             "last store are lost, the file is left as it is",
+             qPrintable(ResStatisticsDatabase::kLiveFile), maxWaitMs);
+    return false;
 }
 
-void ResStatisticsParam::flushInstance()
+bool ResStatisticsParam::flushInstance(int maxWaitMs)
 {
-    if (instance)
-        instance->flush();
+    return instance ? instance->flush(maxWaitMs) : true;
 }
 
 QString ResStatisticsParam::getCurDBDate() const
@@ -334,15 +352,44 @@ QList<int> ResStatisticsParam::getRes(ShiftType shift, bool isOK, int camera, in
 
 void ResStatisticsParam::setCurGroup()
 {
+    // The running day takes the set hours at once, keeping the hour it
+    // actually began at; so do its groups, which carry them into the stored
+    // day, so that neither a restart nor the day's close changes a figure.
+    mDayHours = configuredHours();
+    mDayHours.morningsStart = dayStartHour();
     for (CountGroup& g : mCounts.groups) {
-        if (g.groupName == curGroupName) {
-            // The running day keeps the hour it actually began at; new
-            // hours apply from the next day on.
-            g.morningStart = dayStartHour();
-            g.nightStart = nightStart;
-            return;
-        }
+        g.morningStart = mDayHours.morningsStart;
+        g.nightStart = mDayHours.nightStart;
     }
+    calcCount(mCounts);
+    if (mShownLive)
+        showLiveDay();
+    tellWorkerLiveDay();
+}
+
+bool ResStatisticsParam::applyShiftHours(QJsonObject json, QString* why)
+{
+    // A day already over (the day check paused) is closed first, under the
+    // hours it ran by.
+    const qint64 now = nowSecs();
+    if (dayBegins(now))
+        checkDateAt(now);
+    // The day start stays where it is.
+    json.remove(QStringLiteral("time"));
+    const ShiftHours before = configuredHours();
+    laodConfigFromJson(json);
+    // Kept first, so a restart brings the same hours back; hours that
+    // could not be kept are not taken, or a restart would change them.
+    if (!saveConfig(why)) {
+        morningsStart = before.morningsStart;
+        morningsEnd = before.morningsEnd;
+        nightStart = before.nightStart;
+        nightEnd = before.nightEnd;
+        return false;
+    }
+    setCurGroup();
+    checkDateAt(now);
+    return true;
 }
 
 void ResStatisticsParam::laodConfig()
@@ -387,7 +434,7 @@ void ResStatisticsParam::laodConfigFromJson(QJsonObject json)
     nightEnd = json.value(QStringLiteral("nightEnd")).toInt(0);
 }
 
-void ResStatisticsParam::saveConfig()
+bool ResStatisticsParam::saveConfig(QString* why)
 {
     QJsonObject json;
     json.insert(QStringLiteral("time"), QString::number(mDayStart));
@@ -395,9 +442,13 @@ void ResStatisticsParam::saveConfig()
     json.insert(QStringLiteral("morningsEnd"), morningsEnd);
     json.insert(QStringLiteral("nightStart"), nightStart);
     json.insert(QStringLiteral("nightEnd"), nightEnd);
-    QString why;
-    if (!writeWhole(kConfigFile, QJsonDocument(json).toJson(QJsonDocument::Indented), &why))
-        qWarning("%s could not be written: %s", qPrintable(kConfigFile), qPrintable(why));
+    QString error;
+    if (writeWhole(kConfigFile, QJsonDocument(json).toJson(QJsonDocument::Indented), &error))
+        return true;
+    qWarning("%s could not be written: %s", qPrintable(kConfigFile), qPrintable(error));
+    if (why)
+        *why = QStringLiteral("%1: %2").arg(kConfigFile, error);
+    return false;
 }
 
 bool ResStatisticsParam::checkParam(QJsonObject& json) const

@@ -16,7 +16,7 @@
 // later save, before the next day is stored.
 //
 // GUI thread only, like every user of it; it reaches the worker only by
-// queued signals (and the blocking flush). Every "now" comes from Clock.
+// queued signals (and the flush that waits for the store). Every "now" comes from Clock.
 
 #include <QJsonObject>
 #include <QList>
@@ -57,18 +57,25 @@ public:
     void checkCameraDetectCount(int detectCount);
     // Stores the running day now and returns when it is written (or the
     // write failed): for every planned stop of the program, so no counts of
-    // the last minute are lost. Nothing happens before init.
-    void flush();
+    // the last minute are lost. Nothing happens before init. With maxWaitMs
+    // of 0 or more it waits that long at most (real time: a file another
+    // program holds is waited for by the database driver itself) and then
+    // returns false, logged, leaving the store to the worker; the program
+    // can end at once, the file as it is.
+    bool flush(int maxWaitMs = -1);
     // flush() of the process's model, when there is one.
-    static void flushInstance();
+    static bool flushInstance(int maxWaitMs = -1);
+    // How long the end on a signal waits for the store, so that the
+    // program is gone well within 5 s of the request.
+    static constexpr int kSignalEndWaitMs = 2000;
 
     QString getCurDBDate() const;
     QString getCurGroupName() const;
     QStringList getGroups() const;
     CountGroup getGoupFromName(QString name) const;
     // The shift's clock hours and hourly series of the shown day: while it
-    // is the running day, by the shift hours that day began with (hours set
-    // meanwhile apply from the next day on); a stored day by the hours the
+    // is the running day, by the set shift hours, its morning shift starting
+    // at the hour the day began at (setCurGroup); a stored day by the hours the
     // shown group was stored with (the morning shift from its morning start
     // to its night start, the night shift on to its morning start), as its
     // shift totals are; else by the set ones. Each slot is labelled with the
@@ -78,14 +85,25 @@ public:
     QList<int> getShiftTimeList(ShiftType shift) const;
     int getCount(ShiftType shift, bool isOK, int camera, int detect) const;
     QList<int> getRes(ShiftType shift, bool isOK, int camera, int detect) const;
+    // The running day and every group of it take the set shift hours (its
+    // start stays): shift totals, hour axes and the stored day follow them.
     void setCurGroup();
+    // Confirmed shift hours (the keys of "resstatistics.json"; a "time" in
+    // `json` is ignored): a day already over is closed first under its
+    // hours, then the hours are written to "resstatistics.json", taken
+    // (setCurGroup) and the running day is stored at once. When the file
+    // cannot be written the hours stay as they were, false is returned and
+    // `why` names the file and the reason.
+    bool applyShiftHours(QJsonObject json, QString* why = nullptr);
     // The shown counts become a copy of the live ones (with their shift
     // totals), without telling anyone.
     void showLiveDay();
 
     void laodConfig();
     void laodConfigFromJson(QJsonObject json);
-    void saveConfig();
+    // False when the file could not be written (logged; `why` names the
+    // file and the reason); the file before stays whole.
+    bool saveConfig(QString* why = nullptr);
     bool checkParam(QJsonObject& json) const;
     void createNewTime();
 
@@ -169,7 +187,9 @@ private:
     std::unique_ptr<ResStatisticsDatabase> mDatabase;
     QTimer* mCheckTimer = nullptr; // child
     qint64 mDayStart = 0;
-    ShiftHours mDayHours{8, 20, 20, 8}; // the running day's, set when it begins
+    // The running day's: set when it begins and when hours are confirmed,
+    // the morning start always the hour the day began at.
+    ShiftHours mDayHours{8, 20, 20, 8};
     CountGroupList mCounts;
     CountGroupList mShownCounts;
     bool mShownLive = false; // mShownCounts is a copy of mCounts

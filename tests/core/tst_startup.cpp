@@ -28,12 +28,40 @@ private slots:
     void programStartsInOrder_data();
     void programStartsInOrder();
     void damagedDatabaseSaysWhyOnStandardError();
+    void signalEndWithTheStatisticsHeld();
 
 private:
     static QJsonObject readConfig();
+    // One real folder camera, so the start asks nothing about the camera count.
+    static void addFolderCamera(const TestInstall& inst);
     // Starts the installed program in `inst` (offscreen, commands recorded).
     static void startProgram(QProcess& proc, const TestInstall& inst, bool panelPlatform);
+    // The program's log files in `inst` (information and errors).
+    static QString logFiles(const TestInstall& inst);
 };
+
+void TestStartup::addFolderCamera(const TestInstall& inst)
+{
+    QVERIFY(QDir().mkpath(inst.path(QStringLiteral("foldercam/images/cam0"))));
+    QImage frame(64, 48, QImage::Format_Grayscale8);
+    frame.fill(90);
+    QVERIFY(frame.save(inst.path(QStringLiteral("foldercam/images/cam0/frame_01.png"))));
+    QVERIFY(TestInstall::writeFile(
+        inst.path(QStringLiteral("foldercam/cameras.json")),
+        R"({"real": {"cameras": [{"serial": "FC20250001", "images": "foldercam/images/cam0", "fps": 10}]}})"));
+}
+
+QString TestStartup::logFiles(const TestInstall& inst)
+{
+    QString text;
+    const QDir logDir(inst.path(QStringLiteral("cnt_net/workspace/log")));
+    for (const QString& name : logDir.entryList({QStringLiteral("LOG_*")}, QDir::Files)) {
+        QFile f(logDir.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(f.readAll());
+    }
+    return text;
+}
 
 void TestStartup::startProgram(QProcess& proc, const TestInstall& inst, bool panelPlatform)
 {
@@ -145,14 +173,7 @@ void TestStartup::programStartsInOrder()
     QVERIFY2(inst.isValid(), qPrintable(inst.error()));
     QVERIFY(TestInstall::writeFile(inst.path(QStringLiteral("cnt_net/config.json")),
                                    R"({"devicename": "press-7", "device_workapifunc": false})"));
-    // One real folder camera, so the start asks nothing about the camera count.
-    QVERIFY(QDir().mkpath(inst.path(QStringLiteral("foldercam/images/cam0"))));
-    QImage frame(64, 48, QImage::Format_Grayscale8);
-    frame.fill(90);
-    QVERIFY(frame.save(inst.path(QStringLiteral("foldercam/images/cam0/frame_01.png"))));
-    QVERIFY(TestInstall::writeFile(
-        inst.path(QStringLiteral("foldercam/cameras.json")),
-        R"({"real": {"cameras": [{"serial": "FC20250001", "images": "foldercam/images/cam0", "fps": 10}]}})"));
+    addFolderCamera(inst);
 
     // A running day whose date is not set yet: the start sets it in memory,
     // only a store of the statistics writes it.
@@ -187,16 +208,7 @@ void TestStartup::programStartsInOrder()
 
     // The log of this run: everything before the logging manager starts goes
     // to the standard streams, the rest to the information log.
-    auto logText = [&]() {
-        QString text = QString::fromUtf8(proc.readAllStandardOutput());
-        const QDir logDir(inst.path(QStringLiteral("cnt_net/workspace/log")));
-        for (const QString& name : logDir.entryList({QStringLiteral("LOG_*")}, QDir::Files)) {
-            QFile f(logDir.filePath(name));
-            if (f.open(QIODevice::ReadOnly))
-                text += QString::fromUtf8(f.readAll());
-        }
-        return text;
-    };
+    auto logText = [&]() { return QString::fromUtf8(proc.readAllStandardOutput()) + logFiles(inst); };
     QString output;
     QString log;
     QTRY_VERIFY_WITH_TIMEOUT((output += QString::fromUtf8(proc.readAllStandardOutput()), log = logText(),
@@ -287,6 +299,39 @@ void TestStartup::damagedDatabaseSaysWhyOnStandardError()
     QFile f(inst.path(QStringLiteral("PARAM.db")));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray(4096, 'z'));
+}
+
+// A request to end while another program holds the statistics' running-day
+// file (a writer in its transaction): the end waits for the store only a
+// bounded time, says so, and leaves the file to the next start; it does not
+// wait out the database's own 5 s, nor fail a write on the file.
+void TestStartup::signalEndWithTheStatisticsHeld()
+{
+    TestInstall inst(true);
+    QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    addFolderCamera(inst);
+    QProcess proc;
+    proc.setProcessChannelMode(QProcess::MergedChannels);
+    startProgram(proc, inst, true);
+    QVERIFY(proc.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(logFiles(inst).contains(QLatin1String("command recorded: notify-send")), 60000);
+    auto holder = std::make_unique<TestDb>(inst.path(QStringLiteral("ResStatistics.db")), QStringLiteral("holder"));
+    holder->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    ::kill(pid_t(proc.processId()), SIGTERM);
+    const bool ended = proc.waitForFinished(10000);
+    if (!ended)
+        proc.kill();
+    QVERIFY(ended);
+    QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(proc.exitCode(), 0);
+    const QString log = QString::fromUtf8(proc.readAllStandardOutput()) + logFiles(inst);
+    QVERIFY2(log.contains(QLatin1String("statistics: ResStatistics.db not stored within 2000 ms at the end (held by "
+                                        "another program?)")),
+             qPrintable(log.right(2000)));
+    QVERIFY2(!log.contains(QRegularExpression(QStringLiteral("not saved|Upsert failed"))), qPrintable(log.right(2000)));
+    QVERIFY(log.contains(QLatin1String("monitor ends with status 0")));
+    holder.reset();
+    QVERIFY(QFileInfo::exists(inst.path(QStringLiteral("ResStatistics.db"))));
 }
 
 QTEST_MAIN(TestStartup)

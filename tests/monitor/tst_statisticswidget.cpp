@@ -13,6 +13,7 @@
 #include "core/main.h"
 #include "core/maininit.h"
 #include "dialogwatch.h"
+#include "diskfaults.h"
 #include "modalanswerer.h"
 #include "monitor/camerastatisticswidget.h"
 #include "monitor/histogram.h"
@@ -29,11 +30,14 @@ const QList<bool> kCycle{true, false, true};
 // "line A", and the screen built on it, connected as the main window does.
 struct Screen
 {
-    TestInstall inst;
+    std::unique_ptr<TestInstall> ownInst;
+    TestInstall& inst;
     ResStatisticsParam model;
     std::unique_ptr<StatisticsWidget> screen;
 
-    explicit Screen(const QString& now = QStringLiteral("2024-05-04 09:15:00"))
+    // `shared`: the installation of an earlier run (a restart), else a new one.
+    explicit Screen(const QString& now = QStringLiteral("2024-05-04 09:15:00"), TestInstall* shared = nullptr)
+        : ownInst(shared ? nullptr : std::make_unique<TestInstall>()), inst(shared ? *shared : *ownInst)
     {
         setNow(now);
         numCamera = 3;
@@ -58,6 +62,24 @@ struct Screen
         return tab ? qobject_cast<CameraStatisticsWidget*>(tab->currentWidget()) : nullptr;
     }
     QString dayTotal() const { return shownPage()->totalLabel(AllDay)->text(); }
+    // The all-cameras, all-detections page as read: per shift "results/OK/rate",
+    // then each chart as "hour:OK" for the hours with OK results, all hours listed.
+    QStringList figures() const
+    {
+        CameraStatisticsWidget* page = shownPage();
+        QStringList out;
+        for (int shift : {MorningShift, NightShift, AllDay})
+            out << QStringLiteral("%1/%2/%3")
+                       .arg(page->totalLabel(shift)->text(), page->okLabel(shift)->text(),
+                            page->rateLabel(shift)->text());
+        for (Histogram* chart : {page->morningChart(), page->nightChart()}) {
+            QStringList bars;
+            for (int i = 0; i < chart->axisX().size(); ++i)
+                bars << QStringLiteral("%1:%2").arg(chart->axisX().at(i)).arg(chart->axisY1().value(i));
+            out << bars.join(QLatin1Char(' '));
+        }
+        return out;
+    }
     QStringList groups() const
     {
         QStringList out;
@@ -255,8 +277,7 @@ private slots:
     }
 
     // Unchanged hours leave without a question; changed ones are asked
-    // for, taken at once and kept in the file at once (the running day is
-    // drawn by the hours it began with until the next day begins).
+    // for, taken at once and kept in the file at once.
     void confirmShiftHours()
     {
         Screen s;
@@ -295,6 +316,98 @@ private slots:
         QCOMPARE(json.value("nightStart").toInt(), 18);
         QCOMPARE(json.value("time").toString(), QString::number(dayStart));
         QVERIFY(s.screen->isHidden());
+    }
+
+    // Shift hours confirmed on the screen govern the running day's shift
+    // totals, pass rates and hour axes at once (the day keeps its start at
+    // 08:00), the stored running day carries them, and a restart shows the
+    // same. Tally: 16 cycles at 08:10 (7 OK), 3 at 21:00 (1 OK).
+    void confirmedHoursGovernTheRunningDay()
+    {
+        const auto chart = [](int from, int hours, QMap<int, int> ok) {
+            QStringList bars;
+            for (int i = 0; i < hours; ++i)
+                bars << QStringLiteral("%1:%2").arg((from + i) % 24).arg(ok.value((from + i) % 24));
+            return bars.join(QLatin1Char(' '));
+        };
+        const QStringList byEightToMidnight{"19/8/42.11%", "0/0/0%", "19/8/42.11%", chart(8, 16, {{8, 7}, {21, 1}}),
+                                            chart(0, 8, {})};
+        const QStringList byTenToNine{"16/7/43.75%", "3/1/33.33%", "19/8/42.11%", chart(8, 13, {{8, 7}}),
+                                      chart(21, 13, {{21, 1}})};
+        const auto setHours = [](Screen& s, QList<int> hours) {
+            s.screen->show();
+            for (int i = 0; i < 4; ++i)
+                s.screen->hourSelector(i)->setCurrentIndex(hours.at(i));
+            ModalAnswerer::answerNext(true);
+            s.screen->SlotConfirm();
+            QVERIFY(s.screen->isHidden());
+            s.screen->show();
+            QVERIFY(s.touchDay(0));
+        };
+        TestInstall inst;
+        qint64 dayStart = 0;
+        {
+            Screen s(QStringLiteral("2027-03-10 08:10:00"), &inst);
+            for (int i = 0; i < 16; ++i)
+                s.model.addRecord(0, 8, {i < 7, true, true}, true);
+            setNow(QStringLiteral("2027-03-10 21:00:00"));
+            for (int i = 0; i < 3; ++i)
+                s.model.addRecord(0, 21, {i < 1, true, true}, true);
+            dayStart = s.model.dayStart();
+            s.screen->show();
+            QVERIFY(s.touchDay(0));
+            QCOMPARE(s.figures(), (QStringList{"16/7/43.75%", "3/1/33.33%", "19/8/42.11%", chart(8, 12, {{8, 7}}),
+                                               chart(20, 12, {{21, 1}})}));
+
+            setHours(s, {8, 0, 0, 8});
+            QCOMPARE(s.figures(), byEightToMidnight);
+            // A later morning start: the running day still begins at 08:00.
+            setHours(s, {10, 21, 21, 10});
+            QCOMPARE(s.figures(), byTenToNine);
+            QCOMPARE(s.model.dayStart(), dayStart);
+            // What the program does at its end.
+            s.model.flush();
+            const CountGroupList stored = readDayFile(QStringLiteral("ResStatistics.db"));
+            QCOMPARE(stored.groups.size(), 1);
+            QCOMPARE(stored.groups[0].morningStart, 8);
+            QCOMPARE(stored.groups[0].nightStart, 21);
+        }
+        Screen restarted(QStringLiteral("2027-03-10 21:05:00"), &inst);
+        QCOMPARE(restarted.model.dayStart(), dayStart);
+        restarted.screen->show();
+        QVERIFY(restarted.touchDay(0));
+        QCOMPARE(restarted.figures(), byTenToNine);
+    }
+
+    // Hours that cannot be kept (the disk takes no whole file) are not
+    // taken: the box names the file and the reason, and the figures, the
+    // hours and the file stay as they were.
+    void confirmedHoursNotKeptStayAsTheyWere()
+    {
+        Screen s(QStringLiteral("2027-03-10 21:00:00"));
+        s.model.addRecord(0, 21, {true, true, true}, true);
+        s.screen->show();
+        QVERIFY(s.touchDay(0));
+        const QStringList before = s.figures();
+        const QByteArray file = TestInstall::readFile(QStringLiteral("resstatistics.json"));
+        s.screen->hourSelector(1)->setCurrentIndex(0);
+        s.screen->hourSelector(2)->setCurrentIndex(0);
+        QStringList seen;
+        ModalAnswerer::answerEach({true, true}, &seen);
+        {
+            const FileSizeLimit full(16);
+            QVERIFY(full.isSet());
+            s.screen->SlotConfirm();
+        }
+        QCOMPARE(seen.size(), 2);
+        QVERIFY2(seen.at(1).contains(QLatin1String("resstatistics.json: ")), qPrintable(seen.at(1)));
+        QCOMPARE(s.model.morningsEnd, 20);
+        QCOMPARE(s.model.nightStart, 20);
+        QCOMPARE(TestInstall::readFile(QStringLiteral("resstatistics.json")), file);
+        s.screen->show();
+        QVERIFY(s.touchDay(0));
+        QCOMPARE(s.figures(), before);
+        QCOMPARE(s.screen->hourSelector(1)->currentIndex(), 20);
     }
 
     void histogramGeometry_data()

@@ -16,6 +16,7 @@
 #include "statsfiles.h"
 #include "stats/resstatisticsdatabase.h"
 #include "stats/resstatisticsparam.h"
+#include "testdb.h"
 #include "testinstall.h"
 
 namespace {
@@ -686,6 +687,41 @@ private slots:
         }
     }
 
+    // The store at the program's end, with the running-day file held by
+    // another program (a writer, or a lock that keeps out even readers):
+    // the end waits no longer than it is given, says so, and leaves the file
+    // as it is; the store it asked for still goes in once the file is free.
+    void endStoreWaitsBoundedForAHeldFile_data()
+    {
+        QTest::addColumn<QString>("lock");
+        QTest::newRow("writer") << "BEGIN IMMEDIATE";
+        QTest::newRow("exclusive") << "BEGIN EXCLUSIVE";
+    }
+    void endStoreWaitsBoundedForAHeldFile()
+    {
+        QFETCH(QString, lock);
+        TestInstall inst;
+        setNow(QStringLiteral("2024-03-05 09:00:00"));
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 2);
+        runCycles(model, 1);
+        model.flush();
+        runCycles(model, 1);
+        auto holder = std::make_unique<TestDb>(kLive, QStringLiteral("holder"));
+        holder->exec(lock);
+        LogWatch log;
+        QVERIFY(!model.flush(50));
+        QCOMPARE(log.count(QStringLiteral("^statistics: ResStatistics.db not stored within 50 ms at the end \\(held by "
+                                          "another program\\?\\); the counts since its last store are lost, the "
+                                          "file is left as it is$")),
+                 1);
+        // The worker was still waiting when the end went on: once the file
+        // is free the store goes through, with no failure on the way.
+        holder.reset();
+        QTRY_COMPARE(cyclesIn(kLive), 2);
+        QCOMPARE(log.count(QStringLiteral("not saved|failed")), 0);
+    }
+
     void flushStoresTheCounts()
     {
         TestInstall inst;
@@ -1048,8 +1084,8 @@ private slots:
     }
 
     // Shift hours changed during the day (morning start 8 to 11): the
-    // running day is drawn by the hours it began with, each count under
-    // the hour it happened in, until the next day begins at the new hour.
+    // running day keeps its start at 08:00, each count under the hour it
+    // happened in, and the next day begins at the new hour.
     void shiftHoursChangedDuringTheDay()
     {
         TestInstall inst;
@@ -1086,6 +1122,28 @@ private slots:
         QCOMPARE(drawn(model, NightShift), (QMap<int, int>{{20, 1}}));
         QCOMPARE(model.getShiftTimeList(MorningShift).size(), 9);
         QCOMPARE(model.getCount(MorningShift, true, 8, 8), 1);
+    }
+
+    // Hours confirmed once the running day is over (the day check paused,
+    // as during an export): the ended day is closed under the hours it ran
+    // by, the new one runs by the confirmed ones.
+    void hoursConfirmedAfterTheDayEnded()
+    {
+        TestInstall inst;
+        setNow(QStringLiteral("2024-03-05 21:30:00"));
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 2);
+        model.addRecord(0, 21, kAllOK, true);
+        setNow(QStringLiteral("2024-03-06 09:00:00"));
+        QVERIFY(model.applyShiftHours(
+            QJsonObject{{"morningsStart", 8}, {"morningsEnd", 18}, {"nightStart", 18}, {"nightEnd", 8}}));
+        QCOMPARE(model.getCurDBDate(), QStringLiteral("2024-03-06"));
+        model.flush();
+        const CountGroupList closed = readDayFile(dayFile("2024-03-05"));
+        QCOMPARE(closed.groups.size(), 1);
+        QCOMPARE(closed.groups[0].nightStart, 20);
+        QCOMPARE(closed.groups[0].total.total.OK[13], 1);
+        QCOMPARE(readDayFile(kLive).groups[0].nightStart, 18);
     }
 
     // On the days of a change of summer time the night chart has a bar for

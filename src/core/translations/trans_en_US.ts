@@ -358,6 +358,12 @@ Its progress shows at the bottom right of the main screen.</translation>
         <source>生产统计数据导出失败！</source>
         <translation>The statistics could not be exported!</translation>
     </message>
+    <message>
+        <source>班次时间未能保存，仍为原来的时间。
+%1</source>
+        <translation>The shift hours could not be saved and stay as they were.
+%1</translation>
+    </message>
 </context>
 <context>
     <name>DateSeletDialog</name>
