@@ -46,7 +46,7 @@ QImage greyPicture(int value)
 // middle of the frame, inside the white of the generated stand-in.
 const QRect kPart(24, 18, 16, 12);
 // A second part, beside it.
-const QRect kCorner(42, 32, 10, 10);
+const QRect kCorner(40, 30, 16, 12);
 
 // A picture of grey `value` with `part` at grey `partValue`.
 QImage pictureWith(int value, const QRect& part, int partValue)
