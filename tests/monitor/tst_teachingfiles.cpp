@@ -76,6 +76,7 @@ private slots:
     void addFromAnEmptyRecentNgIsRefused();
     void reSamplingOntoAFullDiskIsTold();
     void reSamplingOntoAReadOnlyFolderKeepsWhatTheDiskHolds();
+    void ignorePointsNotStoredStayAsOnTheDisk();
 
 private:
     MoJuWizard* startWindow();
@@ -450,6 +451,35 @@ void TestTeachingFiles::reSamplingOntoAReadOnlyFolderKeepsWhatTheDiskHolds()
     QCOMPARE(judge(kPart), part);
     QCOMPARE(judge(QRect()), empty);
     QVERIFY(part);
+}
+
+// "Delete ignore points" in the editor on a full disk: the points on the
+// disk stay in force, and the operator is told.
+void TestTeachingFiles::ignorePointsNotStoredStayAsOnTheDisk()
+{
+    QVERIFY(QDir().mkpath(QStringLiteral("cammer12")));
+    QVERIFY(pictureWith(0, kCorner, 255).save(QStringLiteral("cammer12/ignorepoint.bmp")));
+    MoJuWizard& w = *startWindow();
+    CammerWidget& v = *w.camWidgets[0];
+    v.isOK = false; // the camera of the NG alarm
+    w.curCamera = 0;
+    w.curDetect = 1;
+    const int corner = kCorner.y() * kFrame.width() + kCorner.x();
+    {
+        const FileSizeLimit full(2000);
+        QVERIFY(full.isSet());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("ignore mask not saved")));
+        ModalAnswerer::answerNext(true);
+        w.drawROIWidget->SlotDeleteIgnorePoint();
+    }
+    QCOMPARE(int(v.ignoreMask[1][corner]), 255);
+    QVERIFY(gpWarnBox->isVisible());
+    QCOMPARE(gpWarnBox->text(), DrawROIWidget::tr("%1号相机的忽略点保存失败！").arg(1));
+
+    ModalAnswerer::answerNext(true);
+    w.drawROIWidget->SlotDeleteIgnorePoint();
+    QCOMPARE(int(v.ignoreMask[1][corner]), 0);
+    QCOMPARE(int(QImage(QStringLiteral("cammer12/ignorepoint.bmp")).pixelIndex(kCorner.topLeft())), 0);
 }
 
 QTEST_MAIN(TestTeachingFiles)
