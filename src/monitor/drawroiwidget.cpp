@@ -789,7 +789,8 @@ void DrawROIWidget::SlotDeleteAllROI()
     cw->ShowHideROIPara();
     if (cw->ignoreMask[step]) {
         std::memset(cw->ignoreMask[step], 0, size_t(cw->pixelCount));
-        cw->SaveIgnorePoint(step);
+        if (!cw->SaveIgnorePoint(step))
+            warn(tr("%1号相机的忽略点保存失败！").arg(w->curCamera + 1));
     }
     w->update();
 }
@@ -849,48 +850,57 @@ void DrawROIWidget::AddTemp(int c, int s)
         return;
     // A lost camera's live frame (or one taken before the loss) is not the
     // mould: refused, as the re-check refuses it, until a frame after the loss.
-    if (gSource == 1 && !cw->frameUsable()) {
+    if (gSource == 1 && (!cw->frameUsable() || cw->frameCount <= 0)) {
         qInfo("camera %d: no template from a frame before its loss", c + 1);
         warn(tx(39));
         return;
     }
+    // A template is only ever a frame a camera delivered: the live frame
+    // (checked above), or an NG frame the cycle stored in the ring of the
+    // step shown (none after a start, until a detection of it is NG).
+    const int ringStep = qBound(0, w->editDetect, 7);
+    if (gSource != 1 && (cw->curRecent < 0 || cw->curRecent >= qMin(cw->recentCount[ringStep], 10))) {
+        qInfo("camera %d: no NG frame of detection %d stored to add as a template", c + 1, ringStep + 1);
+        warn(tr("%1号相机没有可添加的NG图片！").arg(c + 1));
+        return;
+    }
+    const unsigned char* picture = gSource == 1 ? cw->rawFrame : cw->recentFrames[ringStep][cw->curRecent];
+    if (!picture)
+        return;
     int slot = -1;
-    if (cw->tempCount[s] < gTempNum) {
+    if (cw->tempCount[s] < gTempNum)
         for (int n = 0; n < gTempNum; ++n)
             if (!cw->tempValid[s][n]) {
                 slot = n;
                 break;
             }
-        if (slot >= 0) {
-            cw->tempValid[s][slot] = 1;
-            ++cw->tempCount[s];
-        }
-    }
     if (slot < 0)
         slot = Templates::replacementSlot(Templates::folder(c, s), gTempNum);
-    const unsigned char* picture =
-        gSource == 1 ? cw->rawFrame : cw->recentFrames[qBound(0, w->editDetect, 7)][qBound(0, cw->curRecent, 9)];
-    if (!picture || !cw->templates[s][slot])
+    if (!cw->templates[s][slot])
         return;
-    std::memcpy(cw->templates[s][slot], picture, size_t(cw->frameLen));
     QDir().mkpath(Templates::folder(c, s));
     QImage img;
     if (gisColor) {
-        img = QImage(cw->templates[s][slot], cw->imageW, cw->imageH, cw->imageW * 4, QImage::Format_RGB32);
+        img = QImage(picture, cw->imageW, cw->imageH, cw->imageW * 4, QImage::Format_RGB32);
     } else {
-        img = QImage(cw->templates[s][slot], cw->imageW, cw->imageH, cw->imageW, QImage::Format_Indexed8);
+        img = QImage(picture, cw->imageW, cw->imageH, cw->imageW, QImage::Format_Indexed8);
         img.setColorTable(w->colorTable);
     }
-    // The template applies from now on; a file that cannot be written keeps
-    // the one before, and the operator hears of it as of a region save.
+    // The template applies once the disk holds it; a file that cannot be
+    // written keeps the one before, in force, and the operator hears of it.
     QString why;
-    if (ImageFiles::saveWhole(img, Templates::file(c, s, slot), &why)) {
-        Templates::noteWritten(Templates::folder(c, s), slot);
-    } else {
+    if (!ImageFiles::saveWhole(img, Templates::file(c, s, slot), &why)) {
         qWarning().noquote() << "template not saved:" << Templates::file(c, s, slot) << why
                              << "(the file before is kept)";
         warn(tr("%1号相机的模板保存失败！").arg(c + 1));
+        return;
     }
+    Templates::noteWritten(Templates::folder(c, s), slot);
+    std::memcpy(cw->templates[s][slot], picture, size_t(cw->frameLen));
+    cw->tempValid[s][slot] = 1;
+    if (slot == 0)
+        cw->standIn[s] = false;
+    cw->settleTemplates(s);
     if (gSource == 1) {
         if (cw->recong)
             cw->recong->VarTrain(s);
@@ -980,12 +990,16 @@ void DrawROIWidget::SlotTempDeleteCur()
     const int t = cw->curTemp;
     if (t < 0 || t >= gTempNum)
         return;
-    if (cw->tempValid[step][t]) {
-        cw->tempValid[step][t] = 0;
-        --cw->tempCount[step];
+    // The template goes only with its file: one the disk keeps stays in force.
+    const QString file = Templates::file(w->curCamera, step, t);
+    if (!QFile::remove(file) && QFile::exists(file)) {
+        qWarning().noquote() << "template not deleted:" << file;
+        warn(tr("%1号相机的模板删除失败！").arg(w->curCamera + 1));
+        return;
     }
+    cw->tempValid[step][t] = 0;
+    cw->settleTemplates(step);
     pendingRetrain[w->curCamera] = true;
-    QFile::remove(Templates::file(w->curCamera, step, t));
     SlotTempNext();
     w->InsertRecord(tx(70).arg(w->curCamera + 1).arg(t + 1), QStringLiteral("operate"));
 }
@@ -994,21 +1008,31 @@ void DrawROIWidget::SlotTempDeleteAll()
 {
     MoJuWizard* w = win();
     QJsonArray cameras, steps;
+    QStringList undeleted;
     const bool one = para().isSeparateSampling && singleCamera();
     for (int c = 0; c < numCamera && c < 8; ++c) {
         if (one && c != w->curCamera)
             continue;
         CammerWidget* cw = w->camWidgets[c];
         for (int s = 0; s < gDNum && s < 8; ++s) {
+            const QString folder = Templates::folder(c, s);
+            Templates::deleteAllButFirst(folder);
             if (cw && cw->tempValid[s]) {
-                cw->tempCount[s] = 1;
-                for (int n = 1; n < gTempNum; ++n)
-                    cw->tempValid[s][n] = 0;
+                // A file the disk kept stays in force, and is told.
+                for (int n = 1; n < gTempNum; ++n) {
+                    const QString file = Templates::file(c, s, n);
+                    if (cw->tempValid[s][n] && QFile::exists(file)) {
+                        qWarning().noquote() << "template not deleted:" << file;
+                        undeleted << QString::number(c + 1);
+                    } else {
+                        cw->tempValid[s][n] = 0;
+                    }
+                }
+                cw->settleTemplates(s);
             }
             if (cw)
                 cw->curTemp = 0;
             pendingRetrain[c] = true;
-            Templates::deleteAllButFirst(Templates::folder(c, s));
             cameras.append(c);
             steps.append(s);
         }
@@ -1017,6 +1041,9 @@ void DrawROIWidget::SlotTempDeleteAll()
         net->viewWatch->syncTempList(
             QJsonObject{{QStringLiteral("camera"), cameras}, {QStringLiteral("detect"), steps}});
     w->InsertRecord(tx(71), QStringLiteral("run"));
+    undeleted.removeDuplicates();
+    if (!undeleted.isEmpty())
+        warn(tr("%1号相机的模板删除失败！").arg(undeleted.join(QStringLiteral(", "))));
 }
 
 void DrawROIWidget::LoadPic()
@@ -1092,8 +1119,9 @@ void DrawROIWidget::SlotIgnoreAlarmPoint()
         }
         ignoreDefectPixels(cw->ignoreMask[d], cw->defectMap, cw->imageW, cw->imageH, cw->roiRects[d][r]);
     }
+    if (!cw->SaveIgnorePoint(d))
+        warn(tr("%1号相机的忽略点保存失败！").arg(c + 1));
     cw->update();
-    cw->SaveIgnorePoint(d);
     if (cw->recong)
         cw->recong->VarTrain(d);
 }
@@ -1109,8 +1137,9 @@ void DrawROIWidget::SlotDeleteIgnorePoint()
     const int d = qBound(0, w->curDetect, 7);
     if (cw->ignoreMask[d])
         std::memset(cw->ignoreMask[d], 0, size_t(cw->pixelCount));
+    if (!cw->SaveIgnorePoint(d))
+        warn(tr("%1号相机的忽略点保存失败！").arg(c + 1));
     cw->update();
-    cw->SaveIgnorePoint(d);
     if (cw->recong)
         cw->recong->VarTrain(d);
 }

@@ -186,7 +186,7 @@ void MoJuWizard::SlotReTrain()
                 templateMissing[c][d] = true;
             if (view->ignoreMask[d]) {
                 std::memset(view->ignoreMask[d], 0, size_t(view->pixelCount));
-                view->SaveIgnorePoint(d);
+                view->SaveIgnorePoint(d); // not stored: the mask on disk stays in force, told below
             }
             for (bool& ok : view->roiOK[d])
                 ok = true;
@@ -195,11 +195,24 @@ void MoJuWizard::SlotReTrain()
     const QString who = one ? gaLanStr[586][gLan].arg(curCamera + 1) : gaLanStr[585][gLan];
     InsertRecord(who + gaLanStr[139][gLan], QStringLiteral("operate"));
     cycleKind = 1;
+    tellNotStored();
     if (CameraManager* cameras = CameraManager::_instance) {
         cameras->resetCameraSN();
         cameras->saveCameraSN();
     }
     update();
+}
+
+void MoJuWizard::tellNotStored()
+{
+    QStringList lines;
+    for (int c = 0; c < numCamera && c < 8; ++c)
+        if (camWidgets[c] && !camWidgets[c]->notStoredFiles.isEmpty())
+            lines << tr("%1号相机：").arg(c + 1) + camWidgets[c]->notStoredFiles.join(QStringLiteral(", "));
+    if (lines.isEmpty())
+        return;
+    showNotice(notStoredBox, tr("以下模板或忽略点没有保存，检测仍使用磁盘上原有的：") + QLatin1Char('\n') +
+                                 lines.join(QLatin1Char('\n')));
 }
 
 void MoJuWizard::SlotHelp()

@@ -715,7 +715,16 @@ void MoJuWizard::RunAlgorithm(int camera, int detect)
 
     if (usable && templateMissing[camera][detect]) {
         if (isDetectionEnabled(detect)) {
-            cw.SaveReTrainImage(detect);
+            // Not stored: the template 0 the disk holds stays in force, told.
+            if (!cw.SaveReTrainImage(detect))
+                tellNotStored();
+            // From now on the detection works on what the disk holds (the
+            // templates and ignore points the re-sampling left), whatever
+            // the login for region editing answers.
+            if (cw.recong) {
+                cw.recong->CreateShape(detect);
+                cw.recong->VarTrain(detect);
+            }
             peer()->syncTempList(
                 QJsonObject{{QStringLiteral("camera"), cw.cameraIndex}, {QStringLiteral("detect"), detect}});
         }

@@ -54,6 +54,9 @@ public:
     // The box of its own that tells which cameras are judged lost whatever
     // they do: missing at the start, or back with pictures of another size.
     WarnBox* cameraNoticeBox = nullptr;
+    // The box of its own that tells which template and ignore-mask files of
+    // a re-sampling the disk did not take (tellNotStored).
+    WarnBox* notStoredBox = nullptr;
 
     // While true the cycle saves every analysed frame as a test image;
     // not stored with the parameters, so off at every start.
@@ -452,6 +455,10 @@ private:
     // not whole at their start (CammerWidget::notWholeFiles): their teaching
     // must be done again.
     void tellNotWholeFiles();
+    // Tells the operator which cameras' template or ignore-mask files could
+    // not be stored (CammerWidget::notStoredFiles): the detection keeps the
+    // ones the disk holds. Nothing when every file was stored.
+    void tellNotStored();
     // Tells the operator (box and operation records) which positions had no
     // camera at the start, or that no camera could be placed.
     void tellMissingCameras();

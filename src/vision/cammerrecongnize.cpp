@@ -357,9 +357,16 @@ void CammerRecong::CreateShape(int step)
             layers = 10;
     }
 
+    // The pattern comes from template 0, or from the first taught template
+    // of a step that has none in slot 0.
     cv::Mat pattern;
-    if (view->templates[step] && view->templates[step][0]) {
-        const cv::Mat g = greyOf(view->templates[step][0]);
+    unsigned char* first = nullptr;
+    if (view->templates[step] && view->tempValid[step])
+        for (int t = 0; t < gTempNum && !first; ++t)
+            if (view->tempValid[step][t])
+                first = view->templates[step][t];
+    if (first) {
+        const cv::Mat g = greyOf(first);
         if (!g.empty())
             pattern = g(box).clone();
     }

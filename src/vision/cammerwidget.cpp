@@ -253,13 +253,13 @@ void CammerWidget::buildPanel()
 }
 
 // Template slotCount of every prepared step from "./cammer<c><d>/template<t>.bmp";
-// a step without template 0 (no file, or one not whole) gets the generated
-// one: white over the middle half of the image, black around it.
+// a step without any taught template (no file, or none whole) gets the
+// generated one in slot 0 (settleTemplates).
 void CammerWidget::loadTemplates(int steps)
 {
     const int depth = gisColor ? 32 : 8;
     for (int d = 0; d < steps; ++d) {
-        tempCount[d] = 0;
+        standIn[d] = false;
         for (int t = 0; t < gTempNum; ++t) {
             unsigned char* slot = templates[d][t];
             const QString file = QStringLiteral("./cammer%1%2/template%3.bmp").arg(cameraIndex + 1).arg(d + 1).arg(t);
@@ -269,24 +269,46 @@ void CammerWidget::loadTemplates(int steps)
                 for (int y = 0; y < imageH; ++y)
                     std::memcpy(slot + size_t(y) * size_t(rowBytes), img.constScanLine(y), size_t(rowBytes));
                 tempValid[d][t] = 1;
-                ++tempCount[d];
             } else {
                 tempValid[d][t] = 0; // the slot stays as allocated: zero, and not resident
             }
         }
-        if (gTempNum > 0 && !tempValid[d][0]) {
-            unsigned char* slot = templates[d][0];
-            const size_t bpp = gisColor ? 4 : 1;
-            const int x1 = imageW / 4, x2 = 3 * (imageW / 4), y1 = imageH / 4, y2 = 3 * (imageH / 4);
-            // The slot is still zero (see above): only the white part is written.
-            for (int y = y1; y <= y2 && y < imageH; ++y)
-                if (x1 < imageW)
-                    std::memset(slot + (size_t(y) * size_t(imageW) + size_t(x1)) * bpp, 255,
-                                size_t(std::min(x2, imageW - 1) - x1 + 1) * bpp);
-            tempValid[d][0] = 1;
-            ++tempCount[d];
-        }
+        settleTemplates(d);
     }
+}
+
+// The generated stand-in: white over the middle half of the image, black
+// around it. Counted only while the step has no taught template: beside a
+// taught picture it would widen what the detection accepts to nearly any
+// picture.
+void CammerWidget::settleTemplates(int step)
+{
+    if (step < 0 || step > 7 || !templates[step] || !tempValid[step] || gTempNum < 1)
+        return;
+    int taught = 0;
+    for (int t = 0; t < gTempNum; ++t)
+        if (tempValid[step][t] && !(t == 0 && standIn[step]))
+            ++taught;
+    unsigned char* slot = templates[step][0];
+    if (taught > 0 && standIn[step]) {
+        standIn[step] = false;
+        tempValid[step][0] = 0;
+        clearZeroPages(slot, size_t(frameLen));
+    } else if (taught == 0 && !standIn[step]) {
+        const size_t bpp = gisColor ? 4 : 1;
+        const int x1 = imageW / 4, x2 = 3 * (imageW / 4), y1 = imageH / 4, y2 = 3 * (imageH / 4);
+        clearZeroPages(slot, size_t(frameLen));
+        for (int y = y1; y <= y2 && y < imageH; ++y)
+            if (x1 < imageW)
+                std::memset(slot + (size_t(y) * size_t(imageW) + size_t(x1)) * bpp, 255,
+                            size_t(std::min(x2, imageW - 1) - x1 + 1) * bpp);
+        tempValid[step][0] = 1;
+        standIn[step] = true;
+    }
+    int count = 0;
+    for (int t = 0; t < gTempNum; ++t)
+        count += tempValid[step][t] ? 1 : 0;
+    tempCount[step] = count;
 }
 
 void CammerWidget::SlotCheckDoubleClicked(QPoint point)

@@ -103,7 +103,9 @@ public:
     // Ignore masks ("./cammer<c><d>/ignorepoint.bmp"). A mask file is
     // loaded only when whole; one that is not is as if missing (nothing
     // ignored), logged and added to notWholeFiles. A save writes beside
-    // and keeps the old file on any failure (false, logged).
+    // and keeps the old file on any failure (false, logged, the file noted
+    // in notStoredFiles); the step's mask in memory is then read back from
+    // the file, so the detection ignores what the disk holds.
     void LoadIgnorePoint();
     bool SaveIgnorePoint(int detect);
     void DeleteAllFailImage() {}
@@ -265,15 +267,28 @@ public:
     // Template and ignore-mask files that were there but not whole (cut
     // short) when the view loaded them: what this camera must be taught again.
     QStringList notWholeFiles;
+    // Template and ignore-mask files whose last save the disk did not take,
+    // each "<file> (<reason>)": the files before them stay in force. A later
+    // save of the same file that goes through takes its entry out.
+    QStringList notStoredFiles;
+    // Slot 0 of the step holds the generated stand-in, not a taught picture:
+    // only while no slot of the step holds a taught template.
+    bool standIn[8] = {};
+
+    // After a change of the step's used slots: the stand-in leaves slot 0
+    // once any slot holds a taught template and fills it while none does;
+    // tempCount is counted again.
+    void settleTemplates(int step);
 
 signals:
     void clicked(QPoint point);
 
 public slots:
-    // Makes the newest frame the analysed, shown and current template of
-    // step `detect` and stores it as template 0, written beside and moved
-    // into place when whole; false (logged, the old file kept) when it
-    // cannot be stored.
+    // Makes the newest frame the analysed and shown frame of step `detect`
+    // and stores it as template 0, written beside and moved into place when
+    // whole; only then does it become the step's template 0 in memory.
+    // False (logged, noted in notStoredFiles) when it cannot be stored: the
+    // old file and the old template 0 stay in force.
     bool SaveReTrainImage(int detect);
     void SaveFailImage(int detect, int isOk);
     void UpdateFailImage(int detect, int index);
@@ -362,6 +377,10 @@ private:
     // Templates of the prepared steps from "./cammer<c><d>/template<t>.bmp";
     // a file that is not whole counts as missing (see notWholeFiles).
     void loadTemplates(int steps);
+    // The ignore mask of one step from its file (all zero without one).
+    void loadIgnoreMask(int step);
+    // Notes the outcome of a save of `file` in notStoredFiles.
+    void noteStored(const QString& file, bool stored, const QString& why);
     // The picture of a template or ignore-mask file: null when the file is
     // missing or not whole; a file not whole is logged and noted.
     QImage readTaughtFile(const QString& file);

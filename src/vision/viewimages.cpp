@@ -212,24 +212,41 @@ void CammerWidget::UpdateFailImage(int detect, int index)
 
 bool CammerWidget::SaveReTrainImage(int detect)
 {
-    if (detect < 0 || detect > 7 || !templates[detect] || gTempNum < 1)
+    if (detect < 0 || detect > 7 || !templates[detect] || !tempValid[detect] || gTempNum < 1)
         return false;
     std::memcpy(detectFrame, rawFrame, size_t(frameLen));
     std::memcpy(dispFrame, detectFrame, size_t(frameLen));
-    std::memcpy(templates[detect][0], detectFrame, size_t(frameLen));
     QImage img;
     if (gisColor) {
-        img = QImage(templates[detect][0], imageW, imageH, imageW * 4, QImage::Format_RGB32);
+        img = QImage(detectFrame, imageW, imageH, imageW * 4, QImage::Format_RGB32);
     } else {
-        img = QImage(templates[detect][0], imageW, imageH, imageW, QImage::Format_Indexed8);
+        img = QImage(detectFrame, imageW, imageH, imageW, QImage::Format_Indexed8);
         img.setColorTable(greyTable());
     }
     const QString file = cameraFolder(cameraIndex, detect) + QStringLiteral("/template0.bmp");
     QString why;
-    if (ImageFiles::saveWhole(img, file, &why))
-        return true;
-    qWarning().noquote() << "template not saved:" << file << why << "(the file before is kept)";
-    return false;
+    const bool stored = ImageFiles::saveWhole(img, file, &why);
+    noteStored(file, stored, why);
+    if (!stored) {
+        qWarning().noquote() << "template not saved:" << file << why << "(the file before is kept, and in force)";
+        return false;
+    }
+    // The template in force is the one the disk holds.
+    std::memcpy(templates[detect][0], detectFrame, size_t(frameLen));
+    tempValid[detect][0] = 1;
+    standIn[detect] = false;
+    settleTemplates(detect);
+    return true;
+}
+
+void CammerWidget::noteStored(const QString& file, bool stored, const QString& why)
+{
+    const QString head = file + QStringLiteral(" (");
+    for (int i = notStoredFiles.size() - 1; i >= 0; --i)
+        if (notStoredFiles.at(i).startsWith(head))
+            notStoredFiles.removeAt(i);
+    if (!stored)
+        notStoredFiles << head + why + QLatin1Char(')');
 }
 
 QImage CammerWidget::readTaughtFile(const QString& file)
@@ -245,30 +262,34 @@ QImage CammerWidget::readTaughtFile(const QString& file)
 
 void CammerWidget::LoadIgnorePoint()
 {
-    for (int d = 0; d < preparedSteps(); ++d) {
-        unsigned char* mask = ignoreMask[d];
-        if (!mask)
-            continue;
-        const QImage img = readTaughtFile(cameraFolder(cameraIndex, d) + QStringLiteral("/ignorepoint.bmp"));
-        if (img.isNull() || img.width() != imageW || img.height() != imageH) {
-            // No mask: cleared without writing the pages that were never used.
-            clearZeroPages(mask, size_t(pixelCount));
-            continue;
-        }
-        // A mask of the camera's size overwrites every byte below.
-        // Pixel values of an 8-bit picture; any other depth is read as grey.
-        const QImage grey = img.format() == QImage::Format_Indexed8 || img.format() == QImage::Format_Grayscale8
-                                ? img
-                                : img.convertToFormat(QImage::Format_Grayscale8);
-        for (int y = 0; y < imageH; ++y) {
-            const uchar* row = grey.constScanLine(y);
-            unsigned char* out = mask + size_t(y) * size_t(imageW);
-            if (grey.format() == QImage::Format_Indexed8) {
-                for (int x = 0; x < imageW; ++x)
-                    out[x] = uchar(qGray(grey.color(row[x])));
-            } else {
-                std::memcpy(out, row, size_t(imageW));
-            }
+    for (int d = 0; d < preparedSteps(); ++d)
+        loadIgnoreMask(d);
+}
+
+void CammerWidget::loadIgnoreMask(int d)
+{
+    unsigned char* mask = d >= 0 && d < 8 ? ignoreMask[d] : nullptr;
+    if (!mask)
+        return;
+    const QImage img = readTaughtFile(cameraFolder(cameraIndex, d) + QStringLiteral("/ignorepoint.bmp"));
+    if (img.isNull() || img.width() != imageW || img.height() != imageH) {
+        // No mask: cleared without writing the pages that were never used.
+        clearZeroPages(mask, size_t(pixelCount));
+        return;
+    }
+    // A mask of the camera's size overwrites every byte below.
+    // Pixel values of an 8-bit picture; any other depth is read as grey.
+    const QImage grey = img.format() == QImage::Format_Indexed8 || img.format() == QImage::Format_Grayscale8
+                            ? img
+                            : img.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < imageH; ++y) {
+        const uchar* row = grey.constScanLine(y);
+        unsigned char* out = mask + size_t(y) * size_t(imageW);
+        if (grey.format() == QImage::Format_Indexed8) {
+            for (int x = 0; x < imageW; ++x)
+                out[x] = uchar(qGray(grey.color(row[x])));
+        } else {
+            std::memcpy(out, row, size_t(imageW));
         }
     }
 }
@@ -281,8 +302,12 @@ bool CammerWidget::SaveIgnorePoint(int detect)
     img.setColorTable(greyTable());
     const QString file = cameraFolder(cameraIndex, detect) + QStringLiteral("/ignorepoint.bmp");
     QString why;
-    if (ImageFiles::saveWhole(img, file, &why))
+    const bool stored = ImageFiles::saveWhole(img, file, &why);
+    noteStored(file, stored, why);
+    if (stored)
         return true;
-    qWarning().noquote() << "ignore mask not saved:" << file << why << "(the file before is kept)";
+    qWarning().noquote() << "ignore mask not saved:" << file << why << "(the file before is kept, and in force)";
+    // The mask in force is the one the disk holds.
+    loadIgnoreMask(detect);
     return false;
 }

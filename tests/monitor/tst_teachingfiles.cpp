@@ -2,14 +2,21 @@
 // rewritten on a full disk (a real file size limit) keep the files that were
 // there, so the moulding cycle runs the same after a restart of the window;
 // a template cut short anyway is told at the start; templates added in the
-// editor replace the slot written first, whatever the clock did.
+// editor replace the slot written first, whatever the clock did. What the
+// detection uses after a teaching step is what the disk holds: a generated
+// stand-in never counts beside a taught picture, a re-sampling retrains
+// whatever the editing login answers, a template comes only from a frame a
+// camera delivered, and a re-sampling the disk did not take is told.
 #include <QDir>
 #include <QFile>
 #include <QtTest>
 
+#include "../accounts/modalscript.h"
 #include "../vision/camtestutil.h"
+#include "accounts/accountmanager.h"
 #include "diskfaults.h"
 #include "logwatch.h"
+#include "modalanswerer.h"
 #include "monitor/drawroiwidget.h"
 #include "monitor/savefailimagethread.h"
 #include "vision/cammerrecongnize.h"
@@ -35,6 +42,22 @@ QImage greyPicture(int value)
     return CamTest::greyPicture(kFrame, value);
 }
 
+// Where a part left in the mould shows in the pictures of these tests: the
+// middle of the frame, inside the white of the generated stand-in.
+const QRect kPart(24, 18, 16, 12);
+// A second part, beside it.
+const QRect kCorner(40, 30, 16, 12);
+
+// A picture of grey `value` with `part` at grey `partValue`.
+QImage pictureWith(int value, const QRect& part, int partValue)
+{
+    QImage img = greyPicture(value);
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        for (int x = part.left(); x <= part.right(); ++x)
+            img.setPixel(x, y, uint(partValue));
+    return img;
+}
+
 } // namespace
 
 class TestTeachingFiles : public QObject
@@ -48,6 +71,12 @@ private slots:
     void cycleRunsTheSameAfterARewriteOnAFullDisk();
     void templateCutShortIsToldAtTheStart();
     void addedTemplatesReplaceInWriteOrder();
+    void addedTemplateTakesTheStandInsPlace();
+    void reSamplingWithTheEditingLoginRefused();
+    void addFromAnEmptyRecentNgIsRefused();
+    void reSamplingOntoAFullDiskIsTold();
+    void reSamplingOntoAReadOnlyFolderKeepsWhatTheDiskHolds();
+    void ignorePointsNotStoredStayAsOnTheDisk();
 
 private:
     MoJuWizard* startWindow();
@@ -56,6 +85,13 @@ private:
     void teachDefect();
     // Input 0 rises and falls; true when the mold check passed.
     bool cycle();
+    // The verdict of detection 1 of camera 1 on the mould's picture (grey
+    // 90) with a part of grey 150 at `part`, as the cycle judges a frame.
+    bool judge(const QRect& part);
+    // "Resample", yes, and the cycle that takes template 0. The login for
+    // editing the regions that follows is cancelled, or (editing) no login
+    // is asked and the operator leaves the editor at once.
+    void reSample(bool editing);
 
     std::unique_ptr<WindowFixture> f;
 };
@@ -71,6 +107,7 @@ void TestTeachingFiles::init()
 void TestTeachingFiles::cleanup()
 {
     gSource = -1;
+    gFromTrain = 0;
     f.reset();
 }
 
@@ -99,6 +136,8 @@ void TestTeachingFiles::teachDefect()
     rect.setShowA(1.0f, 1.0f);
     rect.setImageRect();
     v.roiMask[1][0] = rect.UpdateMask();
+    v.editModel->copyFrom(m);
+    v.BackMask();
     v.recong->VarTrain(1);
 }
 
@@ -184,7 +223,9 @@ void TestTeachingFiles::addedTemplatesReplaceInWriteOrder()
     MoJuWizard& w = *startWindow();
     CammerWidget& v = *w.camWidgets[0];
     QCOMPARE(v.tempCount[1], 3);
-    // The recent NG picture of detection 1 (still black) is added, twice.
+    // The recent NG picture of detection 1 (a black frame the cycle stored)
+    // is added, twice.
+    v.recentCount[1] = 1;
     w.alarmState = 3;
     w.editDetect = 1;
     gSource = 2;
@@ -208,6 +249,237 @@ void TestTeachingFiles::addedTemplatesReplaceInWriteOrder()
     QCOMPARE(bytes(QStringLiteral("cammer12/template1.bmp")), slot1);
     QVERIFY(gpWarnBox->isVisible());
     QCOMPARE(gpWarnBox->text(), DrawROIWidget::tr("%1号相机的模板保存失败！").arg(1));
+}
+
+bool TestTeachingFiles::judge(const QRect& part)
+{
+    CammerWidget& v = *f->win->camWidgets[0];
+    const QImage picture = pictureWith(90, part, 150);
+    for (int y = 0; y < kFrame.height(); ++y)
+        std::memcpy(v.rawFrame + y * kFrame.width(), picture.constScanLine(y), size_t(kFrame.width()));
+    v.recong->ShapeMatch();
+    v.recong->Run(1);
+    return v.isOK;
+}
+
+void TestTeachingFiles::reSample(bool editing)
+{
+    MoJuWizard& w = *f->win;
+    f->para->isPswUsed = 0;
+    ModalAnswerer::answerNext(true);
+    w.SlotReTrain();
+    QVERIFY(w.templateMissing[0][1]);
+    ModalScript user;
+    if (!editing) {
+        f->para->isPswUsed = 1;
+        f->accounts->isUseFace = false;
+        user.on("AccountPassWordDlg", [](QWidget* dlg) { ModalScript::press(dlg, "cancelBtn"); });
+    }
+    f->setInputs(1);
+    w.Run();
+    f->setInputs(0);
+    w.Run();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.templateMissing[0][1], kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(user.done(), kWaitMs);
+    if (!editing) {
+        QVERIFY(w.alarmState != 3); // no region editing
+        QCOMPARE(gFromTrain, 0);
+        QCOMPARE(w.runState, 1);
+        return;
+    }
+    QCOMPARE(w.alarmState, 3);
+    w.drawROIWidget->SlotReturn();
+    QCOMPARE(gFromTrain, 0);
+}
+
+// A step without template 0 works on the generated stand-in. A template
+// added at the NG alarm (the empty mould) takes its place: the stand-in no
+// longer counts, so a part left in the mould is NG, at once and after a
+// restart.
+void TestTeachingFiles::addedTemplateTakesTheStandInsPlace()
+{
+    MoJuWizard& w = *startWindow();
+    CammerWidget& v = *w.camWidgets[0];
+    QCOMPARE(v.tempCount[1], 1); // the stand-in
+    teachDefect();
+    QVERIFY(!cycle()); // the empty mould against the stand-in: NG
+    QCOMPARE(w.alarmState, 2);
+    w.drawROIWidget->AddTemp(0, 1);
+    QVERIFY(QFile::exists(QStringLiteral("cammer12/template1.bmp")));
+    QVERIFY(judge(QRect()));
+    QVERIFY(!judge(kPart));
+    QCOMPARE(v.tempCount[1], 1);
+
+    f->closeWindow();
+    startWindow();
+    teachDefect();
+    QCOMPARE(f->win->camWidgets[0]->tempCount[1], 1);
+    QVERIFY(judge(QRect()));
+    QVERIFY(!judge(kPart));
+}
+
+// Template 0 the empty mould, template 1 a picture with a part (taught by
+// mistake), the corner's ignore points: both parts pass. After a
+// re-sampling whose login for editing the regions is cancelled, the
+// detection uses what the disk holds, template 0 only and no ignore
+// points: both parts are NG, as after a restart.
+void TestTeachingFiles::reSamplingWithTheEditingLoginRefused()
+{
+    QVERIFY(QDir().mkpath(QStringLiteral("cammer12")));
+    QVERIFY(greyPicture(90).save(QStringLiteral("cammer12/template0.bmp")));
+    QVERIFY(pictureWith(90, kPart, 150).save(QStringLiteral("cammer12/template1.bmp")));
+    QVERIFY(pictureWith(0, kCorner, 255).save(QStringLiteral("cammer12/ignorepoint.bmp")));
+    f->startCameras(1);
+    f->accounts = std::make_unique<AccountManager>();
+    f->accounts->init();
+    startWindow();
+    teachDefect();
+    QVERIFY(judge(kPart));
+    QVERIFY(judge(kCorner));
+
+    reSample(false);
+    QVERIFY(!QFile::exists(QStringLiteral("cammer12/template1.bmp")));
+    QVERIFY(!judge(kPart));
+    QVERIFY(!judge(kCorner));
+    QVERIFY(judge(QRect()));
+
+    f->closeWindow();
+    startWindow();
+    teachDefect();
+    QVERIFY(!judge(kPart));
+    QVERIFY(!judge(kCorner));
+    QVERIFY(judge(QRect()));
+}
+
+// After a start no NG frame is stored: "Add As Temp" from "Recent NG" adds
+// nothing and says why.
+void TestTeachingFiles::addFromAnEmptyRecentNgIsRefused()
+{
+    QVERIFY(QDir().mkpath(QStringLiteral("cammer12")));
+    QVERIFY(greyPicture(90).save(QStringLiteral("cammer12/template0.bmp")));
+    MoJuWizard& w = *startWindow();
+    CammerWidget& v = *w.camWidgets[0];
+    w.alarmState = 3;
+    w.editDetect = 1;
+    gSource = 2;
+    w.drawROIWidget->AddTemp(0, 1);
+    QVERIFY(!QFile::exists(QStringLiteral("cammer12/template1.bmp")));
+    QCOMPARE(v.tempCount[1], 1);
+    QVERIFY(!v.tempValid[1][1]);
+    QVERIFY(gpWarnBox->isVisible());
+    QCOMPARE(gpWarnBox->text(), DrawROIWidget::tr("%1号相机没有可添加的NG图片！").arg(1));
+}
+
+// The old mould's template 0 and ignore points on the disk; the new mould
+// in front of the camera. The re-sampling on a full disk stores neither
+// the ignore points nor template 0: the operator is told which camera's
+// files were not stored, and the detection keeps what the disk holds, so
+// the new mould is judged as after a restart.
+void TestTeachingFiles::reSamplingOntoAFullDiskIsTold()
+{
+    QVERIFY(QDir().mkpath(QStringLiteral("cammer12")));
+    QVERIFY(greyPicture(200).save(QStringLiteral("cammer12/template0.bmp")));
+    QVERIFY(pictureWith(0, kCorner, 255).save(QStringLiteral("cammer12/ignorepoint.bmp")));
+    const QByteArray oldTemplate = bytes(QStringLiteral("cammer12/template0.bmp"));
+    const QByteArray oldMask = bytes(QStringLiteral("cammer12/ignorepoint.bmp"));
+    f->startCameras(1);
+    f->accounts = std::make_unique<AccountManager>();
+    f->accounts->init();
+    MoJuWizard& w = *startWindow();
+    teachDefect();
+    QVERIFY(!judge(QRect()));
+    {
+        const FileSizeLimit full(2000);
+        QVERIFY(full.isSet());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("ignore mask not saved")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("template not saved")));
+        reSample(true);
+    }
+    QCOMPARE(bytes(QStringLiteral("cammer12/template0.bmp")), oldTemplate);
+    QCOMPARE(bytes(QStringLiteral("cammer12/ignorepoint.bmp")), oldMask);
+    const bool live = judge(QRect());
+    QVERIFY(!live); // the old mould's template 0
+    QCOMPARE(int(w.camWidgets[0]->ignoreMask[1][kCorner.y() * kFrame.width() + kCorner.x()]), 255);
+    QVERIFY(w.notStoredBox && w.notStoredBox->isVisible());
+    const QString told = w.notStoredBox->text();
+    QVERIFY2(told.contains(QStringLiteral("cammer12/template0.bmp")), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("cammer12/ignorepoint.bmp")), qPrintable(told));
+    QVERIFY2(told.contains(MoJuWizard::tr("%1号相机：").arg(1)), qPrintable(told));
+
+    f->closeWindow();
+    startWindow();
+    teachDefect();
+    QCOMPARE(judge(QRect()), live);
+    QCOMPARE(int(f->win->camWidgets[0]->ignoreMask[1][kCorner.y() * kFrame.width() + kCorner.x()]), 255);
+}
+
+// The folder of camera 1's templates read-only: the re-sampling deletes
+// none of its files and stores neither template 0 nor the ignore points.
+// The operator is told, and the templates in force stay those on the disk:
+// template 1 (with the part) still counts, as after a restart.
+void TestTeachingFiles::reSamplingOntoAReadOnlyFolderKeepsWhatTheDiskHolds()
+{
+    QVERIFY(QDir().mkpath(QStringLiteral("cammer12")));
+    QVERIFY(greyPicture(200).save(QStringLiteral("cammer12/template0.bmp")));
+    QVERIFY(pictureWith(90, kPart, 150).save(QStringLiteral("cammer12/template1.bmp")));
+    f->startCameras(1);
+    f->accounts = std::make_unique<AccountManager>();
+    f->accounts->init();
+    MoJuWizard& w = *startWindow();
+    teachDefect();
+    QVERIFY(judge(kPart));
+    {
+        const ReadOnlyFolder readOnly(QStringLiteral("cammer12"));
+        QVERIFY2(readOnly.isSet(), qPrintable(readOnly.error()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("template not deleted")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("ignore mask not saved")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("template not saved")));
+        reSample(true);
+        QVERIFY(gpWarnBox->isVisible());
+        QCOMPARE(gpWarnBox->text(), DrawROIWidget::tr("%1号相机的模板删除失败！").arg(1));
+        QVERIFY(w.notStoredBox && w.notStoredBox->isVisible());
+    }
+    QVERIFY(QFile::exists(QStringLiteral("cammer12/template1.bmp")));
+    const CammerWidget& v = *w.camWidgets[0];
+    QCOMPARE(v.tempCount[1], 2);
+    const bool part = judge(kPart);
+    const bool empty = judge(QRect());
+
+    f->closeWindow();
+    startWindow();
+    teachDefect();
+    QCOMPARE(judge(kPart), part);
+    QCOMPARE(judge(QRect()), empty);
+    QVERIFY(part);
+}
+
+// "Delete ignore points" in the editor on a full disk: the points on the
+// disk stay in force, and the operator is told.
+void TestTeachingFiles::ignorePointsNotStoredStayAsOnTheDisk()
+{
+    QVERIFY(QDir().mkpath(QStringLiteral("cammer12")));
+    QVERIFY(pictureWith(0, kCorner, 255).save(QStringLiteral("cammer12/ignorepoint.bmp")));
+    MoJuWizard& w = *startWindow();
+    CammerWidget& v = *w.camWidgets[0];
+    v.isOK = false; // the camera of the NG alarm
+    w.curCamera = 0;
+    w.curDetect = 1;
+    const int corner = kCorner.y() * kFrame.width() + kCorner.x();
+    {
+        const FileSizeLimit full(2000);
+        QVERIFY(full.isSet());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("ignore mask not saved")));
+        ModalAnswerer::answerNext(true);
+        w.drawROIWidget->SlotDeleteIgnorePoint();
+    }
+    QCOMPARE(int(v.ignoreMask[1][corner]), 255);
+    QVERIFY(gpWarnBox->isVisible());
+    QCOMPARE(gpWarnBox->text(), DrawROIWidget::tr("%1号相机的忽略点保存失败！").arg(1));
+
+    ModalAnswerer::answerNext(true);
+    w.drawROIWidget->SlotDeleteIgnorePoint();
+    QCOMPARE(int(v.ignoreMask[1][corner]), 0);
+    QCOMPARE(int(QImage(QStringLiteral("cammer12/ignorepoint.bmp")).pixelIndex(kCorner.topLeft())), 0);
 }
 
 QTEST_MAIN(TestTeachingFiles)

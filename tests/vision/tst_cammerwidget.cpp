@@ -427,9 +427,10 @@ void TestCammerWidget::templateAndIgnoreFiles()
     QVERIFY(v->isOpen);
     QCOMPARE(v->tempValid[0][1], 1);
     QCOMPARE(int(v->templates[0][1][100]), 77);
-    QCOMPARE(v->tempValid[0][0], 1); // generated in place of the wrong-sized file
-    QCOMPARE(int(v->templates[0][0][0]), 0);
-    QCOMPARE(v->tempCount[0], 2);
+    // No stand-in in place of the wrong-sized file: the step has a taught
+    // template, and the stand-in beside it would pass nearly any picture.
+    QCOMPARE(v->tempValid[0][0], 0);
+    QCOMPARE(v->tempCount[0], 1);
     QCOMPARE(int(v->ignoreMask[0][5 * 64 + 7]), 255);
     QCOMPARE(int(v->ignoreMask[0][5 * 64 + 8]), 0);
     QCOMPARE(std::count(v->ignoreMask[1], v->ignoreMask[1] + 64 * 48, 0), 64L * 48L);
@@ -485,18 +486,19 @@ void TestCammerWidget::filesNotWholeAreMissing()
     const bool slot0 = file.endsWith(QLatin1String("template0.bmp"));
     const bool slot1 = file.endsWith(QLatin1String("template1.bmp"));
     const bool mask = file.endsWith(QLatin1String("ignorepoint.bmp"));
-    // Template 0: the generated one, white over the middle half on black.
-    QCOMPARE(v->tempValid[1][0], 1);
-    QCOMPARE(int(v->templates[1][0][0]), slot0 ? 0 : 77);
-    QCOMPARE(int(v->templates[1][0][24 * 64 + 32]), slot0 ? 255 : 77);
+    // Template 0 cut: no slot 0, and no generated stand-in beside the
+    // taught template 1.
+    QCOMPARE(v->tempValid[1][0], slot0 ? 0 : 1);
+    QCOMPARE(int(v->templates[1][0][24 * 64 + 32]), slot0 ? 0 : 77);
     QCOMPARE(v->tempValid[1][1], slot1 ? 0 : 1);
-    QCOMPARE(v->tempCount[1], slot1 ? 1 : 2);
+    QCOMPARE(v->tempCount[1], slot0 || slot1 ? 1 : 2);
     QCOMPARE(std::count(v->ignoreMask[1], v->ignoreMask[1] + 64 * 48, 0), mask ? 64L * 48L : 0L);
 }
 
 // A template or ignore mask rewritten while the disk is full (a file size
-// limit) leaves the file that was there, whole, and nothing beside it; the
-// failure is logged as before. The next view of the camera starts on it.
+// limit) leaves the file that was there, whole, and nothing beside it, and
+// in force; the failure is logged as before and noted. The next view of
+// the camera starts on it.
 void TestCammerWidget::rewritesOnAFullDiskKeepTheOldFiles()
 {
     const QVector<_cameraInfo> cams = makeCameras(1);
@@ -523,7 +525,11 @@ void TestCammerWidget::rewritesOnAFullDiskKeepTheOldFiles()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("ignore mask not saved")));
         v->SaveIgnorePoint(1);
     }
-    QVERIFY(v->templates[1][0][0] != 77); // in memory the new template is taken
+    // In force, as on the disk: the old template and the old mask.
+    QCOMPARE(int(v->templates[1][0][0]), 77);
+    QCOMPARE(int(v->ignoreMask[1][6 * 64 + 5]), 255);
+    QCOMPARE(int(v->ignoreMask[1][6 * 64 + 6]), 0);
+    QCOMPARE(v->notStoredFiles.size(), 2);
     QCOMPARE(bytes(QStringLiteral("cammer12/template0.bmp")), templateBefore);
     QCOMPARE(bytes(QStringLiteral("cammer12/ignorepoint.bmp")), maskBefore);
     QCOMPARE(QDir(QStringLiteral("cammer12")).entryList(QDir::Files | QDir::Hidden),
@@ -841,9 +847,14 @@ void TestCammerWidget::reTrainTemplate()
     QCOMPARE(again->tempCount[1], 1);
     QCOMPARE(int(again->templates[1][0][0]), 30);
 
-    // No folder: logged, the template in memory is still taken.
+    // No folder: logged and noted; the template in force stays the one
+    // before (here the generated stand-in), as the disk has no other.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("template not saved")));
-    again->SaveReTrainImage(0);
+    QVERIFY(!again->SaveReTrainImage(0));
+    QVERIFY(again->standIn[0]);
+    QCOMPARE(int(again->templates[0][0][0]), 0);
+    QCOMPARE(again->notStoredFiles.size(), 1);
+    QVERIFY(again->notStoredFiles.at(0).contains(QStringLiteral("cammer11/template0.bmp")));
 }
 
 void TestCammerWidget::doubleClick()

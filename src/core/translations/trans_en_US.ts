@@ -141,6 +141,14 @@
         <source>模式: </source>
         <translation>Mode: </translation>
     </message>
+    <message>
+        <source>以下模板或忽略点没有保存，检测仍使用磁盘上原有的：</source>
+        <translation>These templates or ignore points were not stored; the detection keeps those on the disk:</translation>
+    </message>
+    <message>
+        <source>%1号相机：</source>
+        <translation>Camera %1: </translation>
+    </message>
 </context>
 <context>
     <name>DbRecovery</name>
@@ -990,6 +998,18 @@ please enter them again</translation>
     <message>
         <source>%1号相机的模板保存失败！</source>
         <translation>The template of camera %1 could not be saved!</translation>
+    </message>
+    <message>
+        <source>%1号相机没有可添加的NG图片！</source>
+        <translation>Camera %1 has no NG picture to add!</translation>
+    </message>
+    <message>
+        <source>%1号相机的模板删除失败！</source>
+        <translation>The template of camera %1 could not be deleted!</translation>
+    </message>
+    <message>
+        <source>%1号相机的忽略点保存失败！</source>
+        <translation>The ignore points of camera %1 could not be saved!</translation>
     </message>
 </context>
 <context>
