@@ -197,7 +197,9 @@ void MoJuWizard::SlotReTrain()
     cycleKind = 1;
     if (CameraManager* cameras = CameraManager::_instance) {
         cameras->resetCameraSN();
-        cameras->saveCameraSN();
+        // Told by the manager; the order stored before stays in force.
+        if (!cameras->saveCameraSN())
+            qWarning("re-sampling: the camera order was not stored");
     }
     update();
 }
