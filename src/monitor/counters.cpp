@@ -17,6 +17,8 @@ namespace {
 
 std::atomic<bool> gUnwritten{false};
 std::atomic<bool> gUnwrittenBegun{false};
+// A reset tells its own failure, on whichever thread it runs.
+thread_local bool tInReset = false;
 
 QVariantList listOf(const std::atomic<int> (&values)[8])
 {
@@ -95,7 +97,10 @@ void giveBackCounters(const TakenCounters& t)
 bool resetCounters(CounterScope scope, const std::function<bool()>& store)
 {
     const TakenCounters taken = takeCounters(scope);
-    if (store())
+    tInReset = true;
+    const bool stored = store();
+    tInReset = false;
+    if (stored)
         return true;
     giveBackCounters(taken);
     return false;
@@ -123,7 +128,7 @@ bool writeCounters(QSettings& settings, QString* error)
 
 bool takeCountsUnwrittenBegun()
 {
-    return gUnwrittenBegun.exchange(false);
+    return !tInReset && gUnwrittenBegun.exchange(false);
 }
 
 void readCounters(QSettings& settings)

@@ -23,7 +23,9 @@ extern std::atomic<int> gSyncNGCycleNum;  // cycles with an NG on any camera
 bool writeCounters(QSettings& settings, QString* error = nullptr);
 // True once when writes of the counters began to fail (the first failure
 // after a write that went through, or after the start); the counts are
-// then only in memory until a write goes through.
+// then only in memory until a write goes through. False within a reset's
+// store, which tells its own failure: the beginning is kept for the next
+// write that fails outside one.
 bool takeCountsUnwrittenBegun();
 // A reset takes the counters of its scope to 0, then runs `store` (which
 // writes them) and answers what it answered. When the reset cannot be

@@ -426,7 +426,9 @@ void TestCycleFlow::countsNotWrittenAreTold()
     teach(1);
     const QString file = QStringLiteral("cnt_net/workspace/count.ini");
     QFile::remove(file);
-    QVERIFY(QDir().mkpath(file)); // a folder in its place: no write goes through
+    QVERIFY(QDir().mkpath(file));         // a folder in its place: no write goes through
+    QVERIFY(!f->win->clearAllCounters()); // a reset tells its own failure
+    QVERIFY(!gpWarnBox->isVisible());
     cycle();
     QCOMPARE(gAllCycleNum[0].load(), 1);
     QVERIFY(gpWarnBox->isVisible());
