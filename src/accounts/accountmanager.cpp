@@ -355,6 +355,27 @@ bool AccountManager::modifyAccountInfoAlias(const QString& name, const QString& 
         name, [&alias](AccountInfo& a) { a.alias = alias; }, true);
 }
 
+bool AccountManager::modifyAccountInfoAliasAndPassword(const QString& name, const QString& alias, bool keepPassword,
+                                                       const QString& password)
+{
+    if (!isAccountInfoExistForName(name))
+        return false;
+    QString hashed;
+    if (!keepPassword) {
+        hashed = PasswordHash::hash(password);
+        if (hashed.isEmpty())
+            return false;
+    }
+    return storeAccountChange(
+        name,
+        [&](AccountInfo& a) {
+            a.alias = alias;
+            if (!keepPassword)
+                a.password = hashed;
+        },
+        true);
+}
+
 bool AccountManager::modifyAccountInfoLoginTime(const QString& name, const QString& time)
 {
     return storeAccountChange(

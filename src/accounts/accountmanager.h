@@ -77,6 +77,10 @@ public:
     bool deleteAccountInfo(const QString& name);
     bool modifyAccountInfoPassword(const QString& name, const QString& password);
     bool modifyAccountInfoAlias(const QString& name, const QString& alias);
+    // The alias and, unless keepPassword, the password in one store: both
+    // or neither, in the file and in memory.
+    bool modifyAccountInfoAliasAndPassword(const QString& name, const QString& alias, bool keepPassword,
+                                           const QString& password);
     bool modifyAccountInfoLoginTime(const QString& name, const QString& time);
     bool modifyAccountInfoFaceData(const QString& name, const QVector<double>& faceData);
     bool setAccuntPermission(const QString& name, const QJsonArray& permissions);

@@ -256,8 +256,8 @@ void AccountManagerDlg::editAccount()
     const AccountInfo account = manager->getAccountInfoFromName(name);
     ModifyAccountDlg dlg(account.alias);
     const bool stored = execUntilStored(dlg, this, [&] {
-        return (dlg.keepsPassword() || manager->modifyAccountInfoPassword(name, dlg.getNewPassword())) &&
-               manager->modifyAccountInfoAlias(name, dlg.getNewAlias());
+        return manager->modifyAccountInfoAliasAndPassword(name, dlg.getNewAlias(), dlg.keepsPassword(),
+                                                          dlg.getNewPassword());
     });
     if (!stored)
         return;

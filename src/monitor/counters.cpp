@@ -15,6 +15,11 @@ std::atomic<int> gSyncNGCycleNum{0};
 
 namespace {
 
+std::atomic<bool> gUnwritten{false};
+std::atomic<bool> gUnwrittenBegun{false};
+// A reset tells its own failure, on whichever thread it runs.
+thread_local bool tInReset = false;
+
 QVariantList listOf(const std::atomic<int> (&values)[8])
 {
     QVariantList out;
@@ -92,23 +97,38 @@ void giveBackCounters(const TakenCounters& t)
 bool resetCounters(CounterScope scope, const std::function<bool()>& store)
 {
     const TakenCounters taken = takeCounters(scope);
-    if (store())
+    tInReset = true;
+    const bool stored = store();
+    tInReset = false;
+    if (stored)
         return true;
     giveBackCounters(taken);
     return false;
 }
 
-bool writeCounters(QSettings& settings)
+bool writeCounters(QSettings& settings, QString* error)
 {
     // Written whole: QSettings would swap in a file the disk took only in
     // part and report no error. Planned power-offs never return to the
     // event loop, so this writes now.
-    return writeIniWhole(settings.fileName(), {{QStringLiteral("list_allnum"), listOf(gAllNum)},
-                                               {QStringLiteral("list_failnum"), listOf(gFailNum)},
-                                               {QStringLiteral("gSyncNGNum"), gSyncNGNum.load()},
-                                               {QStringLiteral("list_allcyclenum"), listOf(gAllCycleNum)},
-                                               {QStringLiteral("list_failcyclenum"), listOf(gFailCycleNum)},
-                                               {QStringLiteral("gSyncNGcycleNum"), gSyncNGCycleNum.load()}});
+    const bool written = writeIniWhole(settings.fileName(),
+                                       {{QStringLiteral("list_allnum"), listOf(gAllNum)},
+                                        {QStringLiteral("list_failnum"), listOf(gFailNum)},
+                                        {QStringLiteral("gSyncNGNum"), gSyncNGNum.load()},
+                                        {QStringLiteral("list_allcyclenum"), listOf(gAllCycleNum)},
+                                        {QStringLiteral("list_failcyclenum"), listOf(gFailCycleNum)},
+                                        {QStringLiteral("gSyncNGcycleNum"), gSyncNGCycleNum.load()}},
+                                       error);
+    if (written)
+        gUnwritten = false;
+    else if (!gUnwritten.exchange(true))
+        gUnwrittenBegun = true;
+    return written;
+}
+
+bool takeCountsUnwrittenBegun()
+{
+    return !tInReset && gUnwrittenBegun.exchange(false);
 }
 
 void readCounters(QSettings& settings)

@@ -4,6 +4,7 @@
 // value is a 32-bit atomic, so increments are atomic adds and reads and
 // resets plain loads and stores.
 
+#include <QString>
 #include <atomic>
 #include <functional>
 
@@ -19,7 +20,13 @@ extern std::atomic<int> gSyncNGCycleNum;  // cycles with an NG on any camera
 // Writes the six keys of "count.ini" to the settings' file, whole, at once
 // (the text QSettings writes, writeIniWhole); false when the disk did not
 // take it all, the file there left as it was.
-bool writeCounters(QSettings& settings);
+bool writeCounters(QSettings& settings, QString* error = nullptr);
+// True once when writes of the counters began to fail (the first failure
+// after a write that went through, or after the start); the counts are
+// then only in memory until a write goes through. False within a reset's
+// store, which tells its own failure: the beginning is kept for the next
+// write that fails outside one.
+bool takeCountsUnwrittenBegun();
 // A reset takes the counters of its scope to 0, then runs `store` (which
 // writes them) and answers what it answered. When the reset cannot be
 // stored, the values the counters held are added back to what was counted

@@ -198,7 +198,9 @@ void MoJuWizard::SlotReTrain()
     tellNotStored();
     if (CameraManager* cameras = CameraManager::_instance) {
         cameras->resetCameraSN();
-        cameras->saveCameraSN();
+        // Told by the manager; the order stored before stays in force.
+        if (!cameras->saveCameraSN())
+            qWarning("re-sampling: the camera order was not stored");
     }
     update();
 }

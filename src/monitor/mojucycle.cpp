@@ -1396,9 +1396,16 @@ bool MoJuWizard::CountWrite()
 {
     if (!countSettings)
         return false;
-    if (writeCounters(*countSettings))
+    QString why;
+    if (writeCounters(*countSettings, &why))
         return true;
-    qWarning() << "production counters could not be written to" << countSettings->fileName();
+    qWarning() << "production counters could not be written to" << countSettings->fileName() << why;
+    // Told once as the writes begin to fail, without holding up the cycle.
+    if (takeCountsUnwrittenBegun() && gpWarnBox) {
+        gpWarnBox->setText(tr("计数暂时无法保存到 %1：%2\n计数先存在内存中，断电或重启后将丢失。\n请腾出磁盘空间。")
+                               .arg(countSettings->fileName(), why));
+        gpWarnBox->show();
+    }
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 
 #include "core/inifile.h"
 #include "core/lograte.h"
@@ -18,6 +19,7 @@
 
 namespace {
 const QString kPictureTopic = QStringLiteral("detected_picture");
+const char* const kSubscriptionNotStoredText = "订阅无法保存";
 } // namespace
 
 bool HttpApiServer::isSubscriberAddress(const QString& text)
@@ -67,6 +69,7 @@ void HttpApiServer::httpapi__subscriber_baseinfo(const CTask_FormData& request)
     }
     const qint64 now = Clock::nowMs();
     bool changed = false;
+    QStringList registered;
     for (const QJsonValue& v : list.toArray()) {
         const QJsonObject o = v.toObject();
         if (!o.contains(QStringLiteral("subscriber_ip")) || !o.contains(QStringLiteral("subscriber_port")))
@@ -102,6 +105,7 @@ void HttpApiServer::httpapi__subscriber_baseinfo(const CTask_FormData& request)
             continue;
         }
         subscribers.insert(entry, now);
+        registered << entry;
         // A renewal's time is stored once a minute at most.
         if (!known || !storedSubscribers.contains(entry) ||
             qAbs(now - storedSubscribers.value(entry).toLongLong()) >= kRenewalStoreMs)
@@ -112,6 +116,15 @@ void HttpApiServer::httpapi__subscriber_baseinfo(const CTask_FormData& request)
     if (changed || tableUnwritten)
         storeSubscribers();
     noteTopics();
+    // A registration the file does not hold would be lost by a kill: the
+    // client is told (it is kept and written once the disk takes it).
+    const bool unstored =
+        subscriberSettings && std::any_of(registered.cbegin(), registered.cend(),
+                                          [this](const QString& entry) { return !storedSubscribers.contains(entry); });
+    if (unstored) {
+        callback_immediately(request, 500, QString::fromUtf8(kSubscriptionNotStoredText));
+        return;
+    }
     QJsonArray entries;
     for (auto it = subscribers.constBegin(); it != subscribers.constEnd(); ++it)
         entries.append(it.key());

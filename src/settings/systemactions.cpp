@@ -37,12 +37,15 @@ bool changeLanguage(const SystemSteps& steps, int language, int current, int cou
         return false;
     if (!steps.ask(318))
         return false;
-    steps.record(319);
     steps.setLanguage(language);
     if (!steps.applyAndSave()) {
         steps.setLanguage(current);
         return false;
     }
+    // Recorded once stored, in the language still in force.
+    steps.setLanguage(current);
+    steps.record(319);
+    steps.setLanguage(language);
     flush(steps);
     shell("reboot");
     return true;
@@ -52,9 +55,9 @@ void exitProgram(const SystemSteps& steps)
 {
     if (!steps.ask(294))
         return;
-    steps.record(295);
     if (!steps.applyAndSave())
         return;
+    steps.record(295);
     steps.tell(296);
     steps.stopCameras();
     steps.exitProcess(0);

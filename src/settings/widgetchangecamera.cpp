@@ -67,8 +67,15 @@ void WidgetChangeCamera::SlotOK()
         gpWarnBox->exec();
         return;
     }
+    // An order the disk did not take has been told; the page stays open on
+    // the order in force, and nothing is restarted.
+    if (!CameraManager::getInstance()->resortCameraSN(mOrder)) {
+        for (int k = 0; k < mOrder.size(); ++k)
+            if (mCombos[k])
+                mCombos[k]->setCurrentIndex(k);
+        return;
+    }
     hide();
-    CameraManager::getInstance()->resortCameraSN(mOrder);
     if (mPanel)
         mPanel->SlotShutDown();
 }

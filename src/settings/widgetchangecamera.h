@@ -2,7 +2,8 @@
 // The camera-order panel: for each screen position the camera shown there.
 // Confirming an order without repeats stores it in the camera manager and
 // goes on to the settings panel's power-off question; the order is used
-// from the next start. A hidden child of the main window, built once with
+// from the next start. An order that could not be stored (told by the
+// manager) leaves the panel open on the order in force. A hidden child of the main window, built once with
 // the camera count of the start.
 
 #include <QVector>

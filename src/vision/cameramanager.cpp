@@ -10,6 +10,7 @@
 #include "core/dbrecovery.h"
 #include "core/main.h"
 #include "core/mainhooks.h"
+#include "core/userwarning.h"
 #include "platform/commandrunner.h"
 #include "vision/cameraboxes.h"
 
@@ -20,6 +21,7 @@ namespace {
 
 const QString kConnection = QStringLiteral("dbT");
 const QString kFile = QStringLiteral("SN.db");
+const QString kTable = QStringLiteral("sysparam");
 // The plug-in among whose cameras the face-camera search looks.
 const QString kFaceCameraKey = QStringLiteral("com.velkin.orvane.camerainterface.CameraAnalog");
 constexpr int kRows = 8;
@@ -27,6 +29,12 @@ constexpr int kRows = 8;
 QString rowName(int i)
 {
     return QStringLiteral("serialNB%1").arg(i);
+}
+
+std::function<void(int)>& storeSeam()
+{
+    static std::function<void(int)> seam;
+    return seam;
 }
 
 // A stored value names its position's camera unless it is "0" (no camera)
@@ -144,7 +152,22 @@ std::unique_ptr<CameraInterface> CameraManager::createCamera(_cameraInfo info)
 
 bool CameraManager::openSnDatabase()
 {
-    return DbRecovery::openExisting(snDatabase, snQuery, kConnection, kFile);
+    // SQLite takes an empty file for an empty database: without its table
+    // the file is a damaged one. A file cut short opens and reads its
+    // schema, but its rows are gone or garbage: the check finds it.
+    if (!DbRecovery::openExisting(snDatabase, snQuery, kConnection, kFile, {kTable}))
+        return false;
+    if (snQuery.exec(QStringLiteral("PRAGMA quick_check")) && snQuery.next() &&
+        snQuery.value(0).toString() == QLatin1String("ok")) {
+        snQuery.finish();
+        return true;
+    }
+    const QString why = snQuery.lastError().isValid() ? snQuery.lastError().text() : snQuery.value(0).toString();
+    qWarning("%s is damaged: %s", qPrintable(kFile), qPrintable(why.simplified().left(300)));
+    snQuery = QSqlQuery();
+    snDatabase.close();
+    snQuery = QSqlQuery(snDatabase);
+    return false;
 }
 
 void CameraManager::restoreSnDatabase()
@@ -185,6 +208,22 @@ void CameraManager::loadCameraSN()
         if (!snQuery.exec())
             qWarning("SN.db: %s", qPrintable(snQuery.lastError().text()));
     }
+    // Two positions on one camera would judge a camera with another
+    // position's regions, templates and counters: such an order is not
+    // used, and the start asks to store the cameras there.
+    for (int i = 0; i < savedSerials.size(); ++i) {
+        if (savedSerials.indexOf(savedSerials.at(i), i + 1) < 0)
+            continue;
+        qWarning("SN.db names camera %s at positions %d and %d: the stored camera order is not used",
+                 qPrintable(savedSerials.at(i)), i + 1, int(savedSerials.indexOf(savedSerials.at(i), i + 1)) + 1);
+        showUserWarning(tr("%1 中的相机顺序有误：相机 %2 被列在两个位置，\n此顺序不使用。请检查相机连接，\n"
+                           "并重新设置相机顺序。")
+                            .arg(kFile, savedSerials.at(i)));
+        savedSerials.clear();
+        mStoredOrderRefused = true;
+        break;
+    }
+    mStoredSerials = savedSerials;
 }
 
 // ------------------------------------------------------------ camera list
@@ -259,6 +298,8 @@ void CameraManager::sortCamera()
         ordered[pos] = rest.takeFirst();
     }
     ordered += rest;
+    if (mStoredOrderRefused)
+        orderUnknown = true;
     // Nothing saved and fewer cameras than the last run set up: which one
     // is missing cannot be told, so neither can any camera's position.
     if (savedSerials.isEmpty() && rememberedCount > ordered.size()) {
@@ -391,7 +432,9 @@ void CameraManager::checkCameraCount()
         for (int i = 0; i < cameras.size(); ++i)
             if (!isMissing(i))
                 savedSerials.append(cameras.at(i).serial());
-        saveCameraSN();
+        // A store that did not go through was told; a restart would ask again.
+        if (!saveCameraSN())
+            return;
         if (gpMainHooks)
             gpMainHooks->FLushAll();
         CommandRunner::instance().system(QStringLiteral("reboot"));
@@ -422,7 +465,7 @@ void CameraManager::resetCameraSN()
             savedSerials.append(info.serial());
 }
 
-void CameraManager::resortCameraSN(QVector<int> order)
+bool CameraManager::resortCameraSN(QVector<int> order)
 {
     savedSerials.clear();
     for (int index : order) {
@@ -432,19 +475,78 @@ void CameraManager::resortCameraSN(QVector<int> order)
         }
         savedSerials.append(cameras.at(index).serial());
     }
-    saveCameraSN();
+    return saveCameraSN();
 }
 
-void CameraManager::saveCameraSN()
+bool CameraManager::storeSerials(QString* why)
 {
-    const int n = qMin(savedSerials.size(), kRows);
-    for (int i = 0; i < kRows; ++i) {
-        const QString value = i < n ? savedSerials.at(i) : QStringLiteral("0");
-        snQuery.prepare(QStringLiteral("update sysparam set value=? where name=?"));
-        snQuery.addBindValue(value);
-        snQuery.addBindValue(rowName(i));
-        snQuery.exec();
-        if (i < n && gpMainHooks)
-            gpMainHooks->InsertRecord(QStringLiteral("Save SN %1: %2").arg(i + 1).arg(value), QStringLiteral("info"));
+    if (!snDatabase.isOpen()) {
+        *why = DbRecovery::problem(kFile);
+        return false;
     }
+    auto seam = [](int statement) {
+        if (storeSeam())
+            storeSeam()(statement);
+    };
+    if (!snDatabase.transaction()) {
+        *why = snDatabase.lastError().text();
+        return false;
+    }
+    seam(0);
+    const int n = qMin(savedSerials.size(), kRows);
+    QSqlQuery query(snDatabase);
+    bool ok = true;
+    for (int i = 0; i < kRows && ok; ++i) {
+        const QString value = i < n ? savedSerials.at(i) : QStringLiteral("0");
+        query.prepare(QStringLiteral("update sysparam set value=? where name=?"));
+        query.addBindValue(value);
+        query.addBindValue(rowName(i));
+        ok = query.exec();
+        // A row the file lacks is added, so that no position is skipped.
+        if (ok && query.numRowsAffected() < 1) {
+            query.prepare(QStringLiteral("insert into sysparam values(?, ?)"));
+            query.addBindValue(rowName(i));
+            query.addBindValue(value);
+            ok = query.exec();
+        }
+        if (!ok)
+            *why = query.lastError().text();
+        else
+            seam(i + 1);
+    }
+    query.finish();
+    if (ok && !snDatabase.commit()) {
+        *why = snDatabase.lastError().text();
+        ok = false;
+    }
+    if (!ok) {
+        snDatabase.rollback();
+        return false;
+    }
+    seam(kRows + 1);
+    return true;
+}
+
+bool CameraManager::saveCameraSN()
+{
+    QString why;
+    if (!storeSerials(&why)) {
+        qWarning("the camera order could not be stored in %s (%s): the order stored before stays in force",
+                 qPrintable(kFile), qPrintable(why));
+        savedSerials = mStoredSerials;
+        showUserWarning(tr("%1 无法保存：%2\n相机顺序未改变。").arg(kFile, why));
+        return false;
+    }
+    mStoredSerials = savedSerials;
+    const int n = qMin(savedSerials.size(), kRows);
+    if (gpMainHooks)
+        for (int i = 0; i < n; ++i)
+            gpMainHooks->InsertRecord(QStringLiteral("Save SN %1: %2").arg(i + 1).arg(savedSerials.at(i)),
+                                      QStringLiteral("info"));
+    return true;
+}
+
+void CameraManager::setStoreSeam(std::function<void(int)> seam)
+{
+    storeSeam() = std::move(seam);
 }

@@ -19,6 +19,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -64,10 +65,18 @@ public:
     // Position i has no camera this run (not found, or it did not open).
     bool isMissing(int position) const;
     int presentCount() const;
-    // The saved order becomes the cameras at the given list indexes; stored.
-    void resortCameraSN(QVector<int> order);
-    // Stores the saved order in "SN.db".
-    void saveCameraSN();
+    // The saved order becomes the cameras at the given list indexes and is
+    // stored (saveCameraSN); false when it was not stored.
+    bool resortCameraSN(QVector<int> order);
+    // Stores the saved order in "SN.db", all eight rows in one transaction,
+    // and writes a "Save SN" record per position once it is stored. On any
+    // failure the file keeps the order it held, the saved order goes back
+    // to the one stored, the user is told which file and why (a user
+    // warning), no record is written and the result is false.
+    bool saveCameraSN();
+    // Called after each statement of the order's store with its number
+    // (from 0), for tests that end the program there; none by default.
+    static void setStoreSeam(std::function<void(int statement)> seam);
 
     // Steps of init.
     void loadPlugins();
@@ -96,8 +105,9 @@ public:
     bool isSimulate = false;       // no real camera: the simulated cameras are used
     // Cameras the last run set up ("camcount", read by init); 0 unknown.
     int rememberedCount = 0;
-    // Nothing saved and fewer cameras than the last run: which camera
-    // belongs to which position is not known this run.
+    // Nothing saved and fewer cameras than the last run, or a stored order
+    // that names a camera twice: which camera belongs to which position is
+    // not known this run.
     bool orderUnknown = false;
     bool initDone = false; // init() has run
 
@@ -110,8 +120,12 @@ public:
     QVector<CameraInterface*> pluginsCopy() const;
 
 private:
-    // Opens "dbT" on the existing file only; false when missing or unreadable.
+    // Opens "dbT" on the existing file only; false when missing, unreadable,
+    // without its table or damaged (a file cut short).
     bool openSnDatabase();
+    // Writes the saved order's eight rows in one transaction; false (the
+    // transaction rolled back, `why` set) on any failure.
+    bool storeSerials(QString* why);
     // Warning, restore of the spare copy, "sync" and restart (once per run).
     void restoreSnDatabase();
     bool searchFaceCamera(); // one pass of the search thread; false ends it
@@ -124,5 +138,9 @@ private:
     _cameraInfo mFound;
     bool mHaveFound = false;
     bool mRestored = false;
+    // The order as "SN.db" holds it (read at start, or last stored).
+    QVector<QString> mStoredSerials;
+    // The stored order names a camera twice and is not used this run.
+    bool mStoredOrderRefused = false;
     static QString sApplicationDir;
 };

@@ -36,6 +36,7 @@ private slots:
     void table();
     void addAccount();
     void editAccount();
+    void aliasAndPasswordStoredTogether();
     void editRights_data();
     void editRights();
     void deleteAccount();
@@ -196,6 +197,40 @@ void TestAccountAdmin::editAccount()
     QCOMPARE(m->getAccountInfoFromName("admin").alias, QString("Boss"));
     QVERIFY(m->checkPassword("admin", old));
     QVERIFY(m->checkPassword("operator", "8080"));
+}
+
+// An alias and a password edited together are stored together: a file
+// that refuses the alias (a trigger on the table) keeps the old password
+// too, in the file and in memory.
+void TestAccountAdmin::aliasAndPasswordStoredTogether()
+{
+    const QString old = ParamDefaults::builtInAccountPassword("operator");
+    const QString aliasBefore = m->getAccountInfoFromName("operator").alias;
+    QVERIFY(m->checkPassword("operator", old));
+    {
+        TestDb db(f->inst->path("AccountManager.db"), "trigger");
+        db.exec("CREATE TRIGGER refuse_alias BEFORE UPDATE ON account_infos WHEN NEW.specialValue IS NOT "
+                "OLD.specialValue BEGIN SELECT RAISE(ABORT, 'alias refused'); END");
+    }
+    ModalScript user;
+    user.on("AccountManagerDlg",
+            [](QWidget* w) { rowButton(static_cast<AccountManagerDlg*>(w), "operator", "editBtn")->click(); })
+        .on("ModifyAccountDlg",
+            [](QWidget* w) {
+                ModalScript::type(w, "aliasEdit", "Line 1");
+                ModalScript::type(w, "passwordEdit", "1357");
+                ModalScript::type(w, "confirmEdit", "1357");
+                ModalScript::press(w, "okBtn");
+            })
+        .answer("WarnBox", true)
+        .on("ModifyAccountDlg", [](QWidget* w) { ModalScript::press(w, "cancelBtn"); });
+    runAdmin(user);
+    QCOMPARE(user.boxTexts, QStringList{QStringLiteral("账号数据库无法写入，\n账号的更改未保存")});
+    QVERIFY(m->checkPassword("operator", old));
+    QVERIFY(!m->checkPassword("operator", "1357"));
+    restart();
+    QVERIFY(m->checkPassword("operator", old));
+    QCOMPARE(m->getAccountInfoFromName("operator").alias, aliasBefore);
 }
 
 void TestAccountAdmin::editRights_data()

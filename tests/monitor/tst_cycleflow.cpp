@@ -51,6 +51,7 @@ private slots:
     void selfClearingAlarmSavesTheMarkedImage();
     void boardSimulatorCycles();
     void counterResetsThatCannotBeStoredAreRefused();
+    void countsNotWrittenAreTold();
     void testImageCutByAKillIsNeverAPicture();
 
 private:
@@ -413,6 +414,41 @@ void TestCycleFlow::counterResetsThatCannotBeStoredAreRefused()
     QVERIFY(onDisk().contains(QLatin1String("list_allcyclenum=3, 0")));
     QVERIFY(w.clearAllCounters());
     QVERIFY2(onDisk().contains(QLatin1String("list_allcyclenum=0, 0")), qPrintable(onDisk()));
+}
+
+// Counts the counter file does not take are kept in memory and the
+// operator is told once, with the file and why (a power loss now would lose
+// them); told again only after a write went through in between.
+void TestCycleFlow::countsNotWrittenAreTold()
+{
+    startCameras(1);
+    buildWindow();
+    teach(1);
+    const QString file = QStringLiteral("cnt_net/workspace/count.ini");
+    QFile::remove(file);
+    QVERIFY(QDir().mkpath(file));         // a folder in its place: no write goes through
+    QVERIFY(!f->win->clearAllCounters()); // a reset tells its own failure
+    QVERIFY(!gpWarnBox->isVisible());
+    cycle();
+    QCOMPARE(gAllCycleNum[0].load(), 1);
+    QVERIFY(gpWarnBox->isVisible());
+    QVERIFY2(gpWarnBox->text().contains(QStringLiteral("count.ini")), qPrintable(gpWarnBox->text()));
+    gpWarnBox->hide();
+    cycle();
+    QCOMPARE(gAllCycleNum[0].load(), 2);
+    QVERIFY(!gpWarnBox->isVisible());
+
+    QVERIFY(QDir().rmdir(file));
+    cycle();
+    QSettings counts(file, QSettings::IniFormat);
+    QCOMPARE(counts.value(QStringLiteral("list_allcyclenum")).toStringList().value(0), QStringLiteral("3"));
+    QVERIFY(!gpWarnBox->isVisible());
+    QFile::remove(file);
+    QVERIFY(QDir().mkpath(file));
+    cycle();
+    QVERIFY(gpWarnBox->isVisible());
+    gpWarnBox->hide();
+    QVERIFY(QDir().rmdir(file));
 }
 
 // Save mode keeps every frame a detection runs on as a test image. A kill

@@ -1192,7 +1192,8 @@ void tst_HttpApi::tableWrittenOnlyWhenItChanges()
 }
 
 // A table that cannot be written (a full disk) leaves "subscriber.ini" as
-// it was, whole; a restart of the API keeps the table it holds, and the
+// it was, whole, and a registration it holds is answered as not stored (a
+// kill would lose it); a restart of the API keeps the table it holds, and the
 // next publication once the disk takes it writes it: one line when it
 // fails, one when it is written again. The file is the one QSettings writes
 // for the same table.
@@ -1213,8 +1214,19 @@ void tst_HttpApi::tableWrittenOnceTheDiskTakesIt()
     {
         const FileSizeLimit full(rlim_t(before.size())); // no room for one entry more
         QVERIFY(full.isSet());
-        subscribe({std::make_tuple(QStringLiteral("fd00::17"), 9000, QStringLiteral("detected_picture"))});
+        // The registration is told as not stored; a renewal of a stored
+        // entry needs no write and is answered as ever.
+        const Answer refused = call(QStringLiteral("/v18/http/subscriber_baseinfo"),
+                                    R"({"subscriber": [{"subscriber_ip": "fd00::17", "subscriber_port": 9000,
+                                        "subscriber_topic": "detected_picture"}]})");
+        QCOMPARE(refused.status, 500);
+        QCOMPARE(refused.json().value(QStringLiteral("msg")).toString(), QStringLiteral("订阅无法保存"));
         QVERIFY(api->subscribers.contains(second));
+        const Answer renewed = call(QStringLiteral("/v18/http/subscriber_baseinfo"),
+                                    R"({"subscriber": [{"subscriber_ip": "127.0.0.5", "subscriber_port": 9,
+                                        "subscriber_topic": "detected_info"}]})");
+        QCOMPARE(renewed.status, 200);
+        QCOMPARE(renewed.result().value(QStringLiteral("subscribe_result")).toArray().size(), 2);
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(api->getSubscriber_FromTopic(QStringLiteral("detected_info")).size(), 1); // a publication
             Clock::advance(LogRate::kWindowMs);

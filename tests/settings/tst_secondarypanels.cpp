@@ -1,6 +1,6 @@
 // The help viewer's paging over fixture pages (none included), the
-// camera-order panel's refusal of a camera chosen twice, and the rows of
-// the configuration list.
+// camera-order panel's refusal of a camera chosen twice and its order the
+// disk did not take, and the rows of the configuration list.
 #include <QImage>
 #include <QScopeGuard>
 #include <QtTest>
@@ -8,12 +8,16 @@
 
 #include "core/main.h"
 #include "core/maininit.h"
+#include "diskfaults.h"
 #include "modalanswerer.h"
 #include "monitor/pagehooks.h"
 #include "settings/hardwareconfigurationwidget.h"
 #include "settings/helpwidget.h"
 #include "settings/widgetchangecamera.h"
+#include "testdb.h"
 #include "testinstall.h"
+#include "userwarnings.h"
+#include "vision/cameramanager.h"
 #include "widgets/indexbutton.h"
 #include "widgets/warnbox.h"
 
@@ -46,6 +50,7 @@ private slots:
     void repeatedCamera_data();
     void repeatedCamera();
     void panelRefusesARepeat();
+    void panelTellsAnOrderNotStored();
     void configurationRows();
 
 private:
@@ -165,6 +170,63 @@ void TestSecondaryPanels::panelRefusesARepeat()
     panel.SlotOK();
     QCOMPARE(seen, gaLanStr[361][gLan].arg(2));
     QVERIFY(panel.isVisible());
+}
+
+// An order the disk does not take is told, and the panel stays open on the
+// order in force; the power-off question does not follow.
+void TestSecondaryPanels::panelTellsAnOrderNotStored()
+{
+    numCamera = 3;
+    auto restore = qScopeGuard([] {
+        numCamera = 1;
+        CameraManager::setApplicationDir(QString());
+    });
+    CameraManager::setApplicationDir(mInst->dir());
+    CameraManager cameras;
+    cameras.init();
+    const QStringList serials{QStringLiteral("FC20250001"), QStringLiteral("FC20250002"), QStringLiteral("FC20250003")};
+    cameras.cameras.clear();
+    for (const QString& sn : serials) {
+        _cameraInfo info;
+        info.setSerial(sn);
+        info.pluginKey = QStringLiteral("folder");
+        cameras.cameras << info;
+    }
+    cameras.resetCameraSN();
+    cameras.saveCameraSN();
+    auto rows = [] {
+        const TestDb db(QStringLiteral("SN.db"));
+        QStringList out;
+        for (int i = 0; i < 3; ++i)
+            out << db.value(QStringLiteral("serialNB%1").arg(i));
+        return out;
+    };
+    QCOMPARE(rows(), serials);
+
+    WidgetChangeCamera panel(nullptr, nullptr);
+    panel.combo(0)->setCurrentIndex(2);
+    panel.combo(2)->setCurrentIndex(0);
+    QCOMPARE(panel.order(), (QVector<int>{2, 1, 0}));
+    panel.show();
+    UserWarnings warned;
+    {
+        FileSizeLimit full(1024);
+        QVERIFY(full.isSet());
+        panel.SlotOK();
+    }
+    QCOMPARE(warned.texts.size(), 1);
+    QVERIFY2(warned.texts.first().startsWith(QStringLiteral("SN.db 无法保存：")), qPrintable(warned.texts.first()));
+    QVERIFY(panel.isVisible());
+    QCOMPARE(panel.order(), (QVector<int>{0, 1, 2}));
+    QCOMPARE(cameras.savedSerials.toList(), serials);
+    QCOMPARE(rows(), serials);
+
+    panel.combo(0)->setCurrentIndex(2);
+    panel.combo(2)->setCurrentIndex(0);
+    panel.SlotOK();
+    QVERIFY(!panel.isVisible());
+    QCOMPARE(rows(), (QStringList{serials[2], serials[1], serials[0]}));
+    QCOMPARE(warned.texts.size(), 1);
 }
 
 void TestSecondaryPanels::configurationRows()

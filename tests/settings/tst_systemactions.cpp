@@ -156,14 +156,14 @@ void TestSystemActions::orders_data()
                                << QStringList{"ask 291", "apply",   "record 292", "stopwtd",
                                               "flush",   "ask 293", "cmd init 0"};
     QTest::newRow("language declined") << "language" << QList<bool>{false} << true << QStringList{"ask 318"};
-    // The record is written before the language changes, so in the old one.
+    // The record follows the stored change, in the language still in force.
     QTest::newRow("language") << "language" << QList<bool>{true} << true
-                              << QStringList{"ask 318", "record 319", "language 2", "apply",
-                                             "stopwtd", "flush",      "cmd reboot"};
+                              << QStringList{"ask 318",    "language 2", "apply", "language 1", "record 319",
+                                             "language 2", "stopwtd",    "flush", "cmd reboot"};
     QTest::newRow("exit declined") << "exit" << QList<bool>{false} << true << QStringList{"ask 294"};
-    // Record before apply; no flush on this path.
+    // The record follows the stored settings; no flush on this path.
     QTest::newRow("exit") << "exit" << QList<bool>{true} << true
-                          << QStringList{"ask 294", "record 295", "apply", "tell 296", "cameras", "exit 0"};
+                          << QStringList{"ask 294", "apply", "record 295", "tell 296", "cameras", "exit 0"};
     QTest::newRow("clock dialog cancelled") << "time" << QList<bool>{} << false << QStringList{"edit time"};
     QTest::newRow("clock declined") << "time" << QList<bool>{false} << true << QStringList{"edit time", "ask 402"};
     QTest::newRow("clock") << "time" << QList<bool>{true} << true
@@ -200,10 +200,9 @@ void TestSystemActions::notSavedEndsTheAction_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QStringList>("trace");
     QTest::newRow("restart") << "shutdown" << QStringList{"ask 291", "apply failed"};
-    // The new language is taken back.
-    QTest::newRow("language") << "language"
-                              << QStringList{"ask 318", "record 319", "language 2", "apply failed", "language 1"};
-    QTest::newRow("exit") << "exit" << QStringList{"ask 294", "record 295", "apply failed"};
+    // The new language is taken back; nothing is recorded.
+    QTest::newRow("language") << "language" << QStringList{"ask 318", "language 2", "apply failed", "language 1"};
+    QTest::newRow("exit") << "exit" << QStringList{"ask 294", "apply failed"};
     // The clock is set by then: its record stays.
     QTest::newRow("clock") << "time" << QStringList{"edit time", "ask 402", "clock", "record 401", "apply failed"};
 }

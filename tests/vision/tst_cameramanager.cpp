@@ -12,9 +12,12 @@
 
 #include "camtestutil.h"
 #include "core/main.h"
+#include "core/mainhooks.h"
 #include "core/userwarning.h"
 #include "userwarnings.h"
 #include "dialogwatch.h"
+#include "diskfaults.h"
+#include "killpoint.h"
 #include "modalanswerer.h"
 #include "monitor/mojuwizard.h"
 #include "platform/clock.h"
@@ -97,8 +100,8 @@ private slots:
     void pluginMessagesNameTheirSource();
     void savedOrder_data();
     void savedOrder();
-    void missingSnDatabaseIsRestored_data();
-    void missingSnDatabaseIsRestored();
+    void damagedSnDatabaseIsRestored_data();
+    void damagedSnDatabaseIsRestored();
     void simulatedFallback();
     void faceCameraSetAside();
     void faceCameraSearch();
@@ -106,6 +109,11 @@ private slots:
     void checkCameraCount_data();
     void checkCameraCount();
     void resortStoresOrderWithRecords();
+    void orderStoreKilledAtEachStatement_data();
+    void orderStoreKilledAtEachStatement();
+    void orderNotStoredIsToldAndKept_data();
+    void orderNotStoredIsToldAndKept();
+    void storedOrderNamingACameraTwiceIsNotUsed();
 
 private:
     CameraManager* startManager(TestInstall& install);
@@ -301,25 +309,35 @@ void TestCameraManager::savedOrder()
     QCOMPARE(QStringList(mgr->savedSerials.toList()), rowsTaken);
 }
 
-void TestCameraManager::missingSnDatabaseIsRestored_data()
+void TestCameraManager::damagedSnDatabaseIsRestored_data()
 {
-    QTest::addColumn<bool>("garbage");
+    QTest::addColumn<QString>("damage");
     QTest::addColumn<bool>("spareThere");
-    QTest::newRow("missing") << false << true;
-    QTest::newRow("not a database") << true << true;
+    QTest::newRow("missing") << "missing" << true;
+    QTest::newRow("not a database") << "junk" << true;
+    // SQLite opens an empty file as an empty database.
+    QTest::newRow("empty file") << "empty" << true;
+    // Its schema reads; its rows are gone.
+    QTest::newRow("cut short") << "cut" << true;
     // Nothing to restore from: no restart, which would find the same.
-    QTest::newRow("missing, spare missing") << false << false;
+    QTest::newRow("missing, spare missing") << "missing" << false;
 }
 
-void TestCameraManager::missingSnDatabaseIsRestored()
+void TestCameraManager::damagedSnDatabaseIsRestored()
 {
-    QFETCH(bool, garbage);
+    QFETCH(QString, damage);
     QFETCH(bool, spareThere);
     TestInstall install;
     QVERIFY(install.isValid());
+    const QByteArray whole = TestInstall::readFile(QStringLiteral("SN.db"));
+    QVERIFY(whole.size() > 6000);
     QVERIFY(QFile::remove(QStringLiteral("SN.db")));
-    if (garbage)
+    if (damage == QLatin1String("junk"))
         QVERIFY(TestInstall::writeFile(install.path(QStringLiteral("SN.db")), QByteArray(4096, 'z')));
+    else if (damage == QLatin1String("empty"))
+        QVERIFY(TestInstall::writeFile(install.path(QStringLiteral("SN.db")), QByteArray()));
+    else if (damage == QLatin1String("cut"))
+        QVERIFY(TestInstall::writeFile(install.path(QStringLiteral("SN.db")), whole.left(6000)));
     if (!spareThere)
         QVERIFY(QFile::remove(QStringLiteral("paraGroup/default/SN.db")));
     QVERIFY(writeConfig(realCameras({QStringLiteral("AAAA0001")})));
@@ -540,6 +558,138 @@ void TestCameraManager::resortStoresOrderWithRecords()
     CameraManager* again = startManager(install);
     again->init();
     QCOMPARE(serials(again->cameras), (QStringList{quoted, QStringLiteral("AAAA0001"), QStringLiteral("BBBB0002")}));
+}
+
+void TestCameraManager::orderStoreKilledAtEachStatement_data()
+{
+    QTest::addColumn<int>("statement");
+    QTest::addColumn<bool>("stored");
+    // 0 the transaction begun, 1 to 8 the rows written, 9 committed.
+    for (int statement = 0; statement <= 9; ++statement)
+        QTest::addRow("killed after statement %d", statement) << statement << (statement == 9);
+}
+
+// A power loss while an order is stored: the next start places the cameras
+// in the old order or the new one, never in a mix of both.
+void TestCameraManager::orderStoreKilledAtEachStatement()
+{
+    QFETCH(int, statement);
+    QFETCH(bool, stored);
+    TestInstall install;
+    QVERIFY(install.isValid());
+    const QString A = QStringLiteral("FC20250001"), B = QStringLiteral("FC20250002"), C = QStringLiteral("FC20250003");
+    QVERIFY(writeConfig(realCameras({A, B, C})));
+    SnDb().setRows({A, B, C});
+    CameraManager::setApplicationDir(install.dir());
+    const ChildEnd end = runInChild([statement] {
+        gpMainHooks = nullptr; // the operation log's connection is the parent's
+        CameraManager::setStoreSeam([statement](int at) {
+            if (at == statement)
+                killHere();
+        });
+        CameraManager manager;
+        manager.init();
+        manager.resortCameraSN({2, 0, 1});
+    });
+    QCOMPARE(end, ChildEnd::Killed);
+
+    CameraManager* mgr = startManager(install);
+    mgr->init();
+    const QStringList order = stored ? QStringList{C, A, B} : QStringList{A, B, C};
+    QCOMPARE(positions(*mgr), order);
+    QCOMPARE(SnDb().rows(), order + zeros(5));
+}
+
+void TestCameraManager::orderNotStoredIsToldAndKept_data()
+{
+    QTest::addColumn<QString>("caller");
+    QTest::addColumn<bool>("readOnly");
+    for (const char* caller : {"order page", "question 360", "re-sampling"}) {
+        QTest::addRow("%s, full disk", caller) << caller << false;
+        QTest::addRow("%s, read-only disk", caller) << caller << true;
+    }
+}
+
+// An order the disk does not take is told (the file and the reason), is
+// not recorded as saved, and leaves the order in force as it was, in the
+// file and in memory; question 360 restarts nothing.
+void TestCameraManager::orderNotStoredIsToldAndKept()
+{
+    QFETCH(QString, caller);
+    QFETCH(bool, readOnly);
+    TestInstall install;
+    QVERIFY(install.isValid());
+    Clock::setScale(0);
+    const QString A = QStringLiteral("FC20250001"), B = QStringLiteral("FC20250002"), C = QStringLiteral("FC20250003");
+    QVERIFY(writeConfig(realCameras({A, B, C})));
+    SnDb().setRows({A, B});
+    CameraManager* mgr = startManager(install);
+    mgr->init();
+    QCOMPARE(positions(*mgr), (QStringList{A, B, C}));
+    const QStringList recordsBefore = operationLog();
+
+    UserWarnings warned;
+    auto store = [&] {
+        if (caller == QLatin1String("order page")) {
+            mgr->resortCameraSN({2, 1, 0});
+        } else if (caller == QLatin1String("question 360")) {
+            ModalAnswerer::answerNext(true, 5000);
+            mgr->checkCameraCount();
+        } else {
+            mgr->resetCameraSN();
+            mgr->saveCameraSN();
+        }
+    };
+    if (readOnly) {
+        ReadOnlyFolder disk(QDir::currentPath());
+        QVERIFY2(disk.isSet(), qPrintable(disk.error()));
+        store();
+    } else {
+        FileSizeLimit disk(1024);
+        QVERIFY(disk.isSet());
+        store();
+    }
+    QCOMPARE(warned.texts.size(), 1);
+    QVERIFY2(warned.texts.first().startsWith(QStringLiteral("SN.db 无法保存：")), qPrintable(warned.texts.first()));
+    QCOMPARE(mgr->savedSerials, (QVector<QString>{A, B}));
+    QCOMPARE(CommandRunner::instance().recorded(), QStringList());
+    QCOMPARE(SnDb().rows(), (QStringList{A, B} + zeros(6)));
+    // Records held back while the disk was full would follow this one.
+    gpMainHooks->InsertRecord(QStringLiteral("probe"), QStringLiteral("info"));
+    QCOMPARE(operationLog(), recordsBefore + QStringList{QStringLiteral("probe|info")});
+
+    // Once the disk takes it, the same store goes through.
+    mgr->resortCameraSN({2, 1, 0});
+    QCOMPARE(SnDb().rows(), (QStringList{C, B, A} + zeros(5)));
+    QCOMPARE(warned.texts.size(), 1);
+}
+
+// An order that names a camera twice (a file written by an older version
+// and cut by a power loss) is told and not used: the cameras are held as of
+// unknown place, and question 360 stores the cameras there.
+void TestCameraManager::storedOrderNamingACameraTwiceIsNotUsed()
+{
+    TestInstall install;
+    QVERIFY(install.isValid());
+    Clock::setScale(0);
+    const QString A = QStringLiteral("FC20250001"), B = QStringLiteral("FC20250002"), C = QStringLiteral("FC20250003");
+    QVERIFY(writeConfig(realCameras({A, B, C})));
+    SnDb().setRows({C, B, C});
+    UserWarnings warned;
+    CameraManager* mgr = startManager(install);
+    mgr->init();
+    QCOMPARE(warned.texts.size(), 1);
+    QVERIFY2(warned.texts.first().contains(QStringLiteral("SN.db")) && warned.texts.first().contains(C),
+             qPrintable(warned.texts.first()));
+    QVERIFY(mgr->savedSerials.isEmpty());
+    QVERIFY(mgr->orderUnknown);
+
+    QString seen;
+    ModalAnswerer::answerNext(true, 5000, &seen);
+    mgr->checkCameraCount();
+    QCOMPARE(seen, gaLanStr[360][1]);
+    QCOMPARE(SnDb().rows(), (QStringList{A, B, C} + zeros(5)));
+    QCOMPARE(CommandRunner::instance().recorded(), QStringList{QStringLiteral("reboot")});
 }
 
 QTEST_MAIN(TestCameraManager)
