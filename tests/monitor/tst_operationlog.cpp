@@ -167,6 +167,7 @@ private slots:
     void windowClearsAndFlushes();
     void missingLogIsRestoredThroughTheRecordedCommands_data();
     void missingLogIsRestoredThroughTheRecordedCommands();
+    void busyLogAtTheStartIsLeftAsItIs();
     void heldRecordsMakeRoomAtTheirCap();
     void heldRecordsAreStoredOrToldAtAPlannedEnd();
     void junkTemplateNeverBecomesTheLog_data();
@@ -446,6 +447,29 @@ void TestOperationLog::missingLogIsRestoredThroughTheRecordedCommands()
     // The template is in place, and the window goes on with it until the restart.
     f->win->FLushAll();
     QCOMPARE(remarksOf(RecordLog::kFile), QStringList{QStringLiteral("程序启动，相机数0")});
+}
+
+// A RECORD.db that another connection holds through the start is no
+// damaged one: it is neither replaced nor a restart asked, and the records
+// of the start go in once it is free.
+void TestOperationLog::busyLogAtTheStartIsLeftAsItIs()
+{
+    QVERIFY(writeText(RecordLog::kDateFile, kDay.toUtf8()));
+    writeDayFile(QStringLiteral("held.db"), {});
+    QVERIFY(QFile::remove(RecordLog::kFile) && QFile::rename(QStringLiteral("held.db"), RecordLog::kFile));
+    {
+        TestDb holder(RecordLog::kFile, QStringLiteral("holder"));
+        holder.exec(QStringLiteral("insert into RECORD values ('01.02.03', 'x', 'before', 'info', 'a')"));
+        holder.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        const double scale = Clock::scale();
+        Clock::setScale(0); // the wait for the file passes at once
+        buildWindow();
+        Clock::setScale(scale);
+        holder.exec(QStringLiteral("ROLLBACK"));
+    }
+    QCOMPARE(CommandRunner::instance().recorded().count(QStringLiteral("reboot")), 0);
+    f->win->FLushAll();
+    QCOMPARE(remarksOf(RecordLog::kFile), (QStringList{QStringLiteral("before"), QStringLiteral("程序启动，相机数0")}));
 }
 
 // Records wait in memory while no file can take them, up to their cap;
