@@ -133,6 +133,10 @@ bool RecordLog::flush()
 
 bool RecordLog::flushBeforeEnd()
 {
+    // Rows of a day whose move waits (a full disk at the day change, room
+    // again since) go in after that move, made now.
+    if (mMoveDue && !mHeld.isEmpty() && isValidDate(mHeld.constLast().day) && mHeld.constLast().day != mDate)
+        rotate(mHeld.constLast().day);
     if (flush())
         return true;
     qWarning("operation log: %d records could not be stored and are lost", int(mHeld.size()));

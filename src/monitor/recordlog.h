@@ -67,8 +67,9 @@ public:
     bool insert(const Row& row, const QString& day = QString());
     // Stores the held rows; true when none is left.
     bool flush();
-    // flush() before the program ends: the rows it cannot store are logged
-    // as lost ("N records could not be stored and are lost").
+    // flush() before the program ends, after the move to the day of the
+    // last held row when that waits: the rows it cannot store are logged as
+    // lost ("N records could not be stored and are lost").
     bool flushBeforeEnd();
     int heldRows() const { return mHeld.size(); }
     // True once at the start of each stretch in which rows wait in memory,

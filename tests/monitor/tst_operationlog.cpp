@@ -170,6 +170,7 @@ private slots:
     void busyLogAtTheStartIsLeftAsItIs();
     void heldRecordsMakeRoomAtTheirCap();
     void heldRecordsAreStoredOrToldAtAPlannedEnd();
+    void rowsWaitingForAMoveAreStoredAtTheEnd();
     void junkTemplateNeverBecomesTheLog_data();
     void junkTemplateNeverBecomesTheLog();
     void missingLogNotRestoredRestartsNothing_data();
@@ -523,6 +524,29 @@ void TestOperationLog::heldRecordsAreStoredOrToldAtAPlannedEnd()
     f->win->endRecordLog();
     QCOMPARE(watch.count(QStringLiteral("could not be stored")), 0);
     QCOMPARE(remarksOf(RecordLog::kFile), (QStringList{QStringLiteral("held 1"), QStringLiteral("held 2")}));
+}
+
+// The disk was full at the day change and has room again, but no record
+// or check came since: the end makes the move and stores the new day's rows.
+void TestOperationLog::rowsWaitingForAMoveAreStoredAtTheEnd()
+{
+    QVERIFY(writeText(RecordLog::kDateFile, kDay.toUtf8()));
+    RecordLog log;
+    log.loadDate(kDay);
+    QVERIFY(log.insert(row(QStringLiteral("of the day"))));
+    {
+        const FileSizeLimit full(0);
+        QVERIFY(full.isSet());
+        QVERIFY(!log.insert(row(QStringLiteral("of the next day")), kNextDay));
+    }
+    QCOMPARE(log.date(), kDay);
+    LogWatch watch;
+    QVERIFY(log.flushBeforeEnd());
+    QCOMPARE(watch.count(QStringLiteral("could not be stored")), 0);
+    log.close();
+    QCOMPARE(remarksOf(RecordLog::kDayDir + QStringLiteral("/") + kDay + QStringLiteral(".db")),
+             QStringList{QStringLiteral("of the day")});
+    QCOMPARE(remarksOf(RecordLog::kFile), QStringList{QStringLiteral("of the next day")});
 }
 
 // A template that is no log is never copied into its place: the records
