@@ -26,6 +26,7 @@
 
 #include "accounts/accountmanager.h"
 #include "accounts/facelogin.h"
+#include "core/dbrecovery.h"
 #include "core/logmanager.h"
 #include "core/main.h"
 #include "core/maininit.h"
@@ -113,15 +114,20 @@ const QStringList kSwappedFiles = {
     QStringLiteral("alarmimage/camera*/detect*/NG/.writeorder"),
 };
 
-// The end of every run: the logs written out, then the process ends. The
-// singletons and worker threads are never torn down; nothing they hold is
-// lost, since every database write is committed when it is made. _Exit
-// skips the leak check a sanitized build makes at exit, so it is made here
-// (what the singletons and the running threads hold is still reachable);
-// leaks found make a normal end's status LeakSanitizer's own, 23, while the
-// demo's restart and power-off statuses stay what they are.
+// The end of every run: the operation log and the logs written out, then
+// the process ends. The singletons and worker threads are never torn down;
+// nothing they hold is lost, since every database write is committed when
+// it is made. _Exit skips the leak check a sanitized build makes at exit,
+// so it is made here (what the singletons and the running threads hold is
+// still reachable); leaks found make a normal end's status LeakSanitizer's
+// own, 23, while the demo's restart and power-off statuses stay what they
+// are.
 [[noreturn]] void endProcess(int status)
 {
+    // The operation log's records still held in memory go in now when they
+    // can; how many are lost is logged.
+    if (gpWin)
+        gpWin->endRecordLog();
     LogManager::flush();
 #if MM_ADDRESS_SANITIZER
     if (__lsan_do_recoverable_leak_check() != 0 && status == 0)
@@ -220,6 +226,9 @@ int main(int argc, char** argv)
     //     What a kill left beside the files written beside and swapped in
     //     (the installation's settings, templates, pictures) goes.
     removeSwapLeftovers(QStringLiteral("."), kSwappedFiles);
+    //     And the super-journals of a transaction over two files (a day
+    //     kept into its day file, the live rows leaving) that a kill cut.
+    DbRecovery::removeSuperJournals({QStringLiteral("RECORD"), QStringLiteral("ResStatistics")});
     // 12. Environment check: off the panel's platform, start the network-card
     //     script and give the cameras time to come up.
     if (!isOpen_Env()) {

@@ -2,14 +2,19 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QList>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 #include <QSqlError>
 #include <QVariant>
+#include <algorithm>
 #include <cstdio>
 
 #include "core/logmanager.h"
@@ -239,6 +244,63 @@ QString notRestoredText(const QString& target, const QString& why)
     return QCoreApplication::translate("DbRecovery",
                                        "%1 无法恢复：%2\n机器不重启，程序继续运行。\n请腾出磁盘空间或联系供应商。")
         .arg(target, why);
+}
+
+namespace {
+
+// The super-journal a rollback journal names at its end (SQLite's layout:
+// the name, its length and checksum as 4-byte big-endian numbers, then 8
+// magic bytes); empty when it names none.
+QString superJournalOf(const QString& journal)
+{
+    static const QByteArray kMagic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+    QFile f(journal);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 16 || !f.seek(f.size() - 16))
+        return QString();
+    const QByteArray tail = f.read(16);
+    if (tail.size() != 16 || tail.right(8) != kMagic)
+        return QString();
+    const auto* b = reinterpret_cast<const uchar*>(tail.constData());
+    const qint64 length = qint64(b[0]) << 24 | qint64(b[1]) << 16 | qint64(b[2]) << 8 | qint64(b[3]);
+    if (length <= 0 || length > f.size() - 16 || !f.seek(f.size() - 16 - length))
+        return QString();
+    return QFile::decodeName(f.read(length).constData());
+}
+
+} // namespace
+
+int removeSuperJournals(const QStringList& folders)
+{
+    static const QRegularExpression kName(QStringLiteral("\\.db-mj[0-9A-Fa-f]{9}$"));
+    int removed = 0;
+    for (const QString& folder : folders) {
+        const QDir dir(folder);
+        for (const QString& entry : dir.entryList({QStringLiteral("*.db-mj*")}, QDir::Files | QDir::Hidden)) {
+            if (!kName.match(entry).hasMatch())
+                continue;
+            const QString path = dir.filePath(entry);
+            QFile super(path);
+            if (!super.open(QIODevice::ReadOnly))
+                continue;
+            // The journals of the transaction, each name ended by a zero byte.
+            const QList<QByteArray> journals = super.readAll().split('\0');
+            super.close();
+            const bool named = std::any_of(journals.cbegin(), journals.cend(), [&entry](const QByteArray& j) {
+                const QString journal = QFile::decodeName(j);
+                return !journal.isEmpty() && QFileInfo::exists(journal) &&
+                       QFileInfo(superJournalOf(journal)).fileName() == entry;
+            });
+            if (named)
+                continue;
+            if (QFile::remove(path)) {
+                ++removed;
+                qInfo().noquote() << "removed the super-journal a cut transaction left:" << path;
+            } else {
+                qWarning().noquote() << "cannot remove the super-journal a cut transaction left:" << path;
+            }
+        }
+    }
+    return removed;
 }
 
 void syncAndRestart()

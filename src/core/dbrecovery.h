@@ -71,6 +71,12 @@ bool copyFile(const QString& spare, const QString& target, QString* error);
 // least one of `tables` (any, when none are named); else `error` tells why.
 bool isUsable(const QString& file, const QStringList& tables, QString* error);
 
+// At a start: removes the super-journals ("<file>.db-mj" and nine hex
+// digits) that a kill inside a transaction over two files left in the
+// folders `folders`. One that a journal beside still names is kept: SQLite
+// rolls that journal back by it and removes it then. Returns how many went.
+int removeSuperJournals(const QStringList& folders);
+
 // "sync" and "reboot" through the command runner (recorded, not run, off
 // the panel).
 void syncAndRestart();

@@ -183,6 +183,10 @@ public:
     // Before a planned reboot, power-off or exit: releases the parameter
     // database, closes the operation-log connection and waits 500 ms.
     void FLushAll() override;
+    // At the end of the program (a signal, the event loop left): the records
+    // held in memory are stored when they can be, the number lost is logged,
+    // and the log is closed.
+    void endRecordLog();
 
     bool saveMode() const override { return isSaveMode; }
     void setSaveMode(bool on) override { isSaveMode = on; }

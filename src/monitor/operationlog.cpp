@@ -1,6 +1,7 @@
 // The main window's operation log: the entry points that the rest of the
 // system calls (InsertRecord, ClearRecord, FLushAll) and the daily check.
 // The files themselves are RecordLog's.
+#include <QDateTime>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QThread>
@@ -27,37 +28,41 @@ QString today()
 
 } // namespace
 
-// At construction: a missing RECORD.db is not started afresh behind the
-// user's back: the warning is confirmed, the template is put in place and
-// the machine restarts (construction goes on meanwhile). A template that
-// cannot be put in place restarts nothing (the restart would find the
-// same): the user is told, and the log makes the file at its next check or
-// record that can. The new day's file of a move that was cut off is put in
-// place without a word, or removed when RECORD.db is still there; day files
-// a kill cut in a write are rolled back (RecordLog::settleDayFiles). Then the
-// connection is opened and its table upgraded; a failure to open is not
-// reported here, every write tries again.
+// At construction: a missing RECORD.db, or one that is no log (empty, cut,
+// not a database; never one that another process only holds), is not
+// started afresh behind the user's back: the warning is confirmed, the
+// template is put in place and the machine restarts (construction goes on
+// meanwhile). A template that cannot be put in place, or is no log itself,
+// restarts nothing (the restart would find the same): the user is told, and
+// the log makes the file at its next check or record that can. The new
+// day's file of a move that was cut off is put in place without a word, or
+// removed when RECORD.db is still there; day files a kill cut in a write
+// are rolled back (RecordLog::settleDayFiles). Then the connection is
+// opened and its table upgraded, and the log's day read from "time.txt", so
+// that a record written before the first daily check (the camera order
+// stored at the start) moves the ended day away first.
 void MoJuWizard::openRecordLog()
 {
-    if (!RecordLog::finishMove()) {
+    const bool there = RecordLog::finishMove();
+    RecordLog::settleDayFiles();
+    recordLog = std::make_unique<RecordLog>();
+    if (!recordLog->open() && (!there || !DbRecovery::busy(RecordLog::kFile))) {
         const QString text = gaLanStr[135][gLan];
         DbRecovery::reportDamaged(RecordLog::kFile, text);
         if (gpWarnBox) {
             gpWarnBox->setText(text);
             gpWarnBox->exec();
         }
-        DbRecovery::restoreFromSpareAndRestart(RecordLog::kTemplate, RecordLog::kFile, {QStringLiteral("RECORD")});
+        if (DbRecovery::restoreFromSpareAndRestart(RecordLog::kTemplate, RecordLog::kFile, {QStringLiteral("RECORD")}))
+            recordLog->open();
     }
-    RecordLog::settleDayFiles();
-    recordLog = std::make_unique<RecordLog>();
-    recordLog->open();
+    recordLog->loadDate(today());
 }
 
-// The day of the log from "time.txt", then the first daily check, so that
-// a log left from an earlier day is put away before this run's first record.
+// The first daily check, so that a log left from an earlier day is put away
+// before this run's start record, then the check once a minute.
 void MoJuWizard::readRecordDate()
 {
-    recordLog->loadDate(today());
     SlotCheckDate();
     connect(dateCheckTimer, &QTimer::timeout, this, &MoJuWizard::SlotCheckDate);
 }
@@ -85,15 +90,12 @@ void MoJuWizard::InsertRecord(QString remark, QString type)
         qWarning("operation log cannot be opened, record lost: %s", qPrintable(remark));
         return;
     }
-    // A day change that could not be made yet is made before the record,
-    // so that it goes under the day it belongs to.
-    if (recordLog->moveDue())
-        SlotCheckDate();
     // The role and name of the account logged in now ("未登录" for both while
     // nobody is).
     AccountManager* accounts = AccountManager::getInstance();
-    const RecordLog::Row row{Clock::currentDateTime().toString(QStringLiteral("hh.mm.ss")),
-                             accounts->curAccountTypeToName(), remark, type, accounts->curAccountInfo.name};
+    const QDateTime now = Clock::currentDateTime();
+    const RecordLog::Row row{now.toString(QStringLiteral("hh.mm.ss")), accounts->curAccountTypeToName(), remark, type,
+                             accounts->curAccountInfo.name};
     QJsonObject peer;
     peer.insert(QStringLiteral("recordtime"), row.time);
     peer.insert(QStringLiteral("recordpassword"), row.role);
@@ -101,7 +103,9 @@ void MoJuWizard::InsertRecord(QString remark, QString type)
     peer.insert(QStringLiteral("recordtype"), row.type);
     if (ZORB_NETMN* net = ZORB_NETMN::getInstance(); net->viewWatch)
         net->viewWatch->sndRecordOperate(peer);
-    recordLog->insert(row);
+    // The row goes under the clock's day: the log moves to it first when it
+    // still holds another (the minute's check not yet come, the clock set).
+    recordLog->insert(row, now.date().toString(QStringLiteral("yyyy-MM-dd")));
     tellRecordsHeld();
 }
 
@@ -127,10 +131,15 @@ void MoJuWizard::FLushAll()
     if (ParameterManager::instance)
         ParameterManager::instance->releaseDB();
     if (recordLog) {
-        recordLog->flush();
+        recordLog->flushBeforeEnd();
         recordLog->close();
     }
     Clock::sleepMs(500);
+}
+
+void MoJuWizard::endRecordLog()
+{
+    closeRecordLog();
 }
 
 // When the window goes: the log connection is closed and dropped, so a

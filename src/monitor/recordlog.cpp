@@ -73,8 +73,7 @@ RecordLog::~RecordLog()
         const QMutexLocker lock(&OpenRecordDay::lock());
         OpenRecordDay::set(QDate());
     }
-    if (!flush())
-        qWarning("operation log: %d records could not be stored and are lost", int(mHeld.size()));
+    flushBeforeEnd();
     close();
     mDb = QSqlDatabase();
     if (QSqlDatabase::contains(mConnection))
@@ -86,7 +85,7 @@ bool RecordLog::open()
     if (mDb.isOpen())
         return true;
     QSqlQuery query;
-    if (!DbRecovery::openExisting(mDb, query, mConnection, kFile))
+    if (!DbRecovery::openExisting(mDb, query, mConnection, kFile, {kTable}))
         return false;
     upgradeTable(mDb);
     return true;
@@ -103,8 +102,16 @@ bool RecordLog::isOpen() const
     return mDb.isOpen();
 }
 
-bool RecordLog::insert(const Row& row)
+bool RecordLog::insert(const Row& row, const QString& day)
 {
+    if (isValidDate(day)) {
+        if (!isValidDate(mDate))
+            loadDate(day);
+        // The log moves to the row's day before it takes the row (and stops
+        // waiting for a move when the clock is back on its day).
+        if (day != mDate || mMoveDue)
+            rotate(day);
+    }
     // At the cap the held rows go in first when they can, making room.
     if (mHeld.size() >= kMaxHeldRows)
         storeHeld();
@@ -115,13 +122,25 @@ bool RecordLog::insert(const Row& row)
                      kMaxHeldRows, qPrintable(row.remarks));
         return false;
     }
-    mHeld.append({mDate, row});
+    mHeld.append({isValidDate(day) ? day : mDate, row});
     return storeHeld();
 }
 
 bool RecordLog::flush()
 {
     return storeHeld();
+}
+
+bool RecordLog::flushBeforeEnd()
+{
+    // Rows of a day whose move waits (a full disk at the day change, room
+    // again since) go in after that move, made now.
+    if (mMoveDue && !mHeld.isEmpty() && isValidDate(mHeld.constLast().day) && mHeld.constLast().day != mDate)
+        rotate(mHeld.constLast().day);
+    if (flush())
+        return true;
+    qWarning("operation log: %d records could not be stored and are lost", int(mHeld.size()));
+    return false;
 }
 
 bool RecordLog::takeHoldBegun()
@@ -149,7 +168,7 @@ bool RecordLog::settle()
 {
     if (!QFileInfo::exists(kFile) && !finishMove()) {
         QString why;
-        if (DbRecovery::copyFile(kTemplate, kFile, &why)) {
+        if (copyTemplate(kFile, &why)) {
             qWarning("%s was missing: made again from %s", qPrintable(kFile), qPrintable(kTemplate));
             mToldFile = false;
         } else if (!mToldFile) {
@@ -164,6 +183,11 @@ bool RecordLog::settle()
     return QFileInfo::exists(kFile) && !mDateOwed;
 }
 
+bool RecordLog::copyTemplate(const QString& target, QString* why)
+{
+    return DbRecovery::isUsable(kTemplate, {kTable}, why) && DbRecovery::copyFile(kTemplate, target, why);
+}
+
 bool RecordLog::storeHeld()
 {
     const int before = mHeld.size();
@@ -171,6 +195,13 @@ bool RecordLog::storeHeld()
     while (!mHeld.isEmpty()) {
         const QString day = mHeld.first().day;
         const bool ownDay = day == mDate || !isValidDate(day);
+        // Rows of another day go to its day file once the log has left
+        // that day; while a move waits they wait for it (they may be of
+        // the day it moves to).
+        if (!ownDay && mMoveDue) {
+            why = QStringLiteral("the move of the day %1 waits").arg(mDate);
+            break;
+        }
         // Rows of the log's own day go in only while "time.txt" names it.
         if (ownDay && !settle()) {
             why = mDateOwed ? QStringLiteral("%1 does not name %2 yet").arg(kDateFile, mDate)
@@ -243,7 +274,7 @@ bool RecordLog::storeRows(QSqlDatabase& db, const QList<Row>& rows, QString* why
 bool RecordLog::storeInDayFile(const QString& day, const QList<Row>& rows, QString* why)
 {
     const QString dayFile = QStringLiteral("%1/%2.db").arg(kDayDir, day);
-    if (!QFileInfo::exists(dayFile) && !(QDir().mkpath(kDayDir) && DbRecovery::copyFile(kTemplate, dayFile, why)))
+    if (!QFileInfo::exists(dayFile) && !(QDir().mkpath(kDayDir) && copyTemplate(dayFile, why)))
         return false;
     const QString connection = mConnection + QStringLiteral("-held");
     bool ok = false;
@@ -400,7 +431,9 @@ bool RecordLog::rotate(const QString& today)
     settle();
     storeHeld();
     if (today == mDate) {
-        mMoveDue = false;
+        // Rows of the day a move waited for go to its day file now.
+        if (std::exchange(mMoveDue, false))
+            storeHeld();
         return false;
     }
     if (!isValidDate(mDate)) {
@@ -418,7 +451,7 @@ bool RecordLog::rotate(const QString& today)
         why = QStringLiteral("cannot make the folder %1").arg(kDayDir);
     // The new day's file first: the day moves only when a file can take
     // the next records.
-    ok = ok && DbRecovery::copyFile(kTemplate, kNextFile, &why);
+    ok = ok && copyTemplate(kNextFile, &why);
     if (ok)
         passMoveSeam(MoveStep::NextFileMade);
     if (ok && QFileInfo::exists(kFile)) {

@@ -53,15 +53,24 @@ public:
     void close();
     bool isOpen() const;
 
-    // Stores one row, every value bound as text, under the day the log
-    // holds (date()), after the rows held before it. A row that cannot be
-    // stored now (RECORD.db missing and not yet made again, a full disk,
-    // "time.txt" not yet naming the day) waits in memory and goes in with
-    // the next row, check or flush that can store it; beyond kMaxHeldRows it
-    // is lost. Each state is logged once. True when the row is in the file.
-    bool insert(const Row& row);
+    // Stores one row, every value bound as text, under `day` ("yyyy-MM-dd",
+    // the clock's day when it was written; empty: the day the log holds),
+    // after the rows held before it. A log whose day was never loaded loads
+    // it first (loadDate(day)); a `day` other than date() moves the log to
+    // it first (rotate(day)), so the row never goes under another day. A
+    // row that cannot be stored now (RECORD.db missing and not yet made
+    // again, a full disk, "time.txt" not yet naming the day, the move to
+    // its day not yet made) waits in memory with its day and goes in with
+    // the next row, check or flush that can store it: into RECORD.db while
+    // that holds its day, else into its day file; beyond kMaxHeldRows it is
+    // lost. Each state is logged once. True when the row is in a file.
+    bool insert(const Row& row, const QString& day = QString());
     // Stores the held rows; true when none is left.
     bool flush();
+    // flush() before the program ends, after the move to the day of the
+    // last held row when that waits: the rows it cannot store are logged as
+    // lost ("N records could not be stored and are lost").
+    bool flushBeforeEnd();
     int heldRows() const { return mHeld.size(); }
     // True once at the start of each stretch in which rows wait in memory,
     // for the caller to tell the user.
@@ -120,11 +129,13 @@ public:
 private:
     struct HeldRow
     {
-        QString day; // the day the log held when the row came
+        QString day; // the day the row was written on
         Row row;
     };
     // What a step left undone; true when RECORD.db can take rows of date().
     bool settle();
+    // Copies the template to `target` once it is a usable log file.
+    static bool copyTemplate(const QString& target, QString* why);
     bool storeHeld();
     bool storeRows(QSqlDatabase& db, const QList<Row>& rows, QString* why);
     bool storeInDayFile(const QString& day, const QList<Row>& rows, QString* why);

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "core/dbrecovery.h"
 #include "core/savefile.h"
 #include "diskfaults.h"
 
@@ -17,6 +18,7 @@ private slots:
     void setWrittenWholeOrNotAtAll_data();
     void setWrittenWholeOrNotAtAll();
     void leftoversOfKilledWritesGo();
+    void superJournalsOfCutTransactionsGo();
 };
 
 void TestSaveFile::writeWhole_data()
@@ -142,6 +144,52 @@ void TestSaveFile::leftoversOfKilledWritesGo()
     for (const QString& name : leftovers)
         QVERIFY2(!QFile::exists(dir.filePath(name)), qPrintable(name));
     for (const QString& name : kept)
+        QVERIFY2(QFile::exists(dir.filePath(name)), qPrintable(name));
+}
+
+// A kill inside a transaction over two files can leave SQLite's
+// super-journal ("<day>.db-mj" and nine hex digits) beside the first file:
+// it goes at the start, unless a journal beside still names it (SQLite
+// rolls that journal back by it and removes it itself).
+void TestSaveFile::superJournalsOfCutTransactionsGo()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("RECORD")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("ResStatistics")));
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    // A rollback journal that names `super` at its end, as SQLite writes it.
+    auto journalNaming = [](const QString& super) {
+        const QByteArray name = QFile::encodeName(super);
+        QByteArray tail(512, '\0');
+        tail += name;
+        for (quint32 v : {quint32(name.size()), quint32(0)})
+            for (int shift = 24; shift >= 0; shift -= 8)
+                tail += char((v >> shift) & 0xff);
+        return tail + QByteArray("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+    };
+    const QString named = QStringLiteral("RECORD/2026-12-14.db-mj1A2B3C9D4");
+    const QString namedJournal = dir.filePath(QStringLiteral("RECORD.db-journal"));
+    QVERIFY(write(named, QFile::encodeName(namedJournal) + '\0'));
+    QVERIFY(write(QStringLiteral("RECORD.db-journal"), journalNaming(dir.filePath(named))));
+    // Orphans: the journals they list are gone, or name no super-journal.
+    const QStringList orphans{QStringLiteral("RECORD/2026-12-13.db-mj00FF009AB"),
+                              QStringLiteral("ResStatistics/2026-12-13.db-mjABCDEF900")};
+    QVERIFY(write(orphans[0], QFile::encodeName(dir.filePath(QStringLiteral("RECORD/gone.db-journal"))) + '\0'));
+    QVERIFY(write(QStringLiteral("ResStatistics.db-journal"), QByteArray(2048, 'j')));
+    QVERIFY(write(orphans[1], QFile::encodeName(dir.filePath(QStringLiteral("ResStatistics.db-journal"))) + '\0'));
+    const QStringList lookAlikes{QStringLiteral("RECORD/2026-12-12.db-mjnotes"), QStringLiteral("RECORD/mj.txt")};
+    for (const QString& name : lookAlikes)
+        QVERIFY(write(name, "kept"));
+
+    QCOMPARE(DbRecovery::removeSuperJournals(
+                 {dir.filePath(QStringLiteral("RECORD")), dir.filePath(QStringLiteral("ResStatistics"))}),
+             orphans.size());
+    for (const QString& name : orphans)
+        QVERIFY2(!QFile::exists(dir.filePath(name)), qPrintable(name));
+    for (const QString& name : lookAlikes + QStringList{named})
         QVERIFY2(QFile::exists(dir.filePath(name)), qPrintable(name));
 }
 

@@ -29,27 +29,17 @@ private slots:
     void programStartsInOrder();
     void damagedDatabaseSaysWhyOnStandardError();
     void signalEndWithTheStatisticsHeld();
+    void heldRecordsAreToldAtTheEnd();
 
 private:
     static QJsonObject readConfig();
     // One real folder camera, so the start asks nothing about the camera count.
-    static void addFolderCamera(const TestInstall& inst);
+    static bool addFolderCamera(const TestInstall& inst);
     // Starts the installed program in `inst` (offscreen, commands recorded).
     static void startProgram(QProcess& proc, const TestInstall& inst, bool panelPlatform);
     // The program's log files in `inst` (information and errors).
     static QString logFiles(const TestInstall& inst);
 };
-
-void TestStartup::addFolderCamera(const TestInstall& inst)
-{
-    QVERIFY(QDir().mkpath(inst.path(QStringLiteral("foldercam/images/cam0"))));
-    QImage frame(64, 48, QImage::Format_Grayscale8);
-    frame.fill(90);
-    QVERIFY(frame.save(inst.path(QStringLiteral("foldercam/images/cam0/frame_01.png"))));
-    QVERIFY(TestInstall::writeFile(
-        inst.path(QStringLiteral("foldercam/cameras.json")),
-        R"({"real": {"cameras": [{"serial": "FC20250001", "images": "foldercam/images/cam0", "fps": 10}]}})"));
-}
 
 QString TestStartup::logFiles(const TestInstall& inst)
 {
@@ -78,6 +68,17 @@ void TestStartup::startProgram(QProcess& proc, const TestInstall& inst, bool pan
         env.remove(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"));
     proc.setProcessEnvironment(env);
     proc.start(inst.path(QStringLiteral("MoldMonitor")), QStringList());
+}
+
+bool TestStartup::addFolderCamera(const TestInstall& inst)
+{
+    QImage frame(64, 48, QImage::Format_Grayscale8);
+    frame.fill(90);
+    return QDir().mkpath(inst.path(QStringLiteral("foldercam/images/cam0"))) &&
+           frame.save(inst.path(QStringLiteral("foldercam/images/cam0/frame_01.png"))) &&
+           TestInstall::writeFile(
+               inst.path(QStringLiteral("foldercam/cameras.json")),
+               R"({"real": {"cameras": [{"serial": "FC20250001", "images": "foldercam/images/cam0", "fps": 10}]}})");
 }
 
 QJsonObject TestStartup::readConfig()
@@ -173,7 +174,7 @@ void TestStartup::programStartsInOrder()
     QVERIFY2(inst.isValid(), qPrintable(inst.error()));
     QVERIFY(TestInstall::writeFile(inst.path(QStringLiteral("cnt_net/config.json")),
                                    R"({"devicename": "press-7", "device_workapifunc": false})"));
-    addFolderCamera(inst);
+    QVERIFY(addFolderCamera(inst));
 
     // A running day whose date is not set yet: the start sets it in memory,
     // only a store of the statistics writes it.
@@ -185,14 +186,12 @@ void TestStartup::programStartsInOrder()
 
     // What a kill during a swap left beside the files of the last run, where
     // the file system could not hold the new file unnamed.
-    const QStringList leftovers{"cnt_net/workspace/count.ini.AbCdEf",
-                                "cnt_net/config.json.TjBwCN",
-                                "cammer11/template0.bmp.raZOnp",
-                                "alarmimage/camera1/detect2/NG/1_x.jpg.fUNlVQ",
-                                "ResStatistics.db.OKExKV",
-                                "ResStatistics/2026-12-14.db.QwErTy",
-                                "RECORD/2026-12-14.db.AsDfGh",
-                                "RECORD.db.new.ZxCvBn"};
+    const QStringList leftovers{"cnt_net/workspace/count.ini.AbCdEf", "cnt_net/config.json.TjBwCN",
+                                "cammer11/template0.bmp.raZOnp", "alarmimage/camera1/detect2/NG/1_x.jpg.fUNlVQ",
+                                "ResStatistics.db.OKExKV", "ResStatistics/2026-12-14.db.QwErTy",
+                                "RECORD/2026-12-14.db.AsDfGh", "RECORD.db.new.ZxCvBn",
+                                // super-journals of a transaction a kill cut
+                                "RECORD/2026-12-14.db-mj1A2B3C9D4", "ResStatistics/2026-12-14.db-mj00FF009AB"};
     for (const QString& name : leftovers)
         QVERIFY(TestInstall::writeFile(inst.path(name), "cut"));
     // Files that only look alike: not beside a file of ours.
@@ -309,7 +308,7 @@ void TestStartup::signalEndWithTheStatisticsHeld()
 {
     TestInstall inst(true);
     QVERIFY2(inst.isValid(), qPrintable(inst.error()));
-    addFolderCamera(inst);
+    QVERIFY(addFolderCamera(inst));
     QProcess proc;
     proc.setProcessChannelMode(QProcess::MergedChannels);
     startProgram(proc, inst, true);
@@ -332,6 +331,37 @@ void TestStartup::signalEndWithTheStatisticsHeld()
     QVERIFY(log.contains(QLatin1String("monitor ends with status 0")));
     holder.reset();
     QVERIFY(QFileInfo::exists(inst.path(QStringLiteral("ResStatistics.db"))));
+}
+
+// Records that wait in memory when the program is asked to end are stored
+// on the way out when they can be, else told as lost; here "time.txt"
+// cannot be written (a folder holds its name), so none can be.
+void TestStartup::heldRecordsAreToldAtTheEnd()
+{
+    TestInstall inst(true);
+    QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    QVERIFY(addFolderCamera(inst));
+    QFile::remove(inst.path(QStringLiteral("time.txt")));
+    QVERIFY(QDir().mkpath(inst.path(QStringLiteral("time.txt"))));
+    QProcess proc;
+    proc.setProcessChannelMode(QProcess::MergedChannels);
+    startProgram(proc, inst, true);
+    QVERIFY(proc.waitForStarted(10000));
+    auto logText = [&]() { return logFiles(inst); };
+    QString log;
+    QString output;
+    QTRY_VERIFY2_WITH_TIMEOUT((output += QString::fromUtf8(proc.readAllStandardOutput()), log = logText(),
+                               log.contains(QLatin1String("command recorded: notify-send"))),
+                              qPrintable((output + log).right(3000)), 60000);
+    proc.terminate();
+    const bool ended = proc.waitForFinished(10000);
+    if (!ended)
+        proc.kill();
+    QVERIFY(ended);
+    QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
+    log = logText();
+    QVERIFY2(log.contains(QRegularExpression(QStringLiteral("\\d+ records could not be stored and are lost"))),
+             qPrintable(log.right(2000)));
 }
 
 QTEST_MAIN(TestStartup)

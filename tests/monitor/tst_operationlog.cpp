@@ -162,19 +162,27 @@ private slots:
     void failedMoveKeepsTheLiveDay();
 
     void windowMovesYesterdayBeforeTheStartRecord();
-    void windowRecordsAfterMidnightCheckGoToTheNewDay();
+    void windowRecordsAfterMidnightGoToTheNewDay();
+    void windowStartOnANewDayFilesTheCameraOrderUnderIt();
     void windowClearsAndFlushes();
+    void missingLogIsRestoredThroughTheRecordedCommands_data();
     void missingLogIsRestoredThroughTheRecordedCommands();
+    void busyLogAtTheStartIsLeftAsItIs();
     void heldRecordsMakeRoomAtTheirCap();
+    void heldRecordsAreStoredOrToldAtAPlannedEnd();
+    void rowsWaitingForAMoveAreStoredAtTheEnd();
+    void junkTemplateNeverBecomesTheLog_data();
+    void junkTemplateNeverBecomesTheLog();
     void missingLogNotRestoredRestartsNothing_data();
     void missingLogNotRestoredRestartsNothing();
     void fullDiskAtTheMoveLosesNoRecord();
+    void fullDiskAtAStartOnANewDayKeepsEachDayApart();
     void unwrittenDateFileNeverMisfilesADay();
     void killedMoveKeepsEveryRowOnce_data();
     void killedMoveKeepsEveryRowOnce();
     void dayFileCutByAKillIsReadAfterTheStart();
 
-    void apiReadsEachDayWhereTheLogKeepsIt();
+    void apiReadsEachRowUnderTheClocksDay();
     void apiAnswerWrittenAcrossTheMoveReadsEachDayFromItsFile();
 
 private:
@@ -353,24 +361,41 @@ void TestOperationLog::windowMovesYesterdayBeforeTheStartRecord()
     QCOMPARE(rowsOf(RecordLog::kFile), QStringList{QStringLiteral("12.00.00|未登录|程序启动，相机数0|info|未登录")});
 }
 
-// A record written after midnight but before the minute's check still goes
-// into the old day; the check moves it away and the next record starts the
-// new day, in a file whose connection reopens by itself.
-void TestOperationLog::windowRecordsAfterMidnightCheckGoToTheNewDay()
+// A record written after midnight but before the minute's check moves the
+// ended day away first and starts the new day, in a file whose connection
+// reopens by itself; the check then finds nothing to do.
+void TestOperationLog::windowRecordsAfterMidnightGoToTheNewDay()
 {
     QVERIFY(writeText(RecordLog::kDateFile, kDay.toUtf8()));
     buildWindow();
     Clock::advance(12 * 3600 * 1000); // 00:00:00 of the next day
-    f->win->InsertRecord(QStringLiteral("late"), QStringLiteral("run"));
+    f->win->InsertRecord(QStringLiteral("first"), QStringLiteral("run"));
     f->win->SlotCheckDate();
-    f->win->InsertRecord(QStringLiteral("early"), QStringLiteral("operate"));
+    f->win->InsertRecord(QStringLiteral("second"), QStringLiteral("operate"));
     f->win->FLushAll();
     const QString dayFile = RecordLog::kDayDir + QStringLiteral("/") + kDay + QStringLiteral(".db");
-    QCOMPARE(rowsOf(dayFile), (QStringList{QStringLiteral("12.00.00|未登录|程序启动，相机数0|info|未登录"),
-                                           QStringLiteral("00.00.00|未登录|late|run|未登录")}));
-    QCOMPARE(remarksOf(RecordLog::kFile), QStringList{QStringLiteral("early")});
+    QCOMPARE(rowsOf(dayFile), QStringList{QStringLiteral("12.00.00|未登录|程序启动，相机数0|info|未登录")});
+    QCOMPARE(rowsOf(RecordLog::kFile), (QStringList{QStringLiteral("00.00.00|未登录|first|run|未登录"),
+                                                    QStringLiteral("00.00.00|未登录|second|operate|未登录")}));
     QCOMPARE(fileText(RecordLog::kDateFile), kNextDay);
     QCOMPARE(f->win->dateCheckTimer->interval(), 60000);
+}
+
+// The first start with the cameras there stores their order and writes a
+// record for it before the start's daily check: the ended day moves away
+// first, so those records are of the day they were written on.
+void TestOperationLog::windowStartOnANewDayFilesTheCameraOrderUnderIt()
+{
+    QVERIFY(QFile::remove(RecordLog::kFile));
+    writeOldLog(RecordLog::kFile, {QStringLiteral("yesterday's")});
+    QVERIFY(writeText(RecordLog::kDateFile, kDay.toUtf8()));
+    setToday(kNextDay);
+    f->build(1);
+    const quint16 port = startApi(*f->inst);
+    QVERIFY(port != 0);
+    QCOMPARE(apiRecords(port, kDay), QStringList{kDay + QStringLiteral(" 01:02:03|yesterday's")});
+    QCOMPARE(apiRecords(port, kNextDay), (QStringList{kNextDay + QStringLiteral(" 12:00:00|Save SN 1: C0"),
+                                                      kNextDay + QStringLiteral(" 12:00:00|程序启动，相机数1")}));
 }
 
 void TestOperationLog::windowClearsAndFlushes()
@@ -393,9 +418,28 @@ void TestOperationLog::windowClearsAndFlushes()
     QCOMPARE(remarksOf(RecordLog::kFile), QStringList{QStringLiteral("after")});
 }
 
+// A RECORD.db that is not there, or is no log (empty, cut, not a
+// database), is put back from the template and the machine restarts.
+void TestOperationLog::missingLogIsRestoredThroughTheRecordedCommands_data()
+{
+    QTest::addColumn<int>("keep"); // bytes of the log left; -1: no file
+    QTest::addColumn<QByteArray>("junk");
+    QTest::newRow("missing") << -1 << QByteArray();
+    QTest::newRow("empty") << 0 << QByteArray();
+    QTest::newRow("cut after its header") << 100 << QByteArray();
+    QTest::newRow("not a database") << -1 << QByteArray(8192, 'z');
+}
+
 void TestOperationLog::missingLogIsRestoredThroughTheRecordedCommands()
 {
+    QFETCH(int, keep);
+    QFETCH(QByteArray, junk);
+    const QByteArray log = TestInstall::readFile(RecordLog::kFile);
     QVERIFY(QFile::remove(RecordLog::kFile));
+    if (keep >= 0)
+        QVERIFY(writeText(RecordLog::kFile, log.left(keep)));
+    if (!junk.isEmpty())
+        QVERIFY(writeText(RecordLog::kFile, junk));
     QString seen;
     ModalAnswerer::answerNext(true, 5000, &seen);
     buildWindow();
@@ -404,6 +448,29 @@ void TestOperationLog::missingLogIsRestoredThroughTheRecordedCommands()
     // The template is in place, and the window goes on with it until the restart.
     f->win->FLushAll();
     QCOMPARE(remarksOf(RecordLog::kFile), QStringList{QStringLiteral("程序启动，相机数0")});
+}
+
+// A RECORD.db that another connection holds through the start is no
+// damaged one: it is neither replaced nor a restart asked, and the records
+// of the start go in once it is free.
+void TestOperationLog::busyLogAtTheStartIsLeftAsItIs()
+{
+    QVERIFY(writeText(RecordLog::kDateFile, kDay.toUtf8()));
+    writeDayFile(QStringLiteral("held.db"), {});
+    QVERIFY(QFile::remove(RecordLog::kFile) && QFile::rename(QStringLiteral("held.db"), RecordLog::kFile));
+    {
+        TestDb holder(RecordLog::kFile, QStringLiteral("holder"));
+        holder.exec(QStringLiteral("insert into RECORD values ('01.02.03', 'x', 'before', 'info', 'a')"));
+        holder.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        const double scale = Clock::scale();
+        Clock::setScale(0); // the wait for the file passes at once
+        buildWindow();
+        Clock::setScale(scale);
+        holder.exec(QStringLiteral("ROLLBACK"));
+    }
+    QCOMPARE(CommandRunner::instance().recorded().count(QStringLiteral("reboot")), 0);
+    f->win->FLushAll();
+    QCOMPARE(remarksOf(RecordLog::kFile), (QStringList{QStringLiteral("before"), QStringLiteral("程序启动，相机数0")}));
 }
 
 // Records wait in memory while no file can take them, up to their cap;
@@ -432,6 +499,100 @@ void TestOperationLog::heldRecordsMakeRoomAtTheirCap()
     QCOMPARE(log.heldRows(), 0);
     log.close();
     QCOMPARE(remarksOf(RecordLog::kFile), held + QStringList{QStringLiteral("next")});
+}
+
+// Before a planned restart the records held in memory go in when they can;
+// the ones that cannot are told as lost, never dropped without a word.
+void TestOperationLog::heldRecordsAreStoredOrToldAtAPlannedEnd()
+{
+    QVERIFY(writeText(RecordLog::kDateFile, kDay.toUtf8()));
+    buildWindow();
+    const QByteArray templ = TestInstall::readFile(RecordLog::kTemplate);
+    f->win->FLushAll();
+    QVERIFY(QFile::remove(RecordLog::kFile));
+    QVERIFY(QFile::remove(RecordLog::kTemplate)); // nothing to make RECORD.db from
+    f->win->InsertRecord(QStringLiteral("held 1"), QStringLiteral("run"));
+    f->win->InsertRecord(QStringLiteral("held 2"), QStringLiteral("run"));
+    {
+        LogWatch watch;
+        f->win->FLushAll();
+        QCOMPARE(watch.count(QStringLiteral("2 records could not be stored and are lost")), 1);
+    }
+    // The file can be made again by the end: they are stored, nothing is lost.
+    QVERIFY(writeText(RecordLog::kTemplate, templ));
+    LogWatch watch;
+    f->win->endRecordLog();
+    QCOMPARE(watch.count(QStringLiteral("could not be stored")), 0);
+    QCOMPARE(remarksOf(RecordLog::kFile), (QStringList{QStringLiteral("held 1"), QStringLiteral("held 2")}));
+}
+
+// The disk was full at the day change and has room again, but no record
+// or check came since: the end makes the move and stores the new day's rows.
+void TestOperationLog::rowsWaitingForAMoveAreStoredAtTheEnd()
+{
+    QVERIFY(writeText(RecordLog::kDateFile, kDay.toUtf8()));
+    RecordLog log;
+    log.loadDate(kDay);
+    QVERIFY(log.insert(row(QStringLiteral("of the day"))));
+    {
+        const FileSizeLimit full(0);
+        QVERIFY(full.isSet());
+        QVERIFY(!log.insert(row(QStringLiteral("of the next day")), kNextDay));
+    }
+    QCOMPARE(log.date(), kDay);
+    LogWatch watch;
+    QVERIFY(log.flushBeforeEnd());
+    QCOMPARE(watch.count(QStringLiteral("could not be stored")), 0);
+    log.close();
+    QCOMPARE(remarksOf(RecordLog::kDayDir + QStringLiteral("/") + kDay + QStringLiteral(".db")),
+             QStringList{QStringLiteral("of the day")});
+    QCOMPARE(remarksOf(RecordLog::kFile), QStringList{QStringLiteral("of the next day")});
+}
+
+// A template that is no log is never copied into its place: the records
+// wait, and go in once it is whole again, where a copy would have held
+// them in memory for ever.
+void TestOperationLog::junkTemplateNeverBecomesTheLog_data()
+{
+    QTest::addColumn<bool>("atTheMove"); // else RECORD.db is missing
+    QTest::addColumn<QByteArray>("junk");
+    QTest::newRow("log missing, empty template") << false << QByteArray();
+    QTest::newRow("log missing, template not a database") << false << QByteArray(8192, 'z');
+    QTest::newRow("daily move, empty template") << true << QByteArray();
+}
+
+void TestOperationLog::junkTemplateNeverBecomesTheLog()
+{
+    QFETCH(bool, atTheMove);
+    QFETCH(QByteArray, junk);
+    QVERIFY(writeText(RecordLog::kDateFile, kDay.toUtf8()));
+    const QByteArray templ = TestInstall::readFile(RecordLog::kTemplate);
+    QVERIFY(writeText(RecordLog::kTemplate, junk));
+    RecordLog log;
+    log.loadDate(kDay);
+    if (atTheMove) {
+        QVERIFY(log.insert(row(QStringLiteral("a"))));
+        QVERIFY(!log.rotate(kNextDay));
+        QCOMPARE(log.date(), kDay);
+        QCOMPARE(remarksOf(RecordLog::kFile), QStringList{QStringLiteral("a")});
+    } else {
+        QVERIFY(QFile::remove(RecordLog::kFile));
+        QVERIFY(!log.insert(row(QStringLiteral("a"))));
+        QVERIFY(!QFileInfo::exists(RecordLog::kFile));
+    }
+    QVERIFY(writeText(RecordLog::kTemplate, templ));
+    if (atTheMove)
+        QVERIFY(log.rotate(kNextDay));
+    QVERIFY(log.insert(row(QStringLiteral("b"))));
+    QCOMPARE(log.heldRows(), 0);
+    log.close();
+    if (atTheMove) {
+        QCOMPARE(remarksOf(RecordLog::kDayDir + QStringLiteral("/") + kDay + QStringLiteral(".db")),
+                 QStringList{QStringLiteral("a")});
+        QCOMPARE(remarksOf(RecordLog::kFile), QStringList{QStringLiteral("b")});
+    } else {
+        QCOMPARE(remarksOf(RecordLog::kFile), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    }
 }
 
 // A missing RECORD.db whose template cannot be copied (a full disk, no
@@ -486,7 +647,7 @@ void TestOperationLog::missingLogNotRestoredRestartsNothing()
 // The disk is full from just before midnight until after the minute's
 // check: the ended day stays where it is until the new day's file can be
 // made; what is written while nothing can take it waits in memory and is
-// stored, each record under the day its file holds, once there is room.
+// stored, each record under the day it was written on, once there is room.
 void TestOperationLog::fullDiskAtTheMoveLosesNoRecord()
 {
     QVERIFY(writeText(RecordLog::kDateFile, kDay.toUtf8()));
@@ -494,10 +655,12 @@ void TestOperationLog::fullDiskAtTheMoveLosesNoRecord()
     const quint16 port = startApi(*f->inst);
     QVERIFY(port != 0);
     LogWatch log;
-    Clock::advance((12 * 3600 + 40) * 1000); // 00:00:40 of the next day
+    Clock::advance(12 * 3600 * 1000 - 5000); // 23:59:55
     {
         const FileSizeLimit full(0);
         QVERIFY(full.isSet());
+        f->win->InsertRecord(QStringLiteral("before midnight"), QStringLiteral("run"));
+        Clock::advance(45 * 1000); // 00:00:40 of the next day
         f->win->SlotCheckDate();
         Clock::advance(10 * 1000);
         f->win->InsertRecord(QStringLiteral("while full"), QStringLiteral("run"));
@@ -512,11 +675,42 @@ void TestOperationLog::fullDiskAtTheMoveLosesNoRecord()
     f->win->InsertRecord(QStringLiteral("after the check"), QStringLiteral("run"));
 
     QCOMPARE(apiRecords(port, kDay), (QStringList{kDay + QStringLiteral(" 12:00:00|程序启动，相机数0"),
-                                                  kDay + QStringLiteral(" 00:00:50|while full")}));
-    QCOMPARE(apiRecords(port, kNextDay), (QStringList{kNextDay + QStringLiteral(" 00:01:15|API: 清除计数"),
+                                                  kDay + QStringLiteral(" 23:59:55|before midnight")}));
+    QCOMPARE(apiRecords(port, kNextDay), (QStringList{kNextDay + QStringLiteral(" 00:00:50|while full"),
+                                                      kNextDay + QStringLiteral(" 00:01:15|API: 清除计数"),
                                                       kNextDay + QStringLiteral(" 00:01:40|after the check")}));
     QCOMPARE(fileText(RecordLog::kDateFile), kNextDay);
     QCOMPARE(log.count(QStringLiteral("record lost")), 0);
+}
+
+// A start on a new day with the disk full: the ended day cannot move, and
+// the start's records wait for the new day's file, never filed under the
+// ended day once there is room.
+void TestOperationLog::fullDiskAtAStartOnANewDayKeepsEachDayApart()
+{
+    QVERIFY(writeText(RecordLog::kDateFile, kDay.toUtf8()));
+    {
+        RecordLog log;
+        log.loadDate(kDay);
+        QVERIFY(log.insert(row(QStringLiteral("of the day before"))));
+    }
+    setToday(kNextDay);
+    {
+        const FileSizeLimit full(0);
+        QVERIFY(full.isSet());
+        buildWindow();
+        f->win->InsertRecord(QStringLiteral("while full"), QStringLiteral("run"));
+    }
+    QCOMPARE(f->win->recordLog->date(), kDay);
+    Clock::advance(45 * 1000); // room again, the next check
+    f->win->SlotCheckDate();
+    f->win->InsertRecord(QStringLiteral("after"), QStringLiteral("run"));
+    const quint16 port = startApi(*f->inst);
+    QVERIFY(port != 0);
+    QCOMPARE(apiRecords(port, kDay), QStringList{kDay + QStringLiteral(" 10:00:00|of the day before")});
+    QCOMPARE(apiRecords(port, kNextDay), (QStringList{kNextDay + QStringLiteral(" 12:00:00|程序启动，相机数0"),
+                                                      kNextDay + QStringLiteral(" 12:00:00|while full"),
+                                                      kNextDay + QStringLiteral(" 12:00:45|after")}));
 }
 
 // "time.txt" cannot be written when the start moves an earlier day away:
@@ -658,35 +852,30 @@ void TestOperationLog::dayFileCutByAKillIsReadAfterTheStart()
     QVERIFY(!QFileInfo::exists(dayFile + QStringLiteral("-journal")));
 }
 
-// The API asks the log which day its open file holds, not the clock: right
-// after midnight, until the minute's check moves the ended day away, that
-// day (with what the log wrote after midnight) comes from the open file,
-// afterwards from its day file. A day kept in "./RECORD" and open again
-// (the clock set back) is read from both, in the order the next move joins
-// them.
-void TestOperationLog::apiReadsEachDayWhereTheLogKeepsIt()
+// Each row is answered under the clock's day when it was written: in the
+// first seconds after midnight (before the minute's check) and after the
+// clock was set back to a day kept already and forward again, without a
+// check between. A day kept in "./RECORD" and open again is read from both.
+void TestOperationLog::apiReadsEachRowUnderTheClocksDay()
 {
     QVERIFY(writeText(RecordLog::kDateFile, kDay.toUtf8()));
     buildWindow();
     const quint16 port = startApi(*f->inst);
     QVERIFY(port != 0);
+    const QString started = kDay + QStringLiteral(" 12:00:00|程序启动，相机数0");
     Clock::advance((12 * 3600 + 5) * 1000); // 00:00:05 of the next day
-    f->win->InsertRecord(QStringLiteral("late"), QStringLiteral("run"));
-    const QStringList ended{kDay + QStringLiteral(" 12:00:00|程序启动，相机数0"),
-                            kDay + QStringLiteral(" 00:00:05|late")};
-    QCOMPARE(apiRecords(port, kDay), ended);
-    QCOMPARE(apiRecords(port, kNextDay), QStringList());
+    f->win->InsertRecord(QStringLiteral("after midnight"), QStringLiteral("run"));
+    QCOMPARE(apiRecords(port, kDay), QStringList{started});
+    QCOMPARE(apiRecords(port, kNextDay), QStringList{kNextDay + QStringLiteral(" 00:00:05|after midnight")});
 
-    f->win->SlotCheckDate();
-    f->win->InsertRecord(QStringLiteral("early"), QStringLiteral("operate"));
-    QCOMPARE(apiRecords(port, kDay), ended);
-    QCOMPARE(apiRecords(port, kNextDay), QStringList{kNextDay + QStringLiteral(" 00:00:05|early")});
-
-    // Back to the day that is kept already.
+    // Back to the day that is kept already, and forward again.
     Clock::advance(-24 * 3600 * 1000);
-    f->win->SlotCheckDate();
-    f->win->InsertRecord(QStringLiteral("again"), QStringLiteral("run"));
-    QCOMPARE(apiRecords(port, kDay), ended + QStringList{kDay + QStringLiteral(" 00:00:05|again")});
+    f->win->InsertRecord(QStringLiteral("set back"), QStringLiteral("operate"));
+    Clock::advance(24 * 3600 * 1000 + 10 * 1000);
+    f->win->InsertRecord(QStringLiteral("set forward"), QStringLiteral("operate"));
+    QCOMPARE(apiRecords(port, kDay), (QStringList{started, kDay + QStringLiteral(" 00:00:05|set back")}));
+    QCOMPARE(apiRecords(port, kNextDay), (QStringList{kNextDay + QStringLiteral(" 00:00:05|after midnight"),
+                                                      kNextDay + QStringLiteral(" 00:00:15|set forward")}));
 }
 
 // An answer is written day by day on a thread of its own: a move of the day
