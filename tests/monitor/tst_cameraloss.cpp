@@ -265,6 +265,7 @@ void TestCameraLoss::mouldOpenedLateInALoss()
     IoBoardSim& board = *sim;
     QVERIFY(board.isReady());
     Clock::setScale(0.1);
+    Clock::setFrozen(true); // the monotonic clock moves only as the test says
     MoJuWizard* w = f->start(2);
     QVERIFY(w);
     script->watchLosses();
@@ -300,6 +301,7 @@ void TestCameraLoss::keptCycleWaitsForAFrameAfterTheReturn_data()
 void TestCameraLoss::keptCycleWaitsForAFrameAfterTheReturn()
 {
     QFETCH(bool, delivers);
+    Clock::setFrozen(true); // the 5 s pass only as the test says
     QString bad;
     QVERIFY2(CycleScript::applySetup(*f->para, QStringLiteral("sysFun=0 isUse0=0"), &bad), qPrintable(bad));
     MoJuWizard* w = f->start(2);
@@ -405,6 +407,7 @@ void TestCameraLoss::cameraBackWithSmallerPictures()
     // Its own size again, after a loss: judged as before (the cycle of the
     // mould opening it kept runs on a picture taken after its return).
     script->watchLosses();
+    Clock::setFrozen(true); // the wait for that picture does not run out on a busy machine
     QVERIFY(script->step(QStringLiteral("L1")));
     QVERIFY(replacePicture(1, CycleWindow::kFrame, 90));
     QVERIFY(script->step(QStringLiteral("R1")));
