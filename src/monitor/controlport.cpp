@@ -211,12 +211,18 @@ void ControlPort::IOResetAllOut()
         IOSetOut(n, 0);
 }
 
-void ControlPort::IOFlashOut()
+int ControlPort::heldWord() const
 {
     int word = mOutWord;
     for (int n = 0; n < 16; ++n)
         if (bitSet(mHeld, n))
             word = withOutput(word, n, 1);
+    return word;
+}
+
+void ControlPort::IOFlashOut()
+{
+    const int word = heldWord();
     {
         QMutexLocker lock(pMutexIO);
         gDataOut = word;
@@ -229,7 +235,12 @@ void ControlPort::IOFlashOut()
 
 int ControlPort::IOState(int isOutput, int index)
 {
-    return bitSet(isOutput ? mOutWord : mInCopy, index) ? 1 : 0;
+    return bitSet(isOutput ? heldWord() : mInCopy, index) ? 1 : 0;
+}
+
+int ControlPort::pendingState(int index) const
+{
+    return bitSet(mOutWord, index) ? 1 : 0;
 }
 
 bool IOThread::takeLowSeenLocked(int index)

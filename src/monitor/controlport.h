@@ -97,9 +97,12 @@ public:
     void holdActive(int outputs) { mHeld = outputs; }
     // Publishes the pending output word, with the held outputs active, to gDataOut.
     void IOFlashOut();
-    // isOutput: bit index of the pending output word; else bit index of the
+    // isOutput: bit index of the pending output word with the held outputs
+    // active (what the board shows once published); else bit index of the
     // inputs as the last IOInTrigger call saw them.
     int IOState(int isOutput, int index);
+    // Bit index of the pending output word as set, without the held outputs.
+    int pendingState(int index) const;
     // 1 when input index has become active since the last call for it.
     int IOInTrigger(int index);
     // Stamps the IO thread as alive (called by every cycle tick, also while a camera is lost).
@@ -112,6 +115,8 @@ signals:
     void sigIOChange();
 
 private:
+    int heldWord() const; // the pending word with the held outputs active
+
     bool mInLevel[16] = {}; // level of each input at the last IOInTrigger call for it
     int mOutWord = 0;       // pending output word, polarity applied
     int mHeld = 0;          // outputs held active at publication (holdActive)

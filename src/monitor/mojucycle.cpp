@@ -130,7 +130,7 @@ void MoJuWizard::setReserveOutput(int on)
     const WizardPara& p = para();
     if (p.isUseBackOut >= 1 && p.isUseBackOut <= 9 && p.isUseBackOut != 4 && gpControlIO) {
         const int n = p.isUseBackOut - 1;
-        const int level = gpControlIO->IOState(1, n) ^ (p.trigOut[n] ? 1 : 0);
+        const int level = gpControlIO->pendingState(n) ^ (p.trigOut[n] ? 1 : 0);
         gpControlIO->IOSetOut(n, level);
         return;
     }

@@ -317,6 +317,7 @@ void TestCameraLoss::keptCycleWaitsForAFrameAfterTheReturn()
         f->tick(0);
     QCOMPARE(w->alarmState == 2, false);
     QCOMPARE(f->outs(), 1);
+    QCOMPARE(gpControlIO->IOState(1, 0), f->para->trigOut[0] ? 0 : 1); // so the IO bar shows it
     QCOMPARE(gAllCycleNum[1].load(), 1);
 
     if (delivers) {
