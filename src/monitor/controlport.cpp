@@ -177,22 +177,32 @@ void ControlPort::InitIOThread()
     mThread->start(QThread::InheritPriority);
 }
 
+namespace {
+
+// `word` with output index (0 to 15) set on or off, polarity applied.
+int withOutput(int word, int index, int on)
+{
+    const WizardPara* p = gpWPara;
+    // A shielded alarm can be switched off but never on.
+    if (p && p->isShieldAlarm && index == 2 && on == 1)
+        return word;
+    bool level = on != 0;
+    if (p && index < 9 && p->trigOut[index])
+        level = !level;
+    if (p && p->isUseBackOut != 0 && p->isUseBackOut == index + 1)
+        word = withBit(word, 3, level); // output 3 mirrors this one
+    return withBit(word, index, level);
+}
+
+} // namespace
+
 void ControlPort::IOSetOut(int index, int on)
 {
     if (index < 0 || index > 15) {
         qWarning("IOSetOut: no output %d", index);
         return;
     }
-    const WizardPara* p = gpWPara;
-    // A shielded alarm can be switched off but never on.
-    if (p && p->isShieldAlarm && index == 2 && on == 1)
-        return;
-    bool level = on != 0;
-    if (p && index < 9 && p->trigOut[index])
-        level = !level;
-    if (p && p->isUseBackOut != 0 && p->isUseBackOut == index + 1)
-        mOutWord = withBit(mOutWord, 3, level); // output 3 mirrors this one
-    mOutWord = withBit(mOutWord, index, level);
+    mOutWord = withOutput(mOutWord, index, on);
 }
 
 void ControlPort::IOResetAllOut()
@@ -201,21 +211,36 @@ void ControlPort::IOResetAllOut()
         IOSetOut(n, 0);
 }
 
+int ControlPort::heldWord() const
+{
+    int word = mOutWord;
+    for (int n = 0; n < 16; ++n)
+        if (bitSet(mHeld, n))
+            word = withOutput(word, n, 1);
+    return word;
+}
+
 void ControlPort::IOFlashOut()
 {
+    const int word = heldWord();
     {
         QMutexLocker lock(pMutexIO);
-        gDataOut = mOutWord;
+        gDataOut = word;
     }
-    if (mOutWord != sLastPublishedOut) {
-        sLastPublishedOut = mOutWord;
+    if (word != sLastPublishedOut) {
+        sLastPublishedOut = word;
         emit sigIOChange();
     }
 }
 
 int ControlPort::IOState(int isOutput, int index)
 {
-    return bitSet(isOutput ? mOutWord : mInCopy, index) ? 1 : 0;
+    return bitSet(isOutput ? heldWord() : mInCopy, index) ? 1 : 0;
+}
+
+int ControlPort::pendingState(int index) const
+{
+    return bitSet(mOutWord, index) ? 1 : 0;
 }
 
 bool IOThread::takeLowSeenLocked(int index)

@@ -91,14 +91,21 @@ public:
     // board only after IOFlashOut.
     void IOSetOut(int index, int on);
     void IOResetAllOut();
-    // Publishes the pending output word to gDataOut.
+    // Outputs (bit n: output n) that every publication shows active,
+    // whatever the pending word says; the pending word keeps what was set,
+    // so the first publication after the hold ends shows it.
+    void holdActive(int outputs) { mHeld = outputs; }
+    // Publishes the pending output word, with the held outputs active, to gDataOut.
     void IOFlashOut();
-    // isOutput: bit index of the pending output word; else bit index of the
+    // isOutput: bit index of the pending output word with the held outputs
+    // active (what the board shows once published); else bit index of the
     // inputs as the last IOInTrigger call saw them.
     int IOState(int isOutput, int index);
+    // Bit index of the pending output word as set, without the held outputs.
+    int pendingState(int index) const;
     // 1 when input index has become active since the last call for it.
     int IOInTrigger(int index);
-    // Stamps the IO thread as alive (called by the tick after a passed camera check).
+    // Stamps the IO thread as alive (called by every cycle tick, also while a camera is lost).
     void updateThreadProtectTiming();
 
     IOThread* ioThread() const { return mThread.get(); }
@@ -108,8 +115,11 @@ signals:
     void sigIOChange();
 
 private:
+    int heldWord() const; // the pending word with the held outputs active
+
     bool mInLevel[16] = {}; // level of each input at the last IOInTrigger call for it
     int mOutWord = 0;       // pending output word, polarity applied
+    int mHeld = 0;          // outputs held active at publication (holdActive)
     int mInCopy = 0;        // gDataIn at the last IOInTrigger call, alternative input applied
     std::unique_ptr<IOThread> mThread;
 };

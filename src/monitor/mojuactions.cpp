@@ -309,10 +309,9 @@ void MoJuWizard::TimerCheckInputN(int pos)
 void MoJuWizard::LostCamera()
 {
     qInfo() << "lsotCamera";
-    if (runState != 3 && gpControlIO) {
-        gpControlIO->IOSetOut(0, 1);
-        gpControlIO->IOFlashOut();
-    }
+    // The clamp is held cut on the board (flush), what the cycle set is kept.
+    if (runState != 3)
+        flush();
     if (gpWPara && gpWPara->isCameraDisconnect && gpLostCameraWarnBox) {
         gpLostCameraWarnBox->show();
     } else if (gpWarnBox) {

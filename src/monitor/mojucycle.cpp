@@ -64,6 +64,10 @@ bool preCutCounts(const WizardPara& p)
     return p.preCut >= 1 && p.preCut <= 99;
 }
 
+// How long the cameras back from a loss are waited for to deliver a
+// picture taken after the return, in monotonic ms.
+constexpr qint64 kFreshFrameWaitMs = 5000;
+
 ViewWatch2XELTO* peer()
 {
     return ZORB_NETMN::getInstance()->viewWatch;
@@ -111,11 +115,11 @@ void MoJuWizard::flush()
         gpControlIO->IOSetOut(0, 1);
         gpControlIO->IOSetOut(2, 1);
     }
-    // While a camera is lost the clamp stays cut (the loss and the tick's
-    // camera check cut it): no result, pulse or release lets it go before
-    // the camera answers again.
-    if (!CameraCheck())
-        gpControlIO->IOSetOut(0, 1);
+    // While a camera is lost, and until the tick takes the cameras back, the
+    // board keeps the clamp cut. What the cycle sets meanwhile (a result, a
+    // pulse run out, the alarm's release) stays pending and goes out once
+    // the cameras answer again.
+    gpControlIO->holdActive(camerasOk && CameraCheck() ? 0 : 1 << 0);
     gpControlIO->IOFlashOut();
 }
 
@@ -126,7 +130,7 @@ void MoJuWizard::setReserveOutput(int on)
     const WizardPara& p = para();
     if (p.isUseBackOut >= 1 && p.isUseBackOut <= 9 && p.isUseBackOut != 4 && gpControlIO) {
         const int n = p.isUseBackOut - 1;
-        const int level = gpControlIO->IOState(1, n) ^ (p.trigOut[n] ? 1 : 0);
+        const int level = gpControlIO->pendingState(n) ^ (p.trigOut[n] ? 1 : 0);
         gpControlIO->IOSetOut(n, level);
         return;
     }
@@ -195,8 +199,12 @@ void MoJuWizard::Run()
         if (camWidgets[c] && camWidgets[c]->UpdateImage() && p.sysUsage && alarmState != 2)
             cTrigImage |= 1 << c;
 
+    // While a camera is lost the inputs are latched (the board still
+    // polled: this tick keeps the IO thread's watchdog stamped) and kept
+    // for the cycle once the cameras answer again.
     if (!CameraCheck()) {
-        setOut(0, 1);
+        camerasOk = false;
+        camerasBackMs = -1;
         flush();
         if (gpWarnBox) {
             gpWarnBox->setText(gaLanStr[39][gLan]);
@@ -204,11 +212,23 @@ void MoJuWizard::Run()
         }
         inputTimeoutTimer->stop();
         runTimer->start(Clock::interval(1000));
-        camerasOk = false;
+        gpControlIO->updateThreadProtectTiming();
         return;
     }
     if (!camerasOk) {
+        // Back: what was kept from the loss is judged on pictures taken
+        // after the return. A camera that sends none within a while (one
+        // triggered by the machine) is judged on what it has: NG.
+        if (camerasBackMs < 0)
+            camerasBackMs = Clock::monotonicMs();
+        if (!framesUsable() && Clock::monotonicMs() - camerasBackMs < kFreshFrameWaitMs) {
+            flush();
+            runTimer->start(Clock::interval(100));
+            gpControlIO->updateThreadProtectTiming();
+            return;
+        }
         camerasOk = true;
+        camerasBackMs = -1;
         if (p.isCameraDisconnect && gpLostCameraWarnBox)
             gpLostCameraWarnBox->hide();
         if (gpWarnBox) {

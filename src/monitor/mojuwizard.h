@@ -93,6 +93,7 @@ public:
     bool cycleCameraNG[8] = {}; // camera had an NG in a counted step of this cycle
     bool extraOutput[4] = {};   // marks for outputs 4 to 7
     bool camerasOk = true;      // all cameras answered at the last check
+    qint64 camerasBackMs = -1;  // monotonic ms the cameras answered again after a loss, -1 if not waiting
     bool inputTimeoutShown = false;
     int shownDetect = 0; // detection whose OK is shown
     bool lastResultNG = false;

@@ -67,6 +67,11 @@ private slots:
     void lostCameraGivesNoPermit_data();
     void lostCameraGivesNoPermit();
     void lostCameraThroughTheBoard();
+    void outputsOnTheReturn_data();
+    void outputsOnTheReturn();
+    void mouldOpenedLateInALoss();
+    void keptCycleWaitsForAFrameAfterTheReturn_data();
+    void keptCycleWaitsForAFrameAfterTheReturn();
     void addAsTempWaitsForAFrameAfterTheLoss();
     void cameraBackWithSmallerPictures();
     void cameraMissingAtStart_data();
@@ -138,10 +143,10 @@ void TestCameraLoss::lostCameraGivesNoPermit_data()
                                         << "i1 o1 L1 e o1 n00 R1 w0 a1 n10"
                                         << "1 0";
     // The automatic release of the alarm leaves the clamp cut while the
-    // camera is lost.
+    // camera is lost, and takes effect once it is back.
     QTest::newRow("standard, automatic release") << "sysFun=0 isUse0=0 trigInDelay[1]=30 isNGAlarmPulse1=1 pulse3=2"
-                                                 << "i1 o1 L1 w9 w1 p o1 n11 R1 o1 i0 i1 w0 n21"
-                                                 << "1 5 d 9 1 0";
+                                                 << "i1 o1 L1 w9 w1 p o1 n11 R1 o0 i0 i1 w0 n21"
+                                                 << "1 5 d 9 1 0 1 0";
     // Detections run inside the tick that meets the loss, before the view
     // took its report: without delay, through the safety door (whose
     // closing takes the alarm output off), the manual snapshot (not
@@ -200,6 +205,133 @@ void TestCameraLoss::lostCameraThroughTheBoard()
     QCOMPARE(gFailCycleNum[1].load(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x0, kWaitMs);
     QCOMPARE(CycleScript::hexText(f->words), QStringLiteral("1 5 4 0 1 0"));
+}
+
+// Whatever the cycle did while a camera was lost, the board kept the clamp
+// cut; once the camera is back the word is the one the cycle has reached:
+// a release that came during the loss (a pulse run out, the alarm's own
+// release) takes effect, and a cycle still NG keeps its alarm. One row for
+// each option that drives output 0, in the modes where its code differs
+// (plain NG in every mode and isNGAlarmPulse1 in mode 0 are in
+// lostCameraGivesNoPermit).
+void TestCameraLoss::outputsOnTheReturn_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("words");
+
+    QTest::newRow("plain NG, lost between cycles") << "sysFun=0 isUse0=0"
+                                                   << "i1 o0 n10 i0 L1 o1 R1 o0 i1 o0 n20"
+                                                   << "1 0 1 0 1 0";
+    QTest::newRow("isNGAlarmPulse1, multi-detection")
+        << "sysFun=3 detectNum=2 isOrderdetect=1 trigInDelay[1]=30 isNGAlarmPulse1=1 pulse3=2"
+        << "i1 w1 L1 w9 w1 p o1 n11 R1 o0"
+        << "1 5 d 9 1 0";
+    QTest::newRow("isNG1OK2") << "sysFun=0 isUse0=0 trigInDelay[1]=30 isNG1OK2=1 pulse1=2"
+                              << "i1 L1 w5 p o1 n11 R1 o0"
+                              << "1 5 1 0";
+    QTest::newRow("isNG1Pulse") << "sysFun=0 isUse0=0 trigInDelay[1]=30 isNG1Pulse=1 pulse1=2"
+                                << "i1 L1 w5 p o1 n11 R1 o0"
+                                << "1 5 1 0";
+    QTest::newRow("isNG0Pulse") << "sysFun=0 isUse0=1 trigInDelay[0]=30 isNG0Pulse=1 pulse0=2"
+                                << "i1 o1 L1 e p R1 a2 o5"
+                                << "1 3 7 5";
+    QTest::newRow("isNG0Pulse, multi-detection") << "sysFun=3 detectNum=2 trigInDelay[0]=30 isNG0Pulse=1 pulse0=2"
+                                                 << "i1 L1 e p R1 a2 o1"
+                                                 << "3 1";
+    QTest::newRow("isOK0NotStop") << "sysFun=0 isUse0=1 trigInDelay[0]=30 isOK0NotStop=1 pulse0=2"
+                                  << "i1 o1 L1 e p R1 a2 o1"
+                                  << "1 5 1";
+    QTest::newRow("safety door") << "sysFun=0 isUse0=0 isAllSafeDoor=1"
+                                 << "l1 i2 a2 L1 R1 a2 o5"
+                                 << "5";
+    QTest::newRow("safety door, multi-detection") << "sysFun=3 detectNum=2 isAllSafeDoor=1"
+                                                  << "l1 i2 a2 L1 R1 a2 o5"
+                                                  << "1 5";
+}
+
+void TestCameraLoss::outputsOnTheReturn()
+{
+    script->run(2);
+}
+
+// The IO board is polled through a camera loss however long it lasts (the
+// loss's tick shows the program alive to the IO thread's watchdog): the
+// mould opens 12 s into a loss, its edge is kept, and once the camera is
+// back the cycle runs.
+void TestCameraLoss::mouldOpenedLateInALoss()
+{
+    const std::unique_ptr<IoBoardSim> sim = f->boardOnPort();
+    IoBoardSim& board = *sim;
+    QVERIFY(board.isReady());
+    Clock::setScale(0.1);
+    Clock::setFrozen(true); // the monotonic clock moves only as the test says
+    MoJuWizard* w = f->start(2);
+    QVERIFY(w);
+    script->watchLosses();
+    gpControlIO->InitIOThread();
+    QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x0, kWaitMs);
+
+    QVERIFY(script->unplug(1, true));
+    QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x1, kWaitMs);
+    Clock::advanceMonotonic(12000);
+    QCOMPARE(board.line("set 0").left(2), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(w->latchedInput[0], kWaitMs);
+    board.line("clear 0");
+    QCOMPARE(gAllCycleNum[1].load(), 0);
+
+    QVERIFY(script->plugIn(1));
+    QTRY_COMPARE_WITH_TIMEOUT(gAllCycleNum[1].load(), 1, kWaitMs);
+    QCOMPARE(gFailCycleNum[1].load(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x0, kWaitMs);
+}
+
+// The mould opened while the second camera was lost; the camera answers
+// again but delivers no picture (trigger mode, not triggered). The cycle
+// kept from the loss waits for a picture taken after the return, the clamp
+// cut and nothing judged, and runs on it once it is there; a camera that
+// delivers none for 5 s is judged NG on that cycle, with the alarm.
+void TestCameraLoss::keptCycleWaitsForAFrameAfterTheReturn_data()
+{
+    QTest::addColumn<bool>("delivers");
+    QTest::newRow("a picture comes") << true;
+    QTest::newRow("no picture for 5 s") << false;
+}
+
+void TestCameraLoss::keptCycleWaitsForAFrameAfterTheReturn()
+{
+    QFETCH(bool, delivers);
+    Clock::setFrozen(true); // the 5 s pass only as the test says
+    QString bad;
+    QVERIFY2(CycleScript::applySetup(*f->para, QStringLiteral("sysFun=0 isUse0=0"), &bad), qPrintable(bad));
+    MoJuWizard* w = f->start(2);
+    QVERIFY(w);
+    script->watchLosses();
+    for (const char* token : {"i1", "o0", "n10", "i0", "L1", "i1", "o1", "n10"})
+        QVERIFY2(script->step(QLatin1String(token)), token);
+    CammerWidget& v = *w->camWidgets[1];
+    v.camera->SetTriggerMode(true);
+    QVERIFY(CamTest::setLost(QStringLiteral("C1"), false));
+    QTRY_VERIFY_WITH_TIMEOUT(v.isWorking, kWaitMs);
+    for (int i = 0; i < 3; ++i)
+        f->tick(0);
+    QCOMPARE(w->alarmState == 2, false);
+    QCOMPARE(f->outs(), 1);
+    QCOMPARE(gpControlIO->IOState(1, 0), f->para->trigOut[0] ? 0 : 1); // so the IO bar shows it
+    QCOMPARE(gAllCycleNum[1].load(), 1);
+
+    if (delivers) {
+        v.camera->SetTriggerMode(false);
+        QTRY_COMPARE_WITH_TIMEOUT(gAllCycleNum[1].load(), 2, kWaitMs);
+        QCOMPARE(gFailCycleNum[1].load(), 0);
+        QCOMPARE(f->outs(), 0);
+    } else {
+        Clock::advanceMonotonic(5000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->alarmState, 2, kWaitMs);
+        QCOMPARE(gAllCycleNum[1].load(), 2);
+        QCOMPARE(gFailCycleNum[1].load(), 1);
+        QCOMPARE(f->outs(), 5);
+    }
 }
 
 // The alarm of a lost camera, cleared in the editor on the live picture by
@@ -273,14 +405,16 @@ void TestCameraLoss::cameraBackWithSmallerPictures()
     QVERIFY2(anyContains(shownBoxTexts(), QStringLiteral("32×24")), qPrintable(shownBoxTexts().join('|')));
     QVERIFY(anyContains(WindowFixture::records(), QStringLiteral("2号相机重新连接后的图像尺寸为32×24，不是64×48")));
 
-    // Its own size again, after a loss: judged as before (the first tick
-    // runs the cycle of the mould opening it kept).
+    // Its own size again, after a loss: judged as before (the cycle of the
+    // mould opening it kept runs on a picture taken after its return).
     script->watchLosses();
+    Clock::setFrozen(true); // the wait for that picture does not run out on a busy machine
     QVERIFY(script->step(QStringLiteral("L1")));
     QVERIFY(replacePicture(1, CycleWindow::kFrame, 90));
     QVERIFY(script->step(QStringLiteral("R1")));
-    for (const char* token : {"t", "o0", "n20"})
-        QVERIFY2(script->step(QLatin1String(token)), token);
+    QTRY_COMPARE_WITH_TIMEOUT(gAllCycleNum[1].load(), 2, kWaitMs);
+    QCOMPARE(gFailCycleNum[1].load(), 0);
+    QCOMPARE(f->outs(), 0);
 }
 
 // Eight cameras, the fourth (C3) unplugged before the start. Position p is

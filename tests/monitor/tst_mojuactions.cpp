@@ -332,7 +332,7 @@ void TestMoJuActions::lostCamera()
         const QSignalBlocker holdTick(gpControlIO);
         w->camWidgets[0]->SlotLoss();
     }
-    QCOMPARE(gpControlIO->IOState(1, 0), stopped ? 0 : 1);
+    QCOMPARE(f->outs() & 1, stopped ? 0 : 1);
     QCOMPARE(gpLostCameraWarnBox->isVisible(), ownBox);
     QCOMPARE(gpWarnBox->isVisible(), !ownBox);
     if (!ownBox)
