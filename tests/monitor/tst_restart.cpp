@@ -115,13 +115,16 @@ void TestRestart::startNeverPermitsBeforeTheCheck_data()
     const QString base = QStringLiteral("sysFun=0 isUse0=0 ");
     const QString delay = base + QStringLiteral("trigInDelay[1]=5");
     const QString recheck = base + QStringLiteral("reCheckTimes[1]=1");
-    QTest::newRow("NG alarm, kill, input low, part in") << base << "alarm" << false << 0 << true << "" << "f5";
-    QTest::newRow("NG alarm, kill, input high, part in") << base << "alarm" << false << 1 << true << "" << "f5";
+    QTest::newRow("NG alarm, kill, input low, part in") << base << "alarm" << false << 0 << true << ""
+                                                        << "f5";
+    QTest::newRow("NG alarm, kill, input high, part in") << base << "alarm" << false << 1 << true << ""
+                                                         << "f5";
     QTest::newRow("NG alarm, kill, input low, emptied") << base << "alarm" << false << 0 << false << "door"
                                                         << "f5 f0";
     QTest::newRow("NG alarm, kill, input high, emptied") << base << "alarm" << false << 1 << false << "door"
                                                          << "f5 f0";
-    QTest::newRow("NG alarm, planned, input high, part in") << base << "alarm" << true << 1 << true << "" << "f5";
+    QTest::newRow("NG alarm, planned, input high, part in") << base << "alarm" << true << 1 << true << ""
+                                                            << "f5";
     QTest::newRow("NG alarm, planned, input low, emptied") << base << "alarm" << true << 0 << false << "door"
                                                            << "f5 f0";
     QTest::newRow("trigger delay, kill, input low, part in") << delay << "delay" << false << 0 << true << "open"
@@ -162,6 +165,7 @@ void TestRestart::startNeverPermitsBeforeTheCheck()
         QCOMPARE(w->reChecking, 1);
     stop(planned);
 
+    const int cycles = gAllCycleNum[0].load();
     w = startAgain(input, partIn);
     const int last = words.section(QLatin1Char(' '), -1).toInt(nullptr, 16);
     if (at == QLatin1String("alarm")) {
@@ -179,6 +183,8 @@ void TestRestart::startNeverPermitsBeforeTheCheck()
     }
     if (last == 0xF5)
         QTRY_COMPARE_WITH_TIMEOUT(w->alarmState, 2, kWaitMs);
+    else if (then != QLatin1String("door"))
+        QTRY_VERIFY_WITH_TIMEOUT(gAllCycleNum[0].load() > cycles, kWaitMs); // the check has run
     QTRY_COMPARE_WITH_TIMEOUT(sim->boardOut(), last, kWaitMs);
     QCOMPARE(boardWords(), words);
 }
