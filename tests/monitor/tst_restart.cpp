@@ -10,6 +10,7 @@
 #include "cyclescript.h"
 #include "cyclewindow.h"
 #include "diskfaults.h"
+#include "modalanswerer.h"
 #include "monitor/standingstate.h"
 #include "stats/resstatisticsparam.h"
 #include "waits.h"
@@ -28,6 +29,7 @@ private slots:
     void quotaOutlivesTheStop_data();
     void quotaOutlivesTheStop();
     void standingStateNotWrittenIsTold();
+    void operatorStopReleasesTheClamp();
 
 private:
     // Ends the window as a kill does, or as a planned stop does.
@@ -265,6 +267,20 @@ void TestRestart::standingStateNotWrittenIsTold()
     f->tick(0);
     QCOMPARE(readStandingState(path).productOKCount, 3);
     QCOMPARE(readStandingState(path).productAlarm, 1);
+}
+
+// No check since the start: the operator stops detection on the panel (the
+// explicit release, recorded) and the outputs rest as a stop leaves them.
+void TestRestart::operatorStopReleasesTheClamp()
+{
+    MoJuWizard* w = f->build(2);
+    QVERIFY(w);
+    QCOMPARE(f->outs() & 1, 1);
+    ModalAnswerer::answerNext(true);
+    w->SlotStartStop();
+    QCOMPARE(w->runState, 3);
+    QCOMPARE(f->outs() & 1, 0);
+    QVERIFY(WindowFixture::records().contains(QStringLiteral("启动后模具尚未检测，由操作员放行合模|operate")));
 }
 
 QTEST_MAIN(TestRestart)
