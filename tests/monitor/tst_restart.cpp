@@ -102,8 +102,10 @@ QString TestRestart::boardWords()
 // counting, or an NG waiting for its re-check. The start with the
 // mould-open input (input 0) low or high, the part still in or the mould
 // emptied; then the safety door (input 1) releases the alarm with a check,
-// or the mould opens. Words: f1 clamp cut, f5 cut with the alarm, f0 the
-// close permitted (outputs 4 to 7 at their inverted rest level).
+// or the mould opens. Words (a pattern): f1 clamp cut, f5 cut with the
+// alarm, f0 the close permitted (outputs 4 to 7 at their inverted rest
+// level); f4, the permit of the passed re-check published a moment before
+// the alarm's release, may reach the board or not.
 void TestRestart::startNeverPermitsBeforeTheCheck_data()
 {
     QTest::addColumn<QString>("setup");
@@ -122,13 +124,13 @@ void TestRestart::startNeverPermitsBeforeTheCheck_data()
     QTest::newRow("NG alarm, kill, input high, part in") << base << "alarm" << false << 1 << true << ""
                                                          << "f5";
     QTest::newRow("NG alarm, kill, input low, emptied") << base << "alarm" << false << 0 << false << "door"
-                                                        << "f5 f0";
+                                                        << "f5( f4)? f0";
     QTest::newRow("NG alarm, kill, input high, emptied") << base << "alarm" << false << 1 << false << "door"
-                                                         << "f5 f0";
+                                                         << "f5( f4)? f0";
     QTest::newRow("NG alarm, planned, input high, part in") << base << "alarm" << true << 1 << true << ""
                                                             << "f5";
     QTest::newRow("NG alarm, planned, input low, emptied") << base << "alarm" << true << 0 << false << "door"
-                                                           << "f5 f0";
+                                                           << "f5( f4)? f0";
     QTest::newRow("trigger delay, kill, input low, part in") << delay << "delay" << false << 0 << true << "open"
                                                              << "f1 f5";
     QTest::newRow("trigger delay, kill, input low, emptied") << delay << "delay" << false << 0 << false << "open"
@@ -170,6 +172,7 @@ void TestRestart::startNeverPermitsBeforeTheCheck()
     const int cycles = gAllCycleNum[0].load();
     w = startAgain(input, partIn);
     const int last = words.section(QLatin1Char(' '), -1).toInt(nullptr, 16);
+    const QRegularExpression expected(QRegularExpression::anchoredPattern(words));
     if (at == QLatin1String("alarm")) {
         QTRY_COMPARE_WITH_TIMEOUT(w->alarmState, 2, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(sim->boardOut(), 0xF5, kWaitMs);
@@ -188,7 +191,8 @@ void TestRestart::startNeverPermitsBeforeTheCheck()
     else if (then != QLatin1String("door"))
         QTRY_VERIFY_WITH_TIMEOUT(gAllCycleNum[0].load() > cycles, kWaitMs); // the check has run
     QTRY_COMPARE_WITH_TIMEOUT(sim->boardOut(), last, kWaitMs);
-    QCOMPARE(boardWords(), words);
+    const QString received = boardWords();
+    QVERIFY2(expected.match(received).hasMatch(), qPrintable(received + QStringLiteral(" against ") + words));
 }
 
 // The production quota of three: reached, then a kill and a start (the box
