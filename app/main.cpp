@@ -83,6 +83,7 @@ const QStringList kSwappedFiles = {
     // settings and counters
     QStringLiteral("cnt_net/config.json"),
     QStringLiteral("cnt_net/workspace/count.ini"),
+    QStringLiteral("cnt_net/workspace/alarmstate.ini"),
     QStringLiteral("cnt_net/workspace/subscriber.ini"),
     QStringLiteral("resstatistics.json"),
     QStringLiteral("time.txt"),

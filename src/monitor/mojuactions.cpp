@@ -241,6 +241,7 @@ void MoJuWizard::SlotStartStop()
     if (settingsShowing() || regionEditorShowing())
         return;
     if (runState == 3) {
+        releaseStartHold();
         StartDetect();
         InsertRecord(gaLanStr[142][gLan], QStringLiteral("operate"));
         LEDOnOff(4, 1);
@@ -251,6 +252,7 @@ void MoJuWizard::SlotStartStop()
         // An NG alarm raised meanwhile shows its page in the region editor.
         if (gpChooseBox->exec() != QDialog::Accepted || settingsShowing() || regionEditorShowing())
             return;
+        releaseStartHold();
         StopDetect();
         InsertRecord(gaLanStr[141][gLan], QStringLiteral("operate"));
         LEDOnOff(4, 0);

@@ -116,11 +116,76 @@ void MoJuWizard::flush()
         gpControlIO->IOSetOut(2, 1);
     }
     // While a camera is lost, and until the tick takes the cameras back, the
-    // board keeps the clamp cut. What the cycle sets meanwhile (a result, a
-    // pulse run out, the alarm's release) stays pending and goes out once
-    // the cameras answer again.
-    gpControlIO->holdActive(camerasOk && CameraCheck() ? 0 : 1 << 0);
+    // board keeps the clamp cut; so it does from the start of the program
+    // until the mold check has passed on frames taken since. What the cycle
+    // sets meanwhile (a result, a pulse run out, the alarm's release) stays
+    // pending and goes out once the hold ends.
+    const bool hold = !camerasOk || !CameraCheck() || startCheckPending;
+    gpControlIO->holdActive(hold ? 1 << 0 : 0);
     gpControlIO->IOFlashOut();
+}
+
+void MoJuWizard::storeStanding()
+{
+    if (standingFile.isEmpty())
+        return;
+    StandingState s;
+    s.productOKCount = productOKCount;
+    s.productAlarm = productAlarm;
+    s.ngDetect = standingNGDetect;
+    s.ngCameras = standingNGCameras;
+    s.leftSide = leftSide;
+    QString why;
+    if (writeStandingState(standingFile, s, &why)) {
+        standingFailShown = false;
+        return;
+    }
+    qWarning().noquote() << "cycle state not written:" << standingFile << why;
+    if (standingFailShown)
+        return;
+    standingFailShown = true;
+    const QString text =
+        tr("无法保存%1：%2\n程序重新启动后，报警和产量计数将是上次保存时的状态。").arg(standingFile, why);
+    InsertRecord(text, QStringLiteral("info"));
+    if (gpWarnBox) {
+        gpWarnBox->setText(text);
+        gpWarnBox->show();
+    }
+}
+
+void MoJuWizard::raiseStandingAlarm(const StandingState& kept)
+{
+    const int d = kept.ngDetect;
+    if (d < 0 || d > 7 || numCamera <= 0)
+        return;
+    const WizardPara& p = para();
+    curDetect = d;
+    leftSide = kept.leftSide;
+    const int det = pairMode(p) ? (d & 1) : d;
+    bool cameraOk[8];
+    for (int c = 0; c < 8; ++c) {
+        cameraOk[c] = (kept.ngCameras & (1 << c)) == 0;
+        if (c < numCamera && camWidgets[c] && !cameraOk[c])
+            camWidgets[c]->isOK = false;
+    }
+    // The outputs the NG of this detection held.
+    if (p.sysFun == 3)
+        setOut(CycleRules::sequenceOutput(det, gDNum), 1);
+    else if (det == 0)
+        setOut(1, 1);
+    else
+        setOut(0, 1);
+    setOut(2, 1);
+    flush();
+    raiseAlarm(det, cameraOk);
+}
+
+void MoJuWizard::releaseStartHold()
+{
+    if (!startCheckPending)
+        return;
+    startCheckPending = false;
+    InsertRecord(tr("启动后模具尚未检测，由操作员放行合模"), QStringLiteral("operate"));
 }
 
 // Output 3 as the self-clearing alarm drives it; while another output is
@@ -779,6 +844,8 @@ void MoJuWizard::RunAlgorithm(int camera, int detect)
     if (usable && cw.recong) {
         cw.recong->ShapeMatch();
         cw.recong->Run(detect);
+        if (det == lastDetect(p) && cw.frameCount > 0)
+            startChecked |= 1 << camera;
     }
     const bool ok = cw.isOK;
     const bool live = gSource == -1 || gSource == 1;
@@ -864,12 +931,30 @@ void MoJuWizard::CheckNG(bool isClearNG)
     // alarm on (flush): the OK that reaches it never shows the machine a
     // permit, in any mode or option.
     if (!ng && det == lastDetect(p) && p.productAlarmCount != 0) {
+        const int okBefore = productOKCount;
+        const int alarmBefore = productAlarm;
         if (cycleKind == 1) {
             productOKCount = 0;
         } else if (cycleKind == 0 && ++productOKCount >= p.productAlarmCount) {
             productAlarm = 1;
         }
+        if (productOKCount != okBefore || productAlarm != alarmBefore)
+            storeStanding();
     }
+    // The first pass of the mold check since the start, run on every
+    // camera's frame (or the camera released from this mould by the
+    // operator), lets the clamp go.
+    if (startCheckPending && !ng && det == lastDetect(p) && numCamera > 0) {
+        int passed = startChecked;
+        const int d = qBound(0, curDetect, 7);
+        for (int c = 0; c < numCamera && c < 8; ++c)
+            if (detectReleased[c][d])
+                passed |= 1 << c;
+        const int all = numCamera >= 8 ? 0xFF : (1 << numCamera) - 1;
+        if ((passed & all) == all)
+            startCheckPending = false;
+    }
+    startChecked = 0;
 
     // Outputs by result.
     if (!ng)
@@ -1051,6 +1136,12 @@ void MoJuWizard::raiseAlarm(int det, const bool* cameraOk)
     }
     SetStopDetect();
     alarmState = 2;
+    standingNGDetect = curDetect;
+    standingNGCameras = 0;
+    for (int c = 0; c < numCamera && c < 8; ++c)
+        if (!cameraOk[c])
+            standingNGCameras |= 1 << c;
+    storeStanding();
     curCamera = numCamera;
     ChangeCammer();
     if (gpPageHooks) {
@@ -1097,6 +1188,9 @@ void MoJuWizard::releaseAlarm(int det)
     }
     flush();
     alarmState = 0;
+    standingNGDetect = -1;
+    standingNGCameras = 0;
+    storeStanding();
     ResetRun();
     runState = 1;
     if (det == 0 && p.sysFun == 0 && !p.isHalfAuto) {

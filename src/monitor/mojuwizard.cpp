@@ -81,6 +81,13 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     const QString counterDir = QDir::currentPath() + QStringLiteral("/cnt_net/workspace/");
     QDir().mkpath(counterDir);
     countSettings = new QSettings(counterDir + QStringLiteral("count.ini"), QSettings::IniFormat, qApp);
+    // The quota and the NG alarm that stood at the stop: the quota holds
+    // the outputs from the first word on (flush), the alarm is raised
+    // again once the window is whole.
+    standingFile = standingStatePath(QDir::currentPath());
+    const StandingState kept = readStandingState(standingFile);
+    productOKCount = kept.productOKCount;
+    productAlarm = kept.productAlarm;
 
     screenOffTimer = new QTimer(this);
     connect(screenOffTimer, &QTimer::timeout, this, &MoJuWizard::TimerLCD);
@@ -225,6 +232,7 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
 
     // Last, so that what they name on the panel stays in view.
     StartDetect();
+    raiseStandingAlarm(kept);
     tellNotWholeFiles();
     tellMissingCameras();
 }
@@ -642,6 +650,11 @@ void MoJuWizard::StartDetect()
     ResetRun();
     runState = 1;
     input2Count = 0;
+    if (standingNGDetect >= 0) {
+        standingNGDetect = -1;
+        standingNGCameras = 0;
+        storeStanding();
+    }
     if (indexButton)
         indexButton->startStopButton->setText(gaLanStr[127][gLan]);
     nameRegionsPastPicture();
@@ -731,15 +744,18 @@ void MoJuWizard::wakeScreen()
 
 void MoJuWizard::clearProductAlarm()
 {
+    productOKCount = 0;
+    productAlarm = 0;
+    storeStanding();
+    // Published as every word is: a lost camera, or no check since the
+    // start, keeps the clamp cut.
     if (gpControlIO) {
         gpControlIO->IOSetOut(0, 0);
         gpControlIO->IOSetOut(2, 0);
-        gpControlIO->IOFlashOut();
+        flush();
     } else {
         qWarning() << "product alarm confirmed before the IO board driver exists";
     }
-    productOKCount = 0;
-    productAlarm = 0;
 }
 
 void MoJuWizard::stopWatchdog()

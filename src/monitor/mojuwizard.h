@@ -15,6 +15,7 @@
 #include "accounts/accountinfo.h"
 #include "core/mainhooks.h"
 #include "monitor/cyclerules.h"
+#include "monitor/standingstate.h"
 #include "monitor/visionanswers.h"
 #include "platform/zeropages.h"
 #include "widgets/kithooks.h"
@@ -121,6 +122,19 @@ public:
     // OK results of the mold detection toward the production quota, and the latched alarm.
     int productOKCount = 0;
     int productAlarm = 0;
+    // Every start of the program holds the clamp (output 0) cut, whatever
+    // the cycle and the outputs ask (flush), until the mold check has run
+    // on a frame of every camera taken since the start and passed (cameras
+    // the operator released from the mould count as passed), or until the
+    // operator starts or stops detection on the panel (recorded).
+    bool startCheckPending = true;
+    int startChecked = 0; // bit c: the mold check ran on camera c since the last decision
+    // The NG alarm standing (its detection, -1 none, and its NG cameras as
+    // bits), kept with the quota in the standing state file.
+    int standingNGDetect = -1;
+    int standingNGCameras = 0;
+    QString standingFile;           // "cnt_net/workspace/alarmstate.ini"
+    bool standingFailShown = false; // its write failed and the operator was told
 
     // Layout and zoom of the camera views.
     int curCamera = 0; // camera shown alone, or numCamera while all are tiled
@@ -445,6 +459,14 @@ private:
     void countStep(int det, bool ng, const bool* cameraOk);
     void setReserveOutput(int on);
     void flush();
+    // The quota and the NG alarm standing, written whole to standingFile;
+    // a failure is told once until a write succeeds again.
+    void storeStanding();
+    // At start: the NG alarm that stood at the stop raised again.
+    void raiseStandingAlarm(const StandingState& kept);
+    // The operator's start or stop on the panel lets the clamp go without
+    // the check (recorded).
+    void releaseStartHold();
     void setOut(int n, int v);
 
     void openRecordLog();

@@ -66,6 +66,7 @@ private:
 
     std::unique_ptr<TestInstall> mInst;
     QString mStderr;
+    QString mStdout;
 };
 
 void TestDemoSetup::init()
@@ -87,6 +88,7 @@ int TestDemoSetup::run(const QStringList& extra)
     if (!p.waitForFinished(120000))
         return -1;
     mStderr = QString::fromUtf8(p.readAllStandardError());
+    mStdout = QString::fromUtf8(p.readAllStandardOutput());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
@@ -98,6 +100,11 @@ void TestDemoSetup::newInstallationIsTaught()
     QCOMPARE(regionCount(s.camera1), 2);
     QCOMPARE(s.params.value("trigInDelay").toArray().at(1).toInt(), 5);
     QCOMPARE(s.params.value("pulse3").toInt(), 30);
+    // The demo's self-releasing NG alarm is no machine's setting: it says so
+    // at every start while the set has it.
+    QVERIFY2(mStdout.contains(QLatin1String("releases itself after 3 s")), qPrintable(mStdout));
+    QCOMPARE(run(), 0);
+    QVERIFY2(mStdout.contains(QLatin1String("not the default")), qPrintable(mStdout));
     QCOMPARE(json(QString::fromUtf8(bytes(mInst->path("cnt_net/config.json")))).value("device_workapifunc"),
              QJsonValue(true));
     QVERIFY(QFile::exists(mInst->path("foldercam/cameras.json")));

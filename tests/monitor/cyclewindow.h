@@ -24,7 +24,8 @@ class CycleWindow : public WindowFixture
 {
 public:
     // The window over `cameras` cameras, every frame in, every detection
-    // taught in the live and the edited model, recording on. Check
+    // taught in the live and the edited model, the start's check taken as
+    // passed, recording on. Check
     // QTest::currentTestFailed() after it.
     MoJuWizard* start(int cameras)
     {
@@ -43,6 +44,7 @@ public:
             v.editModel->copyFrom(*v.liveModel);
             v.BackMask();
         }
+        passStartCheck();
         QObject::connect(gpControlIO, &ControlPort::sigIOChange, win, [this] { words << outs(); });
         return win;
     }

@@ -93,6 +93,7 @@ void TestCycleFlow::buildWindow()
     f->win->saveFailThread->stop();
     // Every camera has delivered a frame before the first cycle.
     f->awaitFrames();
+    f->passStartCheck();
 }
 
 void TestCycleFlow::teach(int step)

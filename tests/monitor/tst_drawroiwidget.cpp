@@ -83,6 +83,7 @@ void TestDrawROIWidget::buildWindow()
 {
     f->buildWindow();
     f->awaitFrames();
+    f->passStartCheck();
 }
 
 void TestDrawROIWidget::teach(int step)

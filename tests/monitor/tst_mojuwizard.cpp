@@ -63,7 +63,7 @@ private slots:
     void backlight_data();
     void backlight();
 
-    void firstOutputWordLeavesTheClampPermitted();
+    void firstOutputWordCutsTheClamp();
     void storedRegionPastThePictureIsNamed();
 
 private:
@@ -456,10 +456,11 @@ void TestMoJuWizard::backlight()
     QVERIFY(!f->win->screenOffTimer->isActive());
 }
 
-// Default parameters: output 0 is set and published at once, but detection
-// start resets the outputs before the IO thread runs, so the board's first
-// word has the clamp permitted and outputs 4 to 7 at their inverted rest level.
-void TestMoJuWizard::firstOutputWordLeavesTheClampPermitted()
+// Default parameters: detection start resets the outputs before the IO
+// thread runs, but no check of the mould has passed since the start: the
+// board's first word has the clamp cut, outputs 4 to 7 at their inverted
+// rest level, and no word after it permits the close.
+void TestMoJuWizard::firstOutputWordCutsTheClamp()
 {
     QVERIFY(QDir().mkpath(f->inst->sysroot() + QStringLiteral("/dev")));
     gisCOM = 3;
@@ -468,14 +469,14 @@ void TestMoJuWizard::firstOutputWordLeavesTheClampPermitted()
     QVERIFY(sim.isReady());
 
     buildWindow();
-    QCOMPARE(gDataOut, 0x0F0);
+    QCOMPARE(gDataOut, 0x0F1);
     gpControlIO->InitIOThread();
     QString out;
-    QTRY_VERIFY_WITH_TIMEOUT((out = sim.line("stats"), out.contains(QLatin1String("out=240"))), kWaitMs);
-    // The first word the board received is the rest word: no command 1 of another value.
+    QTRY_VERIFY_WITH_TIMEOUT((out = sim.line("stats"), out.contains(QLatin1String("out=241"))), kWaitMs);
+    // Every word the board received has the clamp cut: no command 1 of another value.
     const QString cmd1 = sim.line("cmd1");
     for (const QString& v : cmd1.split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(1))
-        QCOMPARE(v.toInt(), 0x0F0);
+        QCOMPARE(v.toInt(), 0x0F1);
 }
 
 // A stored region whose picture box reaches past the picture (a ring of

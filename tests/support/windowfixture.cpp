@@ -180,6 +180,12 @@ void WindowFixture::teachWhiteArea(int step)
     }
 }
 
+void WindowFixture::passStartCheck()
+{
+    win->startCheckPending = false;
+    win->StartDetect();
+}
+
 void WindowFixture::logIn(const QString& name)
 {
     accounts->setCurAccountInfo(accounts->getAccountInfoFromName(name));

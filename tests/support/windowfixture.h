@@ -97,6 +97,10 @@ public:
     void teachWhiteArea(int step);
 
     void logIn(const QString& name);
+    // The check a start holds the clamp for taken as passed, the outputs
+    // published as detection's start leaves them: for the tests of what comes after (the start
+    // itself is tested in tst_restart).
+    void passStartCheck();
 
     // remark|type of every row of today's operation log.
     static QStringList records();

@@ -121,9 +121,17 @@ ParamState paramState(QSqlQuery& query)
     return hasRegions(query, 0) || hasRegions(query, 1) ? ParamState::Taught : ParamState::Fresh;
 }
 
+// The demo's NG alarm clears itself so that cycling goes on unattended;
+// that is no setting for a machine, and the demo says so.
+const char* const kSelfClearingNote =
+    "mm_demo_setup: the demo's NG alarm releases itself after 3 s (isNGAlarmPulse1 on, pulse3 30), the "
+    "clamp permitted with the part still in; not the default: switch it off before using these settings "
+    "on a machine, where an NG alarm must stand until the operator releases it";
+
 // Teaches the demo on a fresh PARAM.db and stores `language` (-1: keep).
 // Returns Unusable without writing when the file cannot be used.
-ParamState teachDemo(const QDir& install, int language, bool* ok)
+// `selfClearing`: the stored set has the NG alarm release itself.
+ParamState teachDemo(const QDir& install, int language, bool* ok, bool* selfClearing)
 {
     const QString file = install.filePath(QStringLiteral("PARAM.db"));
     ParamState state = ParamState::Unusable;
@@ -133,8 +141,10 @@ ParamState teachDemo(const QDir& install, int language, bool* ok)
         QSqlQuery query;
         if (DbRecovery::openExisting(db, query, QStringLiteral("demo_setup"), file)) {
             state = paramState(query);
+            WizardPara para;
+            if (state == ParamState::Taught && language < 0 && para.LoadDatafromDB(query))
+                *selfClearing = para.isNGAlarmPulse1 != 0;
             if (state != ParamState::Unusable && (state == ParamState::Fresh || language >= 0)) {
-                WizardPara para;
                 *ok = para.LoadDatafromDB(query);
                 if (state == ParamState::Fresh) {
                     para.trigInDelay[1] = 5;
@@ -146,6 +156,7 @@ ParamState teachDemo(const QDir& install, int language, bool* ok)
                 if (language >= 0)
                     gLan = language; // stored as the set's language
                 *ok = *ok && para.SaveDatatoDB(query);
+                *selfClearing = para.isNGAlarmPulse1 != 0;
                 if (state == ParamState::Fresh)
                     *ok = *ok && teachCamera(query, 0, 0) && teachCamera(query, 1, 1);
             }
@@ -223,7 +234,8 @@ int main(int argc, char** argv)
     // The regions store their detection kind by its text-table name.
     main_init();
     bool ok = true;
-    switch (teachDemo(install, language, &ok)) {
+    bool selfClearing = false;
+    switch (teachDemo(install, language, &ok, &selfClearing)) {
     case ParamState::Unusable:
         QTextStream(stderr) << "mm_demo_setup: PARAM.db "
                             << DbRecovery::problem(install.filePath(QStringLiteral("PARAM.db")))
@@ -236,6 +248,8 @@ int main(int argc, char** argv)
             return 1;
         break;
     }
+    if (selfClearing)
+        QTextStream(stdout) << kSelfClearingNote << "\n";
     if (!ok) {
         QTextStream(stderr) << "mm_demo_setup: cannot store the demo's settings in PARAM.db\n";
         return 1;

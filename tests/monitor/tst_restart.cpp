@@ -1,0 +1,291 @@
+// A start of the program after a stop (a kill, a planned stop) on the same
+// installation, the IO board simulator kept running across it: the output
+// words the board receives from the first one after the start. The clamp
+// (output 0) stays cut until the mold check has passed on frames taken
+// after the start; an NG alarm and the production quota standing at the
+// stop stand again, and the quota's progress is kept. Two folder cameras of
+// grey pictures; "the part in" is both cameras' mold check failing.
+#include <QtTest>
+
+#include "cyclescript.h"
+#include "cyclewindow.h"
+#include "diskfaults.h"
+#include "modalanswerer.h"
+#include "monitor/standingstate.h"
+#include "stats/resstatisticsparam.h"
+#include "waits.h"
+#include "widgets/warnbox.h"
+
+class TestRestart : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { CycleWindow::initProgram(); }
+    void init();
+    void cleanup();
+
+    void startNeverPermitsBeforeTheCheck_data();
+    void startNeverPermitsBeforeTheCheck();
+    void quotaOutlivesTheStop_data();
+    void quotaOutlivesTheStop();
+    void standingStateNotWrittenIsTold();
+    void operatorStopReleasesTheClamp();
+
+private:
+    // Ends the window as a kill does, or as a planned stop does.
+    void stop(bool planned);
+    // A new window on the same installation, with the regions taught again
+    // and the part in (both cameras' mold check failing) or not; the board
+    // holds `inputs` and forgets what it received; the IO thread runs.
+    MoJuWizard* startAgain(int inputs, bool partIn);
+    // The words the board received, each run of one word shown once.
+    QString boardWords();
+
+    std::unique_ptr<CycleWindow> f;
+    std::unique_ptr<IoBoardSim> sim;
+};
+
+void TestRestart::init()
+{
+    f = std::make_unique<CycleWindow>();
+    QVERIFY2(f->inst->isValid(), qPrintable(f->inst->error()));
+    CycleWindow::setInputs(0);
+    sim = f->boardOnPort();
+    QVERIFY(sim->isReady());
+}
+
+void TestRestart::cleanup()
+{
+    sim.reset(); // stops the IO thread before the window goes
+    f.reset();
+    CycleWindow::setInputs(0);
+}
+
+void TestRestart::stop(bool planned)
+{
+    if (planned)
+        ResStatisticsParam::flushInstance();
+    f->closeWindow();
+    CycleWindow::setInputs(0);
+}
+
+MoJuWizard* TestRestart::startAgain(int inputs, bool partIn)
+{
+    sim->line(QByteArray("in ") + QByteArray::number(inputs));
+    sim->line("reset");
+    MoJuWizard* w = f->buildWindow();
+    // Taught before the first tick can run.
+    for (int d = 0; d < gDNum && d < 8; ++d)
+        f->teachWhiteArea(d);
+    for (int c = 0; c < numCamera; ++c) {
+        CammerWidget& v = *w->camWidgets[c];
+        v.editModel->copyFrom(*v.liveModel);
+        v.BackMask();
+        f->setNG(c, 1, partIn);
+    }
+    gpControlIO->InitIOThread();
+    return w;
+}
+
+QString TestRestart::boardWords()
+{
+    QStringList runs;
+    for (const QString& v : sim->line("cmd1").split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(1)) {
+        const QString hex = QString::number(v.toInt(), 16);
+        if (runs.isEmpty() || runs.last() != hex)
+            runs << hex;
+    }
+    return runs.join(QLatin1Char(' '));
+}
+
+// The state at the stop: an NG alarm of the mold check, its trigger delay
+// counting, or an NG waiting for its re-check. The start with the
+// mould-open input (input 0) low or high, the part still in or the mould
+// emptied; then the safety door (input 1) releases the alarm with a check,
+// or the mould opens. Words (a pattern): f1 clamp cut, f5 cut with the
+// alarm, f0 the close permitted (outputs 4 to 7 at their inverted rest
+// level); f4, the permit of the passed re-check published a moment before
+// the alarm's release, may reach the board or not.
+void TestRestart::startNeverPermitsBeforeTheCheck_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("at");
+    QTest::addColumn<bool>("planned");
+    QTest::addColumn<int>("input");
+    QTest::addColumn<bool>("partIn");
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QString>("words");
+
+    const QString base = QStringLiteral("sysFun=0 isUse0=0 ");
+    const QString delay = base + QStringLiteral("trigInDelay[1]=5");
+    const QString recheck = base + QStringLiteral("reCheckTimes[1]=1");
+    QTest::newRow("NG alarm, kill, input low, part in") << base << "alarm" << false << 0 << true << ""
+                                                        << "f5";
+    QTest::newRow("NG alarm, kill, input high, part in") << base << "alarm" << false << 1 << true << ""
+                                                         << "f5";
+    QTest::newRow("NG alarm, kill, input low, emptied") << base << "alarm" << false << 0 << false << "door"
+                                                        << "f5( f4)? f0";
+    QTest::newRow("NG alarm, kill, input high, emptied") << base << "alarm" << false << 1 << false << "door"
+                                                         << "f5( f4)? f0";
+    QTest::newRow("NG alarm, planned, input high, part in") << base << "alarm" << true << 1 << true << ""
+                                                            << "f5";
+    QTest::newRow("NG alarm, planned, input low, emptied") << base << "alarm" << true << 0 << false << "door"
+                                                           << "f5( f4)? f0";
+    QTest::newRow("trigger delay, kill, input low, part in") << delay << "delay" << false << 0 << true << "open"
+                                                             << "f1 f5";
+    QTest::newRow("trigger delay, kill, input low, emptied") << delay << "delay" << false << 0 << false << "open"
+                                                             << "f1 f0";
+    QTest::newRow("trigger delay, kill, input high, emptied") << delay << "delay" << false << 1 << false << ""
+                                                              << "f1 f0";
+    QTest::newRow("trigger delay, planned, input low, emptied") << delay << "delay" << true << 0 << false << "open"
+                                                                << "f1 f0";
+    QTest::newRow("re-check, kill, input high, part in") << recheck << "recheck" << false << 1 << true << ""
+                                                         << "f1 f5";
+    QTest::newRow("re-check, kill, input high, emptied") << recheck << "recheck" << false << 1 << false << ""
+                                                         << "f1 f0";
+}
+
+void TestRestart::startNeverPermitsBeforeTheCheck()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, at);
+    QFETCH(bool, planned);
+    QFETCH(int, input);
+    QFETCH(bool, partIn);
+    QFETCH(QString, then);
+    QFETCH(QString, words);
+    QString bad;
+    QVERIFY2(CycleScript::applySetup(*f->para, setup, &bad), qPrintable(bad));
+    MoJuWizard* w = f->start(2);
+    QVERIFY(w);
+    for (int c = 0; c < 2; ++c)
+        f->setNG(c, 1, true);
+    f->tick(1); // the mould opens on the part
+    if (at == QLatin1String("alarm"))
+        QCOMPARE(w->alarmState, 2);
+    else if (at == QLatin1String("delay"))
+        QVERIFY(w->delayCounting(1, nullptr));
+    else
+        QCOMPARE(w->reChecking, 1);
+    stop(planned);
+
+    const int cycles = gAllCycleNum[0].load();
+    w = startAgain(input, partIn);
+    const int last = words.section(QLatin1Char(' '), -1).toInt(nullptr, 16);
+    const QRegularExpression expected(QRegularExpression::anchoredPattern(words));
+    if (at == QLatin1String("alarm")) {
+        QTRY_COMPARE_WITH_TIMEOUT(w->alarmState, 2, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(sim->boardOut(), 0xF5, kWaitMs);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(sim->boardOut() >= 0 && !boardWords().isEmpty(), kWaitMs);
+    }
+    if (then == QLatin1String("door")) {
+        sim->line("set 1");
+        QTRY_VERIFY_WITH_TIMEOUT(w->alarmState != 2, kWaitMs);
+        sim->line("clear 1");
+    } else if (then == QLatin1String("open")) {
+        sim->line("in 1");
+    }
+    if (last == 0xF5)
+        QTRY_COMPARE_WITH_TIMEOUT(w->alarmState, 2, kWaitMs);
+    else if (then != QLatin1String("door"))
+        QTRY_VERIFY_WITH_TIMEOUT(gAllCycleNum[0].load() > cycles, kWaitMs); // the check has run
+    QTRY_COMPARE_WITH_TIMEOUT(sim->boardOut(), last, kWaitMs);
+    const QString received = boardWords();
+    QVERIFY2(expected.match(received).hasMatch(), qPrintable(received + QStringLiteral(" against ") + words));
+}
+
+// The production quota of three: reached, then a kill and a start (the box
+// and the alarm back, no permit; confirmed, the clamp waits for the check);
+// two OK cycles, a planned stop and a start (the alarm at the next OK).
+void TestRestart::quotaOutlivesTheStop_data()
+{
+    QTest::addColumn<int>("okBefore");
+    QTest::addColumn<bool>("planned");
+    QTest::addColumn<QString>("words");
+
+    QTest::newRow("quota reached, kill") << 3 << false << "f5 f1 f0";
+    QTest::newRow("two of three, planned stop") << 2 << true << "f1 f5";
+}
+
+void TestRestart::quotaOutlivesTheStop()
+{
+    QFETCH(int, okBefore);
+    QFETCH(bool, planned);
+    QFETCH(QString, words);
+    f->para->productAlarmCount = 3;
+    MoJuWizard* w = f->start(2);
+    QVERIFY(w);
+    for (int i = 0; i < okBefore; ++i) {
+        f->tick(1);
+        f->tick(0);
+    }
+    QCOMPARE(w->productAlarm, okBefore == 3 ? 1 : 0);
+    stop(planned);
+
+    w = startAgain(0, false);
+    QCOMPARE(w->productOKCount, okBefore);
+    if (okBefore == 3) {
+        QTRY_VERIFY_WITH_TIMEOUT(gpProductAlarmWarnBox->isVisible(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(sim->boardOut(), 0xF5, kWaitMs);
+        gpProductAlarmWarnBox->accept();
+        QCOMPARE(w->productOKCount, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(sim->boardOut(), 0xF1, kWaitMs);
+        sim->line("in 1");
+        QTRY_COMPARE_WITH_TIMEOUT(w->productOKCount, 1, kWaitMs);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(sim->boardOut(), 0xF1, kWaitMs);
+        sim->line("in 1");
+        QTRY_COMPARE_WITH_TIMEOUT(w->productAlarm, 1, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(gpProductAlarmWarnBox->isVisible(), kWaitMs);
+    }
+    const int last = words.section(QLatin1Char(' '), -1).toInt(nullptr, 16);
+    QTRY_COMPARE_WITH_TIMEOUT(sim->boardOut(), last, kWaitMs);
+    QCOMPARE(boardWords(), words);
+}
+
+// The state file cannot be written (a file size limit of 8 bytes): the
+// operator is told with the file and the reason, and the file there is kept.
+void TestRestart::standingStateNotWrittenIsTold()
+{
+    f->para->productAlarmCount = 3;
+    MoJuWizard* w = f->start(2);
+    QVERIFY(w);
+    f->tick(1);
+    f->tick(0);
+    const QString path = standingStatePath(QDir::currentPath());
+    QCOMPARE(readStandingState(path).productOKCount, 1);
+    gpWarnBox->hide();
+    {
+        FileSizeLimit limit(8);
+        QVERIFY(limit.isSet());
+        f->tick(1);
+        f->tick(0);
+    }
+    QCOMPARE(w->productOKCount, 2);
+    QCOMPARE(readStandingState(path).productOKCount, 1);
+    QVERIFY(gpWarnBox->isVisible());
+    QVERIFY2(gpWarnBox->text().contains(QStringLiteral("alarmstate.ini")), qPrintable(gpWarnBox->text()));
+    // Room again: the next change is stored.
+    f->tick(1);
+    f->tick(0);
+    QCOMPARE(readStandingState(path).productOKCount, 3);
+    QCOMPARE(readStandingState(path).productAlarm, 1);
+}
+
+// No check since the start: the operator stops detection on the panel (the
+// explicit release, recorded) and the outputs rest as a stop leaves them.
+void TestRestart::operatorStopReleasesTheClamp()
+{
+    MoJuWizard* w = f->build(2);
+    QVERIFY(w);
+    QCOMPARE(f->outs() & 1, 1);
+    ModalAnswerer::answerNext(true);
+    w->SlotStartStop();
+    QCOMPARE(w->runState, 3);
+    QCOMPARE(f->outs() & 1, 0);
+    QVERIFY(WindowFixture::records().contains(QStringLiteral("启动后模具尚未检测，由操作员放行合模|operate")));
+}
+
+QTEST_MAIN(TestRestart)
+#include "tst_restart.moc"
