@@ -192,6 +192,10 @@ public:
     // account name) also goes to the peer. Nothing is written or sent when
     // RECORD.db cannot be opened. GUI thread only.
     void InsertRecord(QString remark, QString type) override;
+    // The same row naming the account given (its type name and name as the
+    // log writes them): for an action whose own steps log the account out
+    // before its row is written.
+    void InsertRecordAs(QString remark, QString type, QString role, QString name);
     // The gate before the operation log is cleared: with the parameter
     // lock (isPswUsed) on, the system-parameter right is needed.
     bool CheckRoot();

@@ -85,17 +85,21 @@ void MoJuWizard::tellRecordsHeld()
 
 void MoJuWizard::InsertRecord(QString remark, QString type)
 {
+    // The role and name of the account logged in now ("未登录" for both while
+    // nobody is).
+    const AccountManager* accounts = AccountManager::getInstance();
+    InsertRecordAs(remark, type, accounts->curAccountTypeToName(), accounts->curAccountInfo.name);
+}
+
+void MoJuWizard::InsertRecordAs(QString remark, QString type, QString role, QString name)
+{
     Q_ASSERT(QThread::currentThread() == thread());
     if (!recordLog) {
         qWarning("operation log cannot be opened, record lost: %s", qPrintable(remark));
         return;
     }
-    // The role and name of the account logged in now ("未登录" for both while
-    // nobody is).
-    AccountManager* accounts = AccountManager::getInstance();
     const QDateTime now = Clock::currentDateTime();
-    const RecordLog::Row row{now.toString(QStringLiteral("hh.mm.ss")), accounts->curAccountTypeToName(), remark, type,
-                             accounts->curAccountInfo.name};
+    const RecordLog::Row row{now.toString(QStringLiteral("hh.mm.ss")), role, remark, type, name};
     QJsonObject peer;
     peer.insert(QStringLiteral("recordtime"), row.time);
     peer.insert(QStringLiteral("recordpassword"), row.role);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "accounts/accountmanager.h"
 #include "core/main.h"
 #include "core/wizardpara.h"
 #include "monitor/diskmanager.h"
@@ -96,7 +97,12 @@ SystemSteps WizardParaWidget::systemSteps()
 {
     SystemSteps s;
     s.ask = [](int id) { return askYes(gaLanStr[id][gLan]); };
-    s.record = [this](int id) { mWindow->InsertRecord(gaLanStr[id][gLan], QStringLiteral("operate")); };
+    // The record names the account that pressed the button: applying the
+    // settings, a step before some of the records, logs it out.
+    const AccountManager* accounts = AccountManager::getInstance();
+    s.record = [this, role = accounts->curAccountTypeToName(), name = accounts->curAccountInfo.name](int id) {
+        mWindow->InsertRecordAs(gaLanStr[id][gLan], QStringLiteral("operate"), role, name);
+    };
     s.applyAndSave = [this] {
         accept();
         // When accept refused or could not store the edits the operator has

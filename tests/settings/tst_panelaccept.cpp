@@ -77,7 +77,8 @@ private slots:
     void clearingTheLog();
     void exportShowsInTheStatusLine();
     void ioNamesKeepTheEdits();
-    void clockChangeNamesTheAccount();
+    void systemActionsNameTheAccount_data();
+    void systemActionsNameTheAccount();
 
 private:
     // The window with two cameras and the real settings pages, the panel
@@ -602,24 +603,50 @@ void TestPanelAccept::ioNamesKeepTheEdits()
     QCOMPARE(speed->value(), f->para->speed);
     QCOMPARE(mode->currentIndex(), f->para->sysFunSaved);
 }
-
-// Record 401 names the account that set the clock, though applying the
-// settings logs it out. (hwclock fails: the panel tells that and stays,
-// without the restart.)
-void TestPanelAccept::clockChangeNamesTheAccount()
+void TestPanelAccept::systemActionsNameTheAccount_data()
 {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("recordId");
+    QTest::addColumn<int>("boxes");
+    // The time, question 402, the settings' question, "not kept".
+    QTest::newRow("clock") << "clock" << 401 << 4;
+    // Question 291, the settings' question, 293 (restart).
+    QTest::newRow("restart") << "shut down" << 292 << 3;
+    // Question 318, the settings' question.
+    QTest::newRow("language") << "language" << 319 << 2;
+}
+
+// The system buttons apply the settings, which logs the account out, before
+// or between their steps: the operation record names the account that
+// pressed the button all the same.
+void TestPanelAccept::systemActionsNameTheAccount()
+{
+    QFETCH(QString, button);
+    QFETCH(int, recordId);
+    QFETCH(int, boxes);
     WizardParaWidget* panel = openPanel(QStringLiteral("admin"));
     QVERIFY(panel);
+    const int language = gLan;
+    auto back = qScopeGuard([language] { gLan = language; });
+    Clock::setScale(0.01); // the flush's pauses
     CommandRunner::instance().script(QStringLiteral("^hwclock "), 1);
     QStringList seen;
-    // The time, question 402, the settings' question, "not kept".
-    ModalAnswerer::answerEach({true, true, true, true}, &seen);
-    panel->SlotModifyTime();
-    QCOMPARE(seen.size(), 4);
+    QList<bool> yes;
+    for (int b = 0; b < boxes; ++b)
+        yes << true;
+    ModalAnswerer::answerEach(yes, &seen);
+    if (button == "clock")
+        panel->SlotModifyTime();
+    else if (button == "shut down")
+        panel->SlotShutDown();
+    else
+        panel->SlotChangeLan(language == 1 ? 0 : 1);
+    QCOMPARE(seen.size(), boxes);
     QVERIFY(AccountManager::getInstance()->curAccountInfo.name != QStringLiteral("admin")); // logged out by the apply
-    QSqlQuery q(QSqlDatabase::database(QStringLiteral("dbRecord")));
+    TestDb log(f->inst->path(QStringLiteral("RECORD.db")), QStringLiteral("namedAccount"));
+    QSqlQuery q = log.query();
     QVERIFY(q.prepare(QStringLiteral("select accountName from RECORD where remarks = ?")));
-    q.addBindValue(gaLanStr[401][gLan]);
+    q.addBindValue(gaLanStr[recordId][language]);
     QVERIFY(q.exec() && q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("admin"));
 }
