@@ -65,7 +65,7 @@ private slots:
     void columnOrder();
     void dayList();
     void pageShowsTodayAndUpgradesOldDays();
-    void pageNamesTheDayTheLogHoldsAfterMidnight();
+    void pageListsARowUnderItsDayAfterMidnight();
 
 private:
     std::unique_ptr<WindowFixture> f;
@@ -175,10 +175,10 @@ void TestRecordPage::pageShowsTodayAndUpgradesOldDays()
     QVERIFY(QFileInfo("RECORD/2026-03-11.db").isDir());
 }
 
-// Up to a minute after midnight the open log still holds the day that has
-// ended: the page lists it under that day, and under both days once the log
-// has moved it.
-void TestRecordPage::pageNamesTheDayTheLogHoldsAfterMidnight()
+// A row written after midnight, before the log's minute check has come, goes
+// under the day on which it was written: the page lists that day first with
+// the row, and the ended day without it; the check changes nothing after.
+void TestRecordPage::pageListsARowUnderItsDayAfterMidnight()
 {
     Clock::setFrozen(true);
     const QDateTime noon(QDate(2026, 3, 14), QTime(12, 0));
@@ -189,18 +189,21 @@ void TestRecordPage::pageNamesTheDayTheLogHoldsAfterMidnight()
     Clock::advance((12 * 3600 + 5) * 1000); // 00:00:05 of the next day
     f->win->InsertRecord(QStringLiteral("late"), QStringLiteral("run"));
     WizardParaWidget* panel = pages->panel();
+    const QRegularExpression late(QStringLiteral("\\|late$"));
 
-    panel->SlotToRecord();
-    QCOMPARE(listed(panel->recordDays), QStringList{"2026-03-14"});
-    QVERIFY(!shownRows(panel->recordTable).filter(QRegularExpression("\\|late$")).isEmpty());
-
-    f->win->SlotCheckDate();
-    panel->curPage = 0;
-    panel->SlotToRecord();
-    QCOMPARE(listed(panel->recordDays), (QStringList{"2026-03-15", "2026-03-14"}));
-    panel->recordDays->setCurrentRow(1);
-    panel->UpdateRecord(panel->recordDays->item(1));
-    QVERIFY(!shownRows(panel->recordTable).filter(QRegularExpression("\\|late$")).isEmpty());
+    for (bool checked : {false, true}) {
+        if (checked) {
+            f->win->SlotCheckDate();
+            panel->curPage = 0;
+        }
+        panel->SlotToRecord();
+        QCOMPARE(listed(panel->recordDays), (QStringList{"2026-03-15", "2026-03-14"}));
+        QCOMPARE(panel->recordDays->currentRow(), 0);
+        QVERIFY(!shownRows(panel->recordTable).filter(late).isEmpty());
+        panel->recordDays->setCurrentRow(1);
+        panel->UpdateRecord(panel->recordDays->item(1));
+        QVERIFY(shownRows(panel->recordTable).filter(late).isEmpty());
+    }
 }
 
 QTEST_MAIN(TestRecordPage)

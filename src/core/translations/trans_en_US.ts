@@ -276,6 +276,24 @@ the account change was not saved</translation>
 <context>
     <name>MoJuWizard</name>
     <message>
+        <source>启动后模具尚未检测，由操作员放行合模</source>
+        <translation>Mold not yet checked since the start; mold close released by the operator</translation>
+    </message>
+    <message>
+        <source>无法保存%1：%2
+程序重新启动后，报警和产量计数将是上次保存时的状态。</source>
+        <translation>Cannot store %1: %2
+After a restart the alarm and the production count will be as last stored.</translation>
+    </message>
+    <message>
+        <source>计数暂时无法保存到 %1：%2
+计数先存在内存中，断电或重启后将丢失。
+请腾出磁盘空间。</source>
+        <translation>The counts cannot be stored in %1 now: %2
+They wait in memory and are lost at a power loss or restart.
+Free disk space.</translation>
+    </message>
+    <message>
         <source>存图磁盘已经插入</source>
         <translation>Image storage disk inserted</translation>
     </message>
@@ -892,6 +910,23 @@ please enter them again</translation>
     <message>
         <source>确定</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>CameraManager</name>
+    <message>
+        <source>%1 中的相机顺序有误：相机 %2 被列在两个位置，
+此顺序不使用。请检查相机连接，
+并重新设置相机顺序。</source>
+        <translation>The camera order in %1 is wrong: camera %2 is listed at two positions,
+so this order is not used. Check the camera connections
+and set the camera order again.</translation>
+    </message>
+    <message>
+        <source>%1 无法保存：%2
+相机顺序未改变。</source>
+        <translation>%1 cannot be stored: %2
+The camera order is unchanged.</translation>
     </message>
 </context>
 <context>
