@@ -126,7 +126,10 @@ void MoJuWizard::ClearRecord()
 
 void MoJuWizard::FLushAll()
 {
-    ResStatisticsParam::flushInstance(); // the production counts of the last minute first
+    // The production counts of the last minute first; a file another
+    // program holds is waited for a bounded time only, so the restart or
+    // power-off that follows is not held up (the file is left as it is).
+    ResStatisticsParam::flushAtEnd();
 
     if (ParameterManager::instance)
         ParameterManager::instance->releaseDB();

@@ -23,6 +23,8 @@
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
 #include "recordwriterhold.h"
+#include "stats/resstatisticsdatabase.h"
+#include "stats/resstatisticsparam.h"
 #include "testdb.h"
 #include "testinstall.h"
 #include "waits.h"
@@ -170,6 +172,7 @@ private slots:
     void busyLogAtTheStartIsLeftAsItIs();
     void heldRecordsMakeRoomAtTheirCap();
     void heldRecordsAreStoredOrToldAtAPlannedEnd();
+    void plannedEndWaitsBoundedForHeldStatistics();
     void rowsWaitingForAMoveAreStoredAtTheEnd();
     void junkTemplateNeverBecomesTheLog_data();
     void junkTemplateNeverBecomesTheLog();
@@ -524,6 +527,26 @@ void TestOperationLog::heldRecordsAreStoredOrToldAtAPlannedEnd()
     f->win->endRecordLog();
     QCOMPARE(watch.count(QStringLiteral("could not be stored")), 0);
     QCOMPARE(remarksOf(RecordLog::kFile), (QStringList{QStringLiteral("held 1"), QStringLiteral("held 2")}));
+}
+
+// A restart or power-off from the panel stores the statistics first, but
+// waits a bounded time only for a ResStatistics.db another program holds:
+// the end goes on (the operation log stored, the file left as it is), and
+// the store goes through once the file is free while the program still runs.
+void TestOperationLog::plannedEndWaitsBoundedForHeldStatistics()
+{
+    buildWindow();
+    f->win->InsertRecord(QStringLiteral("before the restart"), QStringLiteral("operate"));
+    auto holder = std::make_unique<TestDb>(ResStatisticsDatabase::kLiveFile, QStringLiteral("holder"));
+    holder->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    LogWatch log;
+    f->win->FLushAll();
+    QCOMPARE(log.count(QStringLiteral("^statistics: ResStatistics.db not stored within 2000 ms at the end")), 1);
+    QCOMPARE(remarksOf(RecordLog::kFile),
+             (QStringList{QStringLiteral("程序启动，相机数0"), QStringLiteral("before the restart")}));
+    holder.reset();
+    QVERIFY(ResStatisticsParam::flushInstance());
+    QCOMPARE(log.count(QStringLiteral("not saved|failed")), 0);
 }
 
 // The disk was full at the day change and has room again, but no record
