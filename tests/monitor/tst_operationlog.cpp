@@ -179,6 +179,7 @@ private slots:
     void missingLogNotRestoredRestartsNothing_data();
     void missingLogNotRestoredRestartsNothing();
     void fullDiskAtTheMoveLosesNoRecord();
+    void heldRecordsBoxTellsADamagedLog();
     void fullDiskAtAStartOnANewDayKeepsEachDayApart();
     void unwrittenDateFileNeverMisfilesADay();
     void killedMoveKeepsEveryRowOnce_data();
@@ -689,7 +690,9 @@ void TestOperationLog::fullDiskAtTheMoveLosesNoRecord()
         f->win->InsertRecord(QStringLiteral("while full"), QStringLiteral("run"));
         // The operator is told that records wait.
         QVERIFY(gpWarnBox->isVisible());
-        QVERIFY2(gpWarnBox->text().startsWith(QStringLiteral("操作记录暂时无法保存")), qPrintable(gpWarnBox->text()));
+        QVERIFY2(gpWarnBox->text().startsWith(QStringLiteral("操作记录暂时无法保存")) &&
+                     gpWarnBox->text().contains(QStringLiteral("请腾出磁盘空间")),
+                 qPrintable(gpWarnBox->text()));
     }
     Clock::advance(25 * 1000); // 00:01:15, room again
     f->win->InsertRecord(QStringLiteral("API: 清除计数"), QStringLiteral("API"));
@@ -704,6 +707,24 @@ void TestOperationLog::fullDiskAtTheMoveLosesNoRecord()
                                                       kNextDay + QStringLiteral(" 00:01:40|after the check")}));
     QCOMPARE(fileText(RecordLog::kDateFile), kNextDay);
     QCOMPARE(log.count(QStringLiteral("record lost")), 0);
+}
+
+// RECORD.db and its template both no log at the start: the restore is
+// refused and told, and the records of the start wait in memory. Free disk
+// space would not help: the box about them names the damaged files.
+void TestOperationLog::heldRecordsBoxTellsADamagedLog()
+{
+    QVERIFY(writeText(RecordLog::kFile, QByteArray(8192, 'z')));
+    QVERIFY(writeText(RecordLog::kTemplate, QByteArray(8192, 'z')));
+    UserWarnings warned;
+    ModalAnswerer::answerNext(true);
+    buildWindow();
+    QCOMPARE(warned.texts.size(), 1); // the restore's own warning
+    QVERIFY(f->win->recordLog->heldRows() > 0);
+    const QString text = gpWarnBox->text();
+    QVERIFY2(text.startsWith(QStringLiteral("操作记录暂时无法保存")) && text.contains(QStringLiteral("已损坏")) &&
+                 !text.contains(QStringLiteral("磁盘空间")),
+             qPrintable(text));
 }
 
 // A start on a new day with the disk full: the ended day cannot move, and
