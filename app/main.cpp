@@ -146,7 +146,7 @@ const QStringList kSwappedFiles = {
 void endOnSignal(int signalNumber)
 {
     qInfo("monitor ends on signal %d (%s)", signalNumber, strsignal(signalNumber));
-    ResStatisticsParam::flushInstance(ResStatisticsParam::kSignalEndWaitMs);
+    ResStatisticsParam::flushAtEnd();
     if (gMainLoopRunning)
         QCoreApplication::exit(0);
     else

@@ -199,8 +199,10 @@ public:
     // The gate before the operation log is cleared: with the parameter
     // lock (isPswUsed) on, the system-parameter right is needed.
     bool CheckRoot();
-    // Before a planned reboot, power-off or exit: releases the parameter
-    // database, closes the operation-log connection and waits 500 ms.
+    // Before a planned reboot, power-off or exit: stores the statistics
+    // (waiting a bounded time for a file another program holds), releases
+    // the parameter database, closes the operation-log connection and
+    // waits 500 ms.
     void FLushAll() override;
     // At the end of the program (a signal, the event loop left): the records
     // held in memory are stored when they can be, the number lost is logged,

@@ -77,9 +77,16 @@ void MoJuWizard::tellRecordsHeld()
 {
     if (!recordLog || !recordLog->takeHoldBegun() || !gpWarnBox)
         return;
-    gpWarnBox->setText(
-        tr("操作记录暂时无法保存，先存在内存中。\n请腾出磁盘空间：重启或超过%1条后，\n未保存的记录将丢失。")
-            .arg(RecordLog::kMaxHeldRows));
+    // The advice fits the cause: free space helps a full disk, not a
+    // damaged log file or template.
+    QString text;
+    if (recordLog->holdCause() == RecordLog::HoldCause::Unusable)
+        text = tr("操作记录暂时无法保存，先存在内存中。\n"
+                  "记录文件或其模板已损坏或缺失，请联系维修人员：\n"
+                  "重启或超过%1条后，未保存的记录将丢失。");
+    else
+        text = tr("操作记录暂时无法保存，先存在内存中。\n请腾出磁盘空间：重启或超过%1条后，\n未保存的记录将丢失。");
+    gpWarnBox->setText(text.arg(RecordLog::kMaxHeldRows));
     gpWarnBox->show();
 }
 
@@ -130,7 +137,10 @@ void MoJuWizard::ClearRecord()
 
 void MoJuWizard::FLushAll()
 {
-    ResStatisticsParam::flushInstance(); // the production counts of the last minute first
+    // The production counts of the last minute first; a file another
+    // program holds is waited for a bounded time only, so the restart or
+    // power-off that follows is not held up (the file is left as it is).
+    ResStatisticsParam::flushAtEnd();
 
     if (ParameterManager::instance)
         ParameterManager::instance->releaseDB();

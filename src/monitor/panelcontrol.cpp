@@ -67,8 +67,9 @@ void StopWTD()
 void Exit(int status)
 {
     // The production counts of the last minute are stored before the
-    // process ends without returning to the event loop.
-    ResStatisticsParam::flushInstance();
+    // process ends without returning to the event loop (a file another
+    // program holds is waited for a bounded time only).
+    ResStatisticsParam::flushAtEnd();
     StopWTD();
     std::fflush(nullptr);
     std::_Exit(status);

@@ -227,6 +227,7 @@ bool RecordLog::storeHeld()
         if (!mToldHeld) {
             mToldHeld = true;
             mHoldBegun = true;
+            mHoldCause = causeNow();
             qWarning("operation log: records wait in memory until they can be stored (%s): %s", qPrintable(why),
                      qPrintable(mHeld.constLast().row.remarks));
         }
@@ -239,6 +240,20 @@ bool RecordLog::storeHeld()
         mLost = 0;
     }
     return true;
+}
+
+RecordLog::HoldCause RecordLog::causeNow() const
+{
+    QString why;
+    const bool there = QFileInfo::exists(kFile);
+    // RECORD.db that is no log (not one another program only holds), or
+    // a template that is no log when RECORD.db or the new day's file is to
+    // be made from it: no free space would help.
+    if (there && !isOpen() && !DbRecovery::busy(kFile) && !DbRecovery::isUsable(kFile, {kTable}, &why))
+        return HoldCause::Unusable;
+    if ((!there || mMoveDue) && !DbRecovery::isUsable(kTemplate, {kTable}, &why))
+        return HoldCause::Unusable;
+    return HoldCause::NoRoom;
 }
 
 // One transaction: every row or none.

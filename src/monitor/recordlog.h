@@ -75,6 +75,14 @@ public:
     // True once at the start of each stretch in which rows wait in memory,
     // for the caller to tell the user.
     bool takeHoldBegun();
+    // Why the rows of the stretch wait, as found when it began: for the
+    // advice the user is given.
+    enum class HoldCause
+    {
+        NoRoom,  // the disk took no write (full, read-only)
+        Unusable // RECORD.db is no log, or the template it is made from is missing or no log
+    };
+    HoldCause holdCause() const { return mHoldCause; }
     // Deletes every row of the current day, held ones too. False when the
     // file could not be emptied.
     bool clear();
@@ -137,6 +145,8 @@ private:
     // Copies the template to `target` once it is a usable log file.
     static bool copyTemplate(const QString& target, QString* why);
     bool storeHeld();
+    // Why rows cannot be stored, from the files as they are now.
+    HoldCause causeNow() const;
     bool storeRows(QSqlDatabase& db, const QList<Row>& rows, QString* why);
     bool storeInDayFile(const QString& day, const QList<Row>& rows, QString* why);
     bool mergeInto(const QString& dayFile, QString* why);
@@ -156,5 +166,6 @@ private:
     bool mToldFile = false;
     bool mToldMove = false;
     bool mHoldBegun = false; // a stretch of held rows began and is not told yet
-    int mLost = 0;           // rows lost beyond kMaxHeldRows since the last told
+    HoldCause mHoldCause = HoldCause::NoRoom;
+    int mLost = 0; // rows lost beyond kMaxHeldRows since the last told
 };

@@ -196,6 +196,11 @@ bool ResStatisticsParam::flushInstance(int maxWaitMs)
     return instance ? instance->flush(maxWaitMs) : true;
 }
 
+bool ResStatisticsParam::flushAtEnd()
+{
+    return flushInstance(kEndWaitMs);
+}
+
 QString ResStatisticsParam::getCurDBDate() const
 {
     return QDateTime::fromSecsSinceEpoch(mDayStart).toString(QStringLiteral("yyyy-MM-dd"));

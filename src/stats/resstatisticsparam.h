@@ -65,9 +65,13 @@ public:
     bool flush(int maxWaitMs = -1);
     // flush() of the process's model, when there is one.
     static bool flushInstance(int maxWaitMs = -1);
-    // How long the end on a signal waits for the store, so that the
-    // program is gone well within 5 s of the request.
-    static constexpr int kSignalEndWaitMs = 2000;
+    // How long an end waits for the store (on a signal, the exit, a restart
+    // or power-off from the panel), so that a file another program holds
+    // never holds the end up: the program is gone well within 5 s of the
+    // request.
+    static constexpr int kEndWaitMs = 2000;
+    // flushInstance() before the program ends: waits kEndWaitMs at most.
+    static bool flushAtEnd();
 
     QString getCurDBDate() const;
     QString getCurGroupName() const;

@@ -23,6 +23,8 @@
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
 #include "recordwriterhold.h"
+#include "stats/resstatisticsdatabase.h"
+#include "stats/resstatisticsparam.h"
 #include "testdb.h"
 #include "testinstall.h"
 #include "waits.h"
@@ -170,12 +172,14 @@ private slots:
     void busyLogAtTheStartIsLeftAsItIs();
     void heldRecordsMakeRoomAtTheirCap();
     void heldRecordsAreStoredOrToldAtAPlannedEnd();
+    void plannedEndWaitsBoundedForHeldStatistics();
     void rowsWaitingForAMoveAreStoredAtTheEnd();
     void junkTemplateNeverBecomesTheLog_data();
     void junkTemplateNeverBecomesTheLog();
     void missingLogNotRestoredRestartsNothing_data();
     void missingLogNotRestoredRestartsNothing();
     void fullDiskAtTheMoveLosesNoRecord();
+    void heldRecordsBoxTellsADamagedLog();
     void fullDiskAtAStartOnANewDayKeepsEachDayApart();
     void unwrittenDateFileNeverMisfilesADay();
     void killedMoveKeepsEveryRowOnce_data();
@@ -526,6 +530,26 @@ void TestOperationLog::heldRecordsAreStoredOrToldAtAPlannedEnd()
     QCOMPARE(remarksOf(RecordLog::kFile), (QStringList{QStringLiteral("held 1"), QStringLiteral("held 2")}));
 }
 
+// A restart or power-off from the panel stores the statistics first, but
+// waits a bounded time only for a ResStatistics.db another program holds:
+// the end goes on (the operation log stored, the file left as it is), and
+// the store goes through once the file is free while the program still runs.
+void TestOperationLog::plannedEndWaitsBoundedForHeldStatistics()
+{
+    buildWindow();
+    f->win->InsertRecord(QStringLiteral("before the restart"), QStringLiteral("operate"));
+    auto holder = std::make_unique<TestDb>(ResStatisticsDatabase::kLiveFile, QStringLiteral("holder"));
+    holder->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    LogWatch log;
+    f->win->FLushAll();
+    QCOMPARE(log.count(QStringLiteral("^statistics: ResStatistics.db not stored within 2000 ms at the end")), 1);
+    QCOMPARE(remarksOf(RecordLog::kFile),
+             (QStringList{QStringLiteral("程序启动，相机数0"), QStringLiteral("before the restart")}));
+    holder.reset();
+    QVERIFY(ResStatisticsParam::flushInstance());
+    QCOMPARE(log.count(QStringLiteral("not saved|failed")), 0);
+}
+
 // The disk was full at the day change and has room again, but no record
 // or check came since: the end makes the move and stores the new day's rows.
 void TestOperationLog::rowsWaitingForAMoveAreStoredAtTheEnd()
@@ -666,7 +690,9 @@ void TestOperationLog::fullDiskAtTheMoveLosesNoRecord()
         f->win->InsertRecord(QStringLiteral("while full"), QStringLiteral("run"));
         // The operator is told that records wait.
         QVERIFY(gpWarnBox->isVisible());
-        QVERIFY2(gpWarnBox->text().startsWith(QStringLiteral("操作记录暂时无法保存")), qPrintable(gpWarnBox->text()));
+        QVERIFY2(gpWarnBox->text().startsWith(QStringLiteral("操作记录暂时无法保存")) &&
+                     gpWarnBox->text().contains(QStringLiteral("请腾出磁盘空间")),
+                 qPrintable(gpWarnBox->text()));
     }
     Clock::advance(25 * 1000); // 00:01:15, room again
     f->win->InsertRecord(QStringLiteral("API: 清除计数"), QStringLiteral("API"));
@@ -681,6 +707,24 @@ void TestOperationLog::fullDiskAtTheMoveLosesNoRecord()
                                                       kNextDay + QStringLiteral(" 00:01:40|after the check")}));
     QCOMPARE(fileText(RecordLog::kDateFile), kNextDay);
     QCOMPARE(log.count(QStringLiteral("record lost")), 0);
+}
+
+// RECORD.db and its template both no log at the start: the restore is
+// refused and told, and the records of the start wait in memory. Free disk
+// space would not help: the box about them names the damaged files.
+void TestOperationLog::heldRecordsBoxTellsADamagedLog()
+{
+    QVERIFY(writeText(RecordLog::kFile, QByteArray(8192, 'z')));
+    QVERIFY(writeText(RecordLog::kTemplate, QByteArray(8192, 'z')));
+    UserWarnings warned;
+    ModalAnswerer::answerNext(true);
+    buildWindow();
+    QCOMPARE(warned.texts.size(), 1); // the restore's own warning
+    QVERIFY(f->win->recordLog->heldRows() > 0);
+    const QString text = gpWarnBox->text();
+    QVERIFY2(text.startsWith(QStringLiteral("操作记录暂时无法保存")) && text.contains(QStringLiteral("已损坏")) &&
+                 !text.contains(QStringLiteral("磁盘空间")),
+             qPrintable(text));
 }
 
 // A start on a new day with the disk full: the ended day cannot move, and

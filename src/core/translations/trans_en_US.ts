@@ -359,6 +359,14 @@ Connect the original camera again, or restart and teach the camera again.</trans
 Free disk space: at a restart, or beyond %1 records,
 the records not stored are lost.</translation>
     </message>
+    <message>
+        <source>操作记录暂时无法保存，先存在内存中。
+记录文件或其模板已损坏或缺失，请联系维修人员：
+重启或超过%1条后，未保存的记录将丢失。</source>
+        <translation>The operation log cannot be stored now; its records wait in memory.
+The log file or its template is damaged or missing; call service:
+at a restart, or beyond %1 records, the records not stored are lost.</translation>
+    </message>
 </context>
 <context>
     <name>StatisticsWidget</name>
