@@ -233,6 +233,10 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     // Last, so that what they name on the panel stays in view.
     StartDetect();
     raiseStandingAlarm(kept);
+    // The construction hides the shared box it may have shown for records
+    // held at the start: they are told again now that it stays.
+    if (recordLog && recordLog->heldRows() > 0)
+        showRecordsHeld();
     tellNotWholeFiles();
     tellMissingCameras();
 }

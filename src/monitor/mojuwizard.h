@@ -482,6 +482,9 @@ private:
     // file can take them): a restart, or more of them than the log holds,
     // loses them.
     void tellRecordsHeld();
+    // The shared warning box on the records waiting in memory, with advice
+    // that fits the cause.
+    void showRecordsHeld();
     void makeFolders();
     void startSavingImages();
     // Tells the operator which cameras found a template or ignore-mask file

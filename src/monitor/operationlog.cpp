@@ -75,7 +75,14 @@ void MoJuWizard::SlotCheckDate()
 
 void MoJuWizard::tellRecordsHeld()
 {
-    if (!recordLog || !recordLog->takeHoldBegun() || !gpWarnBox)
+    if (!recordLog || !recordLog->takeHoldBegun())
+        return;
+    showRecordsHeld();
+}
+
+void MoJuWizard::showRecordsHeld()
+{
+    if (!recordLog || !gpWarnBox)
         return;
     // The advice fits the cause: free space helps a full disk, not a
     // damaged log file or template.

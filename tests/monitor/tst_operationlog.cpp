@@ -721,6 +721,8 @@ void TestOperationLog::heldRecordsBoxTellsADamagedLog()
     buildWindow();
     QCOMPARE(warned.texts.size(), 1); // the restore's own warning
     QVERIFY(f->win->recordLog->heldRows() > 0);
+    // Still shown once the window is built (its construction hides the box).
+    QVERIFY(gpWarnBox->isVisible());
     const QString text = gpWarnBox->text();
     QVERIFY2(text.startsWith(QStringLiteral("操作记录暂时无法保存")) && text.contains(QStringLiteral("已损坏")) &&
                  !text.contains(QStringLiteral("磁盘空间")),
