@@ -792,13 +792,14 @@ void MoJuWizard::RunAlgorithm(int camera, int detect)
     if (!ok && !p.isNG1OK2) {
         const int left0 = reCheckLeft[0];
         if (p.sysFun == 3) {
+            // Every NG of this mode raises the alarm, detection 0's pulsed
+            // NG too: the alarm output goes with it.
             if (det == 0 && p.isNG0Pulse) {
                 for (int r = 0; r < 100; ++r)
                     if (!cw.roiOK[0][r] && cw.liveModel)
                         extraOutput[qBound(0, cw.liveModel->roiOut[r], 3)] = true;
-            } else {
-                setOut(2, 1);
             }
+            setOut(2, 1);
         } else if (det == 0 && p.isNG0Pulse) {
             for (int r = 0; r < 100; ++r)
                 if (!cw.roiOK[0][r] && cw.liveModel)
@@ -1082,7 +1083,9 @@ void MoJuWizard::raiseAlarm(int det, const bool* cameraOk)
 void MoJuWizard::releaseAlarm(int det)
 {
     const WizardPara& p = para();
-    if (det == 0 && p.isNG0Pulse)
+    // Detection 0's pulsed NG raises no alarm but in multi-detection, where
+    // its alarm is released as every other.
+    if (det == 0 && p.isNG0Pulse && p.sysFun != 3)
         return;
     peer()->alarmPhase = 2;
     drawROIWidget->Restart();
@@ -1318,10 +1321,14 @@ void MoJuWizard::OutTimerOutNG()
     flush();
 }
 
+// The end of the product check's ejector time. The alarm output it clears
+// is the product NG's own; an NG alarm shown meanwhile (the mold check's)
+// keeps it until the alarm is released.
 void MoJuWizard::OutTimerEjectorRelease()
 {
     setOut(1, 0);
-    setOut(2, 0);
+    if (alarmState != 2)
+        setOut(2, 0);
     flush();
 }
 
