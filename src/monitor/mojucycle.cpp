@@ -881,6 +881,10 @@ void MoJuWizard::CheckNG(bool isClearNG)
         setOut(2, ng ? 1 : 0);
         if (p.pulse1 > 0)
             clampPulseTimer->start(Clock::interval(p.pulse1 * 100));
+        // Multi-detection: an OK goes on with the sequence as without the
+        // pulses (a manual snapshot's result replays nothing).
+        if (mode == 3 && !ng && heldCycle.detect < 0)
+            replaySequence(det, true);
     } else if (mode == 3) {
         // The output and cut mode of the detection judged, whatever step the
         // sequence is on.

@@ -196,6 +196,12 @@ void TestCycleModes::outputWordsOverTime_data()
     QTest::newRow("isNG0Pulse, multi-detection") << "sysFun=3 detectNum=2 isNG0Pulse=1 pulse0=2"
                                                  << "ng0 i1 a2 p o5 ok0 i0 i2 a0 w0"
                                                  << "3 7 17 5 1 0";
+    // Multi-detection with OK and NG pulses: an OK of detection 0 pulses
+    // output 1 and replays the shared input, so the next tick runs
+    // detection 1 (which cuts its output 0 again) as without the option.
+    QTest::newRow("isNG1OK2, multi-detection") << "sysFun=3 detectNum=2 isNG1OK2=1 pulse1=2"
+                                               << "i1 t d1 p o0"
+                                               << "3 2 3 2 0";
     // The production quota of 2, in every mode and option that counts the
     // OKs of the mold check: the second OK keeps the clamp cut and sets the
     // alarm in one publication (the permit never reaches the machine), and
