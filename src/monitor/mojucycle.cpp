@@ -1294,8 +1294,11 @@ void MoJuWizard::OutTimerNotAllowClose()
         setOut(1, 0);
         setOut(2, 0);
     } else if (p.isNG1Pulse) {
+        // The alarm output of the mold NG's pulse; an NG alarm shown
+        // meanwhile (a product NG's) keeps it.
         setOut(0, 0);
-        setOut(2, 0);
+        if (alarmState != 2)
+            setOut(2, 0);
     } else if (runState == 1) {
         setOut(0, 1);
     }

@@ -189,6 +189,11 @@ void TestCycleModes::outputWordsOverTime_data()
     QTest::newRow("isOK0NotStop, mold NG after a product NG") << "sysFun=0 isUse0=1 isOK0NotStop=1 pulse0=2"
                                                               << "ng0 ng1 i1 a2 p o5"
                                                               << "1 5";
+    // The clamp pulse of a mold NG still runs when the next cycle's product
+    // NG raises the alarm: its end keeps the alarm output on.
+    QTest::newRow("isNG1Pulse, product NG alarm in the clamp pulse") << "sysFun=0 isUse0=1 isNG1Pulse=1 pulse1=20"
+                                                                     << "ng1 i1 ok1 ng0 i0 i1 a2 p o6"
+                                                                     << "2 0 5 7 6";
     // Multi-detection: the NG of detection 0 pulses its output and the extra
     // output of the region, and raises the alarm (alarm output set) as every
     // NG of this mode; an OK re-check (input 1) releases it and the sequence
