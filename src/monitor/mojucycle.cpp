@@ -859,13 +859,14 @@ void MoJuWizard::RunAlgorithm(int camera, int detect)
     if (!ok && !p.isNG1OK2) {
         const int left0 = reCheckLeft[0];
         if (p.sysFun == 3) {
+            // Every NG of this mode raises the alarm, detection 0's pulsed
+            // NG too: the alarm output goes with it.
             if (det == 0 && p.isNG0Pulse) {
                 for (int r = 0; r < 100; ++r)
                     if (!cw.roiOK[0][r] && cw.liveModel)
                         extraOutput[qBound(0, cw.liveModel->roiOut[r], 3)] = true;
-            } else {
-                setOut(2, 1);
             }
+            setOut(2, 1);
         } else if (det == 0 && p.isNG0Pulse) {
             for (int r = 0; r < 100; ++r)
                 if (!cw.roiOK[0][r] && cw.liveModel)
@@ -965,6 +966,10 @@ void MoJuWizard::CheckNG(bool isClearNG)
         setOut(2, ng ? 1 : 0);
         if (p.pulse1 > 0)
             clampPulseTimer->start(Clock::interval(p.pulse1 * 100));
+        // Multi-detection: an OK goes on with the sequence as without the
+        // pulses (a manual snapshot's result replays nothing).
+        if (mode == 3 && !ng && heldCycle.detect < 0)
+            replaySequence(det, true);
     } else if (mode == 3) {
         // The output and cut mode of the detection judged, whatever step the
         // sequence is on.
@@ -1173,7 +1178,9 @@ void MoJuWizard::raiseAlarm(int det, const bool* cameraOk)
 void MoJuWizard::releaseAlarm(int det)
 {
     const WizardPara& p = para();
-    if (det == 0 && p.isNG0Pulse)
+    // Detection 0's pulsed NG raises no alarm but in multi-detection, where
+    // its alarm is released as every other.
+    if (det == 0 && p.isNG0Pulse && p.sysFun != 3)
         return;
     peer()->alarmPhase = 2;
     drawROIWidget->Restart();
@@ -1381,8 +1388,11 @@ void MoJuWizard::OutTimerNotAllowClose()
         setOut(1, 0);
         setOut(2, 0);
     } else if (p.isNG1Pulse) {
+        // The alarm output of the mold NG's pulse; an NG alarm shown
+        // meanwhile (a product NG's) keeps it.
         setOut(0, 0);
-        setOut(2, 0);
+        if (alarmState != 2)
+            setOut(2, 0);
     } else if (runState == 1) {
         setOut(0, 1);
     }
@@ -1412,10 +1422,14 @@ void MoJuWizard::OutTimerOutNG()
     flush();
 }
 
+// The end of the product check's ejector time. The alarm output it clears
+// is the product NG's own; an NG alarm shown meanwhile (the mold check's)
+// keeps it until the alarm is released.
 void MoJuWizard::OutTimerEjectorRelease()
 {
     setOut(1, 0);
-    setOut(2, 0);
+    if (alarmState != 2)
+        setOut(2, 0);
     flush();
 }
 

@@ -237,11 +237,11 @@ void TestCameraLoss::outputsOnTheReturn_data()
                                 << "i1 o1 L1 e p R1 a2 o5"
                                 << "1 3 7 5";
     QTest::newRow("isNG0Pulse, multi-detection") << "sysFun=3 detectNum=2 trigInDelay[0]=30 isNG0Pulse=1 pulse0=2"
-                                                 << "i1 L1 e p R1 a2 o1"
-                                                 << "3 1";
+                                                 << "i1 L1 e p R1 a2 o5"
+                                                 << "3 7 5";
     QTest::newRow("isOK0NotStop") << "sysFun=0 isUse0=1 trigInDelay[0]=30 isOK0NotStop=1 pulse0=2"
-                                  << "i1 o1 L1 e p R1 a2 o1"
-                                  << "1 5 1";
+                                  << "i1 o1 L1 e p R1 a2 o5"
+                                  << "1 5";
     QTest::newRow("safety door") << "sysFun=0 isUse0=0 isAllSafeDoor=1"
                                  << "l1 i2 a2 L1 R1 a2 o5"
                                  << "5";

@@ -180,6 +180,33 @@ void TestCycleModes::outputWordsOverTime_data()
     QTest::newRow("isOK0NotStop") << "sysFun=0 isUse0=1 isOK0NotStop=1 pulse0=2"
                                   << "i1 o2 w0 a0 i0 ng0 i1 o4 a1 w0"
                                   << "1 3 2 0 1 5 4 0";
+    // A mold NG alarm while the ejector's time of the product check runs:
+    // its end releases the ejector and leaves the alarm output on with the
+    // alarm shown.
+    QTest::newRow("isOK0NotStop, mold NG after a product OK") << "sysFun=0 isUse0=1 isOK0NotStop=1 pulse0=2"
+                                                              << "ng1 i1 a2 p o5"
+                                                              << "1 3 7 5";
+    QTest::newRow("isOK0NotStop, mold NG after a product NG") << "sysFun=0 isUse0=1 isOK0NotStop=1 pulse0=2"
+                                                              << "ng0 ng1 i1 a2 p o5"
+                                                              << "1 5";
+    // The clamp pulse of a mold NG still runs when the next cycle's product
+    // NG raises the alarm: its end keeps the alarm output on.
+    QTest::newRow("isNG1Pulse, product NG alarm in the clamp pulse") << "sysFun=0 isUse0=1 isNG1Pulse=1 pulse1=20"
+                                                                     << "ng1 i1 ok1 ng0 i0 i1 a2 p o6"
+                                                                     << "2 0 5 7 6";
+    // Multi-detection: the NG of detection 0 pulses its output and the extra
+    // output of the region, and raises the alarm (alarm output set) as every
+    // NG of this mode; an OK re-check (input 1) releases it and the sequence
+    // goes on with detection 1.
+    QTest::newRow("isNG0Pulse, multi-detection") << "sysFun=3 detectNum=2 isNG0Pulse=1 pulse0=2"
+                                                 << "ng0 i1 a2 p o5 ok0 i0 i2 a0 w0"
+                                                 << "3 7 17 5 1 0";
+    // Multi-detection with OK and NG pulses: an OK of detection 0 pulses
+    // output 1 and replays the shared input, so the next tick runs
+    // detection 1 (which cuts its output 0 again) as without the option.
+    QTest::newRow("isNG1OK2, multi-detection") << "sysFun=3 detectNum=2 isNG1OK2=1 pulse1=2"
+                                               << "i1 t d1 p o0"
+                                               << "3 2 3 2 0";
     // The production quota of 2, in every mode and option that counts the
     // OKs of the mold check: the second OK keeps the clamp cut and sets the
     // alarm in one publication (the permit never reaches the machine), and
