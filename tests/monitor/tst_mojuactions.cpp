@@ -316,6 +316,7 @@ void TestMoJuActions::lostCamera()
     QFETCH(bool, ownBox);
     f->para->isCameraDisconnect = ownBox;
     MoJuWizard* w = f->build(1);
+    f->passStartCheck(); // the clamp not held by the start
     if (stopped)
         w->StopDetect();
     gpControlIO->IOSetOut(0, 0);

@@ -264,8 +264,12 @@ void TestRestart::standingStateNotWrittenIsTold()
     }
     QCOMPARE(w->productOKCount, 2);
     QCOMPARE(readStandingState(path).productOKCount, 1);
+    // Told in the shared box (which the counter file's own failure, on the
+    // same full disk, may have taken over since) and in the operation log.
     QVERIFY(gpWarnBox->isVisible());
-    QVERIFY2(gpWarnBox->text().contains(QStringLiteral("alarmstate.ini")), qPrintable(gpWarnBox->text()));
+    const QStringList told = WindowFixture::records().filter(QStringLiteral("alarmstate.ini"));
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().endsWith(QStringLiteral("|info")), qPrintable(told.first()));
     // Room again: the next change is stored.
     f->tick(1);
     f->tick(0);
