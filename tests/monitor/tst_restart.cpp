@@ -267,14 +267,17 @@ void TestRestart::standingStateNotWrittenIsTold()
     // Told in the shared box (which the counter file's own failure, on the
     // same full disk, may have taken over since) and in the operation log.
     QVERIFY(gpWarnBox->isVisible());
-    const QStringList told = WindowFixture::records().filter(QStringLiteral("alarmstate.ini"));
-    QCOMPARE(told.size(), 1);
-    QVERIFY2(told.first().endsWith(QStringLiteral("|info")), qPrintable(told.first()));
-    // Room again: the next change is stored.
+    // Room again: the next change is stored, and at the log's next check so
+    // is its row that told the failure (held in memory while the disk was
+    // full).
     f->tick(1);
     f->tick(0);
     QCOMPARE(readStandingState(path).productOKCount, 3);
     QCOMPARE(readStandingState(path).productAlarm, 1);
+    w->SlotCheckDate(); // the log's own check stores what it held
+    const QStringList told = WindowFixture::records().filter(QStringLiteral("alarmstate.ini"));
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().endsWith(QStringLiteral("|info")), qPrintable(told.first()));
 }
 
 // No check since the start: the operator stops detection on the panel (the
