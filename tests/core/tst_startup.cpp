@@ -35,8 +35,12 @@ private:
     static QJsonObject readConfig();
     // One real folder camera, so the start asks nothing about the camera count.
     static bool addFolderCamera(const TestInstall& inst);
-    // Starts the installed program in `inst` (offscreen, commands recorded).
-    static void startProgram(QProcess& proc, const TestInstall& inst, bool panelPlatform);
+    // Starts the installed program in `inst` (offscreen, commands recorded);
+    // false when it did not start.
+    static bool startProgram(QProcess& proc, const TestInstall& inst, bool panelPlatform);
+    // Sends `signal` and waits for the end; a program that does not end is
+    // killed, so that no test leaves it running, and false is returned.
+    static bool endWith(QProcess& proc, int signal);
     // The program's log files in `inst` (information and errors).
     static QString logFiles(const TestInstall& inst);
 };
@@ -53,7 +57,7 @@ QString TestStartup::logFiles(const TestInstall& inst)
     return text;
 }
 
-void TestStartup::startProgram(QProcess& proc, const TestInstall& inst, bool panelPlatform)
+bool TestStartup::startProgram(QProcess& proc, const TestInstall& inst, bool panelPlatform)
 {
     proc.setWorkingDirectory(inst.dir());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -68,6 +72,17 @@ void TestStartup::startProgram(QProcess& proc, const TestInstall& inst, bool pan
         env.remove(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"));
     proc.setProcessEnvironment(env);
     proc.start(inst.path(QStringLiteral("MoldMonitor")), QStringList());
+    return proc.waitForStarted(10000);
+}
+
+bool TestStartup::endWith(QProcess& proc, int signal)
+{
+    ::kill(pid_t(proc.processId()), signal);
+    if (proc.waitForFinished(10000))
+        return true;
+    proc.kill();
+    proc.waitForFinished();
+    return false;
 }
 
 bool TestStartup::addFolderCamera(const TestInstall& inst)
@@ -202,8 +217,7 @@ void TestStartup::programStartsInOrder()
 
     QProcess proc;
     proc.setProcessChannelMode(QProcess::MergedChannels);
-    startProgram(proc, inst, panelPlatform);
-    QVERIFY(proc.waitForStarted(10000));
+    QVERIFY(startProgram(proc, inst, panelPlatform));
 
     // The log of this run: everything before the logging manager starts goes
     // to the standard streams, the rest to the information log.
@@ -215,11 +229,7 @@ void TestStartup::programStartsInOrder()
                              60000);
     // A request to end leaves the event loop and the logs flushed, with no
     // crash report.
-    ::kill(pid_t(proc.processId()), endSignal);
-    const bool ended = proc.waitForFinished(10000);
-    if (!ended)
-        proc.kill();
-    QVERIFY(ended);
+    QVERIFY(endWith(proc, endSignal));
     QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
     QCOMPARE(proc.exitCode(), 0);
     output += QString::fromUtf8(proc.readAllStandardOutput());
@@ -278,8 +288,7 @@ void TestStartup::damagedDatabaseSaysWhyOnStandardError()
     QVERIFY2(inst.isValid(), qPrintable(inst.error()));
     QVERIFY(TestInstall::writeFile(inst.path(QStringLiteral("PARAM.db")), QByteArray(4096, 'z')));
     QProcess proc;
-    startProgram(proc, inst, true);
-    QVERIFY(proc.waitForStarted(10000));
+    QVERIFY(startProgram(proc, inst, true));
     // The warning waits for a touch before the log is open: a person at the
     // terminal reads why.
     QString err;
@@ -288,11 +297,7 @@ void TestStartup::damagedDatabaseSaysWhyOnStandardError()
                              kWaitMs);
     QVERIFY2(err.contains(QLatin1String("restored from its spare copy")), qPrintable(err));
     // Ending the program while it waits is clean too, and restores nothing.
-    proc.terminate();
-    const bool ended = proc.waitForFinished(10000);
-    if (!ended)
-        proc.kill();
-    QVERIFY(ended);
+    QVERIFY(endWith(proc, SIGTERM));
     QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
     QCOMPARE(proc.exitCode(), 0);
     QFile f(inst.path(QStringLiteral("PARAM.db")));
@@ -311,16 +316,11 @@ void TestStartup::signalEndWithTheStatisticsHeld()
     QVERIFY(addFolderCamera(inst));
     QProcess proc;
     proc.setProcessChannelMode(QProcess::MergedChannels);
-    startProgram(proc, inst, true);
-    QVERIFY(proc.waitForStarted(10000));
+    QVERIFY(startProgram(proc, inst, true));
     QTRY_VERIFY_WITH_TIMEOUT(logFiles(inst).contains(QLatin1String("command recorded: notify-send")), 60000);
     auto holder = std::make_unique<TestDb>(inst.path(QStringLiteral("ResStatistics.db")), QStringLiteral("holder"));
     holder->exec(QStringLiteral("BEGIN IMMEDIATE"));
-    ::kill(pid_t(proc.processId()), SIGTERM);
-    const bool ended = proc.waitForFinished(10000);
-    if (!ended)
-        proc.kill();
-    QVERIFY(ended);
+    QVERIFY(endWith(proc, SIGTERM));
     QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
     QCOMPARE(proc.exitCode(), 0);
     const QString log = QString::fromUtf8(proc.readAllStandardOutput()) + logFiles(inst);
@@ -345,19 +345,14 @@ void TestStartup::heldRecordsAreToldAtTheEnd()
     QVERIFY(QDir().mkpath(inst.path(QStringLiteral("time.txt"))));
     QProcess proc;
     proc.setProcessChannelMode(QProcess::MergedChannels);
-    startProgram(proc, inst, true);
-    QVERIFY(proc.waitForStarted(10000));
+    QVERIFY(startProgram(proc, inst, true));
     auto logText = [&]() { return logFiles(inst); };
     QString log;
     QString output;
     QTRY_VERIFY2_WITH_TIMEOUT((output += QString::fromUtf8(proc.readAllStandardOutput()), log = logText(),
                                log.contains(QLatin1String("command recorded: notify-send"))),
                               qPrintable((output + log).right(3000)), 60000);
-    proc.terminate();
-    const bool ended = proc.waitForFinished(10000);
-    if (!ended)
-        proc.kill();
-    QVERIFY(ended);
+    QVERIFY(endWith(proc, SIGTERM));
     QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
     log = logText();
     QVERIFY2(log.contains(QRegularExpression(QStringLiteral("\\d+ records could not be stored and are lost"))),
