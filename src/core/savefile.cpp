@@ -33,17 +33,7 @@ bool commitWhole(QSaveFile& file, QString* error)
 
 bool writeWhole(const QString& path, const QByteArray& bytes, QString* error, QFileDevice::Permissions permissions)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    if (permissions)
-        file.setPermissions(permissions);
-    if (file.write(bytes) != bytes.size())
-        return dropCut(file, error);
-    return commitWhole(file, error);
+    return writeAllWhole({{path, bytes, permissions}}, nullptr, error);
 }
 
 bool writeAllWhole(const QList<WholeFile>& files, QString* failed, QString* error)

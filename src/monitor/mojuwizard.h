@@ -204,10 +204,11 @@ public:
     // the parameter database, closes the operation-log connection and
     // waits 500 ms.
     void FLushAll() override;
-    // At the end of the program (a signal, the event loop left): the records
-    // held in memory are stored when they can be, the number lost is logged,
-    // and the log is closed.
-    void endRecordLog();
+    // At the end of the program (a signal, the event loop left) and when the
+    // window goes: the records held in memory are stored when they can be,
+    // the number lost is logged, and the log is closed and dropped, so a
+    // later window opens the log of its own working directory.
+    void closeRecordLog();
 
     bool saveMode() const override { return isSaveMode; }
     void setSaveMode(bool on) override { isSaveMode = on; }
@@ -476,7 +477,6 @@ private:
     void setOut(int n, int v);
 
     void openRecordLog();
-    void closeRecordLog();
     void readRecordDate();
     // Tells the operator once when records start to wait in memory (no
     // file can take them): a restart, or more of them than the log holds,

@@ -158,13 +158,6 @@ void MoJuWizard::FLushAll()
     Clock::sleepMs(500);
 }
 
-void MoJuWizard::endRecordLog()
-{
-    closeRecordLog();
-}
-
-// When the window goes: the log connection is closed and dropped, so a
-// later window opens the log of its own working directory.
 void MoJuWizard::closeRecordLog()
 {
     recordLog.reset();

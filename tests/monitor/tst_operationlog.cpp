@@ -525,7 +525,7 @@ void TestOperationLog::heldRecordsAreStoredOrToldAtAPlannedEnd()
     // The file can be made again by the end: they are stored, nothing is lost.
     QVERIFY(writeText(RecordLog::kTemplate, templ));
     LogWatch watch;
-    f->win->endRecordLog();
+    f->win->closeRecordLog();
     QCOMPARE(watch.count(QStringLiteral("could not be stored")), 0);
     QCOMPARE(remarksOf(RecordLog::kFile), (QStringList{QStringLiteral("held 1"), QStringLiteral("held 2")}));
 }
