@@ -132,6 +132,9 @@ public:
     void calcCount(CountCamera& camera) const;
     void calcCount(CountGroup& group) const;
     void calcCount(CountGroupList& list) const;
+    // The running day as a conversion of its file fills it in (its date,
+    // the current group, its shift hours).
+    ResStatisticsDatabase::LiveDay liveDay() const;
 
     ResStatisticsDatabase* database() const { return mDatabase.get(); }
     qint64 dayStart() const { return mDayStart; }
@@ -171,7 +174,11 @@ private:
     };
 
     static ShiftHours storedHours(const CountGroup& group);
-    ResStatisticsDatabase::LiveDay liveDay() const;
+    // mDayHours = the set hours, the morning start the hour the day began at.
+    void takeDayHours();
+    // The running day's hours into a group of it, so that it is split the
+    // same once stored.
+    void giveDayHours(CountGroup& group) const;
     CountGroup freshGroup(const QString& name) const;
     int slotAt(qint64 secs) const;
     ShiftHours configuredHours() const;
@@ -192,7 +199,7 @@ private:
     QTimer* mCheckTimer = nullptr; // child
     qint64 mDayStart = 0;
     // The running day's: set when it begins and when hours are confirmed,
-    // the morning start always the hour the day began at.
+    // the morning start always the hour the day began at (takeDayHours).
     ShiftHours mDayHours{8, 20, 20, 8};
     CountGroupList mCounts;
     CountGroupList mShownCounts;
