@@ -1265,25 +1265,36 @@ private slots:
 
     // Shifts with a gap or an overlap between them: the running day, the
     // same day after a restart, shown from its file and closed at the day
-    // change all give the same shift figures. A day file stored without the
-    // ends of the shifts is split at its night start, as it always was.
+    // change all give the same shift figures. A running day that an older
+    // program stored without the ends of the shifts takes them at the
+    // start; a closed day stored without them is split at its night start,
+    // as it always was.
     void closedDayKeepsItsShiftSplit_data()
     {
         QTest::addColumn<QList<int>>("hours");   // morningsStart, morningsEnd, nightStart, nightEnd
-        QTest::addColumn<bool>("olderFile");     // the closed day's file without the shift ends
-        QTest::addColumn<QStringList>("closed"); // its figures; none: the running day's
-        QTest::newRow("gap 16 to 20") << QList<int>{8, 16, 20, 8} << false << QStringList();
-        QTest::newRow("overlap 18 to 20") << QList<int>{8, 20, 18, 8} << false << QStringList();
-        QTest::newRow("older file") << QList<int>{8, 16, 20, 8} << true
-                                    << QStringList{
-                                           "4/1 at 8 9 10 11 12 13 14 15 16 17 18 19 bars 3 0 0 0 0 0 0 0 0 1 0 0",
-                                           "2/0 at 20 21 22 23 0 1 2 3 4 5 6 7 bars 0 1 0 0 0 0 0 0 0 0 0 1"};
+        QTest::addColumn<QString>("olderFile");  // the file stored without the shift ends
+        QTest::addColumn<QStringList>("closed"); // the closed day's figures; none: the running day's
+        QTest::newRow("gap 16 to 20") << QList<int>{8, 16, 20, 8} << QString() << QStringList();
+        QTest::newRow("overlap 18 to 20") << QList<int>{8, 20, 18, 8} << QString() << QStringList();
+        QTest::newRow("older running day") << QList<int>{8, 16, 20, 8} << kLive << QStringList();
+        QTest::newRow("older closed day")
+            << QList<int>{8, 16, 20, 8} << dayFile("2027-03-10")
+            << QStringList{"4/1 at 8 9 10 11 12 13 14 15 16 17 18 19 bars 3 0 0 0 0 0 0 0 0 1 0 0",
+                           "2/0 at 20 21 22 23 0 1 2 3 4 5 6 7 bars 0 1 0 0 0 0 0 0 0 0 0 1"};
     }
     void closedDayKeepsItsShiftSplit()
     {
         QFETCH(QList<int>, hours);
-        QFETCH(bool, olderFile);
+        QFETCH(QString, olderFile);
         QFETCH(QStringList, closed);
+        const auto storeOlder = [&olderFile](const QString& path) {
+            if (path != olderFile)
+                return true;
+            CountGroupList older = readDayFile(path);
+            for (CountGroup& g : older.groups)
+                g.morningEnd = g.nightEnd = kNoHour;
+            return writeDayFile(path, older);
+        };
         TestInstall inst;
         writeConfig(configFor(QStringLiteral("2027-03-10 08:00:00"), hours[0], hours[1], hours[2], hours[3]));
         setNow(QStringLiteral("2027-03-10 08:10:00"));
@@ -1302,12 +1313,15 @@ private slots:
         model->shownGroupName = QStringLiteral("default");
         const QStringList running = shiftFigures(*model);
         model->flush();
+        model.reset();
 
+        QVERIFY(storeOlder(kLive));
         model = std::make_unique<ResStatisticsParam>();
         model->init(QStringLiteral("default"), 2);
         model->showLiveDay();
         model->shownGroupName = QStringLiteral("default");
         QCOMPARE(shiftFigures(*model), running);
+        model->flush();
         QVERIFY(showFile(*model, kLive));
         QCOMPARE(shiftFigures(*model), running);
 
@@ -1315,12 +1329,7 @@ private slots:
         QVERIFY(checkMoves(*model));
         model->flush();
         const QString day = dayFile("2027-03-10");
-        if (olderFile) {
-            CountGroupList older = readDayFile(day);
-            for (CountGroup& g : older.groups)
-                g.morningEnd = g.nightEnd = kNoHour;
-            QVERIFY(writeDayFile(day, older));
-        }
+        QVERIFY(storeOlder(day));
         QVERIFY(showFile(*model, day));
         QCOMPARE(shiftFigures(*model), closed.isEmpty() ? running : closed);
     }
