@@ -80,9 +80,9 @@ public:
     // The shift's clock hours and hourly series of the shown day: while it
     // is the running day, by the set shift hours, its morning shift starting
     // at the hour the day began at (setCurGroup); a stored day by the hours the
-    // shown group was stored with (the morning shift from its morning start
-    // to its night start, the night shift on to its morning start), as its
-    // shift totals are; else by the set ones. Each slot is labelled with the
+    // shown group was stored with (a group stored without the ends of its
+    // shifts has each run to the start of the other), as its shift totals
+    // are; else by the set ones. Each slot is labelled with the
     // clock hour it begins at, and a night shift that runs to the end of the
     // day has every slot left of the day (13 on the day summer time ends,
     // 11 on the day it begins).
