@@ -229,7 +229,7 @@ QString dayRangeProblem(const QJsonObject& day)
     for (int g = 0; g < groups.size(); ++g) {
         const QJsonObject group = groups.at(g).toObject();
         const QString where = QStringLiteral("group \"%1\"").arg(group.value(QStringLiteral("groupName")).toString());
-        for (const char* key : {"morningStart", "nightStart"}) {
+        for (const char* key : {"morningStart", "nightStart", "morningEnd", "nightEnd"}) {
             const QString problem = hourProblem(group, QLatin1String(key), where);
             if (!problem.isEmpty())
                 return problem;
@@ -271,10 +271,14 @@ QString dayTypeProblem(const QJsonObject& day)
     for (int g = 0; problem.isEmpty() && g < groups.size(); ++g) {
         const QJsonObject group = groups.at(g).toObject();
         const QString where = QStringLiteral("group \"%1\"").arg(group.value(QStringLiteral("groupName")).toString());
-        problem = objectProblem(
-            group,
-            {{"groupName", T::String}, {"morningStart", T::Double}, {"nightStart", T::Double}, {"datas", T::Array}},
-            "datas", where);
+        problem = objectProblem(group,
+                                {{"groupName", T::String},
+                                 {"morningStart", T::Double},
+                                 {"nightStart", T::Double},
+                                 {"morningEnd", T::Double},
+                                 {"nightEnd", T::Double},
+                                 {"datas", T::Array}},
+                                "datas", where);
         const QJsonArray datas = group.value(QStringLiteral("datas")).toArray();
         for (int c = 0; problem.isEmpty() && c < datas.size(); ++c) {
             const QJsonObject camera = datas.at(c).toObject();
@@ -364,6 +368,10 @@ QJsonObject StuCountGroupToJson(const CountGroup& group)
     json.insert(QStringLiteral("groupName"), group.groupName);
     json.insert(QStringLiteral("morningStart"), group.morningStart);
     json.insert(QStringLiteral("nightStart"), group.nightStart);
+    if (group.morningEnd != kNoHour)
+        json.insert(QStringLiteral("morningEnd"), group.morningEnd);
+    if (group.nightEnd != kNoHour)
+        json.insert(QStringLiteral("nightEnd"), group.nightEnd);
     json.insert(QStringLiteral("cameraCount"), group.datas.size());
     json.insert(QStringLiteral("detectCount"), detectCount);
     json.insert(QStringLiteral("datas"), datas);
@@ -426,6 +434,8 @@ void StuCountGroupFromJson(CountGroup& group, const QJsonObject& json)
     group.groupName = json.value(QStringLiteral("groupName")).toString();
     group.morningStart = hourFromJson(json.value(QStringLiteral("morningStart")), 8);
     group.nightStart = hourFromJson(json.value(QStringLiteral("nightStart")), 20);
+    group.morningEnd = hourFromJson(json.value(QStringLiteral("morningEnd")), kNoHour);
+    group.nightEnd = hourFromJson(json.value(QStringLiteral("nightEnd")), kNoHour);
 }
 
 void StuCountFromJson(CountGroupList& list, const QJsonObject& json)

@@ -3,8 +3,11 @@
 //
 // The JSON form is the storage format of the statistics day files:
 //   day       {"date": "yyyy-MM-dd", "groups": [group, ...]}
-//   group     {"groupName", "morningStart", "nightStart", "cameraCount", "detectCount",
+//   group     {"groupName", "morningStart", "nightStart", "morningEnd", "nightEnd",
+//              "cameraCount", "detectCount",
 //              "datas": [camera 0, camera 1, ..., group totals (cameraID -1)]}
+// "morningEnd" and "nightEnd" are written only when the group has them
+// (a day stored without them reads them as kNoHour).
 //   camera    {"cameraID", "data": [detect 0, detect 1, ..., camera totals (detectID -1)]}
 //   detect    {"detectID", "OK": [24 ints, slot 0 first], "NG": [24 ints]}
 // Writing numbers the entries by their position; reading places an entry
@@ -50,17 +53,19 @@ int daySlotCount(const QDate& date, int startHour);
 // part and anything that is no number as 0); `isCount` tells whether the
 // value was a count as it stands.
 int countFromJson(const QJsonValue& value, bool* isCount = nullptr);
-// A stored clock hour 0 to 23 ("morningStart", "nightStart"), or
+// A stored clock hour 0 to 23 ("morningStart", "nightStart", "morningEnd",
+// "nightEnd"), or
 // `byDefault` for anything else (missing, out of range, no integer).
 int hourFromJson(const QJsonValue& value, int byDefault);
 // The first value of a stored day object outside its range, named with
 // where it lies ("" when there is none): a slot count that countFromJson
 // does not take as it stands, a list of more than kMaxDaySlots slots, a
-// "morningStart" or "nightStart" that is not a clock hour 0 to 23.
+// "morningStart", "nightStart", "morningEnd" or "nightEnd" that is not a
+// clock hour 0 to 23.
 QString dayRangeProblem(const QJsonObject& day);
 // The first value of a stored day object whose JSON type is not that of
 // its key (a text "date" and "groupName"; a number "morningStart",
-// "nightStart", "cameraID" and "detectID"; an array "groups", "datas",
+// "nightStart", "morningEnd", "nightEnd", "cameraID" and "detectID"; an array "groups", "datas",
 // "data", "OK" and "NG", the first three of objects), named with where it
 // lies ("" when there is none). Missing keys are none.
 QString dayTypeProblem(const QJsonObject& day);

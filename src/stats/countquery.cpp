@@ -382,10 +382,7 @@ void ResStatisticsDatabase::loadCount(QString start, QString finish, QJsonObject
     ResStatisticsParam* model = ResStatisticsParam::instance;
     LiveDay live;
     if (model) {
-        live.date = model->getCurDBDate();
-        live.groupName = model->getCurGroupName();
-        live.morningStart = model->dayStartHour();
-        live.nightStart = model->nightStart;
+        live = model->liveDay();
     } else {
         live.date =
             QDateTime::fromSecsSinceEpoch(Clock::nowMs() / 1000).addSecs(-8 * 3600).date().toString(kDateFormat);

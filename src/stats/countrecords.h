@@ -38,10 +38,17 @@ struct CountCamera
     QList<CountDetect> data;
 };
 
+// A shift end that a stored group does not carry.
+constexpr int kNoHour = -1;
+
 struct CountGroup
 {
     int morningStart = 8;
     int nightStart = 20;
+    // Where the two shifts end; kNoHour in a day stored without them, whose
+    // shifts each run to the start of the other.
+    int morningEnd = kNoHour;
+    int nightEnd = kNoHour;
     QString groupName = QStringLiteral("null");
     CountCamera total;
     QList<CountCamera> datas;

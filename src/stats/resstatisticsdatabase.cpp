@@ -354,6 +354,8 @@ QJsonObject ResStatisticsDatabase::loadCountFromJson(QSqlQuery& query, const QSt
         CountGroup group;
         group.morningStart = isLive ? live.morningStart : 8;
         group.nightStart = isLive ? live.nightStart : 20;
+        group.morningEnd = isLive ? live.morningEnd : kNoHour;
+        group.nightEnd = isLive ? live.nightEnd : kNoHour;
         initStuCountGroup(group, QStringLiteral("default"), numCamera, gDNum);
         loadCountFromJson(group, query);
         CountGroupList day;

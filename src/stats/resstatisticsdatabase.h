@@ -47,6 +47,8 @@ public:
         QString groupName = QStringLiteral("default");
         int morningStart = 8;
         int nightStart = 20;
+        int morningEnd = kNoHour;
+        int nightEnd = kNoHour;
     };
 
     // What a statistics file holds: Unreadable when its table cannot be

@@ -56,9 +56,7 @@ void ResStatisticsParam::init(QString groupName, int detectCount)
     Q_ASSERT(!mDatabase);
     curGroupName = groupName;
     laodConfig();
-    // The day keeps the hour it began at, whatever the file says now.
-    mDayHours = configuredHours();
-    mDayHours.morningsStart = dayStartHour();
+    takeDayHours();
     mDatabase = std::make_unique<ResStatisticsDatabase>(liveDay());
     QJsonObject json;
     mDatabase->loadLiveDay(json);
@@ -87,6 +85,11 @@ void ResStatisticsParam::init(QString groupName, int detectCount)
     connect(mCheckTimer, &QTimer::timeout, this, &ResStatisticsParam::checkDate);
 
     takeHeldDay(nowSecs());
+    // The running day is shown by the running day's hours: its groups
+    // carry them into the stored day (a file stored without the shift ends
+    // would be split otherwise once the day is closed).
+    for (CountGroup& g : mCounts.groups)
+        giveDayHours(g);
 }
 
 void ResStatisticsParam::takeHeldDay(qint64 now)
@@ -100,7 +103,7 @@ void ResStatisticsParam::takeHeldDay(qint64 now)
     if (dayBegins(now)) {
         qInfo("statistics: the day %s ended while the program was stopped", qPrintable(started));
         mDayStart = dayStartFor(now);
-        mDayHours = configuredHours();
+        takeDayHours();
         saveConfig();
         tellWorkerLiveDay();
     }
@@ -360,12 +363,9 @@ void ResStatisticsParam::setCurGroup()
     // The running day takes the set hours at once, keeping the hour it
     // actually began at; so do its groups, which carry them into the stored
     // day, so that neither a restart nor the day's close changes a figure.
-    mDayHours = configuredHours();
-    mDayHours.morningsStart = dayStartHour();
-    for (CountGroup& g : mCounts.groups) {
-        g.morningStart = mDayHours.morningsStart;
-        g.nightStart = mDayHours.nightStart;
-    }
+    takeDayHours();
+    for (CountGroup& g : mCounts.groups)
+        giveDayHours(g);
     calcCount(mCounts);
     if (mShownLive)
         showLiveDay();
@@ -525,8 +525,7 @@ void ResStatisticsParam::calcCount(CountGroupList& list) const
 CountGroup ResStatisticsParam::freshGroup(const QString& name) const
 {
     CountGroup g;
-    g.morningStart = dayStartHour();
-    g.nightStart = nightStart;
+    giveDayHours(g);
     initStuCountGroup(g, name, numCamera, gDNum);
     return g;
 }
@@ -564,9 +563,24 @@ ResStatisticsParam::ShiftHours ResStatisticsParam::shownHours() const
 
 ResStatisticsParam::ShiftHours ResStatisticsParam::storedHours(const CountGroup& group)
 {
-    // A stored day keeps only the starts of its two shifts: each runs to
-    // the start of the other.
-    return {group.morningStart, group.nightStart, group.nightStart, group.morningStart};
+    // A day stored without the ends of its shifts has each run to the start
+    // of the other.
+    return {group.morningStart, group.morningEnd != kNoHour ? group.morningEnd : group.nightStart, group.nightStart,
+            group.nightEnd != kNoHour ? group.nightEnd : group.morningStart};
+}
+
+void ResStatisticsParam::takeDayHours()
+{
+    mDayHours = configuredHours();
+    mDayHours.morningsStart = dayStartHour();
+}
+
+void ResStatisticsParam::giveDayHours(CountGroup& group) const
+{
+    group.morningStart = mDayHours.morningsStart;
+    group.morningEnd = mDayHours.morningsEnd;
+    group.nightStart = mDayHours.nightStart;
+    group.nightEnd = mDayHours.nightEnd;
 }
 
 ResStatisticsDatabase::LiveDay ResStatisticsParam::liveDay() const
@@ -574,8 +588,10 @@ ResStatisticsDatabase::LiveDay ResStatisticsParam::liveDay() const
     ResStatisticsDatabase::LiveDay live;
     live.date = getCurDBDate();
     live.groupName = curGroupName;
-    live.morningStart = dayStartHour();
-    live.nightStart = nightStart;
+    live.morningStart = mDayHours.morningsStart;
+    live.morningEnd = mDayHours.morningsEnd;
+    live.nightStart = mDayHours.nightStart;
+    live.nightEnd = mDayHours.nightEnd;
     return live;
 }
 
@@ -604,7 +620,7 @@ void ResStatisticsParam::checkDateAt(qint64 now)
     if (!over)
         return;
     mDayStart = dayStartFor(now);
-    mDayHours = configuredHours();
+    takeDayHours();
     saveConfig();
     mCounts.groups.clear();
     mCounts.groups.append(freshGroup(curGroupName));

@@ -80,9 +80,9 @@ public:
     // The shift's clock hours and hourly series of the shown day: while it
     // is the running day, by the set shift hours, its morning shift starting
     // at the hour the day began at (setCurGroup); a stored day by the hours the
-    // shown group was stored with (the morning shift from its morning start
-    // to its night start, the night shift on to its morning start), as its
-    // shift totals are; else by the set ones. Each slot is labelled with the
+    // shown group was stored with (a group stored without the ends of its
+    // shifts has each run to the start of the other), as its shift totals
+    // are; else by the set ones. Each slot is labelled with the
     // clock hour it begins at, and a night shift that runs to the end of the
     // day has every slot left of the day (13 on the day summer time ends,
     // 11 on the day it begins).
@@ -132,6 +132,9 @@ public:
     void calcCount(CountCamera& camera) const;
     void calcCount(CountGroup& group) const;
     void calcCount(CountGroupList& list) const;
+    // The running day as a conversion of its file fills it in (its date,
+    // the current group, its shift hours).
+    ResStatisticsDatabase::LiveDay liveDay() const;
 
     ResStatisticsDatabase* database() const { return mDatabase.get(); }
     qint64 dayStart() const { return mDayStart; }
@@ -171,7 +174,11 @@ private:
     };
 
     static ShiftHours storedHours(const CountGroup& group);
-    ResStatisticsDatabase::LiveDay liveDay() const;
+    // mDayHours = the set hours, the morning start the hour the day began at.
+    void takeDayHours();
+    // The running day's hours into a group of it, so that it is split the
+    // same once stored.
+    void giveDayHours(CountGroup& group) const;
     CountGroup freshGroup(const QString& name) const;
     int slotAt(qint64 secs) const;
     ShiftHours configuredHours() const;
@@ -192,7 +199,7 @@ private:
     QTimer* mCheckTimer = nullptr; // child
     qint64 mDayStart = 0;
     // The running day's: set when it begins and when hours are confirmed,
-    // the morning start always the hour the day began at.
+    // the morning start always the hour the day began at (takeDayHours).
     ShiftHours mDayHours{8, 20, 20, 8};
     CountGroupList mCounts;
     CountGroupList mShownCounts;

@@ -58,6 +58,11 @@ private slots:
             CountGroup g;
             g.morningStart = 6;
             g.nightStart = 18;
+            // A group with the ends of its shifts, and one stored without them.
+            if (name == QLatin1String("moldA")) {
+                g.morningEnd = 14;
+                g.nightEnd = 6;
+            }
             initStuCountGroup(g, name, 2, 3);
             g.datas[1].data[2].OK = slotsFrom(100);
             g.datas[1].total.NG = slotsFrom(7);
@@ -76,6 +81,8 @@ private slots:
             QCOMPARE(b.groupName, a.groupName);
             QCOMPARE(b.morningStart, 6);
             QCOMPARE(b.nightStart, 18);
+            QCOMPARE(b.morningEnd, a.morningEnd);
+            QCOMPARE(b.nightEnd, a.nightEnd);
             QCOMPARE(b.datas.size(), 2);
             QCOMPARE(b.datas[1].data.size(), 3);
             QCOMPARE(b.datas[1].data[2].OK, slotsFrom(100));
@@ -130,6 +137,13 @@ private slots:
         QCOMPARE(group.datas[0].data[0].OK, (QList<int>{INT_MAX, 0, 2, 0, INT_MAX, 3}));
         QCOMPARE(group.morningStart, 8);
         QCOMPARE(group.nightStart, 20);
+        StuCountGroupFromJson(group, parse("{\"morningEnd\":24,\"nightEnd\":\"6\"}"));
+        QCOMPARE(group.morningEnd, kNoHour);
+        QCOMPARE(group.nightEnd, kNoHour);
+        QCOMPARE(dayRangeProblem(parse("{\"groups\":[{\"groupName\":\"g\",\"morningEnd\":24}]}")),
+                 QStringLiteral("group \"g\" \"morningEnd\" 24 is no clock hour 0 to 23"));
+        QCOMPARE(dayTypeProblem(parse("{\"groups\":[{\"groupName\":\"g\",\"nightEnd\":\"6\"}]}")),
+                 QStringLiteral("group \"g\" \"nightEnd\": \"6\" is no number"));
 
         const QJsonObject day = parse("{\"groups\":[{\"groupName\":\"g\",\"datas\":[{\"cameraID\":1,\"data\":"
                                       "[{\"detectID\":-1,\"OK\":[0,2147483647],\"NG\":[0,1,2.5]}]}]}]}");

@@ -121,6 +121,37 @@ QMap<int, int> drawn(const ResStatisticsParam& model, ShiftType shift)
     return at;
 }
 
+// What the statistics screen shows of the shown group's cycle totals, per
+// shift: OK/NG totals, the hours of the chart and its OK bars.
+QStringList shiftFigures(const ResStatisticsParam& model)
+{
+    const auto joined = [](const QList<int>& values) {
+        QStringList texts;
+        for (int v : values)
+            texts << QString::number(v);
+        return texts.join(QLatin1Char(' '));
+    };
+    QStringList figures;
+    for (ShiftType shift : {MorningShift, NightShift}) {
+        figures << QStringLiteral("%1/%2 at %3 bars %4")
+                       .arg(model.getCount(shift, true, 8, 8))
+                       .arg(model.getCount(shift, false, 8, 8))
+                       .arg(joined(model.getShiftTimeList(shift)), joined(model.getRes(shift, true, 8, 8)));
+    }
+    return figures;
+}
+
+// Shows the day file at `path` as the statistics screen does.
+bool showFile(ResStatisticsParam& model, const QString& path)
+{
+    QSignalSpy loaded(&model, &ResStatisticsParam::sigLoadFinish);
+    model.slotUpdateRecord(1, path);
+    if (!loaded.wait() || !loaded.first().first().toBool())
+        return false;
+    model.shownGroupName = QStringLiteral("default");
+    return true;
+}
+
 } // namespace
 
 class TestResStatistics : public QObject
@@ -1230,6 +1261,77 @@ private slots:
         model.slotUpdateRecord(0, QString());
         QCOMPARE(model.getShiftTimeList(MorningShift).first(), 6);
         QCOMPARE(model.getShiftTimeList(MorningShift).size(), 8);
+    }
+
+    // Shifts with a gap or an overlap between them: the running day, the
+    // same day after a restart, shown from its file and closed at the day
+    // change all give the same shift figures. A running day that an older
+    // program stored without the ends of the shifts takes them at the
+    // start; a closed day stored without them is split at its night start,
+    // as it always was.
+    void closedDayKeepsItsShiftSplit_data()
+    {
+        QTest::addColumn<QList<int>>("hours");   // morningsStart, morningsEnd, nightStart, nightEnd
+        QTest::addColumn<QString>("olderFile");  // the file stored without the shift ends
+        QTest::addColumn<QStringList>("closed"); // the closed day's figures; none: the running day's
+        QTest::newRow("gap 16 to 20") << QList<int>{8, 16, 20, 8} << QString() << QStringList();
+        QTest::newRow("overlap 18 to 20") << QList<int>{8, 20, 18, 8} << QString() << QStringList();
+        QTest::newRow("older running day") << QList<int>{8, 16, 20, 8} << kLive << QStringList();
+        QTest::newRow("older closed day")
+            << QList<int>{8, 16, 20, 8} << dayFile("2027-03-10")
+            << QStringList{"4/1 at 8 9 10 11 12 13 14 15 16 17 18 19 bars 3 0 0 0 0 0 0 0 0 1 0 0",
+                           "2/0 at 20 21 22 23 0 1 2 3 4 5 6 7 bars 0 1 0 0 0 0 0 0 0 0 0 1"};
+    }
+    void closedDayKeepsItsShiftSplit()
+    {
+        QFETCH(QList<int>, hours);
+        QFETCH(QString, olderFile);
+        QFETCH(QStringList, closed);
+        const auto storeOlder = [&olderFile](const QString& path) {
+            if (path != olderFile)
+                return true;
+            CountGroupList older = readDayFile(path);
+            for (CountGroup& g : older.groups)
+                g.morningEnd = g.nightEnd = kNoHour;
+            return writeDayFile(path, older);
+        };
+        TestInstall inst;
+        writeConfig(configFor(QStringLiteral("2027-03-10 08:00:00"), hours[0], hours[1], hours[2], hours[3]));
+        setNow(QStringLiteral("2027-03-10 08:10:00"));
+        auto model = std::make_unique<ResStatisticsParam>();
+        model->init(QStringLiteral("default"), 2);
+        runCycles(*model, 3);
+        setNow(QStringLiteral("2027-03-10 17:10:00"));
+        runCycles(*model, 1);
+        model->addRecord(0, 17, {true, false, true}, false);
+        model->addRecord(1, 17, kAllOK, true);
+        setNow(QStringLiteral("2027-03-10 21:10:00"));
+        runCycles(*model, 1);
+        setNow(QStringLiteral("2027-03-11 07:10:00"));
+        runCycles(*model, 1);
+        model->showLiveDay();
+        model->shownGroupName = QStringLiteral("default");
+        const QStringList running = shiftFigures(*model);
+        model->flush();
+        model.reset();
+
+        QVERIFY(storeOlder(kLive));
+        model = std::make_unique<ResStatisticsParam>();
+        model->init(QStringLiteral("default"), 2);
+        model->showLiveDay();
+        model->shownGroupName = QStringLiteral("default");
+        QCOMPARE(shiftFigures(*model), running);
+        model->flush();
+        QVERIFY(showFile(*model, kLive));
+        QCOMPARE(shiftFigures(*model), running);
+
+        setNow(QStringLiteral("2027-03-11 08:00:30"));
+        QVERIFY(checkMoves(*model));
+        model->flush();
+        const QString day = dayFile("2027-03-10");
+        QVERIFY(storeOlder(day));
+        QVERIFY(showFile(*model, day));
+        QCOMPARE(shiftFigures(*model), closed.isEmpty() ? running : closed);
     }
 
     void configurationFile()
