@@ -190,18 +190,23 @@ void MoJuWizard::keepHeldImages(quint64 rendered)
                 const CammerWidget& v = *camWidgets[c];
                 HeldImage copy{c, d, 0, QImage(v.imageW, v.imageH, QImage::Format_RGB32)};
                 const size_t bytes = size_t(qMax(0, v.imageW)) * size_t(qMax(0, v.imageH)) * 4;
+                bool taken = false;
                 {
                     QMutexLocker lock(pMutexSaveFail);
                     const unsigned char* source = gpFailImage[c][d][0];
-                    if (!source || copy.image.isNull() || size_t(copy.image.sizeInBytes()) < bytes)
-                        continue;
-                    std::memcpy(copy.image.bits(), source, bytes);
-                    copy.failIndex = gFailIndex[c][d];
+                    if (source && !copy.image.isNull() && size_t(copy.image.sizeInBytes()) >= bytes) {
+                        std::memcpy(copy.image.bits(), source, bytes);
+                        copy.failIndex = gFailIndex[c][d];
+                        taken = true;
+                    }
                 }
-                QString why;
-                if (writeHeldImage(heldFolder, copy, &why)) {
+                QString why = QStringLiteral("no failure-image buffer");
+                if (taken && writeHeldImage(heldFolder, copy, &why)) {
                     heldCopies |= bit;
                 } else {
+                    // No copy of an earlier NG may stand for this one.
+                    if (!taken)
+                        removeHeldImage(heldFolder, c, d);
                     heldCopies &= ~bit;
                     qWarning().noquote() << "held NG image of camera" << c + 1 << "detection" << d + 1
                                          << "not kept for a restart:" << heldFolder << why;
