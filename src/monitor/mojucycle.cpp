@@ -180,6 +180,71 @@ void MoJuWizard::raiseStandingAlarm(const StandingState& kept)
     raiseAlarm(det, cameraOk);
 }
 
+void MoJuWizard::keepHeldImages(quint64 rendered)
+{
+    for (int c = 0; c < 8; ++c) {
+        for (int d = 0; d < 8; ++d) {
+            const quint64 bit = quint64(1) << (c * 8 + d);
+            const bool held = standingNGDetect >= 0 && imageState[c][d] == 3;
+            if (held && (rendered & bit) && c < numCamera && camWidgets[c]) {
+                const CammerWidget& v = *camWidgets[c];
+                HeldImage copy{c, d, 0, QImage(v.imageW, v.imageH, QImage::Format_RGB32)};
+                const size_t bytes = size_t(qMax(0, v.imageW)) * size_t(qMax(0, v.imageH)) * 4;
+                bool taken = false;
+                {
+                    QMutexLocker lock(pMutexSaveFail);
+                    const unsigned char* source = gpFailImage[c][d][0];
+                    if (source && !copy.image.isNull() && size_t(copy.image.sizeInBytes()) >= bytes) {
+                        std::memcpy(copy.image.bits(), source, bytes);
+                        copy.failIndex = gFailIndex[c][d];
+                        taken = true;
+                    }
+                }
+                QString why = QStringLiteral("no failure-image buffer");
+                if (taken && writeHeldImage(heldFolder, copy, &why)) {
+                    heldCopies |= bit;
+                } else {
+                    // No copy of an earlier NG may stand for this one.
+                    if (!taken)
+                        removeHeldImage(heldFolder, c, d);
+                    heldCopies &= ~bit;
+                    qWarning().noquote() << "held NG image of camera" << c + 1 << "detection" << d + 1
+                                         << "not kept for a restart:" << heldFolder << why;
+                }
+            } else if (!held && (heldCopies & bit)) {
+                removeHeldImage(heldFolder, c, d);
+                heldCopies &= ~bit;
+            }
+        }
+    }
+}
+
+void MoJuWizard::restoreHeldImages(const StandingState& kept)
+{
+    for (const HeldImage& copy : readHeldImages(heldFolder)) {
+        const int c = copy.camera;
+        const int d = copy.detection;
+        const CammerWidget* v = c < numCamera ? camWidgets[c] : nullptr;
+        const bool fits = alarmState == 2 && d == standingNGDetect && d == kept.ngDetect &&
+                          (kept.ngCameras & (1 << c)) && v && copy.image.size() == QSize(v->imageW, v->imageH);
+        bool restored = false;
+        if (fits) {
+            QMutexLocker lock(pMutexSaveFail);
+            if (unsigned char* target = gpFailImage[c][d][0]) {
+                std::memcpy(target, copy.image.constBits(), size_t(v->imageW) * size_t(v->imageH) * 4);
+                gFailIndex[c][d] = copy.failIndex;
+                restored = true;
+            }
+        }
+        if (restored) {
+            imageState[c][d] = 3;
+            heldCopies |= quint64(1) << (c * 8 + d);
+        } else {
+            removeHeldImage(heldFolder, c, d);
+        }
+    }
+}
+
 void MoJuWizard::releaseStartHold()
 {
     if (!startCheckPending)
@@ -1060,7 +1125,7 @@ void MoJuWizard::CheckNG(bool isClearNG)
             clampPulseTimer->start(Clock::interval(p.pulse1 * 100));
     }
 
-    markImages(det, ng, camOk);
+    keepHeldImages(markImages(det, ng, camOk));
     if (releasing && alarmState != 2 && heldCycle.detect >= 0)
         resumeCycle();
 
@@ -1237,8 +1302,9 @@ void MoJuWizard::countStep(int det, bool ng, const bool* cameraOk)
 }
 
 // Failure-image requests and alarm-clear marks of the evaluation just made.
-void MoJuWizard::markImages(int det, bool ng, const bool* cameraOk)
+quint64 MoJuWizard::markImages(int det, bool ng, const bool* cameraOk)
 {
+    quint64 held = 0;
     const WizardPara& p = para();
     const int d = qBound(0, curDetect, 7);
     const bool recheckLeft = reCheckLeft[det] > 0;
@@ -1263,6 +1329,8 @@ void MoJuWizard::markImages(int det, bool ng, const bool* cameraOk)
             } else if (gPicNumNG > 0 && !recheckLeft) {
                 s = keepsRunning ? 9 : 3;
                 cw->SaveFailImage(d, 0);
+                if (s == 3)
+                    held |= quint64(1) << (c * 8 + d);
             }
         } else if (s >= 4 && s <= 6) {
             peer()->addClearMethod(c, s);
@@ -1278,7 +1346,7 @@ void MoJuWizard::markImages(int det, bool ng, const bool* cameraOk)
         }
     }
     if (ng && !p.isNG1OK2 && !p.isNG0Pulse && !p.isNG1Pulse)
-        return;
+        return held;
     for (int c = 0; c < numCamera && c < 8; ++c) {
         for (int dd = 0; dd < gDNum && dd < 8; ++dd) {
             int& s = imageState[c][dd];
@@ -1292,6 +1360,7 @@ void MoJuWizard::markImages(int det, bool ng, const bool* cameraOk)
             s = 0;
         }
     }
+    return held;
 }
 
 void MoJuWizard::ReCheck()

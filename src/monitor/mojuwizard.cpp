@@ -85,6 +85,7 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     // the outputs from the first word on (flush), the alarm is raised
     // again once the window is whole.
     standingFile = standingStatePath(QDir::currentPath());
+    heldFolder = heldImageFolder(QDir::currentPath());
     const StandingState kept = readStandingState(standingFile);
     productOKCount = kept.productOKCount;
     productAlarm = kept.productAlarm;
@@ -233,6 +234,7 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     // Last, so that what they name on the panel stays in view.
     StartDetect();
     raiseStandingAlarm(kept);
+    restoreHeldImages(kept);
     // The construction hides the shared box it may have shown for records
     // held at the start: they are told again now that it stays.
     if (recordLog && recordLog->heldRows() > 0)
@@ -658,6 +660,7 @@ void MoJuWizard::StartDetect()
         standingNGDetect = -1;
         standingNGCameras = 0;
         storeStanding();
+        keepHeldImages(0);
     }
     if (indexButton)
         indexButton->startStopButton->setText(gaLanStr[127][gLan]);

@@ -135,6 +135,8 @@ public:
     int standingNGCameras = 0;
     QString standingFile;           // "cnt_net/workspace/alarmstate.ini"
     bool standingFailShown = false; // its write failed and the operator was told
+    QString heldFolder;             // "cnt_net/workspace/heldimages": copies of the held NG images
+    quint64 heldCopies = 0;         // bit c * 8 + d: imageState[c][d]'s held image has a copy there
 
     // Layout and zoom of the camera views.
     int curCamera = 0; // camera shown alone, or numCamera while all are tiled
@@ -459,7 +461,8 @@ private:
     void sequenceInput(int i);
     void raiseAlarm(int det, const bool* cameraOk);
     void releaseAlarm(int det);
-    void markImages(int det, bool ng, const bool* cameraOk);
+    // Returns the NG images it rendered and holds (bit c * 8 + d).
+    quint64 markImages(int det, bool ng, const bool* cameraOk);
     void replaySequence(int det, bool moveVirtual);
     void holdCycle(int k);
     void resumeCycle();
@@ -471,6 +474,14 @@ private:
     void storeStanding();
     // At start: the NG alarm that stood at the stop raised again.
     void raiseStandingAlarm(const StandingState& kept);
+    // The copies in heldFolder follow the NG images the standing alarm
+    // holds: those just rendered (`rendered`) are written, those no longer
+    // held (released and handed to the saving thread, or the alarm gone)
+    // removed. A copy not written is logged and the cycle goes on.
+    void keepHeldImages(quint64 rendered);
+    // At start, after raiseStandingAlarm: the copies of the restored alarm
+    // held again as before the stop; any other copy removed.
+    void restoreHeldImages(const StandingState& kept);
     // The operator's start or stop on the panel lets the clamp go without
     // the check (recorded).
     void releaseStartHold();

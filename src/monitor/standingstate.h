@@ -5,7 +5,9 @@
 // Kept in a small file of its own ("cnt_net/workspace/alarmstate.ini"),
 // written whole when any of it changes and read at start.
 
+#include <QImage>
 #include <QString>
+#include <QVector>
 
 struct StandingState
 {
@@ -33,3 +35,32 @@ bool writeStandingState(const QString& path, const StandingState& state, QString
 // The state in the file; a missing file, or a value out of its range,
 // gives that value's rest state (no alarm, count 0).
 StandingState readStandingState(const QString& path);
+
+// The NG images the standing alarm holds until its release, kept beside the
+// state file as one BMP file per camera and detection
+// ("cnt_net/workspace/heldimages/camera<c>_detect<d>_<first failing
+// region>.bmp", both from 1), so that the alarm raised again at start
+// saves them at its release as it would have without the stop.
+struct HeldImage
+{
+    int camera = 0;    // from 0
+    int detection = 0; // from 0
+    int failIndex = 0; // number of the first failing region, 0 none
+    QImage image;
+};
+
+// The copies' folder under the installation folder `root`.
+QString heldImageFolder(const QString& root);
+
+// Writes the copy whole beside its place and swaps it in, then removes the
+// pair's copy before it. On any failure no copy of that camera and
+// detection is left (an older one would stand for another NG), `error`
+// says why and the result is false.
+bool writeHeldImage(const QString& folder, const HeldImage& held, QString* error = nullptr);
+
+// Removes the copy of camera and detection (both from 0), if any.
+void removeHeldImage(const QString& folder, int camera, int detection);
+
+// The whole copies in `folder`; everything else in it (a copy cut short,
+// what a killed write left, a name of no copy) is removed.
+QVector<HeldImage> readHeldImages(const QString& folder);

@@ -9,8 +9,11 @@
 
 #include "cyclescript.h"
 #include "cyclewindow.h"
+#include "core/failimages.h"
 #include "diskfaults.h"
+#include "logwatch.h"
 #include "modalanswerer.h"
+#include "monitor/drawroiwidget.h"
 #include "monitor/standingstate.h"
 #include "stats/resstatisticsparam.h"
 #include "waits.h"
@@ -30,6 +33,8 @@ private slots:
     void quotaOutlivesTheStop();
     void standingStateNotWrittenIsTold();
     void operatorStopReleasesTheClamp();
+    void heldImagesSavedAtTheRestoredRelease_data();
+    void heldImagesSavedAtTheRestoredRelease();
 
 private:
     // Ends the window as a kill does, or as a planned stop does.
@@ -292,6 +297,93 @@ void TestRestart::operatorStopReleasesTheClamp()
     QCOMPARE(w->runState, 3);
     QCOMPARE(f->outs() & 1, 0);
     QVERIFY(WindowFixture::records().contains(QStringLiteral("启动后模具尚未检测，由操作员放行合模|operate")));
+}
+
+// The NG alarm of both cameras, a kill, a start with the part still in and
+// the cycle's release of every camera ("Don't Detect"): each NG image the
+// alarm held before the stop is saved at the release as it would have been
+// without the stop (the held picture, its first failing region in the
+// name), and its copy goes with it. A copy that cannot be written (a file
+// size limit) changes neither the cycle nor the outputs and is logged; a
+// copy cut short is ignored and removed at the start. Either way that
+// camera's restored alarm has no image.
+void TestRestart::heldImagesSavedAtTheRestoredRelease_data()
+{
+    QTest::addColumn<QString>("copies");
+    QTest::addColumn<int>("saved"); // bit c: camera c's NG image saved at the release
+
+    QTest::newRow("whole") << "whole" << 0x3;
+    QTest::newRow("not written, file size limit") << "limit" << 0x0;
+    QTest::newRow("camera 1's cut short") << "cut" << 0x2;
+}
+
+void TestRestart::heldImagesSavedAtTheRestoredRelease()
+{
+    QFETCH(QString, copies);
+    QFETCH(int, saved);
+    f->para->numPicNG = 5;
+    MoJuWizard* w = f->start(2);
+    QVERIFY(w);
+    for (int c = 0; c < 2; ++c)
+        f->setNG(c, 1, true);
+    {
+        LogWatch log;
+        // The state file fits, a picture does not.
+        std::unique_ptr<FileSizeLimit> limit;
+        if (copies == QLatin1String("limit"))
+            limit = std::make_unique<FileSizeLimit>(1024);
+        f->tick(1); // the mould opens on the part
+        QCOMPARE(w->alarmState, 2);
+        QCOMPARE(f->outs(), 0x5);
+        QCOMPARE(w->imageState[0][1], 3);
+        QCOMPARE(w->imageState[1][1], 3);
+        QCOMPARE(log.count(QStringLiteral("held NG image of camera \\d detection 2 not kept")),
+                 copies == QLatin1String("limit") ? 2 : 0);
+    }
+    stop(false);
+    {
+        // A new program: nothing of the first one's images in memory.
+        QMutexLocker lock(pMutexSaveFail);
+        std::memset(gFailIndex, 0, sizeof gFailIndex);
+    }
+    const QDir held(QDir::currentPath() + QStringLiteral("/cnt_net/workspace/heldimages"));
+    const QStringList kept = held.entryList({QStringLiteral("*.bmp")}, QDir::Files);
+    if (copies == QLatin1String("limit"))
+        QVERIFY2(kept.isEmpty(), qPrintable(kept.join(QLatin1Char(' '))));
+    if (copies == QLatin1String("cut")) {
+        QCOMPARE(kept.size(), 2);
+        QFile first(held.filePath(kept.first()));
+        QVERIFY(first.resize(first.size() / 2));
+    }
+
+    w = startAgain(0, true);
+    QTRY_COMPARE_WITH_TIMEOUT(w->alarmState, 2, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(sim->boardOut(), 0xF5, kWaitMs);
+    if (copies == QLatin1String("cut"))
+        QVERIFY(!held.exists(kept.first()));
+    w->drawROIWidget->notCheckcur();
+    QVERIFY(w->alarmState != 2);
+    QVERIFY(held.entryList(QDir::Files | QDir::Hidden).isEmpty());
+    for (int c = 0; c < 2; ++c) {
+        const QDir ng(f->inst->path(QStringLiteral("alarmimage/camera%1/detect2/NG").arg(c + 1)));
+        const auto images = [&ng] { return ng.entryList({QStringLiteral("*.jpg")}, QDir::Files); };
+        const int expected = (saved >> c) & 1;
+        QTRY_COMPARE_WITH_TIMEOUT(images().size(), expected, kWaitMs);
+        if (!expected)
+            continue;
+        const QString name = images().first();
+        QVERIFY2(name.startsWith(QStringLiteral("1_")), qPrintable(name));
+        // The held picture (the grey frame), not an empty buffer.
+        const QImage image(ng.filePath(name));
+        QVERIFY(!image.isNull());
+        const int grey = qGray(image.pixel(image.width() / 2, image.height() / 2));
+        QVERIFY2(qAbs(grey - 90) < 12, qPrintable(QString::number(grey)));
+    }
+    {
+        QMutexLocker lock(pMutexSaveFail);
+        QVERIFY(!gisSaveFail[0][1][0] || (saved & 1));
+        QVERIFY(!gisSaveFail[1][1][0] || (saved & 2));
+    }
 }
 
 QTEST_MAIN(TestRestart)
