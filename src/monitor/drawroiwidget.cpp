@@ -903,7 +903,8 @@ void DrawROIWidget::AddTemp(int c, int s)
     if (!ImageFiles::saveWhole(img, Templates::file(c, s, slot), &why)) {
         qWarning().noquote() << "template not saved:" << Templates::file(c, s, slot) << why
                              << "(the file before is kept)";
-        warn(tr("%1号相机的模板保存失败！").arg(c + 1));
+        warn(tr("%1号相机的模板保存失败！").arg(c + 1) + QLatin1Char('\n') + Templates::file(c, s, slot) +
+             QStringLiteral(" (") + why + QLatin1Char(')'));
         return;
     }
     Templates::noteWritten(Templates::folder(c, s), slot);

@@ -253,7 +253,9 @@ void TestTeachingFiles::addedTemplatesReplaceInWriteOrder()
     }
     QCOMPARE(bytes(QStringLiteral("cammer12/template1.bmp")), slot1);
     QVERIFY(gpWarnBox->isVisible());
-    QCOMPARE(gpWarnBox->text(), DrawROIWidget::tr("%1号相机的模板保存失败！").arg(1));
+    const QString told = gpWarnBox->text();
+    QVERIFY2(told.startsWith(DrawROIWidget::tr("%1号相机的模板保存失败！").arg(1)), qPrintable(told));
+    QVERIFY2(told.contains(QRegularExpression(QStringLiteral("cammer12/template1\\.bmp \\(.+\\)"))), qPrintable(told));
 }
 
 bool TestTeachingFiles::judge(const QRect& part)
