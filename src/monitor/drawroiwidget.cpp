@@ -215,6 +215,16 @@ void DrawROIWidget::warn(const QString& text)
     gpWarnBox->show();
 }
 
+void DrawROIWidget::warnMaskNotStored(int camera, int step)
+{
+    QString text = tr("%1号相机的忽略点保存失败！").arg(camera + 1);
+    const CammerWidget* cw = camera >= 0 && camera < 8 ? win()->camWidgets[camera] : nullptr;
+    const QString entry = cw ? cw->notStored(step, QStringLiteral("ignorepoint.bmp")) : QString();
+    if (!entry.isEmpty())
+        text += QLatin1Char('\n') + entry;
+    warn(text);
+}
+
 void DrawROIWidget::showEvent(QShowEvent* event)
 {
     win()->showhideVersion(false);
@@ -767,7 +777,8 @@ void DrawROIWidget::SlotDeleteROI()
     if (cw->curRoi == -1) {
         warn(tx(65));
     } else if (ask(tx(66)) && singleCamera() && gSource != 1) {
-        cw->DeleteROI(cw->curRoi);
+        if (!cw->DeleteROI(cw->curRoi))
+            warnMaskNotStored(w->curCamera, w->editDetect);
         cw->setCurRoi(-1);
         cw->ShowHideROIPara();
     }
@@ -790,7 +801,7 @@ void DrawROIWidget::SlotDeleteAllROI()
     if (cw->ignoreMask[step]) {
         std::memset(cw->ignoreMask[step], 0, size_t(cw->pixelCount));
         if (!cw->SaveIgnorePoint(step))
-            warn(tr("%1号相机的忽略点保存失败！").arg(w->curCamera + 1));
+            warnMaskNotStored(w->curCamera, step);
     }
     w->update();
 }
@@ -892,7 +903,8 @@ void DrawROIWidget::AddTemp(int c, int s)
     if (!ImageFiles::saveWhole(img, Templates::file(c, s, slot), &why)) {
         qWarning().noquote() << "template not saved:" << Templates::file(c, s, slot) << why
                              << "(the file before is kept)";
-        warn(tr("%1号相机的模板保存失败！").arg(c + 1));
+        warn(tr("%1号相机的模板保存失败！").arg(c + 1) + QLatin1Char('\n') + Templates::file(c, s, slot) +
+             QStringLiteral(" (") + why + QLatin1Char(')'));
         return;
     }
     Templates::noteWritten(Templates::folder(c, s), slot);
@@ -1120,7 +1132,7 @@ void DrawROIWidget::SlotIgnoreAlarmPoint()
         ignoreDefectPixels(cw->ignoreMask[d], cw->defectMap, cw->imageW, cw->imageH, cw->roiRects[d][r]);
     }
     if (!cw->SaveIgnorePoint(d))
-        warn(tr("%1号相机的忽略点保存失败！").arg(c + 1));
+        warnMaskNotStored(c, d);
     cw->update();
     if (cw->recong)
         cw->recong->VarTrain(d);
@@ -1138,7 +1150,7 @@ void DrawROIWidget::SlotDeleteIgnorePoint()
     if (cw->ignoreMask[d])
         std::memset(cw->ignoreMask[d], 0, size_t(cw->pixelCount));
     if (!cw->SaveIgnorePoint(d))
-        warn(tr("%1号相机的忽略点保存失败！").arg(c + 1));
+        warnMaskNotStored(c, d);
     cw->update();
     if (cw->recong)
         cw->recong->VarTrain(d);

@@ -126,6 +126,9 @@ private:
     void stepBrowse(int dir);
     bool ask(const QString& text);
     void warn(const QString& text);
+    // Tells that the ignore points of `camera`'s step could not be stored,
+    // with the file and the reason; the points on the disk stay in force.
+    void warnMaskNotStored(int camera, int step);
     // The camera and step of the ignore-point actions, -1 after text 107.
     int ignoreCamera();
 

@@ -207,14 +207,20 @@ void MoJuWizard::SlotReTrain()
 
 void MoJuWizard::tellNotStored()
 {
+    const QString text = notStoredText(~0u);
+    if (!text.isEmpty())
+        showNotice(notStoredBox, text);
+}
+
+QString MoJuWizard::notStoredText(unsigned cameras) const
+{
     QStringList lines;
     for (int c = 0; c < numCamera && c < 8; ++c)
-        if (camWidgets[c] && !camWidgets[c]->notStoredFiles.isEmpty())
+        if ((cameras >> c & 1u) && camWidgets[c] && !camWidgets[c]->notStoredFiles.isEmpty())
             lines << tr("%1号相机：").arg(c + 1) + camWidgets[c]->notStoredFiles.join(QStringLiteral(", "));
     if (lines.isEmpty())
-        return;
-    showNotice(notStoredBox, tr("以下模板或忽略点没有保存，检测仍使用磁盘上原有的：") + QLatin1Char('\n') +
-                                 lines.join(QLatin1Char('\n')));
+        return QString();
+    return tr("以下模板或忽略点没有保存，检测仍使用磁盘上原有的：") + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
 }
 
 void MoJuWizard::SlotHelp()

@@ -811,10 +811,27 @@ void MoJuWizard::TimerUp(int index)
     cyclePhase = 2;
     if (alarmState != 2 && index == last && allOk && !reChecking && p.isUpdateTemp) {
         gisReShape = true;
+        unsigned notStored = 0;
         for (int c = 0; c < numCamera && c < 8; ++c)
-            if (camWidgets[c])
-                camWidgets[c]->SaveReTrainImage(1);
+            if (camWidgets[c] && !camWidgets[c]->SaveReTrainImage(1) &&
+                !camWidgets[c]->notStored(1, QStringLiteral("template0.bmp")).isEmpty())
+                notStored |= 1u << c;
+        tellTemplateUpdate(notStored);
     }
+}
+
+void MoJuWizard::tellTemplateUpdate(unsigned notStored)
+{
+    bool untold = false;
+    for (int c = 0; c < 8; ++c) {
+        const bool failed = notStored >> c & 1u;
+        untold = untold || (failed && !templateUpdateTold[c]);
+        templateUpdateTold[c] = failed;
+    }
+    if (!untold || !gpWarnBox)
+        return;
+    gpWarnBox->setText(notStoredText(notStored));
+    gpWarnBox->show();
 }
 
 void MoJuWizard::RunAlgorithm(int camera, int detect)

@@ -58,6 +58,9 @@ public:
     // The box of its own that tells which template and ignore-mask files of
     // a re-sampling the disk did not take (tellNotStored).
     WarnBox* notStoredBox = nullptr;
+    // Per camera: the failure of its template auto update has been told
+    // (tellTemplateUpdate); cleared by its next update that is stored.
+    bool templateUpdateTold[8] = {};
 
     // While true the cycle saves every analysed frame as a test image;
     // not stored with the parameters, so off at every start.
@@ -506,6 +509,14 @@ private:
     // not be stored (CammerWidget::notStoredFiles): the detection keeps the
     // ones the disk holds. Nothing when every file was stored.
     void tellNotStored();
+    // The text of tellNotStored for the cameras whose bit is set in
+    // `cameras`; "" when none of them has a file not stored.
+    QString notStoredText(unsigned cameras) const;
+    // After the template auto update of a cycle: the shared warning box
+    // (not holding up the cycle) tells the files of the cameras whose update
+    // the disk did not take, once: not again while that camera's updates
+    // keep failing, again after one of them has gone through.
+    void tellTemplateUpdate(unsigned notStored);
     // Tells the operator (box and operation records) which positions had no
     // camera at the start, or that no camera could be placed.
     void tellMissingCameras();

@@ -271,6 +271,9 @@ public:
     // each "<file> (<reason>)": the files before them stay in force. A later
     // save of the same file that goes through takes its entry out.
     QStringList notStoredFiles;
+    // The entry of notStoredFiles for file `name` of step `detect`
+    // ("ignorepoint.bmp", "template0.bmp"), "" when its last save went through.
+    QString notStored(int detect, const QString& name) const;
     // Slot 0 of the step holds the generated stand-in, not a taught picture:
     // only while no slot of the step holds a taught template.
     bool standIn[8] = {};
@@ -355,8 +358,9 @@ public:
     // Makes the first region whose shape is marked selected the current one.
     bool GetSelectedRect();
     // Deletes region r: clears the ignore-alarm pixels under it, saves the
-    // ignore mask and moves the later regions down.
-    void DeleteROI(int r);
+    // ignore mask and moves the later regions down. False when the mask was
+    // not stored (SaveIgnorePoint): the points on the disk stay in force.
+    bool DeleteROI(int r);
     // Mask hand-over: live masks to the edited ones, and back on a save.
     void BackMask();
     void RestorMask();

@@ -490,10 +490,10 @@ void CammerWidget::SlotCopyArea(QPoint p2)
     update();
 }
 
-void CammerWidget::DeleteROI(int r)
+bool CammerWidget::DeleteROI(int r)
 {
     if (!editModel || r < 0 || r >= CammerSingleton::kRegions)
-        return;
+        return true;
     const int d = editStep();
     CammerSingleton& m = *editModel;
     QRect box;
@@ -515,8 +515,9 @@ void CammerWidget::DeleteROI(int r)
         for (int y = box.top(); y <= box.bottom(); ++y)
             std::fill_n(ignoreMask[d] + size_t(y) * size_t(imageW) + size_t(box.left()), size_t(box.width()),
                         static_cast<unsigned char>(0));
-    SaveIgnorePoint(d);
+    const bool stored = !ignoreMask[d] || SaveIgnorePoint(d);
     roiedit::removeRegion(m, editRoiMask, d, r);
+    return stored;
 }
 
 void CammerWidget::BackMask()

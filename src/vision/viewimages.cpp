@@ -249,6 +249,15 @@ void CammerWidget::noteStored(const QString& file, bool stored, const QString& w
         notStoredFiles << head + why + QLatin1Char(')');
 }
 
+QString CammerWidget::notStored(int detect, const QString& name) const
+{
+    const QString head = cameraFolder(cameraIndex, detect) + QLatin1Char('/') + name + QStringLiteral(" (");
+    for (const QString& entry : notStoredFiles)
+        if (entry.startsWith(head))
+            return entry;
+    return QString();
+}
+
 QImage CammerWidget::readTaughtFile(const QString& file)
 {
     const ImageFiles::Read read = ImageFiles::readWhole(file);

@@ -76,14 +76,17 @@ private slots:
     void addFromAnEmptyRecentNgIsRefused();
     void reSamplingOntoAFullDiskIsTold();
     void reSamplingOntoAReadOnlyFolderKeepsWhatTheDiskHolds();
+    void ignorePointsNotStoredStayAsOnTheDisk_data();
     void ignorePointsNotStoredStayAsOnTheDisk();
+    void templateAutoUpdateNotStoredIsToldOnce();
 
 private:
     MoJuWizard* startWindow();
     // A defect region (difference from the templates) over the whole frame
     // of camera 1 in detection 1, trained.
     void teachDefect();
-    // Input 0 rises and falls; true when the mold check passed.
+    // Input 0 rises and falls once the verdict before is no longer shown;
+    // true when the mold check passed.
     bool cycle();
     // The verdict of detection 1 of camera 1 on the mould's picture (grey
     // 90) with a part of grey 150 at `part`, as the cycle judges a frame.
@@ -144,6 +147,8 @@ void TestTeachingFiles::teachDefect()
 bool TestTeachingFiles::cycle()
 {
     MoJuWizard& w = *f->win;
+    // The verdict of the cycle before is shown to its end first.
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(w.alarmState != 1, kWaitMs); }();
     f->setInputs(1);
     w.Run();
     f->setInputs(0);
@@ -248,7 +253,9 @@ void TestTeachingFiles::addedTemplatesReplaceInWriteOrder()
     }
     QCOMPARE(bytes(QStringLiteral("cammer12/template1.bmp")), slot1);
     QVERIFY(gpWarnBox->isVisible());
-    QCOMPARE(gpWarnBox->text(), DrawROIWidget::tr("%1号相机的模板保存失败！").arg(1));
+    const QString told = gpWarnBox->text();
+    QVERIFY2(told.startsWith(DrawROIWidget::tr("%1号相机的模板保存失败！").arg(1)), qPrintable(told));
+    QVERIFY2(told.contains(QRegularExpression(QStringLiteral("cammer12/template1\\.bmp \\(.+\\)"))), qPrintable(told));
 }
 
 bool TestTeachingFiles::judge(const QRect& part)
@@ -453,33 +460,103 @@ void TestTeachingFiles::reSamplingOntoAReadOnlyFolderKeepsWhatTheDiskHolds()
     QVERIFY(part);
 }
 
-// "Delete ignore points" in the editor on a full disk: the points on the
-// disk stay in force, and the operator is told.
+// Ignore points taken away in the editor on a full disk ("Delete ignore
+// points", or deleting the region over them): the points on the disk stay
+// in force, and the operator is told with the file and the reason. With
+// room again the same step goes through.
+void TestTeachingFiles::ignorePointsNotStoredStayAsOnTheDisk_data()
+{
+    QTest::addColumn<bool>("deleteRegion");
+    QTest::newRow("delete ignore points") << false;
+    QTest::newRow("delete the region over them") << true;
+}
+
 void TestTeachingFiles::ignorePointsNotStoredStayAsOnTheDisk()
 {
+    QFETCH(bool, deleteRegion);
     QVERIFY(QDir().mkpath(QStringLiteral("cammer12")));
     QVERIFY(pictureWith(0, kCorner, 255).save(QStringLiteral("cammer12/ignorepoint.bmp")));
     MoJuWizard& w = *startWindow();
     CammerWidget& v = *w.camWidgets[0];
-    v.isOK = false; // the camera of the NG alarm
     w.curCamera = 0;
-    w.curDetect = 1;
+    gpWarnBox->hide();
+    const auto takeAway = [&] {
+        ModalAnswerer::answerNext(true);
+        if (deleteRegion) {
+            teachDefect(); // one region over the whole frame of detection 1
+            w.editDetect = 1;
+            gSource = 0;
+            v.setCurRoi(0);
+            w.drawROIWidget->SlotDeleteROI();
+            QCOMPARE(v.editModel->roiCount[1], 0);
+        } else {
+            v.isOK = false; // the camera of the NG alarm
+            w.curDetect = 1;
+            w.drawROIWidget->SlotDeleteIgnorePoint();
+        }
+    };
     const int corner = kCorner.y() * kFrame.width() + kCorner.x();
     {
         const FileSizeLimit full(2000);
         QVERIFY(full.isSet());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("ignore mask not saved")));
-        ModalAnswerer::answerNext(true);
-        w.drawROIWidget->SlotDeleteIgnorePoint();
+        takeAway();
     }
     QCOMPARE(int(v.ignoreMask[1][corner]), 255);
+    QCOMPARE(int(QImage(QStringLiteral("cammer12/ignorepoint.bmp")).pixelIndex(kCorner.topLeft())), 255);
     QVERIFY(gpWarnBox->isVisible());
-    QCOMPARE(gpWarnBox->text(), DrawROIWidget::tr("%1号相机的忽略点保存失败！").arg(1));
+    const QString told = gpWarnBox->text();
+    QVERIFY2(told.startsWith(DrawROIWidget::tr("%1号相机的忽略点保存失败！").arg(1)), qPrintable(told));
+    QVERIFY2(told.contains(QRegularExpression(QStringLiteral("cammer12/ignorepoint\\.bmp \\(.+\\)"))),
+             qPrintable(told));
 
-    ModalAnswerer::answerNext(true);
-    w.drawROIWidget->SlotDeleteIgnorePoint();
+    gpWarnBox->hide();
+    takeAway();
+    QVERIFY(!gpWarnBox->isVisible());
     QCOMPARE(int(v.ignoreMask[1][corner]), 0);
     QCOMPARE(int(QImage(QStringLiteral("cammer12/ignorepoint.bmp")).pixelIndex(kCorner.topLeft())), 0);
+}
+
+// "Template auto update" on a disk that stays full: every cycle passes as
+// before and keeps the template the disk holds; the operator is told at
+// the first failed update, with the file and the reason, and not again
+// while the updates keep failing. After an update that goes through, the
+// next failure is told again.
+void TestTeachingFiles::templateAutoUpdateNotStoredIsToldOnce()
+{
+    // Taught a little brighter than the frames (grey 90): within the
+    // region's tolerance, so every cycle passes and rewrites template 0.
+    QVERIFY(QDir().mkpath(QStringLiteral("cammer12")));
+    QVERIFY(greyPicture(100).save(QStringLiteral("cammer12/template0.bmp")));
+    f->para->isUpdateTemp = 1;
+    MoJuWizard& w = *startWindow();
+    CammerWidget& v = *w.camWidgets[0];
+    teachDefect();
+    gpWarnBox->hide();
+    const auto failingCycles = [&](int n, int inForce) {
+        const QByteArray taught = bytes(QStringLiteral("cammer12/template0.bmp"));
+        const FileSizeLimit full(2000);
+        QVERIFY(full.isSet());
+        for (int i = 0; i < n; ++i) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("template not saved")));
+            QVERIFY(cycle());
+            QCOMPARE(bytes(QStringLiteral("cammer12/template0.bmp")), taught);
+            QCOMPARE(int(v.templates[1][0][0]), inForce);
+            QCOMPARE(gpWarnBox->isVisible(), i == 0);
+            if (i == 0) {
+                const QString told = gpWarnBox->text();
+                QVERIFY2(told.contains(QRegularExpression(QStringLiteral("cammer12/template0\\.bmp \\(.+\\)"))),
+                         qPrintable(told));
+                gpWarnBox->hide();
+            }
+        }
+    };
+    failingCycles(3, 100);
+    QVERIFY(cycle()); // room again: the update goes through
+    QCOMPARE(int(v.templates[1][0][0]), 90);
+    QCOMPARE(QImage(QStringLiteral("cammer12/template0.bmp")).pixelIndex(0, 0), 90);
+    QVERIFY(!gpWarnBox->isVisible());
+    failingCycles(2, 90);
 }
 
 QTEST_MAIN(TestTeachingFiles)
