@@ -23,6 +23,7 @@
 #include "monitor/mojuwizard.h"
 #include "monitor/pagehooks.h"
 #include "monitor/panelcontrol.h"
+#include "monitor/savefailimagethread.h"
 #include "net/network.h"
 #include "net/viewwatch.h"
 #include "platform/clock.h"
@@ -188,7 +189,7 @@ void MoJuWizard::keepHeldImages(quint64 rendered)
             const bool held = standingNGDetect >= 0 && imageState[c][d] == 3;
             if (held && (rendered & bit) && c < numCamera && camWidgets[c]) {
                 const CammerWidget& v = *camWidgets[c];
-                HeldImage copy{c, d, 0, QImage(v.imageW, v.imageH, QImage::Format_RGB32)};
+                HeldImage copy{c, d, 0, QImage(v.imageW, v.imageH, QImage::Format_RGB32), 0, QString()};
                 const size_t bytes = size_t(qMax(0, v.imageW)) * size_t(qMax(0, v.imageH)) * 4;
                 bool taken = false;
                 {
@@ -212,16 +213,56 @@ void MoJuWizard::keepHeldImages(quint64 rendered)
                                          << "not kept for a restart:" << heldFolder << why;
                 }
             } else if (!held && (heldCopies & bit)) {
-                removeHeldImage(heldFolder, c, d);
+                // Released: the copy stays, marked with the release, until
+                // the saving thread has written the image; the alarm gone
+                // without a release takes it along.
+                const int method = releaseMethod[c][d];
+                QString why;
+                const QString name = method ? markHeldImageReleased(heldFolder, c, d, method, &why) : QString();
+                if (!name.isEmpty()) {
+                    releasedCopies.append(ReleasedCopy{c, d, name, releaseWritten[c][d]});
+                } else if (method) {
+                    // Left as it is: restored with its alarm, or removed
+                    // (logged) at a start without it.
+                    qWarning().noquote() << "released NG image of camera" << c + 1 << "detection" << d + 1
+                                         << "not marked released:" << heldFolder << why;
+                } else {
+                    removeHeldImage(heldFolder, c, d);
+                }
                 heldCopies &= ~bit;
             }
+            releaseMethod[c][d] = 0;
         }
+    }
+}
+
+void MoJuWizard::noteRelease(int c, int d, int method)
+{
+    releaseMethod[c][d] = method;
+    releaseWritten[c][d] = saveFailThread ? saveFailThread->writtenNG(c, d) : 0;
+}
+
+void MoJuWizard::settleReleasedImages()
+{
+    if (!saveFailThread)
+        return;
+    for (int i = releasedCopies.size() - 1; i >= 0; --i) {
+        const ReleasedCopy& r = releasedCopies.at(i);
+        if (saveFailThread->writtenNG(r.camera, r.detection) <= r.written)
+            continue;
+        QDir dir(heldFolder);
+        if (!dir.remove(r.name) && dir.exists(r.name))
+            qWarning().noquote() << "released NG image not removed after it was saved:" << dir.filePath(r.name);
+        releasedCopies.remove(i);
     }
 }
 
 void MoJuWizard::restoreHeldImages(const StandingState& kept)
 {
-    for (const HeldImage& copy : readHeldImages(heldFolder)) {
+    const QVector<HeldImage> copies = readHeldImages(heldFolder);
+    for (const HeldImage& copy : copies) {
+        if (copy.releasedWith)
+            continue;
         const int c = copy.camera;
         const int d = copy.detection;
         const CammerWidget* v = c < numCamera ? camWidgets[c] : nullptr;
@@ -240,8 +281,49 @@ void MoJuWizard::restoreHeldImages(const StandingState& kept)
             imageState[c][d] = 3;
             heldCopies |= quint64(1) << (c * 8 + d);
         } else {
+            qWarning("held NG image removed, its alarm is not restored: %s",
+                     qPrintable(QDir(heldFolder).filePath(copy.file)));
             removeHeldImage(heldFolder, c, d);
         }
+    }
+    // Released before the stop, its image not yet written: handed to the
+    // saving thread now, stamped with its release as it would have been.
+    for (const HeldImage& copy : copies) {
+        if (!copy.releasedWith)
+            continue;
+        const int c = copy.camera;
+        const int d = copy.detection;
+        CammerWidget* v = c < numCamera ? camWidgets[c] : nullptr;
+        const bool fits =
+            saveFailThread && d < gDNum && v && copy.image.size() == QSize(v->imageW, v->imageH) && gPicNumNG > 0;
+        if (!fits) {
+            qWarning("released NG image removed, its camera or detection no longer fits: %s",
+                     qPrintable(QDir(heldFolder).filePath(copy.file)));
+            QDir(heldFolder).remove(copy.file);
+            continue;
+        }
+        if (imageState[c][d] != 0)
+            continue; // the pair's buffer holds the restored alarm's image: at a later start
+        bool filled = false;
+        {
+            QMutexLocker lock(pMutexSaveFail);
+            if (unsigned char* target = gpFailImage[c][d][0]) {
+                std::memcpy(target, copy.image.constBits(), size_t(v->imageW) * size_t(v->imageH) * 4);
+                gFailIndex[c][d] = copy.failIndex;
+                filled = true;
+            }
+        }
+        if (!filled)
+            continue;
+        imageState[c][d] = copy.releasedWith;
+        const int written = saveFailThread->writtenNG(c, d);
+        v->UpdateFailImage(d, 0);
+        imageState[c][d] = 0;
+        {
+            QMutexLocker lock(pMutexSaveFail);
+            gisSaveFail[c][d][0] = true;
+        }
+        releasedCopies.append(ReleasedCopy{c, d, copy.file, written});
     }
 }
 
@@ -1351,11 +1433,13 @@ quint64 MoJuWizard::markImages(int det, bool ng, const bool* cameraOk)
             }
         } else if (s >= 4 && s <= 6) {
             peer()->addClearMethod(c, s);
+            noteRelease(c, d, s);
             cw->UpdateFailImage(d, 0);
         } else if (s == 7) {
             if (!cameraOk[c]) {
                 s = 3;
             } else {
+                noteRelease(c, d, s);
                 cw->UpdateFailImage(d, 0);
                 cw->SaveFailImage(d, 1);
                 cw->UpdateFailImage(d, 1);

@@ -737,6 +737,7 @@ void MoJuWizard::SlotFPS()
         blink ^= 1;
         LEDOnOff(5, blink);
     }
+    settleReleasedImages();
     update();
 }
 

@@ -140,6 +140,19 @@ public:
     bool standingFailShown = false; // its write failed and the operator was told
     QString heldFolder;             // "cnt_net/workspace/heldimages": copies of the held NG images
     quint64 heldCopies = 0;         // bit c * 8 + d: imageState[c][d]'s held image has a copy there
+    // A released image's copy in heldFolder, deleted once the saving thread's
+    // count of written NG images of its camera and detection has moved past
+    // `written` (its value when the image was handed over).
+    struct ReleasedCopy
+    {
+        int camera = 0;
+        int detection = 0;
+        QString name;
+        int written = 0;
+    };
+    QVector<ReleasedCopy> releasedCopies;
+    int releaseMethod[8][8] = {};  // the method (4 to 7) of a release since the last keepHeldImages, 0 none
+    int releaseWritten[8][8] = {}; // the saving thread's count of written NG images at that release
 
     // Layout and zoom of the camera views.
     int curCamera = 0; // camera shown alone, or numCamera while all are tiled
@@ -483,8 +496,16 @@ private:
     // removed. A copy not written is logged and the cycle goes on.
     void keepHeldImages(quint64 rendered);
     // At start, after raiseStandingAlarm: the copies of the restored alarm
-    // held again as before the stop; any other copy removed.
+    // held again as before the stop; a released copy (its image not written
+    // before the stop) stamped with its release and handed to the saving
+    // thread as at the release; any other copy removed.
     void restoreHeldImages(const StandingState& kept);
+    // A release of imageState[c][d]'s held image with `method`, before it is
+    // stamped and handed to the saving thread.
+    void noteRelease(int c, int d, int method);
+    // Deletes the released copies whose image the saving thread has written
+    // (ledTimer, every second).
+    void settleReleasedImages();
     // The operator's start or stop on the panel lets the clamp go without
     // the check (recorded).
     void releaseStartHold();

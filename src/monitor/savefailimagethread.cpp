@@ -64,6 +64,13 @@ void SaveFialImageThread::pause(int ms)
         mPauseWake.wait(&mPauseMutex, ulong(qMax(0, Clock::interval(ms))));
 }
 
+int SaveFialImageThread::writtenNG(int camera, int detection) const
+{
+    if (camera < 0 || camera > 7 || detection < 0 || detection > 7)
+        return 0;
+    return mWrittenNG[camera][detection];
+}
+
 QString SaveFialImageThread::folderPath(const QString& root, int camera, int detection, bool ng)
 {
     return QDir::cleanPath(QStringLiteral("%1//camera%2//detect%3//%4")
@@ -161,7 +168,8 @@ void SaveFialImageThread::runPass()
                 const int limit = toNgFolder ? gPicNumNG : gPicNumOK;
                 if (limit < 1)
                     continue; // nothing of this kind is kept
-                writeOne(c, d, toNgFolder, limit, failIndex, k == 1 && okPending, image);
+                if (writeOne(c, d, toNgFolder, limit, failIndex, k == 1 && okPending, image) && k == 0)
+                    ++mWrittenNG[c][d];
                 pause(k == 0 && ngPending && okPending ? 1000 : 200);
             }
             if (ngPending) {

@@ -64,6 +64,12 @@ public:
     // never for a file that could not be written. Set before start().
     std::function<void(const SavedFailImage&)> publish;
 
+    // How many NG images of camera and detection (both from 0) the worker
+    // has written so far (a file that could not be written does not
+    // count); read on any thread. The main window deletes the copy of a
+    // released NG image once this has moved past its value at the release.
+    int writtenNG(int camera, int detection) const;
+
     // Absolute, cleaned folder of camera and detection (both from 0), NG or OK.
     static QString folderPath(const QString& root, int camera, int detection, bool ng);
     // "yyyy-MM-dd_hh.mm.ss" of `time`, with "<failIndex>_" in front when failIndex > 0.
@@ -90,6 +96,7 @@ private:
     QString mRoot;
     LoopThread mWorker;
     std::atomic<bool> mStopping{false};
+    std::atomic<int> mWrittenNG[8][8] = {};
     QMutex mPauseMutex; // with mPauseWake: the pauses within a pass
     QWaitCondition mPauseWake;
 };

@@ -53,12 +53,28 @@ QString heldPattern(int camera, int detection)
     return QStringLiteral("camera%1_detect%2_*.bmp").arg(camera + 1).arg(detection + 1);
 }
 
-// The pair's copies in `folder` except `keep`.
+// Camera, detection, first failing region, release method and its
+// sequence number of a copy's name.
+const QRegularExpression& copyName()
+{
+    static const QRegularExpression kName(
+        QStringLiteral("^camera([1-8])_detect([1-8])_(\\d{1,3})(?:_released([4-7])(?:_(\\d{1,4}))?)?\\.bmp$"));
+    return kName;
+}
+
+bool isReleasedName(const QString& name)
+{
+    const QRegularExpressionMatch m = copyName().match(name);
+    return m.hasMatch() && !m.captured(4).isEmpty();
+}
+
+// The pair's held copies in `folder` except `keep`; released copies stay
+// until the saving thread has written them.
 void removeHeldExcept(const QString& folder, int camera, int detection, const QString& keep)
 {
     QDir dir(folder);
     for (const QString& name : dir.entryList({heldPattern(camera, detection)}, QDir::Files | QDir::Hidden))
-        if (name != keep)
+        if (name != keep && !isReleasedName(name))
             dir.remove(name);
 }
 
@@ -83,13 +99,37 @@ void removeHeldImage(const QString& folder, int camera, int detection)
     removeHeldExcept(folder, camera, detection, QString());
 }
 
+QString markHeldImageReleased(const QString& folder, int camera, int detection, int method, QString* error)
+{
+    QDir dir(folder);
+    QString held;
+    for (const QString& name : dir.entryList({heldPattern(camera, detection)}, QDir::Files))
+        if (copyName().match(name).hasMatch() && !isReleasedName(name))
+            held = name;
+    if (held.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("no held copy");
+        return QString();
+    }
+    const QString base = held.left(held.size() - 4) + QStringLiteral("_released%1").arg(method);
+    QString name = base + QStringLiteral(".bmp");
+    for (int n = 2; dir.exists(name); ++n)
+        name = QStringLiteral("%1_%2.bmp").arg(base).arg(n);
+    QFile file(dir.filePath(held));
+    if (!file.rename(dir.filePath(name))) {
+        if (error)
+            *error = file.errorString();
+        return QString();
+    }
+    return name;
+}
+
 QVector<HeldImage> readHeldImages(const QString& folder)
 {
-    static const QRegularExpression kName(QStringLiteral("^camera([1-8])_detect([1-8])_(\\d{1,3})\\.bmp$"));
     QVector<HeldImage> found;
     QDir dir(folder);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QRegularExpressionMatch m = kName.match(name);
+        const QRegularExpressionMatch m = copyName().match(name);
         ImageFiles::Read read;
         if (m.hasMatch())
             read = ImageFiles::readWhole(dir.filePath(name));
@@ -100,7 +140,7 @@ QVector<HeldImage> readHeldImages(const QString& folder)
             continue;
         }
         found.append(HeldImage{m.captured(1).toInt() - 1, m.captured(2).toInt() - 1, m.captured(3).toInt(),
-                               read.image.convertToFormat(QImage::Format_RGB32)});
+                               read.image.convertToFormat(QImage::Format_RGB32), m.captured(4).toInt(), name});
     }
     return found;
 }

@@ -47,6 +47,8 @@ struct HeldImage
     int detection = 0; // from 0
     int failIndex = 0; // number of the first failing region, 0 none
     QImage image;
+    int releasedWith = 0; // the release's method (imageState 4 to 7) once released, 0 while held
+    QString file;         // its name in the folder, as read
 };
 
 // The copies' folder under the installation folder `root`.
@@ -58,9 +60,19 @@ QString heldImageFolder(const QString& root);
 // says why and the result is false.
 bool writeHeldImage(const QString& folder, const HeldImage& held, QString* error = nullptr);
 
-// Removes the copy of camera and detection (both from 0), if any.
+// Removes the held (not released) copy of camera and detection (both from
+// 0), if any.
 void removeHeldImage(const QString& folder, int camera, int detection);
 
-// The whole copies in `folder`; everything else in it (a copy cut short,
-// what a killed write left, a name of no copy) is removed.
+// Marks the held copy of camera and detection released with `method` (the
+// imageState of the release, 4 to 7): renamed in place to
+// "camera<c>_detect<d>_<region>_released<method>[_<n>].bmp", kept until the
+// saving thread has written its image. Returns the new name, or an empty
+// string with `error` set when there is no held copy or the rename failed
+// (the copy then stays as it was).
+QString markHeldImageReleased(const QString& folder, int camera, int detection, int method, QString* error = nullptr);
+
+// The whole copies in `folder`, held and released; everything else in it
+// (a copy cut short, what a killed write left, a name of no copy) is
+// removed.
 QVector<HeldImage> readHeldImages(const QString& folder);

@@ -14,6 +14,7 @@
 #include "logwatch.h"
 #include "modalanswerer.h"
 #include "monitor/drawroiwidget.h"
+#include "monitor/savefailimagethread.h"
 #include "monitor/standingstate.h"
 #include "stats/resstatisticsparam.h"
 #include "waits.h"
@@ -306,21 +307,29 @@ void TestRestart::operatorStopReleasesTheClamp()
 // name), and its copy goes with it. A copy that cannot be written (a file
 // size limit) changes neither the cycle nor the outputs and is logged; a
 // copy cut short is ignored and removed at the start. Either way that
-// camera's restored alarm has no image.
+// camera's restored alarm has no image. A released copy stays, marked with
+// the release, until the saving thread has written its image: with the
+// thread held back at the release it is there, and once the thread runs it
+// goes; with a kill before the thread wrote the image, the next start saves
+// the image, stamped with the release, as the release would have.
 void TestRestart::heldImagesSavedAtTheRestoredRelease_data()
 {
     QTest::addColumn<QString>("copies");
-    QTest::addColumn<int>("saved"); // bit c: camera c's NG image saved at the release
+    QTest::addColumn<int>("saved");    // bit c: camera c's NG image saved at the release
+    QTest::addColumn<QString>("then"); // "saved" at once, "held back" or "killed" before the saving thread wrote
 
-    QTest::newRow("whole") << "whole" << 0x3;
-    QTest::newRow("not written, file size limit") << "limit" << 0x0;
-    QTest::newRow("camera 1's cut short") << "cut" << 0x2;
+    QTest::newRow("whole") << "whole" << 0x3 << "saved";
+    QTest::newRow("not written, file size limit") << "limit" << 0x0 << "saved";
+    QTest::newRow("camera 1's cut short") << "cut" << 0x2 << "saved";
+    QTest::newRow("saving thread held back at the release") << "whole" << 0x3 << "held back";
+    QTest::newRow("killed after the release, before the image was written") << "whole" << 0x3 << "killed";
 }
 
 void TestRestart::heldImagesSavedAtTheRestoredRelease()
 {
     QFETCH(QString, copies);
     QFETCH(int, saved);
+    QFETCH(QString, then);
     f->para->numPicNG = 5;
     MoJuWizard* w = f->start(2);
     QVERIFY(w);
@@ -361,9 +370,27 @@ void TestRestart::heldImagesSavedAtTheRestoredRelease()
     QTRY_COMPARE_WITH_TIMEOUT(sim->boardOut(), 0xF5, kWaitMs);
     if (copies == QLatin1String("cut"))
         QVERIFY(!held.exists(kept.first()));
+    const auto copiesLeft = [&held] { return held.entryList(QDir::Files | QDir::Hidden); };
+    if (then != QLatin1String("saved"))
+        w->saveFailThread->stop(); // the flags stay raised, no image written
     w->drawROIWidget->notCheckcur();
     QVERIFY(w->alarmState != 2);
-    QVERIFY(held.entryList(QDir::Files | QDir::Hidden).isEmpty());
+    if (then != QLatin1String("saved")) {
+        // Marked with the release ("Don't Detect", method 4), until written.
+        QCOMPARE(copiesLeft(), QStringList({QStringLiteral("camera1_detect2_1_released4.bmp"),
+                                            QStringLiteral("camera2_detect2_1_released4.bmp")}));
+        if (then == QLatin1String("killed")) {
+            stop(false);
+            {
+                QMutexLocker lock(pMutexSaveFail);
+                std::memset(gFailIndex, 0, sizeof gFailIndex);
+            }
+            w = startAgain(0, false);
+            QVERIFY(w->alarmState != 2);
+        } else {
+            w->saveFailThread->start();
+        }
+    }
     for (int c = 0; c < 2; ++c) {
         const QDir ng(f->inst->path(QStringLiteral("alarmimage/camera%1/detect2/NG").arg(c + 1)));
         const auto images = [&ng] { return ng.entryList({QStringLiteral("*.jpg")}, QDir::Files); };
@@ -379,6 +406,7 @@ void TestRestart::heldImagesSavedAtTheRestoredRelease()
         const int grey = qGray(image.pixel(image.width() / 2, image.height() / 2));
         QVERIFY2(qAbs(grey - 90) < 12, qPrintable(QString::number(grey)));
     }
+    QTRY_VERIFY2_WITH_TIMEOUT(copiesLeft().isEmpty(), qPrintable(copiesLeft().join(QLatin1Char(' '))), kWaitMs);
     {
         QMutexLocker lock(pMutexSaveFail);
         QVERIFY(!gisSaveFail[0][1][0] || (saved & 1));
