@@ -302,22 +302,24 @@ void TestViewWatch::workingTimeRecords()
     Clock::advance(now.msecsTo(hour.addSecs(3600 + 30)));
     vw_->lastCycleStart = Clock::monotonicMs() - 180001; // the last cycle is too old: stopped
     window_.run = 1;
-    QList<int> sentAt;
+    const QDateTime first = hour.addSecs(3600 + 30);
     for (int tick = 0; tick < 14; ++tick) {
         if (tick == 3)
             ZORB_NETMN::getInstance()->start_PeriodRecord(); // a cycle: working from here
         if (tick == 6)
             window_.run = 3; // detection stopped: stopped whatever the cycles
-        const int before = relay_->of("working_time_record").size();
         vw_->update_running_time();
-        QTRY_VERIFY_WITH_TIMEOUT(relay_->of("working_time_record").size() >= before, kWaitMs);
-        QTest::qWait(50);
-        if (relay_->of("working_time_record").size() > before)
-            sentAt << tick;
         Clock::advance(60000);
         Clock::advanceMonotonic(60000);
     }
-    // The first tick of the hour, then every 12th.
+    // The first tick of the hour, then every 12th: each record names the
+    // minute it was sent at, however late it reaches the relay.
+    QTRY_COMPARE_WITH_TIMEOUT(relay_->of("working_time_record").size(), 2, kWaitMs);
+    QList<int> sentAt;
+    for (const FakeRelay::Received& r : relay_->of("working_time_record")) {
+        const QDateTime at = QDateTime::fromString(r.json.value("record_timepart").toString(), "yyyy-MM-dd hh:mm:ss");
+        sentAt << int(first.secsTo(at) / 60);
+    }
     QCOMPARE(sentAt, QList<int>({0, 12}));
     const QJsonObject second = relay_->of("working_time_record").at(1).json;
     // Ticks 1..12: 1, 2 stopped (old cycle), 3, 4, 5 working, 6..12 stopped.
