@@ -18,6 +18,7 @@
 #include "monitor/camerastatisticswidget.h"
 #include "monitor/histogram.h"
 #include "monitor/statisticswidget.h"
+#include "monitor/statisticswiring.h"
 #include "stats/resstatisticsparam.h"
 #include "testinstall.h"
 #include "widgets/indexbutton.h"
@@ -45,10 +46,7 @@ struct Screen
         ResStatisticsParam::instance = &model;
         screen = std::make_unique<StatisticsWidget>();
         screen->createWidget({QStringLiteral("All detect"), QStringLiteral("Prod"), QStringLiteral("Mold")});
-        QObject::connect(screen.get(), &StatisticsWidget::sigUpdateRecord, &model,
-                         &ResStatisticsParam::slotUpdateRecord);
-        QObject::connect(&model, &ResStatisticsParam::sigLoadFinish, screen.get(), &StatisticsWidget::slotUpdateRecord);
-        QObject::connect(&model, &ResStatisticsParam::sigRecordAdded, screen.get(), &StatisticsWidget::checkUpdate);
+        connectStatisticsScreen(&model, screen.get());
     }
     ~Screen()
     {
