@@ -56,6 +56,8 @@ void connectStatisticsScreen(ResStatisticsParam* model, StatisticsWidget* screen
                      Qt::UniqueConnection);
     QObject::connect(model, &ResStatisticsParam::sigDayClosed, screen, &StatisticsWidget::updateList,
                      Qt::UniqueConnection);
+    QObject::connect(model, &ResStatisticsParam::sigDayStored, screen, &StatisticsWidget::refreshList,
+                     Qt::UniqueConnection);
 }
 
 void showStatisticsScreen()

@@ -20,7 +20,7 @@ QStringList statisticsDetectNames(int sysFun, int count);
 void wireStatistics(QObject* window, QLabel* status);
 
 // The screen connected to the model: it asks for the days it shows and
-// follows new records, loaded days and day changes.
+// follows new records, loaded days, day changes and stored days.
 void connectStatisticsScreen(ResStatisticsParam* model, StatisticsWidget* screen);
 
 // The statistics button of the button bar: the screen (built on first use)
