@@ -248,6 +248,9 @@ private slots:
         QTest::newRow("first cycle of the new day") << "cycle";
         QTest::newRow("shift hours confirmed") << "hours";
         QTest::newRow("start on the new day") << "start";
+        // The ended day is listed once it is stored, at the first minute
+        // check after room is made.
+        QTest::newRow("disk full at the day change") << "full";
     }
     void openAcrossTheDayStart()
     {
@@ -275,6 +278,16 @@ private slots:
             s.reset();
             s = std::make_unique<Screen>(QStringLiteral("2024-05-04 08:00:27"), &inst);
             s->screen->show();
+        } else if (way == QLatin1String("full")) {
+            {
+                const FileSizeLimit full(0);
+                QVERIFY(full.isSet());
+                s->model.checkDate();
+                s->model.flush();
+            }
+            QCOMPARE(s->rows(), QLatin1String("2024-05-04"));
+            setNow(QStringLiteral("2024-05-04 08:01:27"));
+            s->model.checkDate();
         }
         s->cycles(3, 1);
         QTRY_COMPARE_WITH_TIMEOUT(s->rows(), QLatin1String("2024-05-04, 2024-05-03"), kWaitMs);
