@@ -79,8 +79,11 @@ QStringList statisticsDayList(const QString& runningDay, const QString& dayFolde
     QStringList days{runningDay};
     const QStringList names =
         QDir(dayFolder).entryList({QStringLiteral("*.db")}, QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
-    for (int i = names.size() - 1; i >= 0; --i)
-        days << QString(names.at(i)).remove(QStringLiteral(".db"));
+    for (int i = names.size() - 1; i >= 0; --i) {
+        const QString day = QString(names.at(i)).remove(QStringLiteral(".db"));
+        if (day != runningDay)
+            days << day;
+    }
     return days;
 }
 
@@ -230,6 +233,22 @@ void StatisticsWidget::updateList()
     dayList->addItems(statisticsDayList(model()->getCurDBDate(), ResStatisticsDatabase::kDayFolder));
     dayList->setCurrentRow(0);
     UpdateRecord(dayList->item(0));
+}
+
+void StatisticsWidget::refreshList(const QString& date)
+{
+    if (!isBuilt())
+        return;
+    const bool running = dayList->currentRow() <= 0;
+    const QString shown = running ? QString() : dayList->currentItem()->text();
+    dayList->clear();
+    dayList->addItems(statisticsDayList(model()->getCurDBDate(), ResStatisticsDatabase::kDayFolder));
+    const QList<QListWidgetItem*> found = dayList->findItems(shown, Qt::MatchExactly);
+    QListWidgetItem* item = running || found.isEmpty() ? dayList->item(0) : found.first();
+    dayList->setCurrentItem(item);
+    // A stored day no longer listed gives way to the running day.
+    if (item->text() == date || (!running && found.isEmpty()))
+        UpdateRecord(item);
 }
 
 void StatisticsWidget::UpdateRecord(QListWidgetItem* item)

@@ -6,7 +6,7 @@
 //
 // One instance for the process (getInstance), created by the main window.
 // The statistics model tells it about new counts (checkUpdate), day changes
-// (updateList) and loaded days (slotUpdateRecord). The export worker runs on
+// (updateList), stored days (refreshList) and loaded days (slotUpdateRecord). The export worker runs on
 // a thread of the screen's own. GUI thread only.
 
 #include <QPair>
@@ -26,7 +26,9 @@ class QThread;
 class ResStatisticsParam;
 
 // The day list of the screen: the running day, then the names of the
-// "*.db" entries of dayFolder without ".db", newest (last in name order) first.
+// "*.db" entries of dayFolder without ".db", newest (last in name order)
+// first. A stored part of the running day's date (the clock was set back
+// over a morning hour) is not listed apart: the running day shows it.
 QStringList statisticsDayList(const QString& runningDay, const QString& dayFolder);
 
 class StatisticsWidget : public QWidget
@@ -46,7 +48,11 @@ public:
     bool isBuilt() const { return cameraTabWidget != nullptr; }
 
     void initWidget();
+    // The day list rebuilt, the running day shown (a day change).
     void updateList();
+    // The day list rebuilt after the day file of `date` was stored; the day
+    // shown stays, and is shown anew when it is that date.
+    void refreshList(const QString& date);
     void updateGroupsList(bool block);
     // After a new record: follows the live counts while the running day is shown.
     void checkUpdate();

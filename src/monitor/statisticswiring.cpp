@@ -40,7 +40,14 @@ void wireStatistics(QObject* window, QLabel* status)
     ResStatisticsDatabase::setCameraCountSource([] { return CameraManager::getInstance()->cameras.size(); });
 
     StatisticsWidget* screen = builtScreen();
+    connectStatisticsScreen(model, screen);
+    QObject::connect(screen, &StatisticsWidget::sigExportDataFinish, window, [status] { status->setText(QString()); });
+    QObject::connect(screen, &StatisticsWidget::sigExportProgress, window,
+                     [status](int total, int done) { status->setText(exportProgressText(total, done)); });
+}
 
+void connectStatisticsScreen(ResStatisticsParam* model, StatisticsWidget* screen)
+{
     QObject::connect(screen, &StatisticsWidget::sigUpdateRecord, model, &ResStatisticsParam::slotUpdateRecord,
                      Qt::UniqueConnection);
     QObject::connect(model, &ResStatisticsParam::sigLoadFinish, screen, &StatisticsWidget::slotUpdateRecord,
@@ -49,9 +56,8 @@ void wireStatistics(QObject* window, QLabel* status)
                      Qt::UniqueConnection);
     QObject::connect(model, &ResStatisticsParam::sigDayClosed, screen, &StatisticsWidget::updateList,
                      Qt::UniqueConnection);
-    QObject::connect(screen, &StatisticsWidget::sigExportDataFinish, window, [status] { status->setText(QString()); });
-    QObject::connect(screen, &StatisticsWidget::sigExportProgress, window,
-                     [status](int total, int done) { status->setText(exportProgressText(total, done)); });
+    QObject::connect(model, &ResStatisticsParam::sigDayStored, screen, &StatisticsWidget::refreshList,
+                     Qt::UniqueConnection);
 }
 
 void showStatisticsScreen()

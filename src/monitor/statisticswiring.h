@@ -8,6 +8,8 @@
 
 class QLabel;
 class QObject;
+class ResStatisticsParam;
+class StatisticsWidget;
 
 // The titles of the statistics pages: "all detections", then `count`
 // detection names of machine mode sysFun.
@@ -16,6 +18,10 @@ QStringList statisticsDetectNames(int sysFun, int count);
 // Called once by the main window's constructor; `window` is the context of
 // the connections, `status` shows the export progress.
 void wireStatistics(QObject* window, QLabel* status);
+
+// The screen connected to the model: it asks for the days it shows and
+// follows new records, loaded days, day changes and stored days.
+void connectStatisticsScreen(ResStatisticsParam* model, StatisticsWidget* screen);
 
 // The statistics button of the button bar: the screen (built on first use)
 // shown full screen and raised.

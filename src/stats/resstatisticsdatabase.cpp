@@ -438,6 +438,16 @@ void ResStatisticsDatabase::slotUpdateRecord(QString path)
     emit sigLoadFinish(ok ? day : QJsonObject(), ok);
 }
 
+void ResStatisticsDatabase::slotReadStoredDay(QString date)
+{
+    const QString path = QDir(kDayFolder).filePath(date + QStringLiteral(".db"));
+    if (!QFileInfo(path).isFile())
+        return;
+    QJsonObject day;
+    if (loadCountFromJson(path, day))
+        emit sigDayStored(date, day);
+}
+
 void ResStatisticsDatabase::slotSaveRecord(QString curDate, QJsonObject json, bool isMove)
 {
     Q_ASSERT(QThread::currentThread() == thread());
@@ -578,6 +588,7 @@ bool ResStatisticsDatabase::closeDay(const QString& curDate, const QJsonObject& 
             syncDisk();
             if (!resetLiveFile())
                 qWarning("%s is missing until the next save makes it again", qPrintable(kLiveFile));
+            emit sigDayStored(curDate, json);
             return true;
         }
         why = QStringLiteral("cannot move %1 to %2").arg(kLiveFile, target);
@@ -590,6 +601,7 @@ bool ResStatisticsDatabase::closeDay(const QString& curDate, const QJsonObject& 
     }
     bool stored = false;
     QString unreadable;
+    QJsonObject merged;
     {
         StatsDbFile file(kSaveConnection, target);
         if (!file.isOpen()) {
@@ -604,7 +616,8 @@ bool ResStatisticsDatabase::closeDay(const QString& curDate, const QJsonObject& 
             CountGroupList closing;
             StuCountFromJson(closing, json);
             mergeCounts(day, closing);
-            stored = storeClosedDay(query, StuCountToJson(day), why);
+            merged = StuCountToJson(day);
+            stored = storeClosedDay(query, merged, why);
         }
     }
     if (!stored) {
@@ -619,6 +632,7 @@ bool ResStatisticsDatabase::closeDay(const QString& curDate, const QJsonObject& 
     syncDisk();
     // Emptied already: the fresh copy only brings it back to the template.
     resetLiveFile();
+    emit sigDayStored(curDate, merged);
     return true;
 }
 

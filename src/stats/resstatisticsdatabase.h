@@ -149,6 +149,10 @@ public:
 
 public slots:
     void slotUpdateRecord(QString path);
+    // Reads the day stored under `date` ("./ResStatistics/<date>.db") and
+    // tells it by sigDayStored; nothing when there is none or it cannot be
+    // opened.
+    void slotReadStoredDay(QString date);
     // Stores the running day `json` in the running-day file and, with
     // isMove (the day is over), stores it under its date `curDate`. A day
     // over that could not be stored under its date is kept (in memory and,
@@ -163,6 +167,10 @@ public slots:
 
 signals:
     void sigLoadFinish(QJsonObject json, bool ok);
+    // The day file of `date` holds `day` now: after a day is stored under
+    // its date (moved there, or added into the file the date had), and in
+    // answer to slotReadStoredDay.
+    void sigDayStored(QString date, QJsonObject day);
 
 private:
     struct EndedDay

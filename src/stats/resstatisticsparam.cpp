@@ -72,10 +72,7 @@ void ResStatisticsParam::init(QString groupName, int detectCount)
     connect(this, &ResStatisticsParam::sigUpdateRecord, mDatabase.get(), &ResStatisticsDatabase::slotUpdateRecord);
     connect(this, &ResStatisticsParam::sigSaveRecord, mDatabase.get(), &ResStatisticsDatabase::slotSaveRecord);
     connect(mDatabase.get(), &ResStatisticsDatabase::sigLoadFinish, this, &ResStatisticsParam::slotRecvRecord);
-    connect(this, &ResStatisticsParam::sigSaveRecord, this, [this](const QString&, const QJsonObject&, bool isMove) {
-        if (isMove)
-            emit sigDayClosed();
-    });
+    connect(mDatabase.get(), &ResStatisticsDatabase::sigDayStored, this, &ResStatisticsParam::slotDayStored);
 
     mCameraCycleOK.clear();
     for (int i = 0; i < 8; ++i)
@@ -90,6 +87,7 @@ void ResStatisticsParam::init(QString groupName, int detectCount)
     // would be split otherwise once the day is closed).
     for (CountGroup& g : mCounts.groups)
         giveDayHours(g);
+    readStoredPart();
 }
 
 void ResStatisticsParam::takeHeldDay(qint64 now)
@@ -127,6 +125,7 @@ void ResStatisticsParam::takeHeldDay(qint64 now)
         mCounts.groups.append(freshGroup(curGroupName));
         mCounts.date = getCurDBDate();
         calcCount(mCounts);
+        emit sigDayClosed();
     }
 }
 
@@ -627,6 +626,31 @@ void ResStatisticsParam::checkDateAt(qint64 now)
     mCounts.date = getCurDBDate();
     calcCount(mCounts);
     tellWorkerLiveDay();
+    readStoredPart();
+    emit sigDayClosed();
+}
+
+void ResStatisticsParam::readStoredPart()
+{
+    // What an earlier run of the same date left is not taken for it.
+    mStoredPart = CountGroupList();
+    if (ResStatisticsDatabase* db = mDatabase.get())
+        QMetaObject::invokeMethod(
+            db, [db, date = getCurDBDate()] { db->slotReadStoredDay(date); }, Qt::QueuedConnection);
+}
+
+void ResStatisticsParam::slotDayStored(QString date, QJsonObject day)
+{
+    // The day file of the running day's date holds only what was closed
+    // under it before the running day began again: the running day's own
+    // counts reach it only when it ends, and the date changes then.
+    if (date == getCurDBDate()) {
+        StuCountFromJson(mStoredPart, day);
+        mStoredPart.date = date;
+        if (mShownLive)
+            showLiveDay();
+    }
+    emit sigDayStored(date);
 }
 
 void ResStatisticsParam::addRecord(int detect, int hour, QList<bool> cameraOK, bool isLast)
@@ -720,6 +744,8 @@ void ResStatisticsParam::slotUpdateRecord(int row, QString path)
 void ResStatisticsParam::showLiveDay()
 {
     mShownCounts = mCounts;
+    if (!mStoredPart.groups.isEmpty() && mStoredPart.date == getCurDBDate())
+        mergeCounts(mShownCounts, mStoredPart);
     mShownLive = true;
     calcCount(mShownCounts);
 }

@@ -100,7 +100,10 @@ public:
     // `why` names the file and the reason.
     bool applyShiftHours(QJsonObject json, QString* why = nullptr);
     // The shown counts become a copy of the live ones (with their shift
-    // totals), without telling anyone.
+    // totals), without telling anyone. When the running day's date is also
+    // a stored day (the clock was set back over a morning hour and the day
+    // closed then has begun again), the stored part is added, as the count
+    // query adds it: the date is one day with one set of figures.
     void showLiveDay();
 
     void laodConfig();
@@ -153,6 +156,8 @@ public slots:
     void checkDate();
     void slotUpdateRecord(int row, QString path);
     void slotRecvRecord(QJsonObject json, bool ok);
+    // The database worker stored (or read) the day file of `date`.
+    void slotDayStored(QString date, QJsonObject day);
 
 signals:
     void sigUpdateRecord(QString path);
@@ -161,8 +166,15 @@ signals:
     // The live counts changed (after every record): the statistics screen
     // follows them when it shows the running day.
     void sigRecordAdded();
-    // A day change is being stored: the statistics screen rebuilds its day list.
+    // The next day has begun (the ended one is on its way to its day file):
+    // the statistics screen rebuilds its day list with the new running day
+    // on top. Emitted after the switch, so that the list and the counts
+    // shown under its first row belong to the same day.
     void sigDayClosed();
+    // The day file of `date` was stored, or the part of the running day
+    // stored already was read: the screen lists the stored days again and
+    // shows the day of `date` anew when it is the one shown.
+    void sigDayStored(QString date);
 
 private:
     struct ShiftHours
@@ -191,6 +203,9 @@ private:
     // end of the day takes; 0 for any other night shift.
     int extraSlots(const ShiftHours& shown) const;
     void tellWorkerLiveDay();
+    // Asks the worker for what is stored under the running day's date
+    // already (queued behind the saves asked for before).
+    void readStoredPart();
     void takeHeldDay(qint64 now);
     void checkDateAt(qint64 now);
 
@@ -204,6 +219,9 @@ private:
     CountGroupList mCounts;
     CountGroupList mShownCounts;
     bool mShownLive = false; // mShownCounts is a copy of mCounts
+    // What the day file of the running day's date holds (its date tells
+    // whether it is that of the running day); shown with the running day.
+    CountGroupList mStoredPart;
     QList<bool> mCameraCycleOK;
     bool mCycleOK = true;
 };

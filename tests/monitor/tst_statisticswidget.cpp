@@ -18,8 +18,10 @@
 #include "monitor/camerastatisticswidget.h"
 #include "monitor/histogram.h"
 #include "monitor/statisticswidget.h"
+#include "monitor/statisticswiring.h"
 #include "stats/resstatisticsparam.h"
 #include "testinstall.h"
+#include "waits.h"
 #include "widgets/indexbutton.h"
 
 namespace {
@@ -45,10 +47,7 @@ struct Screen
         ResStatisticsParam::instance = &model;
         screen = std::make_unique<StatisticsWidget>();
         screen->createWidget({QStringLiteral("All detect"), QStringLiteral("Prod"), QStringLiteral("Mold")});
-        QObject::connect(screen.get(), &StatisticsWidget::sigUpdateRecord, &model,
-                         &ResStatisticsParam::slotUpdateRecord);
-        QObject::connect(&model, &ResStatisticsParam::sigLoadFinish, screen.get(), &StatisticsWidget::slotUpdateRecord);
-        QObject::connect(&model, &ResStatisticsParam::sigRecordAdded, screen.get(), &StatisticsWidget::checkUpdate);
+        connectStatisticsScreen(&model, screen.get());
     }
     ~Screen()
     {
@@ -85,6 +84,30 @@ struct Screen
         QStringList out;
         for (int i = 0; i < screen->groupSelector()->count(); ++i)
             out << screen->groupSelector()->itemText(i);
+        return out;
+    }
+    // The day list's rows, from the top.
+    QString rows() const
+    {
+        QStringList out;
+        for (int i = 0; i < screen->days()->count(); ++i)
+            out << screen->days()->item(i)->text();
+        return out.join(QLatin1String(", "));
+    }
+    // Cycles of one detection on three cameras, the first `ng` of them NG on camera 0.
+    void cycles(int ok, int ng)
+    {
+        for (int i = 0; i < ok + ng; ++i)
+            model.addRecord(0, 0, {i >= ng, true, true}, true);
+    }
+    // The cycles the shown page's charts draw per hour, morning then night.
+    QList<int> drawnCycles() const
+    {
+        QList<int> out;
+        for (Histogram* chart : {shownPage()->morningChart(), shownPage()->nightChart()}) {
+            for (int i = 0; i < chart->count(); ++i)
+                out << chart->axisY1().value(i) + chart->axisY2().value(i);
+        }
         return out;
     }
     // Touches a row of the day list and waits until the day is shown.
@@ -212,6 +235,130 @@ private slots:
         auto* camera1 = qobject_cast<CamereaTabWidget*>(s.screen->cameraTabs()->currentWidget());
         camera1->setCurrentIndex(1);
         QCOMPARE(s.shownPage()->okLabel(AllDay)->text(), QStringLiteral("1"));
+    }
+
+    // The screen left open across the morning hour, whichever way the day
+    // change comes: the new day's row on top with the new counts, the ended
+    // day under its date with the figures stored for it. Tally: 9 cycles
+    // before 08:00 (2 NG), 4 after it (1 NG).
+    void openAcrossTheDayStart_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("minute check") << "minute";
+        QTest::newRow("first cycle of the new day") << "cycle";
+        QTest::newRow("shift hours confirmed") << "hours";
+        QTest::newRow("start on the new day") << "start";
+        // The ended day is listed once it is stored, at the first minute
+        // check after room is made.
+        QTest::newRow("disk full at the day change") << "full";
+    }
+    void openAcrossTheDayStart()
+    {
+        QFETCH(QString, way);
+        TestInstall inst;
+        auto s = std::make_unique<Screen>(QStringLiteral("2024-05-04 07:59:35"), &inst);
+        s->cycles(7, 2);
+        s->screen->show();
+        QVERIFY(s->touchDay(0));
+        QCOMPARE(s->rows(), QLatin1String("2024-05-03"));
+        QCOMPARE(s->dayTotal(), QStringLiteral("9"));
+
+        setNow(QStringLiteral("2024-05-04 08:00:27"));
+        if (way == QLatin1String("minute")) {
+            s->model.checkDate();
+        } else if (way == QLatin1String("hours")) {
+            s->screen->hourSelector(1)->setCurrentIndex(19);
+            s->screen->hourSelector(2)->setCurrentIndex(19);
+            ModalAnswerer::answerNext(true);
+            s->screen->SlotConfirm();
+            QVERIFY(s->screen->isHidden());
+            s->screen->show();
+        } else if (way == QLatin1String("start")) {
+            s->model.flush();
+            s.reset();
+            s = std::make_unique<Screen>(QStringLiteral("2024-05-04 08:00:27"), &inst);
+            s->screen->show();
+        } else if (way == QLatin1String("full")) {
+            {
+                const FileSizeLimit full(0);
+                QVERIFY(full.isSet());
+                s->model.checkDate();
+                s->model.flush();
+            }
+            QCOMPARE(s->rows(), QLatin1String("2024-05-04"));
+            setNow(QStringLiteral("2024-05-04 08:01:27"));
+            s->model.checkDate();
+        }
+        s->cycles(3, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(s->rows(), QLatin1String("2024-05-04, 2024-05-03"), kWaitMs);
+        QCOMPARE(s->screen->days()->currentRow(), 0);
+        QCOMPARE(s->figures().at(2), QStringLiteral("4/3/75%"));
+        QCOMPARE(s->figures().at(3).section(QLatin1Char(' '), 0, 0), QStringLiteral("8:3"));
+        QVERIFY(s->touchDay(1));
+        QCOMPARE(s->figures().at(2), QStringLiteral("9/7/77.78%"));
+        QVERIFY(s->touchDay(0));
+        QCOMPARE(s->figures().at(2), QStringLiteral("4/3/75%"));
+    }
+
+    // The clock set back across the morning hour and forward again: the
+    // running day's date is a stored day as well (closed when the clock went
+    // back). The list names each date once, and the running day shows what
+    // the count query answers for it: both parts together. Tally: 2024-05-03
+    // stored with 5 cycles at 09:00; 7 cycles at 08:10 on 2024-05-04; 2 more
+    // once the clock is back at 07:50 (the day of 2024-05-03 again); 32 at
+    // 08:20 (1 NG).
+    void clockSetBackAndForward()
+    {
+        TestInstall inst;
+        QVERIFY(writeDayFile(QStringLiteral("ResStatistics/2024-05-03.db"), storedDay("2024-05-03", {"line A"}, 5)));
+        auto s = std::make_unique<Screen>(QStringLiteral("2024-05-04 08:10:00"), &inst);
+        const auto answered = [&s](const char* from, const char* to) {
+            s->model.flush();
+            QJsonObject answer;
+            ResStatisticsDatabase::loadCount(QLatin1String(from), QLatin1String(to), answer, QStringLiteral("line A"));
+            QList<int> cycles;
+            for (const QJsonValue& v : answer.value(QStringLiteral("detect_all")).toArray())
+                cycles << v.toInt();
+            return cycles;
+        };
+        s->cycles(7, 0);
+        s->screen->show();
+        QVERIFY(s->touchDay(0));
+
+        setNow(QStringLiteral("2024-05-04 07:50:00"));
+        s->model.checkDate();
+        s->cycles(2, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(s->rows(), QLatin1String("2024-05-03, 2024-05-04"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(s->dayTotal(), QStringLiteral("7"), kWaitMs);
+        QCOMPARE(s->drawnCycles(), answered("2024-05-03 08:00:00", "2024-05-04 07:59:59"));
+
+        setNow(QStringLiteral("2024-05-04 08:20:00"));
+        s->model.checkDate();
+        s->cycles(31, 1);
+        const auto oneDayAsTheApi = [&] {
+            QTRY_COMPARE_WITH_TIMEOUT(s->rows(), QLatin1String("2024-05-04, 2024-05-03"), kWaitMs);
+            QCOMPARE(s->screen->days()->currentRow(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(s->dayTotal(), QStringLiteral("39"), kWaitMs);
+            QCOMPARE(s->figures().at(2), QStringLiteral("39/38/97.44%"));
+            const QList<int> api = answered("2024-05-04 08:00:00", "2024-05-05 07:59:59");
+            QCOMPARE(api.value(0), 39);
+            QCOMPARE(s->drawnCycles(), api);
+            // Every page of the day shows both parts: camera 1 failed once.
+            s->screen->cameraTabs()->setCurrentIndex(1);
+            QCOMPARE(s->shownPage()->okLabel(AllDay)->text(), QStringLiteral("38"));
+            s->screen->cameraTabs()->setCurrentIndex(0);
+            QVERIFY(s->touchDay(1));
+            QCOMPARE(s->dayTotal(), QStringLiteral("7"));
+        };
+        oneDayAsTheApi();
+        if (QTest::currentTestFailed())
+            return;
+        // A start in the same state shows the same.
+        s->model.flush();
+        s.reset();
+        s = std::make_unique<Screen>(QStringLiteral("2024-05-04 08:30:00"), &inst);
+        s->screen->show();
+        oneDayAsTheApi();
     }
 
     void pageFigures()
