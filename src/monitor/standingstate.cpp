@@ -13,15 +13,33 @@ QString standingStatePath(const QString& root)
     return root + QStringLiteral("/cnt_net/workspace/alarmstate.ini");
 }
 
+namespace {
+
+std::function<void(const StandingState&)>& writtenSeam()
+{
+    static std::function<void(const StandingState&)> seam;
+    return seam;
+}
+
+} // namespace
+
+void setStandingWrittenSeam(std::function<void(const StandingState&)> seam)
+{
+    writtenSeam() = std::move(seam);
+}
+
 bool writeStandingState(const QString& path, const StandingState& state, QString* error)
 {
-    return writeIniWhole(path,
-                         {{QStringLiteral("productOKCount"), state.productOKCount},
-                          {QStringLiteral("productAlarm"), state.productAlarm},
-                          {QStringLiteral("ngDetect"), state.ngDetect},
-                          {QStringLiteral("ngCameras"), state.ngCameras},
-                          {QStringLiteral("leftSide"), state.leftSide}},
-                         error);
+    const bool written = writeIniWhole(path,
+                                       {{QStringLiteral("productOKCount"), state.productOKCount},
+                                        {QStringLiteral("productAlarm"), state.productAlarm},
+                                        {QStringLiteral("ngDetect"), state.ngDetect},
+                                        {QStringLiteral("ngCameras"), state.ngCameras},
+                                        {QStringLiteral("leftSide"), state.leftSide}},
+                                       error);
+    if (written && writtenSeam())
+        writtenSeam()(state);
+    return written;
 }
 
 StandingState readStandingState(const QString& path)

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 struct StandingState
 {
@@ -31,6 +32,10 @@ QString standingStatePath(const QString& root);
 // Writes `state` whole beside `path` and swaps it in; on any failure the
 // old file is kept, `error` says why and the result is false.
 bool writeStandingState(const QString& path, const StandingState& state, QString* error = nullptr);
+
+// Test seam: runs each time a state has been written whole and swapped
+// in, with that state (unset: nothing).
+void setStandingWrittenSeam(std::function<void(const StandingState&)> seam);
 
 // The state in the file; a missing file, or a value out of its range,
 // gives that value's rest state (no alarm, count 0).
