@@ -131,6 +131,11 @@ bool takeCountsUnwrittenBegun()
     return !tInReset && gUnwrittenBegun.exchange(false);
 }
 
+bool countsUnwritten()
+{
+    return gUnwritten;
+}
+
 void readCounters(QSettings& settings)
 {
     fillFrom(gAllNum, settings.value(QStringLiteral("list_allnum")).toList());

@@ -27,6 +27,9 @@ bool writeCounters(QSettings& settings, QString* error = nullptr);
 // store, which tells its own failure: the beginning is kept for the next
 // write that fails outside one.
 bool takeCountsUnwrittenBegun();
+// Whether the last write of the counters failed: the file does not hold
+// what they count.
+bool countsUnwritten();
 // A reset takes the counters of its scope to 0, then runs `store` (which
 // writes them) and answers what it answered. When the reset cannot be
 // stored, the values the counters held are added back to what was counted

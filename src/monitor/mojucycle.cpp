@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
 
 #include "core/failimages.h"
@@ -126,7 +127,7 @@ void MoJuWizard::flush()
     gpControlIO->IOFlashOut();
 }
 
-void MoJuWizard::storeStanding()
+void MoJuWizard::storeStanding(bool quiet)
 {
     if (standingFile.isEmpty())
         return;
@@ -136,11 +137,22 @@ void MoJuWizard::storeStanding()
     s.ngDetect = standingNGDetect;
     s.ngCameras = standingNGCameras;
     s.leftSide = leftSide;
+    s.releasedDetect = releasedDetect;
+    std::copy(std::begin(releasedWith), std::end(releasedWith), std::begin(s.releasedWith));
     QString why;
     if (writeStandingState(standingFile, s, &why)) {
+        if (standingPending) {
+            qInfo().noquote() << "cycle state stored again:" << standingFile;
+            if (standingNoticeBox)
+                standingNoticeBox->hide();
+        }
+        standingPending = false;
         standingFailShown = false;
         return;
     }
+    standingPending = true;
+    if (quiet)
+        return;
     qWarning().noquote() << "cycle state not written:" << standingFile << why;
     if (standingFailShown)
         return;
@@ -148,14 +160,41 @@ void MoJuWizard::storeStanding()
     const QString text =
         tr("无法保存%1：%2\n程序重新启动后，报警和产量计数将是上次保存时的状态。").arg(standingFile, why);
     InsertRecord(text, QStringLiteral("info"));
-    if (gpWarnBox) {
-        gpWarnBox->setText(text);
-        gpWarnBox->show();
-    }
+    showNotice(standingNoticeBox, text);
+}
+
+void MoJuWizard::retryStores()
+{
+    if (standingPending)
+        storeStanding(true);
+    QString why;
+    if (countSettings && countsUnwritten() && writeCounters(*countSettings, &why))
+        countsStoredAgain();
+}
+
+void MoJuWizard::countsStoredAgain()
+{
+    qInfo().noquote() << "production counters stored again:" << countSettings->fileName();
+    if (countsNoticeBox)
+        countsNoticeBox->hide();
+}
+
+void MoJuWizard::holdStanding(int detect, int cameras)
+{
+    standingNGDetect = detect;
+    standingNGCameras = cameras;
+    if (detect == releasedDetect)
+        for (int c = 0; c < 8; ++c)
+            if (cameras & (1 << c))
+                releasedWith[c] = 0;
 }
 
 void MoJuWizard::raiseStandingAlarm(const StandingState& kept)
 {
+    // Releases the stop may have come between: kept in the file until
+    // restoreHeldImages has marked their copies.
+    releasedDetect = kept.releasedDetect;
+    std::copy(std::begin(kept.releasedWith), std::end(kept.releasedWith), std::begin(releasedWith));
     const int d = kept.ngDetect;
     if (d < 0 || d > 7 || numCamera <= 0)
         return;
@@ -187,6 +226,7 @@ void MoJuWizard::keepHeldImages(quint64 rendered)
         for (int d = 0; d < 8; ++d) {
             const quint64 bit = quint64(1) << (c * 8 + d);
             const bool held = standingNGDetect >= 0 && imageState[c][d] == 3;
+            bool marked = true;
             if (held && (rendered & bit) && c < numCamera && camWidgets[c]) {
                 const CammerWidget& v = *camWidgets[c];
                 HeldImage copy{c, d, 0, QImage(v.imageW, v.imageH, QImage::Format_RGB32), 0, QString()};
@@ -222,15 +262,18 @@ void MoJuWizard::keepHeldImages(quint64 rendered)
                 if (!name.isEmpty()) {
                     releasedCopies.append(ReleasedCopy{c, d, name, releaseWritten[c][d]});
                 } else if (method) {
-                    // Left as it is: restored with its alarm, or removed
-                    // (logged) at a start without it.
+                    // Left as it is, its release kept in the state file:
+                    // marked and saved at the next start.
                     qWarning().noquote() << "released NG image of camera" << c + 1 << "detection" << d + 1
                                          << "not marked released:" << heldFolder << why;
+                    marked = false;
                 } else {
                     removeHeldImage(heldFolder, c, d);
                 }
                 heldCopies &= ~bit;
             }
+            if (releaseMethod[c][d] && d == releasedDetect && marked)
+                releasedWith[c] = 0;
             releaseMethod[c][d] = 0;
         }
     }
@@ -259,8 +302,8 @@ void MoJuWizard::settleReleasedImages()
 
 void MoJuWizard::restoreHeldImages(const StandingState& kept)
 {
-    const QVector<HeldImage> copies = readHeldImages(heldFolder);
-    for (const HeldImage& copy : copies) {
+    QVector<HeldImage> copies = readHeldImages(heldFolder);
+    for (HeldImage& copy : copies) {
         if (copy.releasedWith)
             continue;
         const int c = copy.camera;
@@ -280,10 +323,40 @@ void MoJuWizard::restoreHeldImages(const StandingState& kept)
         if (restored) {
             imageState[c][d] = 3;
             heldCopies |= quint64(1) << (c * 8 + d);
-        } else {
-            qWarning("held NG image removed, its alarm is not restored: %s",
-                     qPrintable(QDir(heldFolder).filePath(copy.file)));
-            removeHeldImage(heldFolder, c, d);
+            continue;
+        }
+        const int method = d == releasedDetect ? releasedWith[c] : 0;
+        if (method) {
+            // Released before the stop, which came before its mark: marked
+            // now, and saved below as every released copy.
+            QString why;
+            const QString name = markHeldImageReleased(heldFolder, c, d, method, &why);
+            if (name.isEmpty()) {
+                qWarning("released NG image not marked released, left for the next start: %s (%s)",
+                         qPrintable(QDir(heldFolder).filePath(copy.file)), qPrintable(why));
+                continue;
+            }
+            copy.releasedWith = method;
+            copy.file = name;
+            releasedWith[c] = 0;
+            continue;
+        }
+        qWarning("held NG image removed, its alarm is not restored: %s",
+                 qPrintable(QDir(heldFolder).filePath(copy.file)));
+        removeHeldImage(heldFolder, c, d);
+    }
+    // The restored alarm's cameras whose NG image did not come back (the
+    // stop came before it was copied, or it could not be written or read):
+    // their release saves none.
+    if (alarmState == 2 && standingNGDetect >= 0 && gPicNumNG > 0) {
+        const int d = qBound(0, standingNGDetect, 7);
+        for (int c = 0; c < numCamera && c < 8; ++c) {
+            if (!(standingNGCameras & (1 << c)) || (heldCopies & (quint64(1) << (c * 8 + d))))
+                continue;
+            qWarning("restored NG alarm has no NG image of camera %d detection %d: its release saves none", c + 1,
+                     d + 1);
+            InsertRecord(tr("重新启动后恢复的报警没有%1号相机的NG图片，解除时不保存该图片").arg(c + 1),
+                         QStringLiteral("info"));
         }
     }
     // Released before the stop, its image not yet written: handed to the
@@ -1224,7 +1297,37 @@ void MoJuWizard::CheckNG(bool isClearNG)
             clampPulseTimer->start(Clock::interval(p.pulse1 * 100));
     }
 
-    keepHeldImages(markImages(det, ng, camOk));
+    const quint64 rendered = markImages(det, ng, camOk);
+    // The state file takes what this evaluation changed of the alarm before
+    // the copies of its images follow: the cameras an alarm that stands on
+    // is NG on now (a re-check or "Don't Detect" moved it), its release,
+    // and the releases whose copies are marked next. A stop between the two
+    // then finds every copy under a state that names it, held or released.
+    bool changed = releasing;
+    if (ng && !pulseKind && alarmState == 2 && standingNGDetect == curDetect) {
+        int cameras = 0;
+        for (int c = 0; c < numCamera && c < 8; ++c)
+            if (!camOk[c])
+                cameras |= 1 << c;
+        if (cameras != standingNGCameras) {
+            holdStanding(curDetect, cameras);
+            changed = true;
+        }
+    }
+    const int d = qBound(0, curDetect, 7);
+    for (int c = 0; c < 8; ++c) {
+        if (!releaseMethod[c][d])
+            continue;
+        if (releasedDetect != d) {
+            std::fill(std::begin(releasedWith), std::end(releasedWith), 0);
+            releasedDetect = d;
+        }
+        releasedWith[c] = releaseMethod[c][d];
+        changed = true;
+    }
+    if (changed)
+        storeStanding();
+    keepHeldImages(rendered);
     if (releasing && alarmState != 2 && heldCycle.detect >= 0)
         resumeCycle();
 
@@ -1305,11 +1408,13 @@ void MoJuWizard::raiseAlarm(int det, const bool* cameraOk)
     }
     SetStopDetect();
     alarmState = 2;
-    standingNGDetect = curDetect;
-    standingNGCameras = 0;
+    int cameras = 0;
     for (int c = 0; c < numCamera && c < 8; ++c)
         if (!cameraOk[c])
-            standingNGCameras |= 1 << c;
+            cameras |= 1 << c;
+    // Stored before anything else: at a start the alarm stands again, even
+    // if a stop came before its images were copied (told then).
+    holdStanding(curDetect, cameras);
     storeStanding();
     curCamera = numCamera;
     ChangeCammer();
@@ -1359,9 +1464,9 @@ void MoJuWizard::releaseAlarm(int det)
     }
     flush();
     alarmState = 0;
+    // Stored by CheckNG with the releases of the images it held.
     standingNGDetect = -1;
     standingNGCameras = 0;
-    storeStanding();
     ResetRun();
     runState = 1;
     if (det == 0 && p.sysFun == 0 && !p.isHalfAuto) {
@@ -1435,6 +1540,18 @@ quint64 MoJuWizard::markImages(int det, bool ng, const bool* cameraOk)
             peer()->addClearMethod(c, s);
             noteRelease(c, d, s);
             cw->UpdateFailImage(d, 0);
+        } else if ((s == 0 || s == 2) && !cameraOk[c] && alarmState == 2 && !keepsRunning && gPicNumNG > 0 &&
+                   !recheckLeft) {
+            // NG in a re-evaluation of the alarm standing (the camera was OK
+            // when it was raised): its NG image is held as the others. An OK
+            // image of the cycle that waits goes to the saving thread first.
+            if (s == 2) {
+                QMutexLocker lock(pMutexSaveFail);
+                gisSaveFail[c][d][1] = true;
+            }
+            s = 3;
+            cw->SaveFailImage(d, 0);
+            held |= quint64(1) << (c * 8 + d);
         } else if (s == 7) {
             if (!cameraOk[c]) {
                 s = 3;
@@ -1694,16 +1811,21 @@ bool MoJuWizard::CountWrite()
 {
     if (!countSettings)
         return false;
+    const bool pending = countsUnwritten();
     QString why;
-    if (writeCounters(*countSettings, &why))
+    if (writeCounters(*countSettings, &why)) {
+        if (pending)
+            countsStoredAgain();
         return true;
-    qWarning() << "production counters could not be written to" << countSettings->fileName() << why;
-    // Told once as the writes begin to fail, without holding up the cycle.
-    if (takeCountsUnwrittenBegun() && gpWarnBox) {
-        gpWarnBox->setText(tr("计数暂时无法保存到 %1：%2\n计数先存在内存中，断电或重启后将丢失。\n请腾出磁盘空间。")
-                               .arg(countSettings->fileName(), why));
-        gpWarnBox->show();
     }
+    qWarning() << "production counters could not be written to" << countSettings->fileName() << why;
+    // Told once as the writes begin to fail, without holding up the cycle,
+    // in a box of its own: the state file's failure on the same full disk
+    // stays in view beside it.
+    if (takeCountsUnwrittenBegun())
+        showNotice(countsNoticeBox,
+                   tr("计数暂时无法保存到 %1：%2\n计数先存在内存中，断电或重启后将丢失。\n请腾出磁盘空间。")
+                       .arg(countSettings->fileName(), why));
     return false;
 }
 

@@ -738,6 +738,7 @@ void MoJuWizard::SlotFPS()
         LEDOnOff(5, blink);
     }
     settleReleasedImages();
+    retryStores();
     update();
 }
 

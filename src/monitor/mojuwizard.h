@@ -58,6 +58,10 @@ public:
     // The box of its own that tells which template and ignore-mask files of
     // a re-sampling the disk did not take (tellNotStored).
     WarnBox* notStoredBox = nullptr;
+    // The boxes of their own that tell that the cycle state file and the
+    // counter file cannot be written; each goes once its file is stored.
+    WarnBox* standingNoticeBox = nullptr;
+    WarnBox* countsNoticeBox = nullptr;
     // Per camera: the failure of its template auto update has been told
     // (tellTemplateUpdate); cleared by its next update that is stored.
     bool templateUpdateTold[8] = {};
@@ -138,8 +142,13 @@ public:
     int standingNGCameras = 0;
     QString standingFile;           // "cnt_net/workspace/alarmstate.ini"
     bool standingFailShown = false; // its write failed and the operator was told
-    QString heldFolder;             // "cnt_net/workspace/heldimages": copies of the held NG images
-    quint64 heldCopies = 0;         // bit c * 8 + d: imageState[c][d]'s held image has a copy there
+    bool standingPending = false;   // its last write failed: written again each second (retryStores)
+    // Releases whose held copies are not marked released yet, written with
+    // the state (StandingState::releasedDetect and releasedWith).
+    int releasedDetect = -1;
+    int releasedWith[8] = {};
+    QString heldFolder;     // "cnt_net/workspace/heldimages": copies of the held NG images
+    quint64 heldCopies = 0; // bit c * 8 + d: imageState[c][d]'s held image has a copy there
     // A released image's copy in heldFolder, deleted once the saving thread's
     // count of written NG images of its camera and detection has moved past
     // `written` (its value when the image was handed over).
@@ -486,8 +495,19 @@ private:
     void setReserveOutput(int on);
     void flush();
     // The quota and the NG alarm standing, written whole to standingFile;
-    // a failure is told once until a write succeeds again.
-    void storeStanding();
+    // a failure is told once until a write succeeds again, and the write is
+    // retried (retryStores). A quiet write logs no failure.
+    void storeStanding(bool quiet = false);
+    // Once a second (ledTimer): the state file and the counter file whose
+    // last write failed are written again, quietly, so that what the disk
+    // did not take while it was full is stored once there is room, though
+    // no cycle runs (a latched quota).
+    void retryStores();
+    // The counter file is stored again after failed writes: logged, its box goes.
+    void countsStoredAgain();
+    // The NG cameras of the alarm standing on `detect`, which holds their
+    // images from now on: no release of theirs waits for its mark.
+    void holdStanding(int detect, int cameras);
     // At start: the NG alarm that stood at the stop raised again.
     void raiseStandingAlarm(const StandingState& kept);
     // The copies in heldFolder follow the NG images the standing alarm

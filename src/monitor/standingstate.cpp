@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QVariantList>
 
 #include "core/inifile.h"
 #include "vision/imagefiles.h"
@@ -13,15 +14,38 @@ QString standingStatePath(const QString& root)
     return root + QStringLiteral("/cnt_net/workspace/alarmstate.ini");
 }
 
+namespace {
+
+std::function<void(const StandingState&)>& writtenSeam()
+{
+    static std::function<void(const StandingState&)> seam;
+    return seam;
+}
+
+} // namespace
+
+void setStandingWrittenSeam(std::function<void(const StandingState&)> seam)
+{
+    writtenSeam() = std::move(seam);
+}
+
 bool writeStandingState(const QString& path, const StandingState& state, QString* error)
 {
-    return writeIniWhole(path,
-                         {{QStringLiteral("productOKCount"), state.productOKCount},
-                          {QStringLiteral("productAlarm"), state.productAlarm},
-                          {QStringLiteral("ngDetect"), state.ngDetect},
-                          {QStringLiteral("ngCameras"), state.ngCameras},
-                          {QStringLiteral("leftSide"), state.leftSide}},
-                         error);
+    QVariantList released;
+    for (const int method : state.releasedWith)
+        released << method;
+    const bool written = writeIniWhole(path,
+                                       {{QStringLiteral("productOKCount"), state.productOKCount},
+                                        {QStringLiteral("productAlarm"), state.productAlarm},
+                                        {QStringLiteral("ngDetect"), state.ngDetect},
+                                        {QStringLiteral("ngCameras"), state.ngCameras},
+                                        {QStringLiteral("leftSide"), state.leftSide},
+                                        {QStringLiteral("releasedDetect"), state.releasedDetect},
+                                        {QStringLiteral("releasedWith"), released}},
+                                       error);
+    if (written && writtenSeam())
+        writtenSeam()(state);
+    return written;
 }
 
 StandingState readStandingState(const QString& path)
@@ -38,6 +62,12 @@ StandingState readStandingState(const QString& path)
     s.ngDetect = value("ngDetect", -1, -1, 7);
     s.ngCameras = value("ngCameras", 0, 0, 0xFF);
     s.leftSide = value("leftSide", 1, 0, 1);
+    s.releasedDetect = value("releasedDetect", -1, -1, 7);
+    const QVariantList released = file.value(QStringLiteral("releasedWith")).toList();
+    for (int c = 0; c < 8 && c < released.size(); ++c) {
+        const int method = released.at(c).toInt();
+        s.releasedWith[c] = method >= 4 && method <= 7 ? method : 0;
+    }
     return s;
 }
 

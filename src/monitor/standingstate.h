@@ -8,6 +8,9 @@
 #include <QImage>
 #include <QString>
 #include <QVector>
+#include <algorithm>
+#include <functional>
+#include <iterator>
 
 struct StandingState
 {
@@ -16,11 +19,19 @@ struct StandingState
     int ngDetect = -1;      // detection whose NG alarm stands, -1 none
     int ngCameras = 0;      // bit c: camera c was NG in it
     int leftSide = 1;       // modes 1 and 2: the side the alarm stands on
+    // Releases of held NG images whose copies may not be marked released
+    // yet (markHeldImageReleased): their detection (-1 none) and, per
+    // camera, the release's method (imageState 4 to 7, 0 none). Written
+    // with the release, before the marks, so that a start after a stop
+    // between the two marks them and saves their images.
+    int releasedDetect = -1;
+    int releasedWith[8] = {};
 
     bool operator==(const StandingState& o) const
     {
         return productOKCount == o.productOKCount && productAlarm == o.productAlarm && ngDetect == o.ngDetect &&
-               ngCameras == o.ngCameras && leftSide == o.leftSide;
+               ngCameras == o.ngCameras && leftSide == o.leftSide && releasedDetect == o.releasedDetect &&
+               std::equal(std::begin(releasedWith), std::end(releasedWith), std::begin(o.releasedWith));
     }
     bool operator!=(const StandingState& o) const { return !(*this == o); }
 };
@@ -31,6 +42,10 @@ QString standingStatePath(const QString& root);
 // Writes `state` whole beside `path` and swaps it in; on any failure the
 // old file is kept, `error` says why and the result is false.
 bool writeStandingState(const QString& path, const StandingState& state, QString* error = nullptr);
+
+// Test seam: runs each time a state has been written whole and swapped
+// in, with that state (unset: nothing).
+void setStandingWrittenSeam(std::function<void(const StandingState&)> seam);
 
 // The state in the file; a missing file, or a value out of its range,
 // gives that value's rest state (no alarm, count 0).

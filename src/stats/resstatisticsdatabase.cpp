@@ -448,14 +448,14 @@ void ResStatisticsDatabase::slotReadStoredDay(QString date)
         emit sigDayStored(date, day);
 }
 
-void ResStatisticsDatabase::slotSaveRecord(QString curDate, QJsonObject json, bool isMove)
+bool ResStatisticsDatabase::slotSaveRecord(QString curDate, QJsonObject json, bool isMove)
 {
     Q_ASSERT(QThread::currentThread() == thread());
     if (mLiveUnread && !readUnreadLive(curDate)) {
         // The counts wait in the model; a day that ends meanwhile is kept.
         if (isMove)
             keepEnded(curDate, json, QStringLiteral("%1 is held by another program").arg(kLiveFile));
-        return;
+        return false;
     }
     json = withHeldDay(curDate, json);
     if (isMove && mHeldDay.date == curDate)
@@ -465,12 +465,15 @@ void ResStatisticsDatabase::slotSaveRecord(QString curDate, QJsonObject json, bo
         // the running day is not written over it and waits in memory.
         if (isMove)
             keepEnded(curDate, json, QStringLiteral("the day %1 before it is not stored yet").arg(mEnded.first().date));
-        return;
+        return false;
     }
     const bool saved = saveLive(json, nullptr);
     QString why;
-    if (isMove && !closeDay(curDate, json, saved, why))
+    if (isMove && !closeDay(curDate, json, saved, why)) {
         keepEnded(curDate, json, why);
+        return false;
+    }
+    return saved;
 }
 
 bool ResStatisticsDatabase::readUnreadLive(const QString& curDate)

@@ -163,7 +163,9 @@ public slots:
     // model could not read (another program held it at the start), nothing
     // is written over it: once it can be read, its day is added to every
     // save of that date (or, of an earlier date, stored under it first).
-    void slotSaveRecord(QString curDate, QJsonObject json, bool isMove);
+    // True when the running day (and, with isMove, its day file) is on the
+    // disk; false when it waits in memory.
+    bool slotSaveRecord(QString curDate, QJsonObject json, bool isMove);
 
 signals:
     void sigLoadFinish(QJsonObject json, bool ok);

@@ -8,6 +8,7 @@
 #include <QSemaphore>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "core/main.h"
@@ -164,7 +165,7 @@ void ResStatisticsParam::checkCameraDetectCount(int detectCount)
     }
 }
 
-bool ResStatisticsParam::flush(int maxWaitMs)
+bool ResStatisticsParam::flush(int maxWaitMs, bool atEnd)
 {
     if (!mDatabase || !mThread || !mThread->isRunning())
         return true;
@@ -173,34 +174,43 @@ bool ResStatisticsParam::flush(int maxWaitMs)
     tellWorkerLiveDay();
     // Shared with the worker, which may finish after this call gave up.
     const auto stored = std::make_shared<QSemaphore>();
+    const auto saved = std::make_shared<std::atomic<bool>>(false);
     ResStatisticsDatabase* db = mDatabase.get();
     QMetaObject::invokeMethod(
         db,
-        [db, stored, date = getCurDBDate(), json = StuCountToJson(mCounts)]() {
-            db->slotSaveRecord(date, json, false);
+        [db, stored, saved, date = getCurDBDate(), json = StuCountToJson(mCounts)]() {
+            *saved = db->slotSaveRecord(date, json, false);
             stored->release();
         },
         Qt::QueuedConnection);
+    // A store that failed (a full disk) leaves the counts in memory only:
+    // the end loses them, and the log says so.
+    const auto told = [saved, atEnd] {
+        if (!*saved && atEnd)
+            qWarning("statistics: %s not stored at the end; the counts since its last store are lost",
+                     qPrintable(ResStatisticsDatabase::kLiveFile));
+        return bool(*saved);
+    };
     if (maxWaitMs < 0) {
         stored->acquire();
-        return true;
+        return told();
     }
     if (stored->tryAcquire(1, maxWaitMs))
-        return true;
+        return told();
     qWarning("statistics: %s not stored within %d ms at the end (held by another program?); the counts since its "
              "last store are lost, the file is left as it is",
              qPrintable(ResStatisticsDatabase::kLiveFile), maxWaitMs);
     return false;
 }
 
-bool ResStatisticsParam::flushInstance(int maxWaitMs)
+bool ResStatisticsParam::flushInstance(int maxWaitMs, bool atEnd)
 {
-    return instance ? instance->flush(maxWaitMs) : true;
+    return instance ? instance->flush(maxWaitMs, atEnd) : true;
 }
 
 bool ResStatisticsParam::flushAtEnd()
 {
-    return flushInstance(kEndWaitMs);
+    return flushInstance(kEndWaitMs, true);
 }
 
 QString ResStatisticsParam::getCurDBDate() const

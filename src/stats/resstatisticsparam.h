@@ -57,14 +57,17 @@ public:
     void checkCameraDetectCount(int detectCount);
     // Stores the running day now and returns when it is written (or the
     // write failed): for every planned stop of the program, so no counts of
-    // the last minute are lost. Nothing happens before init. With maxWaitMs
+    // the last minute are lost. The result is false when the store failed
+    // (a full disk); with atEnd (the program ends next) that is logged as
+    // the counts since the last store lost. Nothing happens before init.
+    // With maxWaitMs
     // of 0 or more it waits that long at most (real time: a file another
     // program holds is waited for by the database driver itself) and then
     // returns false, logged, leaving the store to the worker; the program
     // can end at once, the file as it is.
-    bool flush(int maxWaitMs = -1);
+    bool flush(int maxWaitMs = -1, bool atEnd = false);
     // flush() of the process's model, when there is one.
-    static bool flushInstance(int maxWaitMs = -1);
+    static bool flushInstance(int maxWaitMs = -1, bool atEnd = false);
     // How long an end waits for the store (on a signal, the exit, a restart
     // or power-off from the panel), so that a file another program holds
     // never holds the end up: the program is gone well within 5 s of the

@@ -429,27 +429,32 @@ void TestCycleFlow::countsNotWrittenAreTold()
     QFile::remove(file);
     QVERIFY(QDir().mkpath(file));         // a folder in its place: no write goes through
     QVERIFY(!f->win->clearAllCounters()); // a reset tells its own failure
-    QVERIFY(!gpWarnBox->isVisible());
+    // The counter file's own box, which no other warning takes over.
+    const auto told = [this] { return f->win->countsNoticeBox && f->win->countsNoticeBox->isVisible(); };
+    QVERIFY(!told());
     cycle();
     QCOMPARE(gAllCycleNum[0].load(), 1);
-    QVERIFY(gpWarnBox->isVisible());
-    QVERIFY2(gpWarnBox->text().contains(QStringLiteral("count.ini")), qPrintable(gpWarnBox->text()));
-    gpWarnBox->hide();
+    QVERIFY(told());
+    const QString text = f->win->countsNoticeBox->text();
+    QVERIFY2(text.contains(QStringLiteral("count.ini")), qPrintable(text));
+    f->win->countsNoticeBox->hide();
     cycle();
     QCOMPARE(gAllCycleNum[0].load(), 2);
-    QVERIFY(!gpWarnBox->isVisible());
+    QVERIFY(!told());
 
     QVERIFY(QDir().rmdir(file));
     cycle();
     QSettings counts(file, QSettings::IniFormat);
     QCOMPARE(counts.value(QStringLiteral("list_allcyclenum")).toStringList().value(0), QStringLiteral("3"));
-    QVERIFY(!gpWarnBox->isVisible());
+    QVERIFY(!told());
     QFile::remove(file);
     QVERIFY(QDir().mkpath(file));
     cycle();
-    QVERIFY(gpWarnBox->isVisible());
-    gpWarnBox->hide();
+    QVERIFY(told());
+    // Stored again (here by the next cycle): the box goes with the failure.
     QVERIFY(QDir().rmdir(file));
+    cycle();
+    QVERIFY(!told());
 }
 
 // Save mode keeps every frame a detection runs on as a test image. A kill

@@ -173,6 +173,7 @@ private slots:
     void heldRecordsMakeRoomAtTheirCap();
     void heldRecordsAreStoredOrToldAtAPlannedEnd();
     void plannedEndWaitsBoundedForHeldStatistics();
+    void plannedEndOnAFullDiskTellsTheStatisticsLoss();
     void rowsWaitingForAMoveAreStoredAtTheEnd();
     void junkTemplateNeverBecomesTheLog_data();
     void junkTemplateNeverBecomesTheLog();
@@ -548,6 +549,28 @@ void TestOperationLog::plannedEndWaitsBoundedForHeldStatistics()
     holder.reset();
     QVERIFY(ResStatisticsParam::flushInstance());
     QCOMPARE(log.count(QStringLiteral("not saved|failed")), 0);
+}
+
+// A restart or power-off from the panel on a full disk: the statistics
+// store fails and the log says that the counts since the last store are
+// lost, as it does for the operation log's rows.
+void TestOperationLog::plannedEndOnAFullDiskTellsTheStatisticsLoss()
+{
+    buildWindow();
+    QVERIFY(ResStatisticsParam::flushInstance());
+    ResStatisticsParam::getInstance()->addRecord(1, 10, {false}, true); // a count since the last store
+    LogWatch log;
+    {
+        FileSizeLimit full(0);
+        QVERIFY(full.isSet());
+        f->win->FLushAll();
+    }
+    QCOMPARE(log.count(QStringLiteral("^statistics: ResStatistics.db not stored at the end; the counts since its "
+                                      "last store are lost")),
+             1);
+    // Room again: stored, nothing more told.
+    QVERIFY(ResStatisticsParam::flushAtEnd());
+    QCOMPARE(log.count(QStringLiteral("^statistics: ")), 1);
 }
 
 // The disk was full at the day change and has room again, but no record

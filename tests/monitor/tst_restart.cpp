@@ -11,8 +11,10 @@
 #include "cyclewindow.h"
 #include "core/failimages.h"
 #include "diskfaults.h"
+#include "killpoint.h"
 #include "logwatch.h"
 #include "modalanswerer.h"
+#include "monitor/counters.h"
 #include "monitor/drawroiwidget.h"
 #include "monitor/savefailimagethread.h"
 #include "monitor/standingstate.h"
@@ -36,6 +38,10 @@ private slots:
     void operatorStopReleasesTheClamp();
     void heldImagesSavedAtTheRestoredRelease_data();
     void heldImagesSavedAtTheRestoredRelease();
+    void quotaLatchedOnAFullDiskIsStoredOnceRoomReturns();
+    void killAtTheReleaseKeepsTheHeldImages();
+    void alarmMovedByDontDetectIsStored();
+    void restoredAlarmWithoutItsImageIsTold();
 
 private:
     // Ends the window as a kill does, or as a planned stop does.
@@ -46,6 +52,14 @@ private:
     MoJuWizard* startAgain(int inputs, bool partIn);
     // The words the board received, each run of one word shown once.
     QString boardWords();
+    // Runs `work` in a child process killed (SIGKILL) right after it wrote
+    // a state file that `at` accepts. The cameras stop grabbing first, so
+    // that no thread of theirs holds a lock the child needs.
+    bool killedAfterStateWrite(const std::function<bool(const StandingState&)>& at, const std::function<void()>& work);
+    // The texts of the warning boxes shown.
+    static QStringList shownBoxTexts();
+    // The NG images saved for camera c (from 0), detection 2.
+    QStringList savedNG(int c) const;
 
     std::unique_ptr<CycleWindow> f;
     std::unique_ptr<IoBoardSim> sim;
@@ -270,9 +284,11 @@ void TestRestart::standingStateNotWrittenIsTold()
     }
     QCOMPARE(w->productOKCount, 2);
     QCOMPARE(readStandingState(path).productOKCount, 1);
-    // Told in the shared box (which the counter file's own failure, on the
-    // same full disk, may have taken over since) and in the operation log.
-    QVERIFY(gpWarnBox->isVisible());
+    // Told in a box of its own, which the counter file's failure on the
+    // same full disk does not take over, and in the operation log.
+    QVERIFY(w->standingNoticeBox && w->standingNoticeBox->isVisible());
+    QVERIFY2(w->standingNoticeBox->text().contains(QStringLiteral("alarmstate.ini")),
+             qPrintable(w->standingNoticeBox->text()));
     // Room again: the next change is stored, and at the log's next check so
     // is its row that told the failure (held in memory while the disk was
     // full).
@@ -280,7 +296,8 @@ void TestRestart::standingStateNotWrittenIsTold()
     f->tick(0);
     QCOMPARE(readStandingState(path).productOKCount, 3);
     QCOMPARE(readStandingState(path).productAlarm, 1);
-    w->SlotCheckDate(); // the log's own check stores what it held
+    QVERIFY(!w->standingNoticeBox->isVisible()); // it went with the failure
+    w->SlotCheckDate();                          // the log's own check stores what it held
     const QStringList told = WindowFixture::records().filter(QStringLiteral("alarmstate.ini"));
     QCOMPARE(told.size(), 1);
     QVERIFY2(told.first().endsWith(QStringLiteral("|info")), qPrintable(told.first()));
@@ -412,6 +429,190 @@ void TestRestart::heldImagesSavedAtTheRestoredRelease()
         QVERIFY(!gisSaveFail[0][1][0] || (saved & 1));
         QVERIFY(!gisSaveFail[1][1][0] || (saved & 2));
     }
+}
+
+bool TestRestart::killedAfterStateWrite(const std::function<bool(const StandingState&)>& at,
+                                        const std::function<void()>& work)
+{
+    MoJuWizard* w = f->win;
+    w->saveFailThread->stop();
+    for (int c = 0; c < numCamera; ++c)
+        w->camWidgets[c]->camera->StopGrab();
+    const ChildEnd end = runInChild([&] {
+        setStandingWrittenSeam([at](const StandingState& s) {
+            if (at(s))
+                killHere();
+        });
+        work();
+    });
+    return end == ChildEnd::Killed;
+}
+
+QStringList TestRestart::shownBoxTexts()
+{
+    QStringList texts;
+    for (QWidget* top : QApplication::allWidgets())
+        if (auto* box = qobject_cast<WarnBox*>(top); box && box->isVisible())
+            texts << box->text();
+    return texts;
+}
+
+QStringList TestRestart::savedNG(int c) const
+{
+    const QDir ng(f->inst->path(QStringLiteral("alarmimage/camera%1/detect2/NG").arg(c + 1)));
+    return ng.entryList({QStringLiteral("*.jpg")}, QDir::Files);
+}
+
+// The production quota of three reached while the workspace is full: the
+// state file and the counter file are not written, each told in a box of
+// its own. Room again: both are stored without a further cycle (none runs
+// while the quota is latched), the failures' boxes go, and a kill and a
+// start bring the quota back (its box, no permit) with the counts of the
+// three cycles.
+void TestRestart::quotaLatchedOnAFullDiskIsStoredOnceRoomReturns()
+{
+    f->para->productAlarmCount = 3;
+    MoJuWizard* w = f->start(2);
+    QVERIFY(w);
+    const QString path = standingStatePath(QDir::currentPath());
+    const QString counts = QDir::currentPath() + QStringLiteral("/cnt_net/workspace/count.ini");
+    {
+        FileSizeLimit full(8);
+        QVERIFY(full.isSet());
+        for (int i = 0; i < 3; ++i) {
+            f->tick(1);
+            f->tick(0);
+        }
+        QCOMPARE(w->productAlarm, 1);
+        QCOMPARE(f->outs(), 0x5);
+        // Both failures in view, neither box taking the other's place.
+        const QStringList told = shownBoxTexts();
+        QVERIFY2(told.filter(QStringLiteral("alarmstate.ini")).size() == 1 &&
+                     told.filter(QStringLiteral("count.ini")).size() == 1,
+                 qPrintable(told.join(QStringLiteral(" | "))));
+    }
+    QCOMPARE(readStandingState(path).productAlarm, 0);
+    QCOMPARE(gAllCycleNum[0].load(), 3);
+    // Room again (the limit gone): stored by the window's own retry.
+    QTRY_COMPARE_WITH_TIMEOUT(readStandingState(path).productAlarm, 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        QSettings(counts, QSettings::IniFormat).value(QStringLiteral("list_allcyclenum")).toStringList().value(0),
+        QStringLiteral("3"), kWaitMs);
+    // The failures' boxes went with them; the quota's box stands.
+    QTRY_COMPARE_WITH_TIMEOUT(shownBoxTexts().filter(QRegularExpression(QStringLiteral("alarmstate.ini|count.ini"))),
+                              QStringList(), kWaitMs);
+    QVERIFY(gpProductAlarmWarnBox->isVisible());
+    QVERIFY(!w->standingPending);
+    QVERIFY(!countsUnwritten());
+    stop(false);
+
+    w = startAgain(0, false);
+    QCOMPARE(gAllCycleNum[0].load(), 3);
+    QCOMPARE(gAllCycleNum[1].load(), 3);
+    QCOMPARE(w->productOKCount, 3);
+    QTRY_VERIFY_WITH_TIMEOUT(gpProductAlarmWarnBox->isVisible(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(sim->boardOut(), 0xF5, kWaitMs);
+    QCOMPARE(boardWords(), QStringLiteral("f5"));
+}
+
+// An NG alarm of both cameras, its images held; the operator releases it
+// ("Don't Detect") and a kill comes right after the state file took the
+// release, before the held copies were marked released: the next start
+// saves both NG images, as the release would have.
+void TestRestart::killAtTheReleaseKeepsTheHeldImages()
+{
+    f->para->numPicNG = 5;
+    MoJuWizard* w = f->start(2);
+    QVERIFY(w);
+    for (int c = 0; c < 2; ++c)
+        f->setNG(c, 1, true);
+    f->tick(1);
+    QCOMPARE(w->alarmState, 2);
+    QVERIFY(killedAfterStateWrite([](const StandingState& s) { return s.ngDetect < 0; },
+                                  [w] { w->drawROIWidget->notCheckcur(); }));
+    stop(false);
+    {
+        QMutexLocker lock(pMutexSaveFail);
+        std::memset(gFailIndex, 0, sizeof gFailIndex);
+    }
+
+    w = startAgain(0, false);
+    QVERIFY(w->alarmState != 2);
+    for (int c = 0; c < 2; ++c) {
+        QTRY_COMPARE_WITH_TIMEOUT(savedNG(c).size(), 1, kWaitMs);
+        QVERIFY2(savedNG(c).first().startsWith(QStringLiteral("1_")), qPrintable(savedNG(c).first()));
+    }
+    const QDir held(heldImageFolder(QDir::currentPath()));
+    QTRY_VERIFY2_WITH_TIMEOUT(held.entryList(QDir::Files).isEmpty(), qPrintable(held.entryList(QDir::Files).join(' ')),
+                              kWaitMs);
+}
+
+// The alarm stands on camera 1; the operator releases camera 1 ("Don't
+// Detect"), the re-check that follows finds camera 2 NG: the alarm stays,
+// now camera 2's. A kill, a start with the part in: the alarm is camera
+// 2's, and its release saves camera 2's NG image; camera 1's, released
+// before the stop, is saved at the start.
+void TestRestart::alarmMovedByDontDetectIsStored()
+{
+    f->para->numPicNG = 5;
+    f->para->numPicOK = 5;
+    MoJuWizard* w = f->start(2);
+    QVERIFY(w);
+    f->setNG(0, 1, true);
+    f->tick(1);
+    QCOMPARE(w->alarmState, 2);
+    QCOMPARE(readStandingState(standingStatePath(QDir::currentPath())).ngCameras, 0x1);
+    f->setNG(1, 1, true);
+    w->curCamera = 0;
+    ModalAnswerer::answerNext(true);
+    w->drawROIWidget->SlotNoCheckCur();
+    QCOMPARE(w->alarmState, 2);
+    QCOMPARE(f->outs(), 0x5);
+    QCOMPARE(readStandingState(standingStatePath(QDir::currentPath())).ngCameras, 0x2);
+    // The OK image camera 2 had from the cycle is saved, not dropped for the NG one.
+    const QDir ok(f->inst->path(QStringLiteral("alarmimage/camera2/detect2/OK")));
+    QTRY_COMPARE_WITH_TIMEOUT(ok.entryList({QStringLiteral("*.jpg")}, QDir::Files).size(), 1, kWaitMs);
+    stop(false);
+    {
+        QMutexLocker lock(pMutexSaveFail);
+        std::memset(gFailIndex, 0, sizeof gFailIndex);
+    }
+
+    w = startAgain(0, true);
+    QTRY_COMPARE_WITH_TIMEOUT(w->alarmState, 2, kWaitMs);
+    QVERIFY(w->camWidgets[0]->isOK);
+    QVERIFY(!w->camWidgets[1]->isOK);
+    QCOMPARE(w->imageState[1][1], 3);
+    QTRY_COMPARE_WITH_TIMEOUT(savedNG(0).size(), 1, kWaitMs);
+    w->drawROIWidget->notCheckcur();
+    QVERIFY(w->alarmState != 2);
+    QTRY_COMPARE_WITH_TIMEOUT(savedNG(1).size(), 1, kWaitMs);
+    QVERIFY2(savedNG(1).first().startsWith(QStringLiteral("1_")), qPrintable(savedNG(1).first()));
+}
+
+// A kill right after the state file took a new NG alarm, before its images
+// were copied beside it: the start raises the alarm again and tells, in
+// the log and in the operation log, that its release saves no NG image of
+// either camera.
+void TestRestart::restoredAlarmWithoutItsImageIsTold()
+{
+    f->para->numPicNG = 5;
+    MoJuWizard* w = f->start(2);
+    QVERIFY(w);
+    for (int c = 0; c < 2; ++c)
+        f->setNG(c, 1, true);
+    QVERIFY(killedAfterStateWrite([](const StandingState& s) { return s.ngDetect >= 0; }, [this] { f->tick(1); }));
+    QVERIFY(w->alarmState != 2);
+    stop(false);
+    QVERIFY(QDir(heldImageFolder(QDir::currentPath())).entryList(QDir::Files).isEmpty());
+
+    LogWatch log;
+    w = startAgain(0, true);
+    QTRY_COMPARE_WITH_TIMEOUT(w->alarmState, 2, kWaitMs);
+    QCOMPARE(log.count(QStringLiteral("restored NG alarm has no NG image of camera [12] detection 2")), 2);
+    const QStringList told = WindowFixture::records().filter(QStringLiteral("重新启动后恢复的报警没有"));
+    QCOMPARE(told, (QStringList{QStringLiteral("重新启动后恢复的报警没有1号相机的NG图片，解除时不保存该图片|info"),
+                                QStringLiteral("重新启动后恢复的报警没有2号相机的NG图片，解除时不保存该图片|info")}));
 }
 
 QTEST_MAIN(TestRestart)

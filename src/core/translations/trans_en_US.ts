@@ -294,6 +294,10 @@ They wait in memory and are lost at a power loss or restart.
 Free disk space.</translation>
     </message>
     <message>
+        <source>重新启动后恢复的报警没有%1号相机的NG图片，解除时不保存该图片</source>
+        <translation>The alarm restored at the start has no NG image of camera %1; its release saves none</translation>
+    </message>
+    <message>
         <source>存图磁盘已经插入</source>
         <translation>Image storage disk inserted</translation>
     </message>
