@@ -291,7 +291,7 @@ public slots:
     // and stores it as template 0, written beside and moved into place when
     // whole; only then does it become the step's template 0 in memory.
     // False (logged, noted in notStoredFiles) when it cannot be stored: the
-    // old file and the old template 0 stay in force.
+    // old file and the old template 0 stay in force, and shown.
     bool SaveReTrainImage(int detect);
     void SaveFailImage(int detect, int isOk);
     void UpdateFailImage(int detect, int index);

@@ -215,7 +215,6 @@ bool CammerWidget::SaveReTrainImage(int detect)
     if (detect < 0 || detect > 7 || !templates[detect] || !tempValid[detect] || gTempNum < 1)
         return false;
     std::memcpy(detectFrame, rawFrame, size_t(frameLen));
-    std::memcpy(dispFrame, detectFrame, size_t(frameLen));
     QImage img;
     if (gisColor) {
         img = QImage(detectFrame, imageW, imageH, imageW * 4, QImage::Format_RGB32);
@@ -229,9 +228,12 @@ bool CammerWidget::SaveReTrainImage(int detect)
     noteStored(file, stored, why);
     if (!stored) {
         qWarning().noquote() << "template not saved:" << file << why << "(the file before is kept, and in force)";
+        // Shown: the template in force, not the picture the disk did not take.
+        std::memcpy(dispFrame, templates[detect][0], size_t(frameLen));
         return false;
     }
     // The template in force is the one the disk holds.
+    std::memcpy(dispFrame, detectFrame, size_t(frameLen));
     std::memcpy(templates[detect][0], detectFrame, size_t(frameLen));
     tempValid[detect][0] = 1;
     standIn[detect] = false;
