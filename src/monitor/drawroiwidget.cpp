@@ -541,9 +541,14 @@ void DrawROIWidget::SlotReturn()
     }
     emit ioBarVisible(true);
     w->MScaleSetToMin();
-    SlotSaveData();
+    const bool stored = SlotSaveData();
     if (w->alarmState == 2) {
         sourceCombo->setCurrentIndex(1);
+        return;
+    }
+    if (!stored) {
+        // The edits stay open here, to be stored again (or declined).
+        SlotChangeSource(gSource);
         return;
     }
     pageAtLeft = false;
@@ -777,8 +782,7 @@ void DrawROIWidget::SlotDeleteROI()
     if (cw->curRoi == -1) {
         warn(tx(65));
     } else if (ask(tx(66)) && singleCamera() && gSource != 1) {
-        if (!cw->DeleteROI(cw->curRoi))
-            warnMaskNotStored(w->curCamera, w->editDetect);
+        cw->DeleteROI(cw->curRoi);
         cw->setCurRoi(-1);
         cw->ShowHideROIPara();
     }
@@ -798,11 +802,9 @@ void DrawROIWidget::SlotDeleteAllROI()
     cw->editModel->roiCount[step] = 0;
     cw->setCurRoi(-1);
     cw->ShowHideROIPara();
-    if (cw->ignoreMask[step]) {
-        std::memset(cw->ignoreMask[step], 0, size_t(cw->pixelCount));
-        if (!cw->SaveIgnorePoint(step))
-            warnMaskNotStored(w->curCamera, step);
-    }
+    // The ignore points go with the regions, once End Set stores them.
+    if (unsigned char* mask = cw->editedIgnore(step))
+        std::memset(mask, 0, size_t(cw->pixelCount));
     w->update();
 }
 
@@ -1122,6 +1124,7 @@ void DrawROIWidget::SlotIgnoreAlarmPoint()
     CammerWidget* cw = w->camWidgets[c];
     const int d = qBound(0, w->curDetect, 7);
     const int regions = qBound(0, cw->liveModel->roiCount[d], CammerSingleton::kRegions);
+    QList<int> taken;
     for (int r = 0; r < regions; ++r) {
         if (cw->roiOK[d][r])
             continue;
@@ -1129,10 +1132,17 @@ void DrawROIWidget::SlotIgnoreAlarmPoint()
             warn(tx(115).arg(kMaxIgnoreArea));
             continue;
         }
-        ignoreDefectPixels(cw->ignoreMask[d], cw->defectMap, cw->imageW, cw->imageH, cw->roiRects[d][r]);
+        taken << r;
     }
+    auto ignoreIn = [&](unsigned char* mask) {
+        for (int r : qAsConst(taken))
+            ignoreDefectPixels(mask, cw->defectMap, cw->imageW, cw->imageH, cw->roiRects[d][r]);
+    };
+    ignoreIn(cw->ignoreMask[d]);
     if (!cw->SaveIgnorePoint(d))
         warnMaskNotStored(c, d);
+    else if (cw->ignoreEdited[d])
+        ignoreIn(cw->editIgnoreMask[d]); // the editor's edits keep the new points
     cw->update();
     if (cw->recong)
         cw->recong->VarTrain(d);
@@ -1151,52 +1161,53 @@ void DrawROIWidget::SlotDeleteIgnorePoint()
         std::memset(cw->ignoreMask[d], 0, size_t(cw->pixelCount));
     if (!cw->SaveIgnorePoint(d))
         warnMaskNotStored(c, d);
+    else if (cw->ignoreEdited[d])
+        std::memset(cw->editIgnoreMask[d], 0, size_t(cw->pixelCount)); // nor do the editor's edits
     cw->update();
     if (cw->recong)
         cw->recong->VarTrain(d);
 }
 
-void DrawROIWidget::SlotSaveData()
+bool DrawROIWidget::SlotSaveData()
 {
     MoJuWizard* w = win();
     const WizardPara& p = para();
     if (numCamera < 1)
-        return;
+        return true;
     bool differs[8] = {};
     bool any = false;
     for (int c = 0; c < numCamera && c < 8; ++c) {
         CammerWidget* cw = w->camWidgets[c];
-        differs[c] = cw && cw->liveModel && cw->editModel && !cw->editModel->sameRegions(*cw->liveModel);
+        differs[c] = cw && cw->liveModel && cw->editModel &&
+                     (!cw->editModel->sameRegions(*cw->liveModel) || cw->ignoreEditsDiffer());
         any = any || differs[c];
     }
+    QStringList notStored;
     if (any && ask(tx(72))) {
+        const bool copyShared = p.isSamePara && ((p.sysFun == 0 && enabled(0)) || p.sysFun == 1 || p.sysFun == 2);
+        ParameterManager* pm = ParameterManager::instance;
         for (int c = 0; c < numCamera && c < 8; ++c) {
             if (!differs[c])
                 continue;
             CammerWidget* cw = w->camWidgets[c];
             const RegionChanges changes = regionChanges(*cw->liveModel, *cw->editModel, c, gDNum, p.sysFun);
-            for (const QString& record : changes.records)
-                w->InsertRecord(record, QStringLiteral("set"));
-            cw->liveModel->copyFrom(*cw->editModel);
-            cw->RestorMask();
-            if (p.isSamePara && ((p.sysFun == 0 && enabled(0)) || p.sysFun == 1 || p.sysFun == 2)) {
-                cw->CopyPara();
-                cw->editModel->copyFrom(*cw->liveModel);
-                cw->BackMask();
+            const CammerWidget::EditsStored stored =
+                cw->storeEdits(copyShared, pm ? QSqlQuery(pm->query) : QSqlQuery());
+            // Recorded and applied once in force, that is once stored.
+            if (stored.regions) {
+                for (const QString& record : changes.records)
+                    w->InsertRecord(record, QStringLiteral("set"));
+                if (changes.positionTouched && cw->recong)
+                    for (int e = 0; e < gDNum && e < 8; ++e)
+                        if (enabled(e))
+                            cw->recong->CreateShape(e);
             }
-            ParameterManager* pm = ParameterManager::instance;
-            const bool saved = pm && cw->liveModel->SaveDatatoDB(QSqlQuery(pm->query));
-            if (!saved) {
-                // The regions apply from now on but were not stored: say so
-                // without stopping the alarm clearing that may follow.
-                qWarning("regions of camera %d not stored in PARAM.db", c + 1);
-                warn(tr("区域参数保存失败！"));
+            if (stored.regions || stored.masks)
+                pendingRetrain[c] = true;
+            if (!stored.whole) {
+                qWarning().noquote() << "region edits of camera" << c + 1 << "not stored:" << stored.failed;
+                notStored << tr("%1号相机的区域参数保存失败！").arg(c + 1) + QLatin1Char('\n') + stored.failed;
             }
-            pendingRetrain[c] = true;
-            if (changes.positionTouched && cw->recong)
-                for (int e = 0; e < gDNum && e < 8; ++e)
-                    if (enabled(e))
-                        cw->recong->CreateShape(e);
         }
     }
     for (int c = 0; c < numCamera && c < 8; ++c) {
@@ -1210,6 +1221,9 @@ void DrawROIWidget::SlotSaveData()
             if (enabled(e))
                 cw->recong->VarTrain(e);
     }
+    if (!notStored.isEmpty())
+        warn(notStored.join(QLatin1Char('\n')));
+    return notStored.isEmpty();
 }
 
 void DrawROIWidget::SlotReCheck()

@@ -106,7 +106,11 @@ public slots:
     void SlotShowHideAlarmPoint();
     void SlotIgnoreAlarmPoint();
     void SlotDeleteIgnorePoint();
-    void SlotSaveData();
+    // True when nothing was left unstored: no edits, edits declined, or
+    // every edit stored and in force. A store the disk did not take is
+    // told; the regions and ignore points stored stay in force and the
+    // edits stay in the editor.
+    bool SlotSaveData();
     void SlotReCheck();
     void SlotNoCheckCur();
 

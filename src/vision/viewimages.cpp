@@ -309,16 +309,22 @@ bool CammerWidget::SaveIgnorePoint(int detect)
 {
     if (detect < 0 || detect > 7 || !ignoreMask[detect])
         return false;
-    QImage img(ignoreMask[detect], imageW, imageH, imageW, QImage::Format_Indexed8);
-    img.setColorTable(greyTable());
-    const QString file = cameraFolder(cameraIndex, detect) + QStringLiteral("/ignorepoint.bmp");
-    QString why;
-    const bool stored = ImageFiles::saveWhole(img, file, &why);
-    noteStored(file, stored, why);
-    if (stored)
+    if (storeIgnoreMask(detect, ignoreMask[detect]))
         return true;
-    qWarning().noquote() << "ignore mask not saved:" << file << why << "(the file before is kept, and in force)";
     // The mask in force is the one the disk holds.
     loadIgnoreMask(detect);
     return false;
+}
+
+bool CammerWidget::storeIgnoreMask(int step, const unsigned char* mask)
+{
+    QImage img(mask, imageW, imageH, imageW, QImage::Format_Indexed8);
+    img.setColorTable(greyTable());
+    const QString file = cameraFolder(cameraIndex, step) + QStringLiteral("/ignorepoint.bmp");
+    QString why;
+    const bool stored = ImageFiles::saveWhole(img, file, &why);
+    noteStored(file, stored, why);
+    if (!stored)
+        qWarning().noquote() << "ignore mask not saved:" << file << why << "(the file before is kept, and in force)";
+    return stored;
 }

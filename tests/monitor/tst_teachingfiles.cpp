@@ -14,6 +14,7 @@
 #include "../accounts/modalscript.h"
 #include "../vision/camtestutil.h"
 #include "accounts/accountmanager.h"
+#include "core/parametermanager.h"
 #include "diskfaults.h"
 #include "logwatch.h"
 #include "modalanswerer.h"
@@ -47,6 +48,9 @@ QImage greyPicture(int value)
 const QRect kPart(24, 18, 16, 12);
 // A second part, beside it.
 const QRect kCorner(40, 30, 16, 12);
+// The whole frame, and a box around the second part.
+const QRect kWhole(QPoint(0, 0), kFrame);
+const QRect kAroundCorner(36, 26, 24, 20);
 
 // A picture of grey `value` with `part` at grey `partValue`.
 QImage pictureWith(int value, const QRect& part, int partValue)
@@ -76,9 +80,12 @@ private slots:
     void addFromAnEmptyRecentNgIsRefused();
     void reSamplingOntoAFullDiskIsTold();
     void reSamplingOntoAReadOnlyFolderKeepsWhatTheDiskHolds();
-    void ignorePointsNotStoredStayAsOnTheDisk_data();
     void ignorePointsNotStoredStayAsOnTheDisk();
     void templateAutoUpdateNotStoredIsToldOnce();
+    void regionEditNotStoredKeepsTheStoredRegions_data();
+    void regionEditNotStoredKeepsTheStoredRegions();
+    void deletedRegionsKeepTheirIgnorePointsUntilStored_data();
+    void deletedRegionsKeepTheirIgnorePointsUntilStored();
 
 private:
     MoJuWizard* startWindow();
@@ -94,7 +101,17 @@ private:
     // "Resample", yes, and the cycle that takes template 0. The login for
     // editing the regions that follows is cancelled, or (editing) no login
     // is asked and the operator leaves the editor at once.
-    void reSample(bool editing);
+    // (editing) *shown, when given, receives the first pixel of the
+    // picture the editor's template view shows.
+    void reSample(bool editing, int* shown = nullptr);
+    // Defect regions of camera 1 in detection 1 as teachDefect's, one per
+    // box (frame pixels), stored in PARAM.db and set in both models as a
+    // start loads them; trained.
+    void teachStored(const QList<QRect>& boxes);
+    // The region editor opened on the template source of detection 1.
+    DrawROIWidget& openEditor();
+    // The window ended and started again on what the disk holds.
+    void restart();
 
     std::unique_ptr<WindowFixture> f;
 };
@@ -258,6 +275,45 @@ void TestTeachingFiles::addedTemplatesReplaceInWriteOrder()
     QVERIFY2(told.contains(QRegularExpression(QStringLiteral("cammer12/template1\\.bmp \\(.+\\)"))), qPrintable(told));
 }
 
+void TestTeachingFiles::teachStored(const QList<QRect>& boxes)
+{
+    CammerWidget& v = *f->win->camWidgets[0];
+    CammerSingleton& m = *v.liveModel;
+    m.roiCount[1] = int(boxes.size());
+    for (int r = 0; r < boxes.size(); ++r) {
+        const QRect& b = boxes.at(r);
+        m.roiType[1][r] = CammerSingleton::KindRect;
+        m.funcType[1][r] = 0;
+        m.SetFuncParams(1, r, QJsonArray{230, 20, 2, 0}); // sensitivity, alarm area, filter size
+        m.SetRoiInfo(1, r,
+                     QJsonArray{qRound(b.x() * v.screenScaleX), qRound(b.y() * v.screenScaleY),
+                                qRound(b.width() * v.screenScaleX), qRound(b.height() * v.screenScaleY)});
+    }
+    QVERIFY(m.SaveDatatoDB(ParameterManager::instance->query));
+    v.editModel->copyFrom(m);
+    v.BackMask();
+    v.recong->VarTrain(1);
+}
+
+DrawROIWidget& TestTeachingFiles::openEditor()
+{
+    MoJuWizard& w = *f->win;
+    w.alarmState = 3;
+    w.drawROIWidget->Reset(false);
+    [&] {
+        QCOMPARE(gSource, 0);
+        QCOMPARE(w.editDetect, 1);
+    }();
+    return *w.drawROIWidget;
+}
+
+void TestTeachingFiles::restart()
+{
+    gSource = -1;
+    f->closeWindow();
+    startWindow();
+}
+
 bool TestTeachingFiles::judge(const QRect& part)
 {
     CammerWidget& v = *f->win->camWidgets[0];
@@ -269,7 +325,7 @@ bool TestTeachingFiles::judge(const QRect& part)
     return v.isOK;
 }
 
-void TestTeachingFiles::reSample(bool editing)
+void TestTeachingFiles::reSample(bool editing, int* shown)
 {
     MoJuWizard& w = *f->win;
     f->para->isPswUsed = 0;
@@ -295,6 +351,8 @@ void TestTeachingFiles::reSample(bool editing)
         return;
     }
     QCOMPARE(w.alarmState, 3);
+    if (shown)
+        *shown = w.camWidgets[0]->dispFrame[0];
     w.drawROIWidget->SlotReturn();
     QCOMPARE(gFromTrain, 0);
 }
@@ -395,13 +453,15 @@ void TestTeachingFiles::reSamplingOntoAFullDiskIsTold()
     MoJuWizard& w = *startWindow();
     teachDefect();
     QVERIFY(!judge(QRect()));
+    int shown = -1;
     {
         const FileSizeLimit full(2000);
         QVERIFY(full.isSet());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("ignore mask not saved")));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("template not saved")));
-        reSample(true);
+        reSample(true, &shown);
     }
+    QCOMPARE(shown, 200); // the editor shows the template in force
     QCOMPARE(bytes(QStringLiteral("cammer12/template0.bmp")), oldTemplate);
     QCOMPARE(bytes(QStringLiteral("cammer12/ignorepoint.bmp")), oldMask);
     const bool live = judge(QRect());
@@ -460,20 +520,12 @@ void TestTeachingFiles::reSamplingOntoAReadOnlyFolderKeepsWhatTheDiskHolds()
     QVERIFY(part);
 }
 
-// Ignore points taken away in the editor on a full disk ("Delete ignore
-// points", or deleting the region over them): the points on the disk stay
-// in force, and the operator is told with the file and the reason. With
-// room again the same step goes through.
-void TestTeachingFiles::ignorePointsNotStoredStayAsOnTheDisk_data()
-{
-    QTest::addColumn<bool>("deleteRegion");
-    QTest::newRow("delete ignore points") << false;
-    QTest::newRow("delete the region over them") << true;
-}
-
+// Ignore points taken away at the alarm ("Delete ignore points") on a full
+// disk: the points on the disk stay in force, and the operator is told with
+// the file and the reason. With room again the same step goes through.
+// (The ignore points under deleted regions: deletedRegionsKeepTheir...)
 void TestTeachingFiles::ignorePointsNotStoredStayAsOnTheDisk()
 {
-    QFETCH(bool, deleteRegion);
     QVERIFY(QDir().mkpath(QStringLiteral("cammer12")));
     QVERIFY(pictureWith(0, kCorner, 255).save(QStringLiteral("cammer12/ignorepoint.bmp")));
     MoJuWizard& w = *startWindow();
@@ -482,18 +534,9 @@ void TestTeachingFiles::ignorePointsNotStoredStayAsOnTheDisk()
     gpWarnBox->hide();
     const auto takeAway = [&] {
         ModalAnswerer::answerNext(true);
-        if (deleteRegion) {
-            teachDefect(); // one region over the whole frame of detection 1
-            w.editDetect = 1;
-            gSource = 0;
-            v.setCurRoi(0);
-            w.drawROIWidget->SlotDeleteROI();
-            QCOMPARE(v.editModel->roiCount[1], 0);
-        } else {
-            v.isOK = false; // the camera of the NG alarm
-            w.curDetect = 1;
-            w.drawROIWidget->SlotDeleteIgnorePoint();
-        }
+        v.isOK = false; // the camera of the NG alarm
+        w.curDetect = 1;
+        w.drawROIWidget->SlotDeleteIgnorePoint();
     };
     const int corner = kCorner.y() * kFrame.width() + kCorner.x();
     {
@@ -557,6 +600,150 @@ void TestTeachingFiles::templateAutoUpdateNotStoredIsToldOnce()
     QCOMPARE(QImage(QStringLiteral("cammer12/template0.bmp")).pixelIndex(0, 0), 90);
     QVERIFY(!gpWarnBox->isVisible());
     failingCycles(2, 90);
+}
+
+void TestTeachingFiles::regionEditNotStoredKeepsTheStoredRegions_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("read-only installation") << true;
+    QTest::newRow("full disk") << false;
+}
+
+// The region's sensitivity lowered in the editor from 230 to 150 (a
+// tolerance of 105 grey levels: the part would pass) and End Set answered
+// yes while PARAM.db takes
+// nothing: the operator is told, no change is recorded, and the detection
+// keeps the region PARAM.db holds, now and after a restart; the editor
+// stays open with the edit. Once the disk takes it, End Set stores it and
+// it applies, also after a restart.
+void TestTeachingFiles::regionEditNotStoredKeepsTheStoredRegions()
+{
+    QFETCH(bool, readOnly);
+    QVERIFY(QDir().mkpath(QStringLiteral("cammer12")));
+    QVERIFY(greyPicture(90).save(QStringLiteral("cammer12/template0.bmp")));
+    ParameterManager::getInstance()->createDB();
+    MoJuWizard* w = startWindow();
+    teachStored({kWhole});
+    QVERIFY(!judge(kPart));
+
+    const auto raiseArea = [&] {
+        DrawROIWidget& e = openEditor();
+        w->camWidgets[0]->editModel->param1[1][0] = 150;
+        gpWarnBox->hide();
+        ModalAnswerer::answerNext(true);
+        e.SlotReturn();
+    };
+    {
+        std::unique_ptr<ReadOnlyFolder> frozen;
+        std::unique_ptr<FileSizeLimit> full;
+        if (readOnly) {
+            frozen = std::make_unique<ReadOnlyFolder>(QDir::currentPath());
+            QVERIFY2(frozen->isSet(), qPrintable(frozen->error()));
+        } else {
+            full = std::make_unique<FileSizeLimit>(2000);
+            QVERIFY(full->isSet());
+        }
+        raiseArea();
+    }
+    CammerWidget& v = *w->camWidgets[0];
+    std::unique_ptr<CammerSingleton> stored(new CammerSingleton(nullptr, 0));
+    stored->LoadDtafromDB(ParameterManager::instance->query);
+    QCOMPARE(stored->param1[1][0], 230);
+    QCOMPARE(v.liveModel->param1[1][0], 230);
+    std::unique_ptr<CammerSingleton> inForce(new CammerSingleton(nullptr, 0));
+    inForce->copyFrom(*v.liveModel);
+    QVERIFY(!judge(kPart));
+    QVERIFY(gpWarnBox->isVisible());
+    const QString told = gpWarnBox->text();
+    QVERIFY2(told.startsWith(DrawROIWidget::tr("%1号相机的区域参数保存失败！").arg(1)), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("PARAM.db (")), qPrintable(told));
+    QVERIFY(!w->drawROIWidget->isHidden());
+    QCOMPARE(v.editModel->param1[1][0], 150);
+    QVERIFY(!WindowFixture::records().join(QLatin1Char(' ')).contains(QStringLiteral("|set")));
+
+    restart();
+    w = f->win;
+    QVERIFY(w->camWidgets[0]->liveModel->sameRegions(*inForce));
+    QVERIFY(!judge(kPart));
+
+    raiseArea(); // room: stored, recorded, applied
+    QVERIFY(!gpWarnBox->isVisible());
+    QVERIFY(w->drawROIWidget->isHidden());
+    QCOMPARE(w->camWidgets[0]->liveModel->param1[1][0], 150);
+    QVERIFY(judge(kPart));
+    QVERIFY(WindowFixture::records().join(QLatin1Char(' ')).contains(QStringLiteral("|set")));
+    restart();
+    QVERIFY(judge(kPart));
+}
+
+void TestTeachingFiles::deletedRegionsKeepTheirIgnorePointsUntilStored_data()
+{
+    QTest::addColumn<bool>("all");
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<bool>("folderReadOnly"); // the ignore points cannot be stored
+    QTest::addColumn<bool>("cornerPasses");
+    QTest::newRow("Del This ROI, answered no") << false << false << false << true;
+    QTest::newRow("Del All ROI, answered no") << true << false << false << true;
+    QTest::newRow("Del This ROI, answered yes") << false << true << false << false;
+    QTest::newRow("Del All ROI, answered yes") << true << true << false << true; // no region left
+    // PARAM.db takes the regions, the folder not the points: neither applies.
+    QTest::newRow("Del This ROI, yes, points not stored") << false << true << true << true;
+}
+
+// Region 1 around the corner's ignore points, region 2 over the whole
+// picture: a part at the corner passes. Deleting region 1 (or all) takes
+// the points under it away in the editor only: End Set answered no leaves
+// regions and points as they were, on the disk and in force; answered yes
+// stores and applies both, or (the points not stored) neither, told, the
+// editor kept open with the edits. The verdict is the same after a restart.
+void TestTeachingFiles::deletedRegionsKeepTheirIgnorePointsUntilStored()
+{
+    QFETCH(bool, all);
+    QFETCH(bool, save);
+    QFETCH(bool, folderReadOnly);
+    QFETCH(bool, cornerPasses);
+    QVERIFY(QDir().mkpath(QStringLiteral("cammer12")));
+    QVERIFY(greyPicture(90).save(QStringLiteral("cammer12/template0.bmp")));
+    QVERIFY(pictureWith(0, kCorner, 255).save(QStringLiteral("cammer12/ignorepoint.bmp")));
+    const QByteArray points = bytes(QStringLiteral("cammer12/ignorepoint.bmp"));
+    ParameterManager::getInstance()->createDB();
+    MoJuWizard& w = *startWindow();
+    teachStored({kAroundCorner, kWhole});
+    QVERIFY(judge(kCorner));
+    QVERIFY(!judge(kPart));
+
+    CammerWidget& v = *w.camWidgets[0];
+    DrawROIWidget& e = openEditor();
+    ModalAnswerer::answerNext(true);
+    if (all) {
+        e.SlotDeleteAllROI();
+    } else {
+        v.setCurRoi(0);
+        e.SlotDeleteROI();
+    }
+    QCOMPARE(v.editModel->roiCount[1], all ? 0 : 1);
+    gpWarnBox->hide();
+    {
+        std::unique_ptr<ReadOnlyFolder> frozen;
+        if (folderReadOnly) {
+            frozen = std::make_unique<ReadOnlyFolder>(QStringLiteral("cammer12"));
+            QVERIFY2(frozen->isSet(), qPrintable(frozen->error()));
+        }
+        ModalAnswerer::answerNext(save);
+        e.SlotReturn();
+    }
+    QCOMPARE(judge(kCorner), cornerPasses);
+    if (folderReadOnly) {
+        QVERIFY(gpWarnBox->isVisible());
+        QVERIFY2(gpWarnBox->text().contains(QStringLiteral("cammer12/ignorepoint.bmp (")),
+                 qPrintable(gpWarnBox->text()));
+        QCOMPARE(v.liveModel->roiCount[1], 2);
+        QVERIFY(!e.isHidden());
+        QCOMPARE(v.editModel->roiCount[1], 1);
+    }
+    restart();
+    QCOMPARE(judge(kCorner), cornerPasses);
+    QCOMPARE(bytes(QStringLiteral("cammer12/ignorepoint.bmp")) == points, !save || folderReadOnly);
 }
 
 QTEST_MAIN(TestTeachingFiles)

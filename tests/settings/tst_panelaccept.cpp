@@ -191,7 +191,8 @@ void TestPanelAccept::sameParametersAreStored_data()
 
 // Switching "same parameters" on copies the product regions to the mold
 // step and stores them, so that the next start loads the copy; when they
-// cannot be stored the operator is told.
+// cannot be stored the operator is told and the mold step keeps the
+// regions stored for it.
 void TestPanelAccept::sameParametersAreStored()
 {
     QFETCH(bool, database);
@@ -220,13 +221,15 @@ void TestPanelAccept::sameParametersAreStored()
     panel->accept();
 
     QCOMPARE(f->para->isSamePara, 1);
-    QCOMPARE(live.roiCount[1], 1);
-    QCOMPARE(live.param1[1][0], 77);
     if (!database) {
         QCOMPARE(seen, (QStringList{gaLanStr[234][gLan], QStringLiteral("区域参数保存失败！")}));
+        // The regions in force stay those stored, as after a restart.
+        QCOMPARE(live.roiCount[1], 0);
         return;
     }
     QCOMPARE(seen, QStringList{gaLanStr[234][gLan]});
+    QCOMPARE(live.roiCount[1], 1);
+    QCOMPARE(live.param1[1][0], 77);
     std::unique_ptr<CammerSingleton> loaded(new CammerSingleton(nullptr, 0));
     loaded->LoadDtafromDB(ParameterManager::instance->query);
     QCOMPARE(loaded->roiCount[1], 1);
