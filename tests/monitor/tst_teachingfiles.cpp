@@ -86,6 +86,9 @@ private slots:
     void regionEditNotStoredKeepsTheStoredRegions();
     void deletedRegionsKeepTheirIgnorePointsUntilStored_data();
     void deletedRegionsKeepTheirIgnorePointsUntilStored();
+    void templateViewOpensOnAUsedSlot();
+    void templateDeletedInTheAlarmTakesBackItsRelease();
+    void addingToEveryCameraTellsEachRefusal();
 
 private:
     MoJuWizard* startWindow();
@@ -744,6 +747,91 @@ void TestTeachingFiles::deletedRegionsKeepTheirIgnorePointsUntilStored()
     restart();
     QCOMPARE(judge(kCorner), cornerPasses);
     QCOMPARE(bytes(QStringLiteral("cammer12/ignorepoint.bmp")) == points, !save || folderReadOnly);
+}
+
+// "Add As Temp" beside the stand-in puts the template into slot 1 and
+// leaves slot 0 unused: the template view opens on slot 1, shows its
+// picture, and deletes it when asked.
+void TestTeachingFiles::templateViewOpensOnAUsedSlot()
+{
+    MoJuWizard& w = *startWindow();
+    CammerWidget& v = *w.camWidgets[0];
+    teachDefect();
+    QVERIFY(!cycle());
+    w.drawROIWidget->AddTemp(0, 1);
+    QVERIFY(!v.tempValid[1][0]);
+    QVERIFY(v.tempValid[1][1]);
+
+    DrawROIWidget& e = openEditor();
+    QCOMPARE(v.curTemp, 1);
+    QCOMPARE(int(v.dispFrame[0]), 90);
+    gpWarnBox->hide();
+    ModalAnswerer::answerNext(true);
+    e.SlotTempDeleteCur();
+    QVERIFY(!gpWarnBox->isVisible());
+    QVERIFY(!QFile::exists(QStringLiteral("cammer12/template1.bmp")));
+    QVERIFY(v.standIn[1]); // the stand-in again, shown
+    QCOMPARE(v.curTemp, 0);
+}
+
+// A camera released by "Add As Temp" is judged again when that template is
+// deleted within the same alarm: the re-check finds it NG.
+void TestTeachingFiles::templateDeletedInTheAlarmTakesBackItsRelease()
+{
+    f->para->isPswUsed = 0;
+    MoJuWizard& w = *startWindow();
+    CammerWidget& v = *w.camWidgets[0];
+    teachDefect();
+    QVERIFY(!cycle()); // the empty mould against the stand-in: NG
+    QCOMPARE(w.alarmState, 2);
+    DrawROIWidget& e = *w.drawROIWidget;
+    w.curCamera = 0;
+    w.drawROIWidget->AddTemp(0, 1);
+    QVERIFY(w.detectReleased[0][1]);
+
+    e.setSource(0); // the template source within the alarm
+    QCOMPARE(v.curTemp, 1);
+    ModalAnswerer::answerNext(true);
+    e.SlotTempDeleteCur();
+    e.SlotReCheck();
+    QCOMPARE(w.alarmState, 2);
+    QVERIFY(!v.isOK);
+    QVERIFY(!w.detectReleased[0][1]);
+}
+
+// "Add As Temp" on the tiled view of an alarm on two cameras, neither of
+// whose folders takes a file: the refusal of each camera is told, in one box.
+void TestTeachingFiles::addingToEveryCameraTellsEachRefusal()
+{
+    f->para->isAddAllCameraTemp = 1;
+    f->para->isPswUsed = 0;
+    f->startCameras(2);
+    MoJuWizard& w = *startWindow();
+    f->teachWhiteArea(1);
+    for (int c = 0; c < 2; ++c) {
+        CammerWidget& v = *w.camWidgets[c];
+        v.liveModel->param1[1][0] = 50; // the grey 90 picture is NG
+        v.editModel->copyFrom(*v.liveModel);
+        v.BackMask();
+        v.recong->VarTrain(1);
+    }
+    QVERIFY(!cycle());
+    QCOMPARE(w.curCamera, 2); // all cameras tiled
+    QVERIFY(QDir().mkpath(QStringLiteral("cammer12")));
+    QVERIFY(QDir().mkpath(QStringLiteral("cammer22")));
+    gpWarnBox->hide();
+    {
+        const ReadOnlyFolder first(QStringLiteral("cammer12"));
+        const ReadOnlyFolder second(QStringLiteral("cammer22"));
+        QVERIFY2(first.isSet() && second.isSet(), qPrintable(first.error()));
+        ModalAnswerer::answerNext(true);
+        w.drawROIWidget->SlotAddTemp();
+    }
+    QVERIFY(gpWarnBox->isVisible());
+    const QString told = gpWarnBox->text();
+    for (int c = 1; c <= 2; ++c)
+        QVERIFY2(told.contains(DrawROIWidget::tr("%1号相机的模板保存失败！").arg(c)), qPrintable(told));
+    QCOMPARE(w.alarmState, 2);
 }
 
 QTEST_MAIN(TestTeachingFiles)
