@@ -845,10 +845,10 @@ void WizardParaWidget::accept()
     AccountManager::getInstance()->logout();
 }
 
-bool WizardParaWidget::storeSettings(const WizardPara& set)
+bool WizardParaWidget::storeSettings(const WizardPara& set, int language)
 {
     QString error;
-    mStoreFailed = !set.SaveDatatoDB(ParameterManager::getInstance()->query, &error);
+    mStoreFailed = !set.SaveDatatoDB(ParameterManager::getInstance()->query, &error, language);
     if (!mStoreFailed)
         return true;
     qWarning().noquote() << "settings not stored in PARAM.db:" << error;
