@@ -1151,7 +1151,6 @@ void DrawROIWidget::SlotIgnoreAlarmPoint()
     const int c = ignoreCamera();
     if (c < 0 || !w->camWidgets[c]->liveModel || !ask(tx(113)))
         return;
-    w->InsertRecord(tx(114).arg(c + 1), QStringLiteral("operate"));
     CammerWidget* cw = w->camWidgets[c];
     const int d = qBound(0, w->curDetect, 7);
     const int regions = qBound(0, cw->liveModel->roiCount[d], CammerSingleton::kRegions);
@@ -1170,10 +1169,14 @@ void DrawROIWidget::SlotIgnoreAlarmPoint()
             ignoreDefectPixels(mask, cw->defectMap, cw->imageW, cw->imageH, cw->roiRects[d][r]);
     };
     ignoreIn(cw->ignoreMask[d]);
-    if (!cw->SaveIgnorePoint(d))
+    if (!cw->SaveIgnorePoint(d)) {
         warnMaskNotStored(c, d);
-    else if (cw->ignoreEdited[d])
-        ignoreIn(cw->editIgnoreMask[d]); // the editor's edits keep the new points
+    } else {
+        // Recorded once stored; the editor's edits keep the new points.
+        w->InsertRecord(tx(114).arg(c + 1), QStringLiteral("operate"));
+        if (cw->ignoreEdited[d])
+            ignoreIn(cw->editIgnoreMask[d]);
+    }
     cw->update();
     if (cw->recong)
         cw->recong->VarTrain(d);
@@ -1185,15 +1188,18 @@ void DrawROIWidget::SlotDeleteIgnorePoint()
     const int c = ignoreCamera();
     if (c < 0 || !ask(tx(116)))
         return;
-    w->InsertRecord(tx(117).arg(c + 1), QStringLiteral("operate"));
     CammerWidget* cw = w->camWidgets[c];
     const int d = qBound(0, w->curDetect, 7);
     if (cw->ignoreMask[d])
         std::memset(cw->ignoreMask[d], 0, size_t(cw->pixelCount));
-    if (!cw->SaveIgnorePoint(d))
+    if (!cw->SaveIgnorePoint(d)) {
         warnMaskNotStored(c, d);
-    else if (cw->ignoreEdited[d])
-        std::memset(cw->editIgnoreMask[d], 0, size_t(cw->pixelCount)); // nor do the editor's edits
+    } else {
+        // Recorded once stored; the editor's edits lose the points too.
+        w->InsertRecord(tx(117).arg(c + 1), QStringLiteral("operate"));
+        if (cw->ignoreEdited[d])
+            std::memset(cw->editIgnoreMask[d], 0, size_t(cw->pixelCount));
+    }
     cw->update();
     if (cw->recong)
         cw->recong->VarTrain(d);

@@ -525,7 +525,8 @@ void TestTeachingFiles::reSamplingOntoAReadOnlyFolderKeepsWhatTheDiskHolds()
 
 // Ignore points taken away at the alarm ("Delete ignore points") on a full
 // disk: the points on the disk stay in force, and the operator is told with
-// the file and the reason. With room again the same step goes through.
+// the file and the reason. With room again the same step goes through; the
+// operation log records the one that did.
 // (The ignore points under deleted regions: deletedRegionsKeepTheir...)
 void TestTeachingFiles::ignorePointsNotStoredStayAsOnTheDisk()
 {
@@ -561,6 +562,7 @@ void TestTeachingFiles::ignorePointsNotStoredStayAsOnTheDisk()
     QVERIFY(!gpWarnBox->isVisible());
     QCOMPARE(int(v.ignoreMask[1][corner]), 0);
     QCOMPARE(int(QImage(QStringLiteral("cammer12/ignorepoint.bmp")).pixelIndex(kCorner.topLeft())), 0);
+    QCOMPARE(WindowFixture::records().count(gaLanStr[117][0].arg(1) + QStringLiteral("|operate")), 1);
 }
 
 // "Template auto update" on a disk that stays full: every cycle passes as
