@@ -107,11 +107,12 @@ private:
     // (editing) *shown, when given, receives the first pixel of the
     // picture the editor's template view shows.
     void reSample(bool editing, int* shown = nullptr);
-    // Defect regions of camera 1 in detection 1 as teachDefect's, one per
-    // box (frame pixels), stored in PARAM.db and set in both models as a
-    // start loads them; trained.
+    // Defect regions of camera 1 in detections 1 and 2 as teachDefect's,
+    // one per box (frame pixels), stored in PARAM.db and set in both models
+    // as a start loads them; trained.
     void teachStored(const QList<QRect>& boxes);
-    // The region editor opened on the template source of detection 1.
+    // The region editor opened on the template source (of detection 2, or
+    // of 1 while it is in use).
     DrawROIWidget& openEditor();
     // The window ended and started again on what the disk holds.
     void restart();
@@ -282,15 +283,17 @@ void TestTeachingFiles::teachStored(const QList<QRect>& boxes)
 {
     CammerWidget& v = *f->win->camWidgets[0];
     CammerSingleton& m = *v.liveModel;
-    m.roiCount[1] = int(boxes.size());
-    for (int r = 0; r < boxes.size(); ++r) {
-        const QRect& b = boxes.at(r);
-        m.roiType[1][r] = CammerSingleton::KindRect;
-        m.funcType[1][r] = 0;
-        m.SetFuncParams(1, r, QJsonArray{230, 20, 2, 0}); // sensitivity, alarm area, filter size
-        m.SetRoiInfo(1, r,
-                     QJsonArray{qRound(b.x() * v.screenScaleX), qRound(b.y() * v.screenScaleY),
-                                qRound(b.width() * v.screenScaleX), qRound(b.height() * v.screenScaleY)});
+    for (int d = 0; d < 2; ++d) {
+        m.roiCount[d] = int(boxes.size());
+        for (int r = 0; r < boxes.size(); ++r) {
+            const QRect& b = boxes.at(r);
+            m.roiType[d][r] = CammerSingleton::KindRect;
+            m.funcType[d][r] = 0;
+            m.SetFuncParams(d, r, QJsonArray{230, 20, 2, 0}); // sensitivity, alarm area, filter size
+            m.SetRoiInfo(d, r,
+                         QJsonArray{qRound(b.x() * v.screenScaleX), qRound(b.y() * v.screenScaleY),
+                                    qRound(b.width() * v.screenScaleX), qRound(b.height() * v.screenScaleY)});
+        }
     }
     QVERIFY(m.SaveDatatoDB(ParameterManager::instance->query));
     v.editModel->copyFrom(m);
@@ -305,7 +308,7 @@ DrawROIWidget& TestTeachingFiles::openEditor()
     w.drawROIWidget->Reset(false);
     [&] {
         QCOMPARE(gSource, 0);
-        QCOMPARE(w.editDetect, 1);
+        QCOMPARE(w.editDetect, f->para->isUse0 ? 0 : 1);
     }();
     return *w.drawROIWidget;
 }
@@ -610,20 +613,25 @@ void TestTeachingFiles::templateAutoUpdateNotStoredIsToldOnce()
 void TestTeachingFiles::regionEditNotStoredKeepsTheStoredRegions_data()
 {
     QTest::addColumn<bool>("readOnly");
-    QTest::newRow("read-only installation") << true;
-    QTest::newRow("full disk") << false;
+    QTest::addColumn<bool>("samePara"); // the edit made in detection 1, copied to detection 2
+    QTest::newRow("read-only installation") << true << false;
+    QTest::newRow("full disk") << false << false;
+    QTest::newRow("full disk, same parameters") << false << true;
 }
 
 // The region's sensitivity lowered in the editor from 230 to 150 (a
-// tolerance of 105 grey levels: the part would pass) and End Set answered
-// yes while PARAM.db takes
-// nothing: the operator is told, no change is recorded, and the detection
-// keeps the region PARAM.db holds, now and after a restart; the editor
-// stays open with the edit. Once the disk takes it, End Set stores it and
-// it applies, also after a restart.
+// tolerance of 105 grey levels: the part would pass; with same parameters
+// the edit of detection 1 is copied to detection 2), End Set answered yes
+// while PARAM.db takes nothing: the operator is told, no change is
+// recorded, and the detection keeps the region PARAM.db holds, now and
+// after a restart; the editor stays open with the edit. Once the disk takes
+// it, End Set stores it and it applies, also after a restart.
 void TestTeachingFiles::regionEditNotStoredKeepsTheStoredRegions()
 {
     QFETCH(bool, readOnly);
+    QFETCH(bool, samePara);
+    f->para->isUse0 = samePara ? 1 : 0;
+    f->para->isSamePara = samePara ? 1 : 0;
     QVERIFY(QDir().mkpath(QStringLiteral("cammer12")));
     QVERIFY(greyPicture(90).save(QStringLiteral("cammer12/template0.bmp")));
     ParameterManager::getInstance()->createDB();
@@ -631,9 +639,9 @@ void TestTeachingFiles::regionEditNotStoredKeepsTheStoredRegions()
     teachStored({kWhole});
     QVERIFY(!judge(kPart));
 
-    const auto raiseArea = [&] {
+    const auto lowerSensitivity = [&] {
         DrawROIWidget& e = openEditor();
-        w->camWidgets[0]->editModel->param1[1][0] = 150;
+        w->camWidgets[0]->editModel->param1[w->editDetect][0] = 150;
         gpWarnBox->hide();
         ModalAnswerer::answerNext(true);
         e.SlotReturn();
@@ -648,7 +656,7 @@ void TestTeachingFiles::regionEditNotStoredKeepsTheStoredRegions()
             full = std::make_unique<FileSizeLimit>(2000);
             QVERIFY(full->isSet());
         }
-        raiseArea();
+        lowerSensitivity();
     }
     CammerWidget& v = *w->camWidgets[0];
     std::unique_ptr<CammerSingleton> stored(new CammerSingleton(nullptr, 0));
@@ -663,7 +671,7 @@ void TestTeachingFiles::regionEditNotStoredKeepsTheStoredRegions()
     QVERIFY2(told.startsWith(DrawROIWidget::tr("%1号相机的区域参数保存失败！").arg(1)), qPrintable(told));
     QVERIFY2(told.contains(QStringLiteral("PARAM.db (")), qPrintable(told));
     QVERIFY(!w->drawROIWidget->isHidden());
-    QCOMPARE(v.editModel->param1[1][0], 150);
+    QCOMPARE(v.editModel->param1[w->editDetect][0], 150);
     QVERIFY(!WindowFixture::records().join(QLatin1Char(' ')).contains(QStringLiteral("|set")));
 
     restart();
@@ -671,7 +679,7 @@ void TestTeachingFiles::regionEditNotStoredKeepsTheStoredRegions()
     QVERIFY(w->camWidgets[0]->liveModel->sameRegions(*inForce));
     QVERIFY(!judge(kPart));
 
-    raiseArea(); // room: stored, recorded, applied
+    lowerSensitivity(); // room: stored, recorded, applied
     QVERIFY(!gpWarnBox->isVisible());
     QVERIFY(w->drawROIWidget->isHidden());
     QCOMPARE(w->camWidgets[0]->liveModel->param1[1][0], 150);
