@@ -6,7 +6,9 @@
 // detection uses after a teaching step is what the disk holds: a generated
 // stand-in never counts beside a taught picture, a re-sampling retrains
 // whatever the editing login answers, a template comes only from a frame a
-// camera delivered, and a re-sampling the disk did not take is told.
+// camera delivered, a re-sampling the disk did not take is told, and the
+// region editor's edits (regions and the ignore points under deleted ones)
+// apply only once stored. The template view shows only slots in use.
 #include <QDir>
 #include <QFile>
 #include <QtTest>
