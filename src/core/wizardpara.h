@@ -149,11 +149,12 @@ public:
 
     // Loading and saving through PARAM.db. LoadDatafromDB returns false when
     // the database cannot be used (see ParameterManager); SaveDatatoDB
-    // returns whether the row was written (error, when given, says why not).
+    // returns whether the row was written (error, when given, says why not)
+    // and stores `language` as the UI language (-1: gLan, the one in force).
     bool Init(QSqlQuery query);
     bool LoadDatafromDB(QSqlQuery query);
     void LoadDatafromFile(QSqlQuery query);
-    bool SaveDatatoDB(QSqlQuery query, QString* error = nullptr) const;
+    bool SaveDatatoDB(QSqlQuery query, QString* error = nullptr, int language = -1) const;
 
     // Parameter groups ("sysadd.txt", "./paraGroup").
     void LoadAddFile();

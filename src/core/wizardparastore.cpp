@@ -109,10 +109,12 @@ bool WizardPara::LoadDatafromDB(QSqlQuery query)
     return true;
 }
 
-bool WizardPara::SaveDatatoDB(QSqlQuery query, QString* error) const
+bool WizardPara::SaveDatatoDB(QSqlQuery query, QString* error, int language) const
 {
     QJsonObject json;
     GetParamstoJson(json);
+    if (language >= 0)
+        json.insert(QStringLiteral("lanIndex"), language);
     const QString text = QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented));
     bool ok = query.prepare(QStringLiteral("update sysparam set value=? where name=?"));
     if (ok) {

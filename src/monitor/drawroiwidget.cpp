@@ -85,6 +85,8 @@ void convertShown(CammerWidget& cw)
 
 DrawROIWidget::DrawROIWidget(MoJuWizard* parent) : QWidget(parent), mWin(parent)
 {
+    for (auto& steps : releasedBy)
+        std::fill(std::begin(steps), std::end(steps), -1);
     setFixedSize(240, gShowH);
     auto* column = new QVBoxLayout(this);
     column->setSpacing(1);
@@ -304,6 +306,8 @@ void DrawROIWidget::Reset(bool toggleOp)
     pageAtLeft = false;
     refreshEdited = true;
     opFlag = 0;
+    for (auto& steps : releasedBy)
+        std::fill(std::begin(steps), std::end(steps), -1);
     for (int c = 0; c < numCamera && c < 8; ++c) {
         CammerWidget* cw = w->camWidgets[c];
         if (!cw || !cw->liveModel || !cw->editModel)
@@ -455,6 +459,13 @@ void DrawROIWidget::showTemplate()
     MoJuWizard* w = win();
     CammerWidget* cw = w->camWidgets[w->curCamera];
     const int step = qBound(0, w->editDetect, 7);
+    // Only a slot in use is shown: slot 0 is unused while a template added
+    // beside the stand-in stands for the step.
+    if (cw->tempValid[step] && (cw->curTemp < 0 || cw->curTemp >= gTempNum || !cw->tempValid[step][cw->curTemp])) {
+        const int used = Templates::nextUsedSlot(cw->tempValid[step], gTempNum, -1, 1);
+        if (used >= 0)
+            cw->curTemp = used;
+    }
     const int slot = cw->curTemp;
     if (cw->templates[step] && slot >= 0 && slot < gTempNum && cw->templates[step][slot] && cw->dispFrame)
         std::memcpy(cw->dispFrame, cw->templates[step][slot], size_t(cw->frameLen));
@@ -541,9 +552,14 @@ void DrawROIWidget::SlotReturn()
     }
     emit ioBarVisible(true);
     w->MScaleSetToMin();
-    SlotSaveData();
+    const bool stored = SlotSaveData();
     if (w->alarmState == 2) {
         sourceCombo->setCurrentIndex(1);
+        return;
+    }
+    if (!stored) {
+        // The edits stay open here, to be stored again (or declined).
+        SlotChangeSource(gSource);
         return;
     }
     pageAtLeft = false;
@@ -777,8 +793,7 @@ void DrawROIWidget::SlotDeleteROI()
     if (cw->curRoi == -1) {
         warn(tx(65));
     } else if (ask(tx(66)) && singleCamera() && gSource != 1) {
-        if (!cw->DeleteROI(cw->curRoi))
-            warnMaskNotStored(w->curCamera, w->editDetect);
+        cw->DeleteROI(cw->curRoi);
         cw->setCurRoi(-1);
         cw->ShowHideROIPara();
     }
@@ -798,11 +813,9 @@ void DrawROIWidget::SlotDeleteAllROI()
     cw->editModel->roiCount[step] = 0;
     cw->setCurRoi(-1);
     cw->ShowHideROIPara();
-    if (cw->ignoreMask[step]) {
-        std::memset(cw->ignoreMask[step], 0, size_t(cw->pixelCount));
-        if (!cw->SaveIgnorePoint(step))
-            warnMaskNotStored(w->curCamera, step);
-    }
+    // The ignore points go with the regions, once End Set stores them.
+    if (unsigned char* mask = cw->editedIgnore(step))
+        std::memset(mask, 0, size_t(cw->pixelCount));
     w->update();
 }
 
@@ -838,12 +851,17 @@ void DrawROIWidget::SlotAddTemp()
     const bool sourceOk = w->alarmState == 2 ? (gSource == 1 || gSource == 2) : (w->alarmState == 3 && gSource == 2);
     if (!sourceOk)
         return;
-    if (w->curCamera == numCamera) {
-        for (int c = 0; c < numCamera && c < 8; ++c)
-            AddTemp(c, step);
-    } else {
-        AddTemp(w->curCamera, step);
+    // Every camera's refusal is told, in one box.
+    QStringList refusals;
+    for (int c = 0; c < numCamera && c < 8; ++c) {
+        if (w->curCamera != numCamera && c != w->curCamera)
+            continue;
+        const QString refusal = addTemplate(c, step, w->curCamera == numCamera);
+        if (!refusal.isEmpty())
+            refusals << refusal;
     }
+    if (!refusals.isEmpty())
+        warn(refusals.join(QLatin1Char('\n')));
     if (gSource == 2)
         return;
     SlotReCheck();
@@ -851,20 +869,26 @@ void DrawROIWidget::SlotAddTemp()
 
 void DrawROIWidget::AddTemp(int c, int s)
 {
+    const QString refusal = addTemplate(c, s, false);
+    if (!refusal.isEmpty())
+        warn(refusal);
+}
+
+QString DrawROIWidget::addTemplate(int c, int s, bool nameCamera)
+{
     MoJuWizard* w = win();
     if (c < 0 || c >= 8 || s < 0 || s >= 8)
-        return;
+        return QString();
     CammerWidget* cw = w->camWidgets[c];
     if (!cw || !cw->templates[s] || !cw->tempValid[s] || gTempNum < 1)
-        return;
+        return QString();
     if (gSource != 2 && cw->isOK)
-        return;
+        return QString();
     // A lost camera's live frame (or one taken before the loss) is not the
     // mould: refused, as the re-check refuses it, until a frame after the loss.
     if (gSource == 1 && (!cw->frameUsable() || cw->frameCount <= 0)) {
         qInfo("camera %d: no template from a frame before its loss", c + 1);
-        warn(tx(39));
-        return;
+        return nameCamera ? tx(43).arg(c + 1).trimmed() + QStringLiteral(": ") + tx(39) : tx(39);
     }
     // A template is only ever a frame a camera delivered: the live frame
     // (checked above), or an NG frame the cycle stored in the ring of the
@@ -872,12 +896,11 @@ void DrawROIWidget::AddTemp(int c, int s)
     const int ringStep = qBound(0, w->editDetect, 7);
     if (gSource != 1 && (cw->curRecent < 0 || cw->curRecent >= qMin(cw->recentCount[ringStep], 10))) {
         qInfo("camera %d: no NG frame of detection %d stored to add as a template", c + 1, ringStep + 1);
-        warn(tr("%1号相机没有可添加的NG图片！").arg(c + 1));
-        return;
+        return tr("%1号相机没有可添加的NG图片！").arg(c + 1);
     }
     const unsigned char* picture = gSource == 1 ? cw->rawFrame : cw->recentFrames[ringStep][cw->curRecent];
     if (!picture)
-        return;
+        return QString();
     int slot = -1;
     if (cw->tempCount[s] < gTempNum)
         for (int n = 0; n < gTempNum; ++n)
@@ -888,7 +911,7 @@ void DrawROIWidget::AddTemp(int c, int s)
     if (slot < 0)
         slot = Templates::replacementSlot(Templates::folder(c, s), gTempNum);
     if (!cw->templates[s][slot])
-        return;
+        return QString();
     QDir().mkpath(Templates::folder(c, s));
     QImage img;
     if (gisColor) {
@@ -903,9 +926,8 @@ void DrawROIWidget::AddTemp(int c, int s)
     if (!ImageFiles::saveWhole(img, Templates::file(c, s, slot), &why)) {
         qWarning().noquote() << "template not saved:" << Templates::file(c, s, slot) << why
                              << "(the file before is kept)";
-        warn(tr("%1号相机的模板保存失败！").arg(c + 1) + QLatin1Char('\n') + Templates::file(c, s, slot) +
-             QStringLiteral(" (") + why + QLatin1Char(')'));
-        return;
+        return tr("%1号相机的模板保存失败！").arg(c + 1) + QLatin1Char('\n') + Templates::file(c, s, slot) +
+               QStringLiteral(" (") + why + QLatin1Char(')');
     }
     Templates::noteWritten(Templates::folder(c, s), slot);
     std::memcpy(cw->templates[s][slot], picture, size_t(cw->frameLen));
@@ -917,12 +939,14 @@ void DrawROIWidget::AddTemp(int c, int s)
         if (cw->recong)
             cw->recong->VarTrain(s);
         w->detectReleased[c][s] = true;
+        releasedBy[c][s] = slot;
         if (w->imageState[c][s] == 3)
             w->imageState[c][s] = 5;
         w->InsertRecord(tx(109).arg(c + 1), QStringLiteral("operate"));
     } else {
         pendingRetrain[c] = true;
     }
+    return QString();
 }
 
 void DrawROIWidget::SlotTempLast()
@@ -1012,6 +1036,15 @@ void DrawROIWidget::SlotTempDeleteCur()
     cw->tempValid[step][t] = 0;
     cw->settleTemplates(step);
     pendingRetrain[w->curCamera] = true;
+    // The template that released the camera in this alarm is gone: the
+    // camera is judged again.
+    const int c = w->curCamera;
+    if (w->alarmState == 2 && w->detectReleased[c][step] && releasedBy[c][step] == t) {
+        w->detectReleased[c][step] = false;
+        if (w->imageState[c][step] == 5)
+            w->imageState[c][step] = 3;
+        releasedBy[c][step] = -1;
+    }
     SlotTempNext();
     w->InsertRecord(tx(70).arg(w->curCamera + 1).arg(t + 1), QStringLiteral("operate"));
 }
@@ -1118,10 +1151,10 @@ void DrawROIWidget::SlotIgnoreAlarmPoint()
     const int c = ignoreCamera();
     if (c < 0 || !w->camWidgets[c]->liveModel || !ask(tx(113)))
         return;
-    w->InsertRecord(tx(114).arg(c + 1), QStringLiteral("operate"));
     CammerWidget* cw = w->camWidgets[c];
     const int d = qBound(0, w->curDetect, 7);
     const int regions = qBound(0, cw->liveModel->roiCount[d], CammerSingleton::kRegions);
+    QList<int> taken;
     for (int r = 0; r < regions; ++r) {
         if (cw->roiOK[d][r])
             continue;
@@ -1129,10 +1162,21 @@ void DrawROIWidget::SlotIgnoreAlarmPoint()
             warn(tx(115).arg(kMaxIgnoreArea));
             continue;
         }
-        ignoreDefectPixels(cw->ignoreMask[d], cw->defectMap, cw->imageW, cw->imageH, cw->roiRects[d][r]);
+        taken << r;
     }
-    if (!cw->SaveIgnorePoint(d))
+    auto ignoreIn = [&](unsigned char* mask) {
+        for (int r : qAsConst(taken))
+            ignoreDefectPixels(mask, cw->defectMap, cw->imageW, cw->imageH, cw->roiRects[d][r]);
+    };
+    ignoreIn(cw->ignoreMask[d]);
+    if (!cw->SaveIgnorePoint(d)) {
         warnMaskNotStored(c, d);
+    } else {
+        // Recorded once stored; the editor's edits keep the new points.
+        w->InsertRecord(tx(114).arg(c + 1), QStringLiteral("operate"));
+        if (cw->ignoreEdited[d])
+            ignoreIn(cw->editIgnoreMask[d]);
+    }
     cw->update();
     if (cw->recong)
         cw->recong->VarTrain(d);
@@ -1144,59 +1188,63 @@ void DrawROIWidget::SlotDeleteIgnorePoint()
     const int c = ignoreCamera();
     if (c < 0 || !ask(tx(116)))
         return;
-    w->InsertRecord(tx(117).arg(c + 1), QStringLiteral("operate"));
     CammerWidget* cw = w->camWidgets[c];
     const int d = qBound(0, w->curDetect, 7);
     if (cw->ignoreMask[d])
         std::memset(cw->ignoreMask[d], 0, size_t(cw->pixelCount));
-    if (!cw->SaveIgnorePoint(d))
+    if (!cw->SaveIgnorePoint(d)) {
         warnMaskNotStored(c, d);
+    } else {
+        // Recorded once stored; the editor's edits lose the points too.
+        w->InsertRecord(tx(117).arg(c + 1), QStringLiteral("operate"));
+        if (cw->ignoreEdited[d])
+            std::memset(cw->editIgnoreMask[d], 0, size_t(cw->pixelCount));
+    }
     cw->update();
     if (cw->recong)
         cw->recong->VarTrain(d);
 }
 
-void DrawROIWidget::SlotSaveData()
+bool DrawROIWidget::SlotSaveData()
 {
     MoJuWizard* w = win();
     const WizardPara& p = para();
     if (numCamera < 1)
-        return;
+        return true;
     bool differs[8] = {};
     bool any = false;
     for (int c = 0; c < numCamera && c < 8; ++c) {
         CammerWidget* cw = w->camWidgets[c];
-        differs[c] = cw && cw->liveModel && cw->editModel && !cw->editModel->sameRegions(*cw->liveModel);
+        differs[c] = cw && cw->liveModel && cw->editModel &&
+                     (!cw->editModel->sameRegions(*cw->liveModel) || cw->ignoreEditsDiffer());
         any = any || differs[c];
     }
+    QStringList notStored;
     if (any && ask(tx(72))) {
+        const bool copyShared = p.isSamePara && ((p.sysFun == 0 && enabled(0)) || p.sysFun == 1 || p.sysFun == 2);
+        ParameterManager* pm = ParameterManager::instance;
         for (int c = 0; c < numCamera && c < 8; ++c) {
             if (!differs[c])
                 continue;
             CammerWidget* cw = w->camWidgets[c];
             const RegionChanges changes = regionChanges(*cw->liveModel, *cw->editModel, c, gDNum, p.sysFun);
-            for (const QString& record : changes.records)
-                w->InsertRecord(record, QStringLiteral("set"));
-            cw->liveModel->copyFrom(*cw->editModel);
-            cw->RestorMask();
-            if (p.isSamePara && ((p.sysFun == 0 && enabled(0)) || p.sysFun == 1 || p.sysFun == 2)) {
-                cw->CopyPara();
-                cw->editModel->copyFrom(*cw->liveModel);
-                cw->BackMask();
+            const CammerWidget::EditsStored stored =
+                cw->storeEdits(copyShared, pm ? QSqlQuery(pm->query) : QSqlQuery());
+            // Recorded and applied once in force, that is once stored.
+            if (stored.regions) {
+                for (const QString& record : changes.records)
+                    w->InsertRecord(record, QStringLiteral("set"));
+                if (changes.positionTouched && cw->recong)
+                    for (int e = 0; e < gDNum && e < 8; ++e)
+                        if (enabled(e))
+                            cw->recong->CreateShape(e);
             }
-            ParameterManager* pm = ParameterManager::instance;
-            const bool saved = pm && cw->liveModel->SaveDatatoDB(QSqlQuery(pm->query));
-            if (!saved) {
-                // The regions apply from now on but were not stored: say so
-                // without stopping the alarm clearing that may follow.
-                qWarning("regions of camera %d not stored in PARAM.db", c + 1);
-                warn(tr("区域参数保存失败！"));
+            if (stored.regions || stored.masks)
+                pendingRetrain[c] = true;
+            if (!stored.whole) {
+                qWarning().noquote() << "region edits of camera" << c + 1 << "not stored:" << stored.failed;
+                notStored << tr("%1号相机的区域参数保存失败！").arg(c + 1) + QLatin1Char('\n') + stored.failed;
             }
-            pendingRetrain[c] = true;
-            if (changes.positionTouched && cw->recong)
-                for (int e = 0; e < gDNum && e < 8; ++e)
-                    if (enabled(e))
-                        cw->recong->CreateShape(e);
         }
     }
     for (int c = 0; c < numCamera && c < 8; ++c) {
@@ -1210,6 +1258,9 @@ void DrawROIWidget::SlotSaveData()
             if (enabled(e))
                 cw->recong->VarTrain(e);
     }
+    if (!notStored.isEmpty())
+        warn(notStored.join(QLatin1Char('\n')));
+    return notStored.isEmpty();
 }
 
 void DrawROIWidget::SlotReCheck()

@@ -32,7 +32,8 @@ public:
     void ChangeDetectNum(int n);
     // Releases the current mould without a question (cycle tick).
     void notCheckcur();
-    // Stores one camera's shown picture as a template of `step`.
+    // Stores one camera's shown picture as a template of `step`; a refusal
+    // is told.
     void AddTemp(int camera, int step);
     void LoadPic();
     void GetTempTIme(int camera, int step, int slot);
@@ -106,7 +107,11 @@ public slots:
     void SlotShowHideAlarmPoint();
     void SlotIgnoreAlarmPoint();
     void SlotDeleteIgnorePoint();
-    void SlotSaveData();
+    // True when nothing was left unstored: no edits, edits declined, or
+    // every edit stored and in force. A store the disk did not take is
+    // told; the regions and ignore points stored stay in force and the
+    // edits stay in the editor.
+    bool SlotSaveData();
     void SlotReCheck();
     void SlotNoCheckCur();
 
@@ -131,6 +136,13 @@ private:
     void warnMaskNotStored(int camera, int step);
     // The camera and step of the ignore-point actions, -1 after text 107.
     int ignoreCamera();
+    // AddTemp without the box: the refusal's text, empty when the template
+    // was added or the camera left alone; `nameCamera` (the tiled view)
+    // names the camera in every refusal.
+    QString addTemplate(int camera, int step, bool nameCamera);
 
     MoJuWizard* mWin = nullptr;
+    // Slot of the template whose adding released camera c from step s
+    // since the page was opened (releasedBy[c][s]); -1 for none.
+    int releasedBy[8][8];
 };

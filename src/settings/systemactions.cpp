@@ -37,13 +37,9 @@ bool changeLanguage(const SystemSteps& steps, int language, int current, int cou
         return false;
     if (!steps.ask(318))
         return false;
-    steps.setLanguage(language);
-    if (!steps.applyAndSave()) {
-        steps.setLanguage(current);
+    if (!steps.applyAndSaveLanguage(language))
         return false;
-    }
     // Recorded once stored, in the language still in force.
-    steps.setLanguage(current);
     steps.record(319);
     steps.setLanguage(language);
     flush(steps);

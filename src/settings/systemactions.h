@@ -14,10 +14,12 @@
 
 struct SystemSteps
 {
-    std::function<bool(int textId)> ask;           // the shared yes/no box; true for yes
-    std::function<void(int textId)> record;        // operation record of type "operate"
-    std::function<bool()> applyAndSave;            // the panel's accept(), then gpWPara into PARAM.db; false
-                                                   // when refused or not stored
+    std::function<bool(int textId)> ask;    // the shared yes/no box; true for yes
+    std::function<void(int textId)> record; // operation record of type "operate"
+    std::function<bool()> applyAndSave;     // the panel's accept(), then gpWPara into PARAM.db; false
+                                            // when refused or not stored
+    // applyAndSave, gpWPara stored with UI language `language`, which it does not put in force
+    std::function<bool(int language)> applyAndSaveLanguage;
     std::function<void()> stopWatchdog;            // StopWTD
     std::function<void()> flushAll;                // MoJuWizard::FLushAll
     std::function<void(int textId)> tell;          // the shared message box, modal
@@ -38,9 +40,11 @@ namespace SystemActions {
 // "reboot", otherwise "init 0".
 void shutDown(const SystemSteps& steps);
 // Ignored when the index equals the current language or lies outside
-// [0, count). Asks 318, records 319 in the old language, sets the new
-// language, applies and saves, flushes, "reboot". True when it restarted;
-// a save that did not go through sets the current language back.
+// [0, count). Asks 318, applies and saves the set with the new language,
+// records 319 in the old language, sets the new language, flushes,
+// "reboot". True when it restarted. The new language is in force only
+// once stored: every box and record before, a failed save's included, is
+// in the language in force.
 bool changeLanguage(const SystemSteps& steps, int language, int current, int count);
 // Asks 294; records 295, applies and saves, tells 296, stops the cameras,
 // exits with status 0 (no flush).

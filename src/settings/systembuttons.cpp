@@ -103,12 +103,14 @@ SystemSteps WizardParaWidget::systemSteps()
     s.record = [this, role = accounts->curAccountTypeToName(), name = accounts->curAccountInfo.name](int id) {
         mWindow->InsertRecordAs(gaLanStr[id][gLan], QStringLiteral("operate"), role, name);
     };
-    s.applyAndSave = [this] {
+    const auto applyAndSave = [this](int language) {
         accept();
         // When accept refused or could not store the edits the operator has
         // been told and the panel keeps them.
-        return !mStoreFailed && storeSettings(*gpWPara);
+        return !mStoreFailed && storeSettings(*gpWPara, language);
     };
+    s.applyAndSave = [applyAndSave] { return applyAndSave(-1); };
+    s.applyAndSaveLanguage = applyAndSave;
     s.stopWatchdog = [] { StopWTD(); };
     s.flushAll = [this] { mWindow->FLushAll(); };
     s.tell = [](int id) { tell(gaLanStr[id][gLan]); };

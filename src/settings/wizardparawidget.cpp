@@ -845,10 +845,10 @@ void WizardParaWidget::accept()
     AccountManager::getInstance()->logout();
 }
 
-bool WizardParaWidget::storeSettings(const WizardPara& set)
+bool WizardParaWidget::storeSettings(const WizardPara& set, int language)
 {
     QString error;
-    mStoreFailed = !set.SaveDatatoDB(ParameterManager::getInstance()->query, &error);
+    mStoreFailed = !set.SaveDatatoDB(ParameterManager::getInstance()->query, &error, language);
     if (!mStoreFailed)
         return true;
     qWarning().noquote() << "settings not stored in PARAM.db:" << error;
@@ -922,15 +922,12 @@ bool WizardParaWidget::applyKept(const WizardPara& old)
             CammerWidget* view = mWindow->camWidgets[c];
             if (!view || !view->recong)
                 continue;
-            if (copy) {
-                view->CopyPara();
-                // The copied regions are stored at once, or the next start
-                // would bring back the old ones.
-                ParameterManager* pm = ParameterManager::getInstance();
-                if (!view->liveModel || !view->liveModel->SaveDatatoDB(QSqlQuery(pm->query))) {
-                    qWarning("copied regions of camera %d not stored in PARAM.db", c + 1);
-                    copyNotStored = true;
-                }
+            // The copied regions apply once PARAM.db holds them, as the next
+            // start loads them; not stored, the regions stored stay in force.
+            QString why;
+            if (copy && !view->storeSharedCopy(QSqlQuery(ParameterManager::getInstance()->query), &why)) {
+                qWarning().noquote() << "copied regions of camera" << c + 1 << "not stored in PARAM.db:" << why;
+                copyNotStored = true;
             }
             for (int i = 0; i < gDNum && i < 8; ++i) {
                 if (!gpWPara->detectEnable[i])

@@ -178,8 +178,9 @@ private:
     // Stores, records, copies and applies the kept edits; false (nothing
     // applied) when they could not be stored.
     bool applyKept(const WizardPara& old);
-    // Writes set into PARAM.db; a failure is logged and the operator told.
-    bool storeSettings(const WizardPara& set);
+    // Writes set into PARAM.db with the UI language `language` (-1: the
+    // one in force); a failure is logged and the operator told.
+    bool storeSettings(const WizardPara& set, int language = -1);
     bool mStoreFailed = false; // the settings last confirmed were refused or could not be stored
     bool factoryShown() const;
     QString text(int id) const;

@@ -454,7 +454,7 @@ void CammerSingleton::SetAllROIs(const QJsonArray& rois)
 
 // ---- Storage ------------------------------------------------------------------
 
-bool CammerSingleton::SaveDatatoDB(QSqlQuery query) const
+bool CammerSingleton::SaveDatatoDB(QSqlQuery query, QString* error) const
 {
     QJsonArray rois;
     GetAllROIs(rois);
@@ -465,15 +465,17 @@ bool CammerSingleton::SaveDatatoDB(QSqlQuery query) const
     query.prepare(QStringLiteral("update cameraparam set value=? where name=?"));
     query.addBindValue(text);
     query.addBindValue(cameraRowName(cameraIndex));
-    if (!query.exec()) {
-        qWarning() << "camera" << cameraIndex << "regions not stored:" << query.lastError().text();
-        return false;
-    }
-    if (query.numRowsAffected() < 1) {
-        qWarning() << "camera" << cameraIndex << "regions not stored: no row" << cameraRowName(cameraIndex);
-        return false;
-    }
-    return true;
+    QString why;
+    if (!query.exec())
+        why = query.lastError().text();
+    else if (query.numRowsAffected() < 1)
+        why = QStringLiteral("no row ") + cameraRowName(cameraIndex);
+    else
+        return true;
+    qWarning().noquote() << "camera" << cameraIndex << "regions not stored:" << why;
+    if (error)
+        *error = why;
+    return false;
 }
 
 void CammerSingleton::LoadDtafromDB(QSqlQuery query)

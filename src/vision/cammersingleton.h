@@ -71,7 +71,8 @@ public:
     void SetAllROIs(const QJsonArray& rois);
 
     // Stores the model in PARAM.db table cameraparam, row "camera<index>".
-    bool SaveDatatoDB(QSqlQuery query) const;
+    // False when the row was not written (error, when given, says why).
+    bool SaveDatatoDB(QSqlQuery query, QString* error = nullptr) const;
     // Loads the model from that row, importing the older layout while the
     // row is empty.
     void LoadDtafromDB(QSqlQuery query);

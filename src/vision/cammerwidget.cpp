@@ -159,6 +159,8 @@ void CammerWidget::allocateBuffers(int width, int height, int steps)
         isStepRun[d] = false;
         isReTrain[d] = false;
         ignoreMask[d] = block(pixelCount);
+        editIgnoreMask[d] = block(pixelCount);
+        ignoreEdited[d] = false;
     }
     curRecent = 0;
 }

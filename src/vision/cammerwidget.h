@@ -18,6 +18,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -253,6 +254,8 @@ public:
 
     // Per step storage, allocated for the prepared steps only.
     unsigned char* ignoreMask[8] = {};       // pixelCount bytes, 255 = ignore
+    unsigned char* editIgnoreMask[8] = {};   // the editor's edited ignoreMask, pixelCount bytes
+    bool ignoreEdited[8] = {};               // editIgnoreMask holds the step's edits
     unsigned char** templates[8] = {};       // gTempNum buffers of frameLen bytes; slot 0 is current
     int tempCount[8] = {};                   // valid templates of the step
     int curTemp = 0;                         // template slot shown in the region editor
@@ -291,7 +294,7 @@ public slots:
     // and stores it as template 0, written beside and moved into place when
     // whole; only then does it become the step's template 0 in memory.
     // False (logged, noted in notStoredFiles) when it cannot be stored: the
-    // old file and the old template 0 stay in force.
+    // old file and the old template 0 stay in force, and shown.
     bool SaveReTrainImage(int detect);
     void SaveFailImage(int detect, int isOk);
     void UpdateFailImage(int detect, int index);
@@ -304,6 +307,10 @@ public slots:
     // Copies the regions of steps that share one parameter set in the live
     // model (working modes 0, 1 and 2).
     void CopyPara();
+    // CopyPara stored in PARAM.db (a copy of the parameter manager's query)
+    // and only then put in force; false, nothing changed and `why` set,
+    // when the disk did not take it.
+    bool storeSharedCopy(QSqlQuery query, QString* why);
     void TimerShowAlarm();
     void TimerFPS();
     // The panel's sliders write the shown value (or bound) into the
@@ -357,13 +364,39 @@ public:
     bool PtInRectMove(QPoint p);
     // Makes the first region whose shape is marked selected the current one.
     bool GetSelectedRect();
-    // Deletes region r: clears the ignore-alarm pixels under it, saves the
-    // ignore mask and moves the later regions down. False when the mask was
-    // not stored (SaveIgnorePoint): the points on the disk stay in force.
-    bool DeleteROI(int r);
-    // Mask hand-over: live masks to the edited ones, and back on a save.
+    // Deletes region r of the edited step: clears the ignore-alarm pixels
+    // under it in the step's edited ignore mask and moves the later regions
+    // down. Nothing is stored or in force before storeEdits.
+    void DeleteROI(int r);
+    // Mask hand-over: live masks (the region masks and the ignore masks) to
+    // the edited ones, and the region masks back.
     void BackMask();
     void RestorMask();
+
+    // What storeEdits put in force.
+    struct EditsStored
+    {
+        bool regions = false; // the edited regions (in PARAM.db)
+        bool masks = false;   // an edited ignore mask (in its file)
+        bool whole = false;   // every edit: the edited model and masks equal those in force
+        QString failed;       // "<file> (<reason>)" of the store the disk did not take
+    };
+    // Stores the region editor's edits and puts in force what the disk then
+    // holds: the edited regions (the steps that share parameters copied
+    // when `copyShared`) in PARAM.db through `query`, then each edited
+    // ignore mask that differs from the one in force in its file. All or
+    // nothing: when a mask is not taken, what this store wrote is put back;
+    // only what cannot be put back stays, in force as stored. Until stored
+    // whole the edits stay in the edited model and masks.
+    EditsStored storeEdits(bool copyShared, QSqlQuery query);
+    // Ignore masks of the editor: a region deleted there takes the points
+    // under it away in the step's edited mask, which is made from the mask
+    // in force on first use (ignoreEdited) and dropped by BackMask.
+    unsigned char* editedIgnore(int d);
+    // The mask the editor shows for step d: the edited one once in use.
+    const unsigned char* shownIgnore(int d) const;
+    // An edited ignore mask differs from the one in force.
+    bool ignoreEditsDiffer() const;
     // Image point and pixel value under view point (x, y), for the main window.
     void MUpdateXYV(int x, int y);
     QPoint getPointsCenter() const;
@@ -383,6 +416,14 @@ private:
     void loadTemplates(int steps);
     // The ignore mask of one step from its file (all zero without one).
     void loadIgnoreMask(int step);
+    // Writes `mask` as the ignore-mask file of `step` (noted in
+    // notStoredFiles); false, the file before kept, when not taken.
+    bool storeIgnoreMask(int step, const unsigned char* mask);
+    // The edited region masks into `into`, except the steps that the copy
+    // of shared steps fills (RestorMask, for the live masks).
+    void editedMasksInto(cv::Mat (*into)[100]) const;
+    // `model` and its region masks become the live ones.
+    void putRegionsInForce(const CammerSingleton& model, const cv::Mat (*masks)[100]);
     // Notes the outcome of a save of `file` in notStoredFiles.
     void noteStored(const QString& file, bool stored, const QString& why);
     // The picture of a template or ignore-mask file: null when the file is

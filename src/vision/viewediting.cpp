@@ -490,10 +490,10 @@ void CammerWidget::SlotCopyArea(QPoint p2)
     update();
 }
 
-bool CammerWidget::DeleteROI(int r)
+void CammerWidget::DeleteROI(int r)
 {
     if (!editModel || r < 0 || r >= CammerSingleton::kRegions)
-        return true;
+        return;
     const int d = editStep();
     CammerSingleton& m = *editModel;
     QRect box;
@@ -511,13 +511,12 @@ bool CammerWidget::DeleteROI(int r)
         break;
     }
     box = box.intersected(QRect(0, 0, imageW, imageH));
-    if (ignoreMask[d] && !box.isEmpty())
+    unsigned char* mask = box.isEmpty() ? nullptr : editedIgnore(d);
+    if (mask)
         for (int y = box.top(); y <= box.bottom(); ++y)
-            std::fill_n(ignoreMask[d] + size_t(y) * size_t(imageW) + size_t(box.left()), size_t(box.width()),
+            std::fill_n(mask + size_t(y) * size_t(imageW) + size_t(box.left()), size_t(box.width()),
                         static_cast<unsigned char>(0));
-    const bool stored = !ignoreMask[d] || SaveIgnorePoint(d);
     roiedit::removeRegion(m, editRoiMask, d, r);
-    return stored;
 }
 
 void CammerWidget::BackMask()
@@ -525,9 +524,16 @@ void CammerWidget::BackMask()
     for (int d = 0; d < gDNum && d < 8; ++d)
         for (int r = 0; r < CammerSingleton::kRegions; ++r)
             editRoiMask[d][r] = roiMask[d][r];
+    for (bool& edited : ignoreEdited)
+        edited = false;
 }
 
 void CammerWidget::RestorMask()
+{
+    editedMasksInto(roiMask);
+}
+
+void CammerWidget::editedMasksInto(cv::Mat (*into)[100]) const
 {
     static const WizardPara kDefaults;
     const WizardPara& p = gpWPara ? *gpWPara : kDefaults;
@@ -535,7 +541,7 @@ void CammerWidget::RestorMask()
         if (roiedit::stepFilledByCopy(d, p))
             continue;
         for (int r = 0; r < CammerSingleton::kRegions; ++r)
-            roiMask[d][r] = editRoiMask[d][r];
+            into[d][r] = editRoiMask[d][r];
     }
 }
 

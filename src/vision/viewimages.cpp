@@ -215,7 +215,6 @@ bool CammerWidget::SaveReTrainImage(int detect)
     if (detect < 0 || detect > 7 || !templates[detect] || !tempValid[detect] || gTempNum < 1)
         return false;
     std::memcpy(detectFrame, rawFrame, size_t(frameLen));
-    std::memcpy(dispFrame, detectFrame, size_t(frameLen));
     QImage img;
     if (gisColor) {
         img = QImage(detectFrame, imageW, imageH, imageW * 4, QImage::Format_RGB32);
@@ -229,9 +228,12 @@ bool CammerWidget::SaveReTrainImage(int detect)
     noteStored(file, stored, why);
     if (!stored) {
         qWarning().noquote() << "template not saved:" << file << why << "(the file before is kept, and in force)";
+        // Shown: the template in force, not the picture the disk did not take.
+        std::memcpy(dispFrame, templates[detect][0], size_t(frameLen));
         return false;
     }
     // The template in force is the one the disk holds.
+    std::memcpy(dispFrame, detectFrame, size_t(frameLen));
     std::memcpy(templates[detect][0], detectFrame, size_t(frameLen));
     tempValid[detect][0] = 1;
     standIn[detect] = false;
@@ -307,16 +309,22 @@ bool CammerWidget::SaveIgnorePoint(int detect)
 {
     if (detect < 0 || detect > 7 || !ignoreMask[detect])
         return false;
-    QImage img(ignoreMask[detect], imageW, imageH, imageW, QImage::Format_Indexed8);
-    img.setColorTable(greyTable());
-    const QString file = cameraFolder(cameraIndex, detect) + QStringLiteral("/ignorepoint.bmp");
-    QString why;
-    const bool stored = ImageFiles::saveWhole(img, file, &why);
-    noteStored(file, stored, why);
-    if (stored)
+    if (storeIgnoreMask(detect, ignoreMask[detect]))
         return true;
-    qWarning().noquote() << "ignore mask not saved:" << file << why << "(the file before is kept, and in force)";
     // The mask in force is the one the disk holds.
     loadIgnoreMask(detect);
     return false;
+}
+
+bool CammerWidget::storeIgnoreMask(int step, const unsigned char* mask)
+{
+    QImage img(mask, imageW, imageH, imageW, QImage::Format_Indexed8);
+    img.setColorTable(greyTable());
+    const QString file = cameraFolder(cameraIndex, step) + QStringLiteral("/ignorepoint.bmp");
+    QString why;
+    const bool stored = ImageFiles::saveWhole(img, file, &why);
+    noteStored(file, stored, why);
+    if (!stored)
+        qWarning().noquote() << "ignore mask not saved:" << file << why << "(the file before is kept, and in force)";
+    return stored;
 }

@@ -238,7 +238,7 @@ void CammerWidget::paintLive(QPainter& p)
             if (showDefects && !roiOK[d][r])
                 mark(box, defectMap, qRgb(255, 0, 0));
             if (showIgnore)
-                mark(box, ignoreMask[d], qRgb(0, 255, 255));
+                mark(box, editing ? shownIgnore(d) : ignoreMask[d], qRgb(0, 255, 255));
         }
         if (isPreview && curRoi >= 0 && curRoi < count)
             mark(imageBox(*model, d, curRoi), defectMap, qRgb(0, 255, 255));

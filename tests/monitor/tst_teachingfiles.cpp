@@ -6,7 +6,9 @@
 // detection uses after a teaching step is what the disk holds: a generated
 // stand-in never counts beside a taught picture, a re-sampling retrains
 // whatever the editing login answers, a template comes only from a frame a
-// camera delivered, and a re-sampling the disk did not take is told.
+// camera delivered, a re-sampling the disk did not take is told, and the
+// region editor's edits (regions and the ignore points under deleted ones)
+// apply only once stored. The template view shows only slots in use.
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -14,6 +16,7 @@
 #include "../accounts/modalscript.h"
 #include "../vision/camtestutil.h"
 #include "accounts/accountmanager.h"
+#include "core/parametermanager.h"
 #include "diskfaults.h"
 #include "logwatch.h"
 #include "modalanswerer.h"
@@ -47,6 +50,9 @@ QImage greyPicture(int value)
 const QRect kPart(24, 18, 16, 12);
 // A second part, beside it.
 const QRect kCorner(40, 30, 16, 12);
+// The whole frame, and a box around the second part.
+const QRect kWhole(QPoint(0, 0), kFrame);
+const QRect kAroundCorner(36, 26, 24, 20);
 
 // A picture of grey `value` with `part` at grey `partValue`.
 QImage pictureWith(int value, const QRect& part, int partValue)
@@ -76,9 +82,15 @@ private slots:
     void addFromAnEmptyRecentNgIsRefused();
     void reSamplingOntoAFullDiskIsTold();
     void reSamplingOntoAReadOnlyFolderKeepsWhatTheDiskHolds();
-    void ignorePointsNotStoredStayAsOnTheDisk_data();
     void ignorePointsNotStoredStayAsOnTheDisk();
     void templateAutoUpdateNotStoredIsToldOnce();
+    void regionEditNotStoredKeepsTheStoredRegions_data();
+    void regionEditNotStoredKeepsTheStoredRegions();
+    void deletedRegionsKeepTheirIgnorePointsUntilStored_data();
+    void deletedRegionsKeepTheirIgnorePointsUntilStored();
+    void templateViewOpensOnAUsedSlot();
+    void templateDeletedInTheAlarmTakesBackItsRelease();
+    void addingToEveryCameraTellsEachRefusal();
 
 private:
     MoJuWizard* startWindow();
@@ -94,7 +106,18 @@ private:
     // "Resample", yes, and the cycle that takes template 0. The login for
     // editing the regions that follows is cancelled, or (editing) no login
     // is asked and the operator leaves the editor at once.
-    void reSample(bool editing);
+    // (editing) *shown, when given, receives the first pixel of the
+    // picture the editor's template view shows.
+    void reSample(bool editing, int* shown = nullptr);
+    // Defect regions of camera 1 in detections 1 and 2 as teachDefect's,
+    // one per box (frame pixels), stored in PARAM.db and set in both models
+    // as a start loads them; trained.
+    void teachStored(const QList<QRect>& boxes);
+    // The region editor opened on the template source (of detection 2, or
+    // of 1 while it is in use).
+    DrawROIWidget& openEditor();
+    // The window ended and started again on what the disk holds.
+    void restart();
 
     std::unique_ptr<WindowFixture> f;
 };
@@ -258,6 +281,47 @@ void TestTeachingFiles::addedTemplatesReplaceInWriteOrder()
     QVERIFY2(told.contains(QRegularExpression(QStringLiteral("cammer12/template1\\.bmp \\(.+\\)"))), qPrintable(told));
 }
 
+void TestTeachingFiles::teachStored(const QList<QRect>& boxes)
+{
+    CammerWidget& v = *f->win->camWidgets[0];
+    CammerSingleton& m = *v.liveModel;
+    for (int d = 0; d < 2; ++d) {
+        m.roiCount[d] = int(boxes.size());
+        for (int r = 0; r < boxes.size(); ++r) {
+            const QRect& b = boxes.at(r);
+            m.roiType[d][r] = CammerSingleton::KindRect;
+            m.funcType[d][r] = 0;
+            m.SetFuncParams(d, r, QJsonArray{230, 20, 2, 0}); // sensitivity, alarm area, filter size
+            m.SetRoiInfo(d, r,
+                         QJsonArray{qRound(b.x() * v.screenScaleX), qRound(b.y() * v.screenScaleY),
+                                    qRound(b.width() * v.screenScaleX), qRound(b.height() * v.screenScaleY)});
+        }
+    }
+    QVERIFY(m.SaveDatatoDB(ParameterManager::instance->query));
+    v.editModel->copyFrom(m);
+    v.BackMask();
+    v.recong->VarTrain(1);
+}
+
+DrawROIWidget& TestTeachingFiles::openEditor()
+{
+    MoJuWizard& w = *f->win;
+    w.alarmState = 3;
+    w.drawROIWidget->Reset(false);
+    [&] {
+        QCOMPARE(gSource, 0);
+        QCOMPARE(w.editDetect, f->para->isUse0 ? 0 : 1);
+    }();
+    return *w.drawROIWidget;
+}
+
+void TestTeachingFiles::restart()
+{
+    gSource = -1;
+    f->closeWindow();
+    startWindow();
+}
+
 bool TestTeachingFiles::judge(const QRect& part)
 {
     CammerWidget& v = *f->win->camWidgets[0];
@@ -269,7 +333,7 @@ bool TestTeachingFiles::judge(const QRect& part)
     return v.isOK;
 }
 
-void TestTeachingFiles::reSample(bool editing)
+void TestTeachingFiles::reSample(bool editing, int* shown)
 {
     MoJuWizard& w = *f->win;
     f->para->isPswUsed = 0;
@@ -295,6 +359,8 @@ void TestTeachingFiles::reSample(bool editing)
         return;
     }
     QCOMPARE(w.alarmState, 3);
+    if (shown)
+        *shown = w.camWidgets[0]->dispFrame[0];
     w.drawROIWidget->SlotReturn();
     QCOMPARE(gFromTrain, 0);
 }
@@ -395,13 +461,15 @@ void TestTeachingFiles::reSamplingOntoAFullDiskIsTold()
     MoJuWizard& w = *startWindow();
     teachDefect();
     QVERIFY(!judge(QRect()));
+    int shown = -1;
     {
         const FileSizeLimit full(2000);
         QVERIFY(full.isSet());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("ignore mask not saved")));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("template not saved")));
-        reSample(true);
+        reSample(true, &shown);
     }
+    QCOMPARE(shown, 200); // the editor shows the template in force
     QCOMPARE(bytes(QStringLiteral("cammer12/template0.bmp")), oldTemplate);
     QCOMPARE(bytes(QStringLiteral("cammer12/ignorepoint.bmp")), oldMask);
     const bool live = judge(QRect());
@@ -460,20 +528,13 @@ void TestTeachingFiles::reSamplingOntoAReadOnlyFolderKeepsWhatTheDiskHolds()
     QVERIFY(part);
 }
 
-// Ignore points taken away in the editor on a full disk ("Delete ignore
-// points", or deleting the region over them): the points on the disk stay
-// in force, and the operator is told with the file and the reason. With
-// room again the same step goes through.
-void TestTeachingFiles::ignorePointsNotStoredStayAsOnTheDisk_data()
-{
-    QTest::addColumn<bool>("deleteRegion");
-    QTest::newRow("delete ignore points") << false;
-    QTest::newRow("delete the region over them") << true;
-}
-
+// Ignore points taken away at the alarm ("Delete ignore points") on a full
+// disk: the points on the disk stay in force, and the operator is told with
+// the file and the reason. With room again the same step goes through; the
+// operation log records the one that did.
+// (The ignore points under deleted regions: deletedRegionsKeepTheir...)
 void TestTeachingFiles::ignorePointsNotStoredStayAsOnTheDisk()
 {
-    QFETCH(bool, deleteRegion);
     QVERIFY(QDir().mkpath(QStringLiteral("cammer12")));
     QVERIFY(pictureWith(0, kCorner, 255).save(QStringLiteral("cammer12/ignorepoint.bmp")));
     MoJuWizard& w = *startWindow();
@@ -482,18 +543,9 @@ void TestTeachingFiles::ignorePointsNotStoredStayAsOnTheDisk()
     gpWarnBox->hide();
     const auto takeAway = [&] {
         ModalAnswerer::answerNext(true);
-        if (deleteRegion) {
-            teachDefect(); // one region over the whole frame of detection 1
-            w.editDetect = 1;
-            gSource = 0;
-            v.setCurRoi(0);
-            w.drawROIWidget->SlotDeleteROI();
-            QCOMPARE(v.editModel->roiCount[1], 0);
-        } else {
-            v.isOK = false; // the camera of the NG alarm
-            w.curDetect = 1;
-            w.drawROIWidget->SlotDeleteIgnorePoint();
-        }
+        v.isOK = false; // the camera of the NG alarm
+        w.curDetect = 1;
+        w.drawROIWidget->SlotDeleteIgnorePoint();
     };
     const int corner = kCorner.y() * kFrame.width() + kCorner.x();
     {
@@ -515,6 +567,7 @@ void TestTeachingFiles::ignorePointsNotStoredStayAsOnTheDisk()
     QVERIFY(!gpWarnBox->isVisible());
     QCOMPARE(int(v.ignoreMask[1][corner]), 0);
     QCOMPARE(int(QImage(QStringLiteral("cammer12/ignorepoint.bmp")).pixelIndex(kCorner.topLeft())), 0);
+    QCOMPARE(WindowFixture::records().count(gaLanStr[117][0].arg(1) + QStringLiteral("|operate")), 1);
 }
 
 // "Template auto update" on a disk that stays full: every cycle passes as
@@ -557,6 +610,240 @@ void TestTeachingFiles::templateAutoUpdateNotStoredIsToldOnce()
     QCOMPARE(QImage(QStringLiteral("cammer12/template0.bmp")).pixelIndex(0, 0), 90);
     QVERIFY(!gpWarnBox->isVisible());
     failingCycles(2, 90);
+}
+
+void TestTeachingFiles::regionEditNotStoredKeepsTheStoredRegions_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("samePara"); // the edit made in detection 1, copied to detection 2
+    QTest::newRow("read-only installation") << true << false;
+    QTest::newRow("full disk") << false << false;
+    QTest::newRow("full disk, same parameters") << false << true;
+}
+
+// The region's sensitivity lowered in the editor from 230 to 150 (a
+// tolerance of 105 grey levels: the part would pass; with same parameters
+// the edit of detection 1 is copied to detection 2), End Set answered yes
+// while PARAM.db takes nothing: the operator is told, no change is
+// recorded, and the detection keeps the region PARAM.db holds, now and
+// after a restart; the editor stays open with the edit. Once the disk takes
+// it, End Set stores it and it applies, also after a restart.
+void TestTeachingFiles::regionEditNotStoredKeepsTheStoredRegions()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(bool, samePara);
+    f->para->isUse0 = samePara ? 1 : 0;
+    f->para->isSamePara = samePara ? 1 : 0;
+    QVERIFY(QDir().mkpath(QStringLiteral("cammer12")));
+    QVERIFY(greyPicture(90).save(QStringLiteral("cammer12/template0.bmp")));
+    ParameterManager::getInstance()->createDB();
+    MoJuWizard* w = startWindow();
+    teachStored({kWhole});
+    QVERIFY(!judge(kPart));
+
+    const auto lowerSensitivity = [&] {
+        DrawROIWidget& e = openEditor();
+        w->camWidgets[0]->editModel->param1[w->editDetect][0] = 150;
+        gpWarnBox->hide();
+        ModalAnswerer::answerNext(true);
+        e.SlotReturn();
+    };
+    {
+        std::unique_ptr<ReadOnlyFolder> frozen;
+        std::unique_ptr<FileSizeLimit> full;
+        if (readOnly) {
+            frozen = std::make_unique<ReadOnlyFolder>(QDir::currentPath());
+            QVERIFY2(frozen->isSet(), qPrintable(frozen->error()));
+        } else {
+            full = std::make_unique<FileSizeLimit>(2000);
+            QVERIFY(full->isSet());
+        }
+        lowerSensitivity();
+    }
+    CammerWidget& v = *w->camWidgets[0];
+    std::unique_ptr<CammerSingleton> stored(new CammerSingleton(nullptr, 0));
+    stored->LoadDtafromDB(ParameterManager::instance->query);
+    QCOMPARE(stored->param1[1][0], 230);
+    QCOMPARE(v.liveModel->param1[1][0], 230);
+    std::unique_ptr<CammerSingleton> inForce(new CammerSingleton(nullptr, 0));
+    inForce->copyFrom(*v.liveModel);
+    QVERIFY(!judge(kPart));
+    QVERIFY(gpWarnBox->isVisible());
+    const QString told = gpWarnBox->text();
+    QVERIFY2(told.startsWith(DrawROIWidget::tr("%1号相机的区域参数保存失败！").arg(1)), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("PARAM.db (")), qPrintable(told));
+    QVERIFY(!w->drawROIWidget->isHidden());
+    QCOMPARE(v.editModel->param1[w->editDetect][0], 150);
+    QVERIFY(!WindowFixture::records().join(QLatin1Char(' ')).contains(QStringLiteral("|set")));
+
+    restart();
+    w = f->win;
+    QVERIFY(w->camWidgets[0]->liveModel->sameRegions(*inForce));
+    QVERIFY(!judge(kPart));
+
+    lowerSensitivity(); // room: stored, recorded, applied
+    QVERIFY(!gpWarnBox->isVisible());
+    QVERIFY(w->drawROIWidget->isHidden());
+    QCOMPARE(w->camWidgets[0]->liveModel->param1[1][0], 150);
+    QVERIFY(judge(kPart));
+    QVERIFY(WindowFixture::records().join(QLatin1Char(' ')).contains(QStringLiteral("|set")));
+    restart();
+    QVERIFY(judge(kPart));
+}
+
+void TestTeachingFiles::deletedRegionsKeepTheirIgnorePointsUntilStored_data()
+{
+    QTest::addColumn<bool>("all");
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<bool>("folderReadOnly"); // the ignore points cannot be stored
+    QTest::addColumn<bool>("cornerPasses");
+    QTest::newRow("Del This ROI, answered no") << false << false << false << true;
+    QTest::newRow("Del All ROI, answered no") << true << false << false << true;
+    QTest::newRow("Del This ROI, answered yes") << false << true << false << false;
+    QTest::newRow("Del All ROI, answered yes") << true << true << false << true; // no region left
+    // PARAM.db takes the regions, the folder not the points: neither applies.
+    QTest::newRow("Del This ROI, yes, points not stored") << false << true << true << true;
+}
+
+// Region 1 around the corner's ignore points, region 2 over the whole
+// picture: a part at the corner passes. Deleting region 1 (or all) takes
+// the points under it away in the editor only: End Set answered no leaves
+// regions and points as they were, on the disk and in force; answered yes
+// stores and applies both, or (the points not stored) neither, told, the
+// editor kept open with the edits. The verdict is the same after a restart.
+void TestTeachingFiles::deletedRegionsKeepTheirIgnorePointsUntilStored()
+{
+    QFETCH(bool, all);
+    QFETCH(bool, save);
+    QFETCH(bool, folderReadOnly);
+    QFETCH(bool, cornerPasses);
+    QVERIFY(QDir().mkpath(QStringLiteral("cammer12")));
+    QVERIFY(greyPicture(90).save(QStringLiteral("cammer12/template0.bmp")));
+    QVERIFY(pictureWith(0, kCorner, 255).save(QStringLiteral("cammer12/ignorepoint.bmp")));
+    const QByteArray points = bytes(QStringLiteral("cammer12/ignorepoint.bmp"));
+    ParameterManager::getInstance()->createDB();
+    MoJuWizard& w = *startWindow();
+    teachStored({kAroundCorner, kWhole});
+    QVERIFY(judge(kCorner));
+    QVERIFY(!judge(kPart));
+
+    CammerWidget& v = *w.camWidgets[0];
+    DrawROIWidget& e = openEditor();
+    ModalAnswerer::answerNext(true);
+    if (all) {
+        e.SlotDeleteAllROI();
+    } else {
+        v.setCurRoi(0);
+        e.SlotDeleteROI();
+    }
+    QCOMPARE(v.editModel->roiCount[1], all ? 0 : 1);
+    gpWarnBox->hide();
+    {
+        std::unique_ptr<ReadOnlyFolder> frozen;
+        if (folderReadOnly) {
+            frozen = std::make_unique<ReadOnlyFolder>(QStringLiteral("cammer12"));
+            QVERIFY2(frozen->isSet(), qPrintable(frozen->error()));
+        }
+        ModalAnswerer::answerNext(save);
+        e.SlotReturn();
+    }
+    QCOMPARE(judge(kCorner), cornerPasses);
+    if (folderReadOnly) {
+        QVERIFY(gpWarnBox->isVisible());
+        QVERIFY2(gpWarnBox->text().contains(QStringLiteral("cammer12/ignorepoint.bmp (")),
+                 qPrintable(gpWarnBox->text()));
+        QCOMPARE(v.liveModel->roiCount[1], 2);
+        QVERIFY(!e.isHidden());
+        QCOMPARE(v.editModel->roiCount[1], 1);
+    }
+    restart();
+    QCOMPARE(judge(kCorner), cornerPasses);
+    QCOMPARE(bytes(QStringLiteral("cammer12/ignorepoint.bmp")) == points, !save || folderReadOnly);
+}
+
+// "Add As Temp" beside the stand-in puts the template into slot 1 and
+// leaves slot 0 unused: the template view opens on slot 1, shows its
+// picture, and deletes it when asked.
+void TestTeachingFiles::templateViewOpensOnAUsedSlot()
+{
+    MoJuWizard& w = *startWindow();
+    CammerWidget& v = *w.camWidgets[0];
+    teachDefect();
+    QVERIFY(!cycle());
+    w.drawROIWidget->AddTemp(0, 1);
+    QVERIFY(!v.tempValid[1][0]);
+    QVERIFY(v.tempValid[1][1]);
+
+    DrawROIWidget& e = openEditor();
+    QCOMPARE(v.curTemp, 1);
+    QCOMPARE(int(v.dispFrame[0]), 90);
+    gpWarnBox->hide();
+    ModalAnswerer::answerNext(true);
+    e.SlotTempDeleteCur();
+    QVERIFY(!gpWarnBox->isVisible());
+    QVERIFY(!QFile::exists(QStringLiteral("cammer12/template1.bmp")));
+    QVERIFY(v.standIn[1]); // the stand-in again, shown
+    QCOMPARE(v.curTemp, 0);
+}
+
+// A camera released by "Add As Temp" is judged again when that template is
+// deleted within the same alarm: the re-check finds it NG.
+void TestTeachingFiles::templateDeletedInTheAlarmTakesBackItsRelease()
+{
+    f->para->isPswUsed = 0;
+    MoJuWizard& w = *startWindow();
+    CammerWidget& v = *w.camWidgets[0];
+    teachDefect();
+    QVERIFY(!cycle()); // the empty mould against the stand-in: NG
+    QCOMPARE(w.alarmState, 2);
+    DrawROIWidget& e = *w.drawROIWidget;
+    w.curCamera = 0;
+    w.drawROIWidget->AddTemp(0, 1);
+    QVERIFY(w.detectReleased[0][1]);
+
+    e.setSource(0); // the template source within the alarm
+    QCOMPARE(v.curTemp, 1);
+    ModalAnswerer::answerNext(true);
+    e.SlotTempDeleteCur();
+    e.SlotReCheck();
+    QCOMPARE(w.alarmState, 2);
+    QVERIFY(!v.isOK);
+    QVERIFY(!w.detectReleased[0][1]);
+}
+
+// "Add As Temp" on the tiled view of an alarm on two cameras, neither of
+// whose folders takes a file: the refusal of each camera is told, in one box.
+void TestTeachingFiles::addingToEveryCameraTellsEachRefusal()
+{
+    f->para->isAddAllCameraTemp = 1;
+    f->para->isPswUsed = 0;
+    f->startCameras(2);
+    MoJuWizard& w = *startWindow();
+    f->teachWhiteArea(1);
+    for (int c = 0; c < 2; ++c) {
+        CammerWidget& v = *w.camWidgets[c];
+        v.liveModel->param1[1][0] = 50; // the grey 90 picture is NG
+        v.editModel->copyFrom(*v.liveModel);
+        v.BackMask();
+        v.recong->VarTrain(1);
+    }
+    QVERIFY(!cycle());
+    QCOMPARE(w.curCamera, 2); // all cameras tiled
+    QVERIFY(QDir().mkpath(QStringLiteral("cammer12")));
+    QVERIFY(QDir().mkpath(QStringLiteral("cammer22")));
+    gpWarnBox->hide();
+    {
+        const ReadOnlyFolder first(QStringLiteral("cammer12"));
+        const ReadOnlyFolder second(QStringLiteral("cammer22"));
+        QVERIFY2(first.isSet() && second.isSet(), qPrintable(first.error()));
+        ModalAnswerer::answerNext(true);
+        w.drawROIWidget->SlotAddTemp();
+    }
+    QVERIFY(gpWarnBox->isVisible());
+    const QString told = gpWarnBox->text();
+    for (int c = 1; c <= 2; ++c)
+        QVERIFY2(told.contains(DrawROIWidget::tr("%1号相机的模板保存失败！").arg(c)), qPrintable(told));
+    QCOMPARE(w.alarmState, 2);
 }
 
 QTEST_MAIN(TestTeachingFiles)

@@ -6,6 +6,7 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include "../accounts/modalscript.h"
 #include "logwatch.h"
 #include "testdb.h"
 #include "updateserverstandin.h"
@@ -191,7 +192,8 @@ void TestPanelAccept::sameParametersAreStored_data()
 
 // Switching "same parameters" on copies the product regions to the mold
 // step and stores them, so that the next start loads the copy; when they
-// cannot be stored the operator is told.
+// cannot be stored the operator is told and the mold step keeps the
+// regions stored for it.
 void TestPanelAccept::sameParametersAreStored()
 {
     QFETCH(bool, database);
@@ -220,13 +222,15 @@ void TestPanelAccept::sameParametersAreStored()
     panel->accept();
 
     QCOMPARE(f->para->isSamePara, 1);
-    QCOMPARE(live.roiCount[1], 1);
-    QCOMPARE(live.param1[1][0], 77);
     if (!database) {
         QCOMPARE(seen, (QStringList{gaLanStr[234][gLan], QStringLiteral("区域参数保存失败！")}));
+        // The regions in force stay those stored, as after a restart.
+        QCOMPARE(live.roiCount[1], 0);
         return;
     }
     QCOMPARE(seen, QStringList{gaLanStr[234][gLan]});
+    QCOMPARE(live.roiCount[1], 1);
+    QCOMPARE(live.param1[1][0], 77);
     std::unique_ptr<CammerSingleton> loaded(new CammerSingleton(nullptr, 0));
     loaded->LoadDtafromDB(ParameterManager::instance->query);
     QCOMPARE(loaded->roiCount[1], 1);
@@ -307,6 +311,8 @@ void TestPanelAccept::lockedParameterFileStopsTheRestart_data()
 
 // The restart buttons store the set before they restart: with PARAM.db held
 // the operator is told, nothing restarts and the panel stays with the edit.
+// A new language is not in force at any time, not even while the failure
+// is told.
 void TestPanelAccept::lockedParameterFileStopsTheRestart()
 {
     QFETCH(QString, button);
@@ -321,20 +327,29 @@ void TestPanelAccept::lockedParameterFileStopsTheRestart()
     auto back = qScopeGuard([language] { gLan = language; });
     Clock::setScale(0.01); // the flush's pauses, were it reached
     CommandRunner::instance().clearRecorded();
+    // Yes to the question, keep the edits, confirm the failure; the
+    // language in force while each box waits.
     QStringList seen;
-    // Yes to the question, keep the edits, confirm the failure.
-    ModalAnswerer::answerEach({true, true, true}, &seen);
+    QList<int> inForce;
+    ModalScript user;
+    for (const char* box : {"ChooseBox", "ChooseBox", "WarnBox"})
+        user.on(box, [&](QWidget* w) {
+            seen << w->property("text").toString();
+            inForce << gLan;
+            QMetaObject::invokeMethod(w, "accept");
+        });
     if (button == "language") {
-        const int other = language == 1 ? 0 : 1;
-        panel->SlotChangeLan(other);
-        // Asked in the old language; the set carrying the new one is confirmed.
+        panel->SlotChangeLan(language == 1 ? 0 : 1);
+        // A language not stored is never in force.
         QCOMPARE(seen,
-                 (QStringList{gaLanStr[318][language], gaLanStr[234][other], QStringLiteral("系统参数保存失败！")}));
+                 (QStringList{gaLanStr[318][language], gaLanStr[234][language], QStringLiteral("系统参数保存失败！")}));
     } else {
         panel->SlotShutDown();
         QCOMPARE(seen,
                  (QStringList{gaLanStr[291][language], gaLanStr[234][language], QStringLiteral("系统参数保存失败！")}));
     }
+    QVERIFY(user.done());
+    QCOMPARE(inForce, (QList<int>{language, language, language}));
     QVERIFY(CommandRunner::instance().recorded().isEmpty());
     QCOMPARE(gLan, language);
     QVERIFY(panel->isVisible());
@@ -364,7 +379,7 @@ void TestPanelAccept::refusedConfirmationStopsBackupAndRestart()
     ModalAnswerer::answerEach({true, true}, &seen);
     const int other = language == 1 ? 0 : 1;
     panel->SlotChangeLan(other);
-    QCOMPARE(seen, (QStringList{gaLanStr[318][language], gaLanStr[232][other]}));
+    QCOMPARE(seen, (QStringList{gaLanStr[318][language], gaLanStr[232][language]}));
     QCOMPARE(gLan, language);
     QVERIFY(CommandRunner::instance().recorded().isEmpty());
 

@@ -42,6 +42,10 @@ struct Trace
             lines << QString::fromLatin1(saved ? "apply" : "apply failed");
             return saved;
         };
+        s.applyAndSaveLanguage = [this](int language) {
+            lines << QStringLiteral("apply with language %1%2").arg(language).arg(saved ? "" : " failed");
+            return saved;
+        };
         s.stopWatchdog = [this] { lines << QStringLiteral("stopwtd"); };
         s.flushAll = [this] { lines << QStringLiteral("flush"); };
         s.tell = [this](int id) { lines << QStringLiteral("tell %1").arg(id); };
@@ -156,10 +160,13 @@ void TestSystemActions::orders_data()
                                << QStringList{"ask 291", "apply",   "record 292", "stopwtd",
                                               "flush",   "ask 293", "cmd init 0"};
     QTest::newRow("language declined") << "language" << QList<bool>{false} << true << QStringList{"ask 318"};
-    // The record follows the stored change, in the language still in force.
+    // The record follows the stored change, in the language still in force;
+    // the new one is set only then.
     QTest::newRow("language") << "language" << QList<bool>{true} << true
-                              << QStringList{"ask 318",    "language 2", "apply", "language 1", "record 319",
-                                             "language 2", "stopwtd",    "flush", "cmd reboot"};
+                              << QStringList{"ask 318",    "apply with language 2",
+                                             "record 319", "language 2",
+                                             "stopwtd",    "flush",
+                                             "cmd reboot"};
     QTest::newRow("exit declined") << "exit" << QList<bool>{false} << true << QStringList{"ask 294"};
     // The record follows the stored settings; no flush on this path.
     QTest::newRow("exit") << "exit" << QList<bool>{true} << true
@@ -200,8 +207,8 @@ void TestSystemActions::notSavedEndsTheAction_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QStringList>("trace");
     QTest::newRow("restart") << "shutdown" << QStringList{"ask 291", "apply failed"};
-    // The new language is taken back; nothing is recorded.
-    QTest::newRow("language") << "language" << QStringList{"ask 318", "language 2", "apply failed", "language 1"};
+    // The new language never comes into force; nothing is recorded.
+    QTest::newRow("language") << "language" << QStringList{"ask 318", "apply with language 2 failed"};
     QTest::newRow("exit") << "exit" << QStringList{"ask 294", "apply failed"};
     // The clock is set by then: its record stays.
     QTest::newRow("clock") << "time" << QStringList{"edit time", "ask 402", "clock", "record 401", "apply failed"};

@@ -497,7 +497,8 @@ void TestCammerWidget::filesNotWholeAreMissing()
 
 // A template or ignore mask rewritten while the disk is full (a file size
 // limit) leaves the file that was there, whole, and nothing beside it, and
-// in force; the failure is logged as before and noted. The next view of
+// in force (the view shows that template, not the picture not stored); the
+// failure is logged as before and noted. The next view of
 // the camera starts on it.
 void TestCammerWidget::rewritesOnAFullDiskKeepTheOldFiles()
 {
@@ -525,8 +526,10 @@ void TestCammerWidget::rewritesOnAFullDiskKeepTheOldFiles()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("ignore mask not saved")));
         v->SaveIgnorePoint(1);
     }
-    // In force, as on the disk: the old template and the old mask.
+    // In force, as on the disk: the old template, which the view shows, and
+    // the old mask.
     QCOMPARE(int(v->templates[1][0][0]), 77);
+    QCOMPARE(std::memcmp(v->dispFrame, v->templates[1][0], size_t(v->frameLen)), 0);
     QCOMPARE(int(v->ignoreMask[1][6 * 64 + 5]), 255);
     QCOMPARE(int(v->ignoreMask[1][6 * 64 + 6]), 0);
     QCOMPARE(v->notStoredFiles.size(), 2);

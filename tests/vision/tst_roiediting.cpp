@@ -399,6 +399,7 @@ void TestRoiEditing::deleteRegion()
     QDir().mkpath(QStringLiteral("cammer11"));
     QFile::remove(file);
 
+    const QByteArray inForce(reinterpret_cast<const char*>(f.view->ignoreMask[0]), 64 * 48);
     f.view->DeleteROI(0);
     QCOMPARE(m.roiCount[0], 2);
     QCOMPARE(m.roiType[0][0], int(CammerSingleton::KindCircle));
@@ -407,12 +408,18 @@ void TestRoiEditing::deleteRegion()
     QCOMPARE(m.param1[0][1], 12);
     QCOMPARE(QPoint(m.polygons[0][1].nodes[2]), QPoint(400, 900));
     QCOMPARE(f.view->editRoiMask[0][0].rows, m.circles[0][0].imageRect.height());
-    // The ignore-alarm pixels under the region are cleared and the file rewritten.
-    QCOMPARE(int(f.view->ignoreMask[0][13 * 64 + 10]), 0);
-    QCOMPARE(int(f.view->ignoreMask[0][22 * 64 + 19]), 0);
-    QCOMPARE(int(f.view->ignoreMask[0][23 * 64 + 19]), 255);
-    QCOMPARE(int(f.view->ignoreMask[0][13 * 64 + 20]), 255);
-    QVERIFY(QFile::exists(file));
+    // The ignore-alarm pixels under the region are cleared in the edited
+    // mask, which the editor shows; the mask in force and its file wait for
+    // the edits to be stored.
+    const unsigned char* shown = f.view->shownIgnore(0);
+    QCOMPARE(shown, f.view->editIgnoreMask[0]);
+    QCOMPARE(int(shown[13 * 64 + 10]), 0);
+    QCOMPARE(int(shown[22 * 64 + 19]), 0);
+    QCOMPARE(int(shown[23 * 64 + 19]), 255);
+    QCOMPARE(int(shown[13 * 64 + 20]), 255);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(f.view->ignoreMask[0]), 64 * 48), inForce);
+    QVERIFY(f.view->ignoreEditsDiffer());
+    QVERIFY(!QFile::exists(file));
 
     f.view->DeleteROI(1); // the last one: only the count drops
     QCOMPARE(m.roiCount[0], 1);

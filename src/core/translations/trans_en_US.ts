@@ -1039,8 +1039,8 @@ The camera order is unchanged.</translation>
 <context>
     <name>DrawROIWidget</name>
     <message>
-        <source>区域参数保存失败！</source>
-        <translation>The region parameters could not be saved!</translation>
+        <source>%1号相机的区域参数保存失败！</source>
+        <translation>The region parameters of camera %1 could not be saved!</translation>
     </message>
     <message>
         <source>%1号相机的模板保存失败！</source>
