@@ -35,6 +35,7 @@
 #include "core/savefile.h"
 #include "core/uifont.h"
 #include "core/wizardpara.h"
+#include "monitor/boardstart.h"
 #include "monitor/controlport.h"
 #include "monitor/copy2movedisk.h"
 #include "monitor/diskmanager.h"
@@ -195,7 +196,13 @@ int main(int argc, char** argv)
     if (!MApplication::_instance)
         MApplication::_instance = new MApplication(argc, argv);
     useUiFont();
-    useWarnBoxForUserWarnings();
+    // A warning of the start waits for a touch with the board's clamp cut
+    // and the board polled (below: the parameter file's, raised before
+    // the parameters are read).
+    useWarnBoxForUserWarnings([] {
+        if (!gpControlIO)
+            startBoardLink();
+    });
     if (!TermSignals::install(&endOnSignal))
         qWarning("SIGTERM, SIGINT and SIGHUP keep their default action");
     if (qEnvironmentVariable("MM_DEMO") == QLatin1String("1") && !CommandRunner::instance().isLive())
@@ -209,6 +216,14 @@ int main(int argc, char** argv)
     startupStep(0, QStringLiteral("启动..."));
     // 8. Text table and screen pictures.
     main_init();
+    //    The shared locks; the IO thread, started next, takes pMutexIO.
+    pMutexIO = new QMutex();
+    pMutexSaveFail = new QMutex();
+    for (int i = 0; i < 8; ++i) {
+        pMutex[i] = new QMutex();
+        phttpMutex[i] = new QMutex();
+        isImageFill[i] = false;
+    }
     // 9. Parameters, once what a power loss left of a parameter-group backup
     //    or restore is put right (a restore cut off in its swap is taken back).
     ParaGroups::recoverInterrupted();
@@ -230,18 +245,26 @@ int main(int argc, char** argv)
     //     And the super-journals of a transaction over two files (a day
     //     kept into its day file, the live rows leaving) that a kill cut.
     DbRecovery::removeSuperJournals({QStringLiteral("RECORD"), QStringLiteral("ResStatistics")});
+    //     The IO board: the clamp cut (and the outputs of an alarm that stood
+    //     at the stop) on the board and the board polled before any
+    //     question, restore or wait of the start; the main window takes it over.
+    startBoardLink();
     // 12. Environment check: off the panel's platform, start the network-card
     //     script and give the cameras time to come up.
     if (!isOpen_Env()) {
         CommandRunner::instance().system(QStringLiteral("python3 ./cnt_net/velkinpelux_upnetcard.py &"));
+        // The IO thread is stamped between the waits: they are longer
+        // together than its watchdog's limit.
         for (int step = 6; step <= 10; ++step) {
             Clock::sleepMs(1000);
+            gpControlIO->stampDuringStart();
             startupStep(step, translated("配置网卡中..."));
         }
         startupStep(15, translated("等待相机开启..."));
         int value = 15;
         for (int i = 1; i <= 10; ++i) {
             Clock::sleepMs(1000);
+            gpControlIO->stampDuringStart();
             value += (i == 3 || i == 6 || i == 9) ? 2 : 3;
             startupStep(value, translated("等待相机开启..."));
         }
@@ -257,19 +280,12 @@ int main(int argc, char** argv)
     installFaceLogin(*AccountManager::getInstance());
     // 16. Cameras.
     CameraManager::getInstance()->init();
-    // 17. Shared locks.
-    pMutexIO = new QMutex();
-    pMutexSaveFail = new QMutex();
-    for (int i = 0; i < 8; ++i) {
-        pMutex[i] = new QMutex();
-        phttpMutex[i] = new QMutex();
-        isImageFill[i] = false;
-    }
+    // 17. (The shared locks were made before the parameters.)
     // 18.
     startupStep(60, translated("加载应用程序..."));
     // 19.
     gAppDirPath = QCoreApplication::applicationDirPath();
-    // 20. Main window (sets numCamera, the screen size and the IO board driver).
+    // 20. Main window (sets numCamera and the screen size, takes the IO board driver over).
     static SettingsPages settingsPages;
     gpPageHooks = &settingsPages;
     gpWin = new MoJuWizard();
@@ -306,7 +322,8 @@ int main(int argc, char** argv)
     if (!DiskManager::_instance)
         DiskManager::_instance = new DiskManager();
     DiskManager::_instance->start();
-    // 27. IO thread, last of the workers.
+    // 27. The IO thread, polling since the parameters were read, wakes the
+    //     cycle tick from now on.
     gpControlIO->InitIOThread();
     // 28.
     gpWin->showFullScreen();

@@ -1,6 +1,7 @@
 #include "monitor/controlport.h"
 
 #include <QMutexLocker>
+#include <QTimer>
 #include <QtDebug>
 
 #include "core/main.h"
@@ -74,7 +75,7 @@ qint32 ioTimeStamp()
 // ---------------------------------------------------------------------------
 // IOThread
 
-IOThread::IOThread(QObject* parent) : QThread(parent)
+IOThread::IOThread(InputEdges* edges, QObject* parent) : QThread(parent), mEdges(edges)
 {
 }
 
@@ -115,15 +116,16 @@ void IOThread::pollOnce()
             return; // readings of type 3 and 4 (and anything else) are not used
         const int in = r.inputWord();
         const bool changed = in != gDataIn; // we are the only writer, so no lock for reading
+        int steadyRises;
         {
             QMutexLocker lock(pMutexIO);
             gDataIn = in;
-            mLowSeen |= ~in & 0xFFFF;
+            steadyRises = mEdges->feed(in, Clock::monotonicMs());
         }
         // Published first: the tick woken by the signal may run on the GUI
         // thread before this thread gets the processor back, and must find
         // the word that woke it.
-        if (changed)
+        if (changed || steadyRises)
             emit sigIOChange();
         if (r.outputEcho() != out)
             sendOut = true;
@@ -167,14 +169,24 @@ ControlPort::~ControlPort()
 
 void ControlPort::InitIOThread()
 {
-    if (mThread)
-        return;
-    mThread = std::make_unique<IOThread>();
+    {
+        QMutexLocker lock(pMutexIO);
+        applyInputRules();
+    }
+    if (!mThread) {
+        mThread = std::make_unique<IOThread>(&mEdges);
+        mThread->start(QThread::InheritPriority);
+    }
+    // Started before the window exists (the program's start), the thread
+    // wakes the tick once the window is whole and calls again.
     if (gpWin)
-        connect(mThread.get(), &IOThread::sigIOChange, gpWin, &MoJuWizard::Run);
-    else
-        qWarning("IO thread started without a main window: input changes wake no cycle tick");
-    mThread->start(QThread::InheritPriority);
+        connect(mThread.get(), &IOThread::sigIOChange, gpWin, &MoJuWizard::Run, Qt::UniqueConnection);
+}
+
+void ControlPort::applyInputRules()
+{
+    const WizardPara* p = gpWPara;
+    mEdges.setRules(p ? p->minInTime * 100 : 0, p ? p->isUseBackIn : 0);
 }
 
 namespace {
@@ -215,7 +227,7 @@ int ControlPort::heldWord() const
 {
     int word = mOutWord;
     for (int n = 0; n < 16; ++n)
-        if (bitSet(mHeld, n))
+        if (bitSet(mHeld | mStartHeld, n))
             word = withOutput(word, n, 1);
     return word;
 }
@@ -243,37 +255,26 @@ int ControlPort::pendingState(int index) const
     return bitSet(mOutWord, index) ? 1 : 0;
 }
 
-bool IOThread::takeLowSeenLocked(int index)
-{
-    const int bit = 1 << index;
-    const bool seen = (mLowSeen & bit) != 0;
-    mLowSeen &= ~bit;
-    return seen;
-}
-
 int ControlPort::IOInTrigger(int index)
 {
     const bool valid = index >= 0 && index < 16;
-    bool lowSeen = false;
+    bool rose = false;
     {
         QMutexLocker lock(pMutexIO);
         mInCopy = gDataIn;
-        if (valid && mThread)
-            lowSeen = mThread->takeLowSeenLocked(index);
+        applyInputRules();
+        // Without the IO thread (nothing polls) the calls are the samples.
+        if (!mThread)
+            mEdges.feed(gDataIn, Clock::monotonicMs());
+        // The IO thread marks a rise that stood minInTime, however long
+        // ago: the calls come from the GUI thread, which can be held up
+        // (a slow disk, a question of the start) longer than the machine
+        // keeps an input's level.
+        rose = valid && mEdges.take(index);
     }
     const WizardPara* p = gpWPara;
-    const int backIn = p ? p->isUseBackIn : 0;
-    const bool mirrored = backIn >= 1 && backIn <= 3;
-    if (mirrored && bitSet(mInCopy, 3))
-        mInCopy |= 1 << (backIn - 1);
-
-    // A low that came and went between two calls still makes the next high
-    // an edge: the calls come from the GUI thread, which can be held up
-    // longer than the machine keeps an input low. The input that input 3
-    // stands in for is low only when both are, which single marks cannot
-    // tell, so it goes by the levels alone.
-    const bool wasLow = valid && (!mInLevel[index] || (lowSeen && !(mirrored && index == backIn - 1)));
-    const int edge = valid && bitSet(mInCopy, index) && wasLow ? 1 : 0;
+    mInCopy = withAlternativeInput(mInCopy, p ? p->isUseBackIn : 0);
+    const int edge = rose ? 1 : 0;
 
     // Safety door (input 1) dropped: switch the alarm off and tell the editor.
     const int mode = p ? p->sysFun : 0;
@@ -290,6 +291,25 @@ int ControlPort::IOInTrigger(int index)
 }
 
 void ControlPort::updateThreadProtectTiming()
+{
+    // The tick stamps from now on.
+    mStartStamps.reset();
+    if (mThread)
+        mThread->setTimeStamp(ioTimeStamp());
+}
+
+void ControlPort::stampUntilFirstTick()
+{
+    stampDuringStart();
+    if (mStartStamps)
+        return;
+    mStartStamps = std::make_unique<QTimer>();
+    mStartStamps->setInterval(Clock::interval(1000));
+    connect(mStartStamps.get(), &QTimer::timeout, this, &ControlPort::stampDuringStart);
+    mStartStamps->start();
+}
+
+void ControlPort::stampDuringStart()
 {
     if (mThread)
         mThread->setTimeStamp(ioTimeStamp());

@@ -13,8 +13,10 @@
 #include <atomic>
 #include <memory>
 
+#include "monitor/inputedges.h"
 #include "monitor/ioframe.h"
 
+class QTimer;
 class SerialPort;
 class ControlPort;
 
@@ -40,17 +42,13 @@ class IOThread : public QThread
 {
     Q_OBJECT
 public:
-    explicit IOThread(QObject* parent = nullptr);
+    // Feeds every reported input word into `edges` (its port's, guarded by
+    // pMutexIO).
+    explicit IOThread(InputEdges* edges, QObject* parent = nullptr);
 
     // The liveness stamp left by the GUI thread (see ControlPort::updateThreadProtectTiming).
     void setTimeStamp(qint32 stamp) { mTimeStamp.store(stamp, std::memory_order_relaxed); }
     qint32 timeStamp() const { return mTimeStamp.load(std::memory_order_relaxed); }
-
-    // Whether a reply showed input index low since the last call for it;
-    // clears the mark. The caller holds pMutexIO (the marks are set with the
-    // input word, under that lock, so a mark always belongs to a reply no
-    // later than the word in gDataIn).
-    bool takeLowSeenLocked(int index);
 
     // Stale limit of the stamp, in seconds, and the pause while stale, in ms.
     static constexpr int StaleSeconds = 11;
@@ -58,7 +56,8 @@ public:
     static constexpr int PollPeriodMs = 5;
 
 signals:
-    // A reply reported an input word that differs from gDataIn.
+    // A reply reported an input word that differs from gDataIn, or an
+    // input's rise has stood the debounce time.
     void sigIOChange();
 
 protected:
@@ -71,7 +70,7 @@ private:
     IOFrameBuffer mRx;                   // reassembly buffer
     uchar mScratch[IOFrame::BufferSize]; // one read
     int mPollCount = 0;
-    int mLowSeen = 0; // inputs a reply showed low since their last take; under pMutexIO
+    InputEdges* mEdges; // under pMutexIO
 };
 
 class ControlPort : public QObject
@@ -84,7 +83,8 @@ public:
     // Stops the IO thread and closes the port.
     ~ControlPort() override;
 
-    // Starts polling; the thread's sigIOChange runs gpWin's cycle tick.
+    // Starts polling unless it runs; once the main window gpWin exists, the
+    // thread's sigIOChange runs its cycle tick (called again then).
     void InitIOThread();
 
     // Sets output index (0 to 8) in the pending output word; reaches the
@@ -95,6 +95,10 @@ public:
     // whatever the pending word says; the pending word keeps what was set,
     // so the first publication after the hold ends shows it.
     void holdActive(int outputs) { mHeld = outputs; }
+    // The same for the outputs the program's start holds (the clamp, a
+    // restored alarm's outputs) until the main window built on them has
+    // set its own (0 then); held besides holdActive's.
+    void holdFromStart(int outputs) { mStartHeld = outputs; }
     // Publishes the pending output word, with the held outputs active, to gDataOut.
     void IOFlashOut();
     // isOutput: bit index of the pending output word with the held outputs
@@ -103,10 +107,19 @@ public:
     int IOState(int isOutput, int index);
     // Bit index of the pending output word as set, without the held outputs.
     int pendingState(int index) const;
-    // 1 when input index has become active since the last call for it.
+    // 1 when input index has become active since the last call for it: its
+    // level stood minInTime (none: any rise, also one between two calls).
     int IOInTrigger(int index);
-    // Stamps the IO thread as alive (called by every cycle tick, also while a camera is lost).
+    // Stamps the IO thread as alive (called by every cycle tick, also while
+    // a camera is lost). The first call ends the start's stamps.
     void updateThreadProtectTiming();
+    // From the start of the program until the first tick stamps the IO
+    // thread: a stamp every second from whatever event loop the GUI thread
+    // runs (a question of the start waits in one of its own), so that the
+    // board stays polled while the start waits for the operator.
+    void stampUntilFirstTick();
+    // One stamp from the start (its blocking waits give it between their steps).
+    void stampDuringStart();
 
     IOThread* ioThread() const { return mThread.get(); }
 
@@ -115,11 +128,15 @@ signals:
     void sigIOChange();
 
 private:
-    int heldWord() const; // the pending word with the held outputs active
+    int heldWord() const;   // the pending word with the held outputs active
+    void applyInputRules(); // minInTime and isUseBackIn of gpWPara into mEdges; under pMutexIO
 
     bool mInLevel[16] = {}; // level of each input at the last IOInTrigger call for it
     int mOutWord = 0;       // pending output word, polarity applied
     int mHeld = 0;          // outputs held active at publication (holdActive)
+    int mStartHeld = 0;     // outputs the start holds active (holdFromStart)
     int mInCopy = 0;        // gDataIn at the last IOInTrigger call, alternative input applied
+    InputEdges mEdges;      // fed by the IO thread (without one, by IOInTrigger); under pMutexIO
     std::unique_ptr<IOThread> mThread;
+    std::unique_ptr<QTimer> mStartStamps; // stampUntilFirstTick's timer
 };

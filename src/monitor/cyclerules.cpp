@@ -79,6 +79,17 @@ int sequenceOutput(int j, int dnum)
     return j == dnum - 1 ? OutputNo[7] - 1 : OutputNo[qBound(0, j, 7)] - 1;
 }
 
+int alarmOutputs(const WizardPara& p, int d, int dnum)
+{
+    const int det = (p.sysFun == 1 || p.sysFun == 2) ? (d & 1) : d;
+    int permit;
+    if (p.sysFun == 3)
+        permit = sequenceOutput(det, dnum);
+    else
+        permit = det == 0 ? 1 : 0;
+    return (1 << permit) | (1 << 2);
+}
+
 int nextTriggeredDetect(const WizardPara& p, int pos, int dnum)
 {
     for (int j = pos + 1; j < dnum && j < 8; ++j)

@@ -33,6 +33,11 @@ int nextDetect(const WizardPara& p, int cur, int dnum);
 // Multi-detection: the output index (from 0) that detection `j` drives.
 int sequenceOutput(int j, int dnum);
 
+// The outputs (bit n: output n) an NG alarm of detection `d` holds: the
+// permit its result withholds (modes 1 and 2: of the pair's detection) and
+// the alarm output.
+int alarmOutputs(const WizardPara& p, int d, int dnum);
+
 // Multi-detection: the next detection after `pos` that has a trigger
 // input, or -1 when there is none before `dnum`.
 int nextTriggeredDetect(const WizardPara& p, int pos, int dnum);

@@ -309,8 +309,6 @@ void MoJuWizard::SlotMuliManualTrig()
 
 void MoJuWizard::TimerCheckInputN(int pos)
 {
-    if (debounceTimer[pos])
-        debounceTimer[pos]->stop();
     CheckInput(pos);
 }
 

@@ -209,13 +209,10 @@ void MoJuWizard::raiseStandingAlarm(const StandingState& kept)
             camWidgets[c]->isOK = false;
     }
     // The outputs the NG of this detection held.
-    if (p.sysFun == 3)
-        setOut(CycleRules::sequenceOutput(det, gDNum), 1);
-    else if (det == 0)
-        setOut(1, 1);
-    else
-        setOut(0, 1);
-    setOut(2, 1);
+    const int held = CycleRules::alarmOutputs(p, d, gDNum);
+    for (int n = 0; n < 16; ++n)
+        if (held & (1 << n))
+            setOut(n, 1);
     flush();
     raiseAlarm(det, cameraOk);
 }
@@ -429,14 +426,6 @@ bool MoJuWizard::isDetectionEnabled(int d) const
 
 void MoJuWizard::connectCycleTimers()
 {
-    for (int i = 0; i < CycleRules::kTriggerInputs; ++i) {
-        QTimer* t = debounceTimer[i];
-        disconnect(t, &QTimer::timeout, nullptr, nullptr);
-        connect(t, &QTimer::timeout, this, [this, i] {
-            debounceTimer[i]->stop();
-            CheckInput(i);
-        });
-    }
     for (int i = 0; i < 8; ++i)
         connect(delayTimer[i], &QTimer::timeout, this, [this, i] { TimerUp(i); });
     connect(inputTimeoutTimer, &QTimer::timeout, this, &MoJuWizard::InCheck);
@@ -470,14 +459,17 @@ void MoJuWizard::Run()
     for (int i = 0; i < inputs; ++i) {
         if (!gpControlIO->IOInTrigger(i) || delayBusy)
             continue;
-        if (productAlarm)
+        if (productAlarm) {
+            // The tick ends here, yet the program is alive: the IO thread's
+            // watchdog keeps the board polled while the quota's box waits.
+            runTimer->start(Clock::interval(100));
+            gpControlIO->updateThreadProtectTiming();
             return;
+        }
         if (p.ignoreInput2Times != 0 && i == 2 && ++input2Count <= p.ignoreInput2Times)
             continue;
-        if (p.minInTime != 0)
-            debounceTimer[i]->start(Clock::interval(p.minInTime * 100));
-        else
-            latchedInput[i] = true;
+        // The edge is debounced already: the input stood minInTime.
+        latchedInput[i] = true;
     }
 
     for (int c = 0; c < numCamera && c < 8; ++c)
@@ -1785,11 +1777,8 @@ void MoJuWizard::StopDetect()
     for (auto& row : templateMissing)
         for (bool& m : row)
             m = false;
-    for (int i = 0; i < CycleRules::kTriggerInputs; ++i) {
-        latchedInput[i] = false;
-        if (debounceTimer[i])
-            debounceTimer[i]->stop();
-    }
+    for (bool& l : latchedInput)
+        l = false;
     if (p.sysFun == 3) {
         for (int& pc : pendingCameras)
             pc = 0;

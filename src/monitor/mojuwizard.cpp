@@ -92,10 +92,6 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
 
     screenOffTimer = new QTimer(this);
     connect(screenOffTimer, &QTimer::timeout, this, &MoJuWizard::TimerLCD);
-    for (int i = 0; i < CycleRules::kTriggerInputs; ++i) {
-        debounceTimer[i] = new QTimer(this);
-        debounceTimer[i]->setInterval(Clock::interval(paraOr(&WizardPara::minInTime, 0) * 100));
-    }
     startupStep(75, tr("加载记录..."));
 
     if (!gpWarnBox)
@@ -138,8 +134,12 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
         gpProductAlarmWarnBox = new ProductAlarmWarnBox(this);
     gpProductAlarmWarnBox->hide();
 
+    // The port the program's start opened (startBoardLink) is the window's
+    // from now on; a window built without it opens its own.
     if (!gpControlIO)
         gpControlIO = new ControlPort(this);
+    else if (!gpControlIO->parent())
+        gpControlIO->setParent(this);
     gpControlIO->IOSetOut(0, 1);
     gpControlIO->IOFlashOut();
 
@@ -235,6 +235,9 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     StartDetect();
     raiseStandingAlarm(kept);
     restoreHeldImages(kept);
+    // What the start held on the board is the window's word now.
+    gpControlIO->holdFromStart(0);
+    flush();
     // The construction hides the shared box it may have shown for records
     // held at the start: they are told again now that it stays.
     if (recordLog && recordLog->heldRows() > 0)

@@ -196,7 +196,6 @@ public:
 
     // Timers; all children of the window.
     QTimer* runTimer = nullptr;
-    QTimer* debounceTimer[CycleRules::kTriggerInputs] = {};
     QTimer* inputTimeoutTimer = nullptr;
     QTimer* delayTimer[8] = {};
     QTimer* showTimer = nullptr;

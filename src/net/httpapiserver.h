@@ -163,4 +163,5 @@ private:
     bool answersSwept = false;
 
     friend class tst_HttpApi;
+    friend class tst_HttpApiPush;
 };

@@ -1,5 +1,7 @@
 #include "vision/cameraboxes.h"
 
+#include <QtDebug>
+
 #include "core/main.h"
 #include "widgets/warnbox.h"
 
@@ -14,9 +16,12 @@ void warn(const QString& text)
 
 bool ask(const QString& text)
 {
+    qInfo().noquote() << "camera question waits for the operator:" << text.simplified();
     ChooseBox box(nullptr, gShowW, gShowH);
     box.setText(text);
-    return box.exec() == QDialog::Accepted;
+    const bool yes = box.exec() == QDialog::Accepted;
+    qInfo("camera question answered %s", yes ? "yes" : "no");
+    return yes;
 }
 
 } // namespace CameraBoxes

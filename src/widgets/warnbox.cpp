@@ -26,9 +26,11 @@ ChooseBox* gpChooseBox = nullptr;
 LostCameraWarnBox* gpLostCameraWarnBox = nullptr;
 ProductAlarmWarnBox* gpProductAlarmWarnBox = nullptr;
 
-void useWarnBoxForUserWarnings()
+void useWarnBoxForUserWarnings(std::function<void()> beforeEachBox)
 {
-    setUserWarningHandler([](const QString& text) {
+    setUserWarningHandler([beforeEachBox](const QString& text) {
+        if (beforeEachBox)
+            beforeEachBox();
         WarnBox box(nullptr);
         box.setText(text);
         box.exec();

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QRect>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "widgets/dialog.h"
@@ -160,5 +161,6 @@ extern LostCameraWarnBox* gpLostCameraWarnBox;
 extern ProductAlarmWarnBox* gpProductAlarmWarnBox;
 
 // Makes the warning box show the warnings raised below the kit
-// (showUserWarning): called once by the program at start.
-void useWarnBoxForUserWarnings();
+// (showUserWarning): called once by the program at start. `beforeEachBox`,
+// when set, runs before each box is shown.
+void useWarnBoxForUserWarnings(std::function<void()> beforeEachBox = {});

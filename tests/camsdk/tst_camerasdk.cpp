@@ -88,16 +88,16 @@ bool runInitProgram(const QStringList& arguments, QByteArray& out)
     env.remove(QStringLiteral("MM_PANEL_INSTALL"));
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(MM_SDKINIT_PROGRAM), arguments);
-    if (!program.waitForStarted(10000))
+    if (!program.waitForStarted(kWaitMs))
         return false;
-    const bool ended = program.waitForFinished(60000);
+    const bool ended = program.waitForFinished(kWaitMs);
     if (!ended) {
         program.kill();
         program.waitForFinished(10000);
     }
     out = program.readAllStandardOutput();
     if (!ended)
-        qWarning() << "the program did not end within 60 s";
+        qWarning() << "the program did not end within" << kWaitMs / 1000 << "s";
     return ended && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
 }
 

@@ -31,7 +31,7 @@ bool runIp(const QStringList& args, QString* why = nullptr)
 {
     QProcess p;
     p.start(QStringLiteral("ip"), args);
-    const bool ok = p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const bool ok = p.waitForFinished(kWaitMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     if (!ok && why)
         *why = QStringLiteral("ip %1: %2").arg(args.join(' '), QString::fromLocal8Bit(p.readAllStandardError()));
     return ok;

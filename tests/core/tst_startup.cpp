@@ -13,6 +13,7 @@
 
 #include "core/main.h"
 #include "diskfaults.h"
+#include "windowfixture.h"
 #include "testdb.h"
 #include "testinstall.h"
 #include "waits.h"
@@ -28,6 +29,7 @@ private slots:
     void programStartsInOrder_data();
     void programStartsInOrder();
     void damagedDatabaseSaysWhyOnStandardError();
+    void boardHeldWhileTheCameraQuestionWaits();
     void signalEndWithTheStatisticsHeld();
     void heldRecordsAreToldAtTheEnd();
 
@@ -72,13 +74,13 @@ bool TestStartup::startProgram(QProcess& proc, const TestInstall& inst, bool pan
         env.remove(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"));
     proc.setProcessEnvironment(env);
     proc.start(inst.path(QStringLiteral("MoldMonitor")), QStringList());
-    return proc.waitForStarted(10000);
+    return proc.waitForStarted(kWaitMs);
 }
 
 bool TestStartup::endWith(QProcess& proc, int signal)
 {
     ::kill(pid_t(proc.processId()), signal);
-    if (proc.waitForFinished(10000))
+    if (proc.waitForFinished(kProgramWaitMs))
         return true;
     proc.kill();
     proc.waitForFinished();
@@ -226,7 +228,7 @@ void TestStartup::programStartsInOrder()
     QString log;
     QTRY_VERIFY_WITH_TIMEOUT((output += QString::fromUtf8(proc.readAllStandardOutput()), log = logText(),
                               log.contains(QLatin1String("command recorded: notify-send"))),
-                             60000);
+                             kProgramWaitMs);
     // A request to end leaves the event loop and the logs flushed, with no
     // crash report.
     QVERIFY(endWith(proc, endSignal));
@@ -287,6 +289,9 @@ void TestStartup::damagedDatabaseSaysWhyOnStandardError()
     TestInstall inst(true);
     QVERIFY2(inst.isValid(), qPrintable(inst.error()));
     QVERIFY(TestInstall::writeFile(inst.path(QStringLiteral("PARAM.db")), QByteArray(4096, 'z')));
+    QVERIFY(QDir().mkpath(inst.path(QStringLiteral("sysroot/dev"))));
+    IoBoardSim board(inst.path(QStringLiteral("sysroot/dev/ttyS0")));
+    QVERIFY(board.isReady());
     QProcess proc;
     QVERIFY(startProgram(proc, inst, true));
     // The warning waits for a touch before the log is open: a person at the
@@ -294,8 +299,13 @@ void TestStartup::damagedDatabaseSaysWhyOnStandardError()
     QString err;
     QTRY_VERIFY_WITH_TIMEOUT((err += QString::fromLocal8Bit(proc.readAllStandardError()),
                               err.contains(QLatin1String("MoldMonitor: PARAM.db cannot be read: "))),
-                             kWaitMs);
+                             kProgramWaitMs);
     QVERIFY2(err.contains(QLatin1String("restored from its spare copy")), qPrintable(err));
+    // Meanwhile the board has the clamp cut (with the default set's output
+    // polarity: outputs 4 to 7 at their inverted rest level) and is polled.
+    QTRY_COMPARE_WITH_TIMEOUT(board.boardOut(), 0xF1, kWaitMs);
+    const int before = board.polls();
+    QTRY_VERIFY_WITH_TIMEOUT(board.polls() > before + 200, kWaitMs);
     // Ending the program while it waits is clean too, and restores nothing.
     QVERIFY(endWith(proc, SIGTERM));
     QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
@@ -303,6 +313,51 @@ void TestStartup::damagedDatabaseSaysWhyOnStandardError()
     QFile f(inst.path(QStringLiteral("PARAM.db")));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray(4096, 'z'));
+}
+
+// The last run left the machine permitted to close (the board's output word
+// 0); at this start one of the two saved cameras is missing and the start
+// asks whether to store the cameras there. Before the question the board
+// has the clamp cut, and it is polled while the question waits.
+void TestStartup::boardHeldWhileTheCameraQuestionWaits()
+{
+    TestInstall inst(true);
+    QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    QVERIFY(addFolderCamera(inst));
+    {
+        TestDb db(inst.path(QStringLiteral("SN.db")));
+        db.exec(QStringLiteral("update sysparam set value='FC20250001' where name='serialNB0'"));
+        db.exec(QStringLiteral("update sysparam set value='FC20250002' where name='serialNB1'"));
+    }
+    QVERIFY(QDir().mkpath(inst.path(QStringLiteral("sysroot/dev"))));
+    IoBoardSim board(inst.path(QStringLiteral("sysroot/dev/ttyS0")));
+    QVERIFY(board.isReady());
+    QCOMPARE(board.boardOut(), 0);
+    QProcess proc;
+    proc.setProcessChannelMode(QProcess::MergedChannels);
+    QVERIFY(startProgram(proc, inst, true));
+    QString log;
+    auto logText = [&]() {
+        log += QString::fromUtf8(proc.readAllStandardOutput());
+        return log + logFiles(inst);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QLatin1String("camera question waits for the operator")),
+                             kProgramWaitMs);
+
+    // The clamp-cut word (outputs 4 to 7 at their inverted rest level) is
+    // the first the board received; it went out before the question.
+    QTRY_COMPARE_WITH_TIMEOUT(board.boardOut(), 0xF1, kWaitMs);
+    QCOMPARE(board.receivedWords().section(QLatin1Char(' '), 0, 0), QStringLiteral("f1"));
+    const QString all = logText();
+    const int published = all.indexOf(QLatin1String("IO board: the start holds outputs 0x1, word 0xf1 published"));
+    QVERIFY2(published >= 0, qPrintable(all.right(3000)));
+    QVERIFY(published < all.indexOf(QLatin1String("camera question waits for the operator")));
+    // Polled while the question waits; the start goes no further meanwhile.
+    const int before = board.polls();
+    QTRY_VERIFY_WITH_TIMEOUT(board.polls() > before + 200, kWaitMs);
+    QVERIFY(!logText().contains(QLatin1String("start-up step 85")));
+    QCOMPARE(board.boardOut(), 0xF1);
+    QVERIFY(endWith(proc, SIGTERM));
 }
 
 // A request to end while another program holds the statistics' running-day
@@ -317,7 +372,7 @@ void TestStartup::signalEndWithTheStatisticsHeld()
     QProcess proc;
     proc.setProcessChannelMode(QProcess::MergedChannels);
     QVERIFY(startProgram(proc, inst, true));
-    QTRY_VERIFY_WITH_TIMEOUT(logFiles(inst).contains(QLatin1String("command recorded: notify-send")), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(logFiles(inst).contains(QLatin1String("command recorded: notify-send")), kProgramWaitMs);
     auto holder = std::make_unique<TestDb>(inst.path(QStringLiteral("ResStatistics.db")), QStringLiteral("holder"));
     holder->exec(QStringLiteral("BEGIN IMMEDIATE"));
     QVERIFY(endWith(proc, SIGTERM));
@@ -351,7 +406,7 @@ void TestStartup::heldRecordsAreToldAtTheEnd()
     QString output;
     QTRY_VERIFY2_WITH_TIMEOUT((output += QString::fromUtf8(proc.readAllStandardOutput()), log = logText(),
                                log.contains(QLatin1String("command recorded: notify-send"))),
-                              qPrintable((output + log).right(3000)), 60000);
+                              qPrintable((output + log).right(3000)), kProgramWaitMs);
     QVERIFY(endWith(proc, SIGTERM));
     QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
     log = logText();

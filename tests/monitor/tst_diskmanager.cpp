@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
 #include "testinstall.h"
+#include "waits.h"
 
 namespace {
 
@@ -523,7 +524,7 @@ void TestDiskManager::pollerRunsOnItsThread()
     dm.start();
     QVERIFY(dm.isRunning());
     mDisks->plug(QStringLiteral("b8:17"), QStringLiteral("AAAA-1111"), QStringLiteral("sdb1"));
-    QVERIFY(spy.wait(10000));
+    QVERIFY(spy.wait(kWaitMs));
     QCOMPARE(dm.getMountPath(), QStringList({"/mnt"}));
     dm.stop();
     QVERIFY(!dm.isRunning());

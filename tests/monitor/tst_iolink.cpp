@@ -155,7 +155,7 @@ bool TestIOLink::boardTook(int requests)
     QElapsedTimer t;
     t.start();
     while (mSim->stat(QStringLiteral("cmd2")) < from + requests) {
-        if (t.elapsed() > 10000)
+        if (t.elapsed() > kWaitMs)
             return false;
         QTest::qWait(10);
     }

@@ -264,8 +264,6 @@ void TestMoJuWizard::construction()
     const Expect timers[] = {
         {w.runTimer, 5, true, true},
         {w.inputTimeoutTimer, 4000, false, false},
-        {w.debounceTimer[0], 300, false, false},
-        {w.debounceTimer[7], 300, false, false},
         {w.delayTimer[0], 100, false, false},
         {w.delayTimer[7], 100, false, false},
         {w.showTimer, 2000, false, false},

@@ -109,13 +109,7 @@ MoJuWizard* TestRestart::startAgain(int inputs, bool partIn)
 
 QString TestRestart::boardWords()
 {
-    QStringList runs;
-    for (const QString& v : sim->line("cmd1").split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(1)) {
-        const QString hex = QString::number(v.toInt(), 16);
-        if (runs.isEmpty() || runs.last() != hex)
-            runs << hex;
-    }
-    return runs.join(QLatin1Char(' '));
+    return sim->receivedWords();
 }
 
 // The state at the stop: an NG alarm of the mold check, its trigger delay

@@ -560,7 +560,7 @@ private slots:
                     QVERIFY(TestInstall::writeFile(inst.path(QStringLiteral("go")), "1"));
             };
             screen->SlotExportData();
-            QVERIFY(!ended.isEmpty() || ended.wait(10000));
+            QVERIFY(!ended.isEmpty() || ended.wait(kWaitMs));
             QTRY_VERIFY_WITH_TIMEOUT(answers.answers.isEmpty(), kWaitMs);
             QCOMPARE(answers.seen.value(0), gaLanStr[320][1]);
             QCOMPARE(answers.seen.value(1), QStringLiteral("DateSeletDialog"));

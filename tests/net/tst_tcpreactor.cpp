@@ -62,7 +62,7 @@ struct Raw
 
     // The next n whole messages. Without pumping, this thread's event loop
     // does not run: what arrives was answered by the reactor thread alone.
-    QList<QByteArray> read(int n, bool pumpEvents = true, int timeoutMs = 10000)
+    QList<QByteArray> read(int n, bool pumpEvents = true, int timeoutMs = kWaitMs)
     {
         static const QRegularExpression lengthRe(QStringLiteral("Content-Length: (\\d+)"));
         QList<QByteArray> out;
@@ -90,7 +90,7 @@ struct Raw
         return out;
     }
 
-    bool waitClosed(int timeoutMs = 5000) { return ::waitClosed(s, timeoutMs); }
+    bool waitClosed(int timeoutMs = kWaitMs) { return ::waitClosed(s, timeoutMs); }
 };
 
 QByteArray bodyOf(const QByteArray& message)
@@ -1050,14 +1050,14 @@ void TestTcpReactor::idleConnectionsCloseAndMovingOnesStay()
     QCOMPARE(asking.read(1).size(), 1);
     // The slow reader takes the whole file now: output moves 20 s in.
     slow.s.setReadBufferSize(0);
-    const QList<QByteArray> file = slow.read(1, true, 60000);
+    const QList<QByteArray> file = slow.read(1, true, kWaitMs);
     QCOMPARE(file.size(), 1);
     QVERIFY(bodyOf(file.first()) == data);
 
     // 35 s after the start: the silent one goes; the one that asked 15 s ago
     // and the one whose output moved 15 s ago stay.
     Clock::advanceMonotonic(15000);
-    QVERIFY(silent.waitClosed(20000));
+    QVERIFY(silent.waitClosed());
     QCOMPARE(log.count(QStringLiteral("from 127.0.0.1:%1 closed: idle").arg(silentPort)), 1);
     QCOMPARE(asking.s.state(), QAbstractSocket::ConnectedState);
     QCOMPARE(slow.s.state(), QAbstractSocket::ConnectedState);
@@ -1065,8 +1065,8 @@ void TestTcpReactor::idleConnectionsCloseAndMovingOnesStay()
 
     // 16 s more: both have been quiet for 31 s.
     Clock::advanceMonotonic(16000);
-    QVERIFY(asking.waitClosed(20000));
-    QVERIFY(slow.waitClosed(20000));
+    QVERIFY(asking.waitClosed());
+    QVERIFY(slow.waitClosed());
 }
 
 void TestTcpReactor::idleLimitIgnoresASetClock_data()
@@ -1102,7 +1102,7 @@ void TestTcpReactor::idleLimitIgnoresASetClock()
 
     Clock::advance(jumpMs);
     Clock::advanceMonotonic(2000);
-    QVERIFY(silent.waitClosed(20000));
+    QVERIFY(silent.waitClosed());
     // The same sweep closed the silent one and judged the other, which answers.
     asking.send(echoRequest("again", 10));
     QCOMPARE(asking.read(1).size(), 1);
@@ -1276,7 +1276,7 @@ void TestTcpReactor::floodingPeersAreReadInSteps()
             holdBackReads(client.s);
         client.s.write(flood);
         if (peer == QLatin1String("reader")) {
-            const QList<QByteArray> got = client.read(count, true, 60000);
+            const QList<QByteArray> got = client.read(count, true, kWaitMs);
             QCOMPARE(got.size(), count);
             QVERIFY(got.last().contains("User-Agent: f" + QByteArray::number(count - 1) + "\r\n"));
         } else {
@@ -1321,15 +1321,15 @@ void TestTcpReactor::fileSendsHoldUpNoOtherConnection()
     // P takes its file whole and is answered at once afterwards, while H's
     // file still waits for H.
     p.s.setReadBufferSize(0);
-    const QList<QByteArray> file = p.read(1, true, 60000);
+    const QList<QByteArray> file = p.read(1, true, kWaitMs);
     QCOMPARE(file.size(), 1);
     QVERIFY(bodyOf(file.first()) == data);
     p.send(echoRequest("p-next", 10));
-    QCOMPARE(p.read(1, true, 10000).size(), 1);
+    QCOMPARE(p.read(1, true, kWaitMs).size(), 1);
     Raw polite;
     QVERIFY(polite.connectTo(service.port()));
     polite.send(echoRequest("polite", 10));
-    QCOMPARE(polite.read(1, true, 10000).size(), 1);
+    QCOMPARE(polite.read(1, true, kWaitMs).size(), 1);
     QCOMPARE(h.s.state(), QAbstractSocket::ConnectedState);
 
     // A file may take its time, within its bound: past it H's connection
@@ -1339,7 +1339,7 @@ void TestTcpReactor::fileSendsHoldUpNoOtherConnection()
         log.count(QStringLiteral("from 127.0.0.1:%1 closed: file send ran out of time").arg(hPort)), 1, kWaitMs);
     QCOMPARE(log.count(QStringLiteral("closed:")), 1);
     p.send(echoRequest("p-last", 10));
-    QCOMPARE(p.read(1, true, 10000).size(), 1);
+    QCOMPARE(p.read(1, true, kWaitMs).size(), 1);
 }
 
 // A body written beside for its message goes on as long as the peer keeps
@@ -1381,7 +1381,7 @@ void TestTcpReactor::ownedFileStreamsWhileTaken()
         advanced += 1000;
     }
     QVERIFY2(advanced > 2 * Session::kFileStallMs, qPrintable(QString::number(advanced)));
-    const QList<QByteArray> file = p.read(1, true, 10000);
+    const QList<QByteArray> file = p.read(1, true, kWaitMs);
     QCOMPARE(file.size(), 1);
     QVERIFY(bodyOf(file.first()) == data);
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(service.filePath + QStringLiteral(".p")), kWaitMs);
@@ -1483,7 +1483,7 @@ void TestTcpReactor::clockJumpsDuringAFileSend()
         pump(2500); // a pause over a few of the reactor's checks
         QCOMPARE(log.count(stalled), 0);
         p.s.setReadBufferSize(0);
-        const QList<QByteArray> file = p.read(1, true, 60000);
+        const QList<QByteArray> file = p.read(1, true, kWaitMs);
         QCOMPARE(file.size(), 1);
         QVERIFY(bodyOf(file.first()) == data);
     } else {

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QString>
 
+#include "waits.h"
+
 struct ApiAnswer
 {
     int status = 0; // 0: no answer
@@ -20,7 +22,7 @@ struct ApiAnswer
 class ApiCall
 {
 public:
-    ApiCall(quint16 port, const QString& route, const QByteArray& body, int maxSeconds = 10);
+    ApiCall(quint16 port, const QString& route, const QByteArray& body, int maxSeconds = kWaitMs / 1000);
     ApiCall(const ApiCall&) = delete;
     ApiCall& operator=(const ApiCall&) = delete;
     // Pumps the calling thread's events until curl ends.
@@ -31,7 +33,7 @@ private:
     int mMaxSeconds;
 };
 
-inline ApiAnswer callApi(quint16 port, const QString& route, const QByteArray& body, int maxSeconds = 10)
+inline ApiAnswer callApi(quint16 port, const QString& route, const QByteArray& body, int maxSeconds = kWaitMs / 1000)
 {
     return ApiCall(port, route, body, maxSeconds).answer();
 }

@@ -11,6 +11,8 @@
 #include <QTcpSocket>
 #include <memory>
 
+#include "waits.h"
+
 class Subscriber : public QTcpServer
 {
 public:
@@ -54,7 +56,7 @@ public:
     {
         QElapsedTimer t;
         t.start();
-        while (messages.size() < n && t.elapsed() < 10000)
+        while (messages.size() < n && t.elapsed() < kWaitMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return messages.size() >= n;
     }

@@ -219,7 +219,7 @@ IoBoardSim::IoBoardSim(const QString& device)
     mSim.setArguments({QStringLiteral("--link"), device});
     mSim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     mSim.start();
-    mReady = mSim.waitForStarted(5000) && line().startsWith(QLatin1String("ready "));
+    mReady = mSim.waitForStarted(kWaitMs) && line().startsWith(QLatin1String("ready "));
 }
 
 IoBoardSim::~IoBoardSim()
@@ -240,7 +240,7 @@ QString IoBoardSim::line(const QByteArray& cmd)
         mSim.write(cmd + '\n');
     QElapsedTimer t;
     t.start();
-    while (!mSim.canReadLine() && t.elapsed() < 5000)
+    while (!mSim.canReadLine() && t.elapsed() < kWaitMs)
         mSim.waitForReadyRead(100);
     return QString::fromUtf8(mSim.readLine()).trimmed();
 }
@@ -250,4 +250,38 @@ int IoBoardSim::boardOut()
     const QString stats = line("stats");
     const int at = stats.indexOf(QLatin1String("out="));
     return at < 0 ? -1 : stats.mid(at + 4).section(QLatin1Char(' '), 0, 0).toInt();
+}
+
+int IoBoardSim::polls()
+{
+    const QString stats = line("stats");
+    const int at = stats.indexOf(QLatin1String("cmd2="));
+    return at < 0 ? -1 : stats.mid(at + 5).section(QLatin1Char(' '), 0, 0).toInt();
+}
+
+QString IoBoardSim::receivedWords()
+{
+    QStringList runs;
+    for (const QString& v : line("cmd1").split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(1)) {
+        const QString hex = QString::number(v.toInt(), 16);
+        if (runs.isEmpty() || runs.last() != hex)
+            runs << hex;
+    }
+    return runs.join(QLatin1Char(' '));
+}
+
+bool IoBoardSim::inputRead(int index, bool level)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        {
+            QMutexLocker lock(pMutexIO);
+            if (((gDataIn >> index) & 1) == (level ? 1 : 0))
+                return true;
+        }
+        if (waited.elapsed() > kWaitMs)
+            return false;
+        QThread::msleep(1);
+    }
 }

@@ -131,10 +131,18 @@ public:
     // The simulator runs and has said "ready".
     bool isReady() const { return mReady; }
     // Sends cmd (nothing when empty) and returns the next reply line, or an
-    // empty string after 5 s without one.
+    // empty string after kWaitMs without one.
     QString line(const QByteArray& cmd = QByteArray());
     // The board's output word from "stats", -1 when there is none.
     int boardOut();
+    // The input requests (command 2) the board has taken, -1 when unknown.
+    int polls();
+    // The words the board received (command 1), in hexadecimal, each run of
+    // one word shown once.
+    QString receivedWords();
+    // Waits, without running the calling thread's events, until the IO
+    // thread has read input `index` at `level`; false after kWaitMs.
+    static bool inputRead(int index, bool level);
 
 private:
     QProcess mSim;

@@ -1,0 +1,48 @@
+#include "monitor/inputedges.h"
+
+int withAlternativeInput(int word, int backIn)
+{
+    if (backIn >= 1 && backIn <= 3 && (word & (1 << 3)))
+        word |= 1 << (backIn - 1);
+    return word;
+}
+
+void InputEdges::setRules(int steadyMs, int backIn)
+{
+    mSteadyMs = qMax(0, steadyMs);
+    mBackIn = backIn;
+}
+
+int InputEdges::feed(int word, qint64 ms)
+{
+    const int mask = (1 << kInputs) - 1;
+    const int levels = withAlternativeInput(word, mBackIn) & mask;
+    const int changed = levels ^ mRaw;
+    for (int n = 0; n < kInputs; ++n)
+        if (changed & (1 << n))
+            mSince[n] = ms;
+    mRaw = levels;
+
+    int rose = 0;
+    const int differ = mRaw ^ mSteady;
+    for (int n = 0; n < kInputs; ++n) {
+        const int bit = 1 << n;
+        if (!(differ & bit) || (mSteadyMs > 0 && ms - mSince[n] < mSteadyMs))
+            continue;
+        mSteady ^= bit;
+        if (mSteady & bit)
+            rose |= bit;
+    }
+    mRose |= rose;
+    return rose;
+}
+
+bool InputEdges::take(int index)
+{
+    if (index < 0 || index >= kInputs)
+        return false;
+    const int bit = 1 << index;
+    const bool rose = (mRose & bit) != 0;
+    mRose &= ~bit;
+    return rose;
+}

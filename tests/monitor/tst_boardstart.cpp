@@ -1,0 +1,174 @@
+// The IO board from the start of the program, as the program's start opens
+// it before the main window (startBoardLink), with the IO board simulator
+// on a pseudo-terminal. The start asks about the cameras (one more camera
+// than the saved order names): while the question waits, the board holds
+// the start's outputs (the clamp cut, and the outputs of an alarm that
+// stood at the stop) and is polled, also longer than the IO thread's
+// watchdog allows a silent program; the mould opened for a moment
+// meanwhile runs the first cycle once the window is up.
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "../vision/camtestutil.h"
+#include "cyclewindow.h"
+#include "monitor/boardstart.h"
+#include "monitor/counters.h"
+#include "monitor/standingstate.h"
+#include "waits.h"
+
+class TestBoardStart : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { CycleWindow::initProgram(); }
+    void init();
+    void cleanup();
+
+    void questionWaitsWithTheBoardHeld_data();
+    void questionWaitsWithTheBoardHeld();
+
+private:
+    // What the test does while the start's question waits; false (with
+    // the failure recorded) when a check failed.
+    bool whileTheQuestionWaits(int firstWord);
+
+    std::unique_ptr<CycleWindow> f;
+    std::unique_ptr<IoBoardSim> sim;
+};
+
+void TestBoardStart::init()
+{
+    f = std::make_unique<CycleWindow>();
+    QVERIFY2(f->inst->isValid(), qPrintable(f->inst->error()));
+    CycleWindow::setInputs(0);
+    sim = f->boardOnPort();
+    QVERIFY(sim->isReady());
+}
+
+void TestBoardStart::cleanup()
+{
+    sim.reset(); // stops the IO thread before the window goes
+    f.reset();
+    CycleWindow::setInputs(0);
+}
+
+bool TestBoardStart::whileTheQuestionWaits(int firstWord)
+{
+    [&] {
+    // The start's word is on the board and the board is polled.
+    QTRY_COMPARE_WITH_TIMEOUT(sim->boardOut(), firstWord, kWaitMs);
+    const int before = sim->polls();
+    QTRY_VERIFY_WITH_TIMEOUT(sim->polls() > before + 20, kWaitMs);
+    // The question waits longer than the IO thread's watchdog lets a
+    // silent program go: the start's stamps keep the board polled.
+    Clock::advanceMonotonic((IOThread::StaleSeconds + 1) * 1000);
+    const int later = sim->polls();
+    QTRY_VERIFY_WITH_TIMEOUT(sim->polls() > later + 100, kWaitMs);
+    // The machine opens the mould for a moment, the GUI thread busy.
+    QCOMPARE(sim->line("set 0").left(2), QStringLiteral("ok"));
+    QVERIFY(IoBoardSim::inputRead(0, true));
+    QCOMPARE(sim->line("clear 0").left(2), QStringLiteral("ok"));
+    QVERIFY(IoBoardSim::inputRead(0, false));
+    QCOMPARE(sim->boardOut(), firstWord);
+    }();
+    return !QTest::currentTestFailed();
+}
+
+// Words: f1 the clamp cut, f5 cut with the alarm, f0 the close permitted
+// (outputs 4 to 7 at their inverted rest level).
+void TestBoardStart::questionWaitsWithTheBoardHeld_data()
+{
+    QTest::addColumn<QString>("standing");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("nothing stood") << "" << "f1 f0";
+    QTest::newRow("NG alarm of the mold check") << "alarm"
+                                                << "f5";
+    QTest::newRow("production quota latched") << "quota"
+                                              << "f5";
+}
+
+void TestBoardStart::questionWaitsWithTheBoardHeld()
+{
+    QFETCH(QString, standing);
+    QFETCH(QString, words);
+    f->para->sysFun = 0;
+    f->para->isUse0 = 0;
+    f->para->productAlarmCount = 3;
+    f->para->CheckParamRange();
+    // Two cameras, the saved order naming only the first.
+    const QString serial = QStringLiteral("SN-START-%1");
+    QJsonArray list;
+    for (int i = 0; i < 2; ++i) {
+        const QString folder = QStringLiteral("pictures/c%1").arg(i);
+        QVERIFY(CamTest::writeImages(folder, {QColor(90, 90, 90)}, CycleWindow::kFrame));
+        list.append(CamTest::camera(serial.arg(i), folder));
+    }
+    QVERIFY(CamTest::writeConfig(list));
+    CamTest::SnDb().setRows({serial.arg(0)});
+    f->cameras = std::make_unique<CameraManager>();
+    f->cameras->init();
+    f->accounts = std::make_unique<AccountManager>();
+    f->accounts->init();
+    StandingState kept;
+    if (standing == QLatin1String("alarm")) {
+        kept.ngDetect = 1;
+        kept.ngCameras = 1;
+    } else if (standing == QLatin1String("quota")) {
+        kept.productOKCount = 3;
+        kept.productAlarm = 1;
+    }
+    QVERIFY(writeStandingState(standingStatePath(QDir::currentPath()), kept));
+
+    startBoardLink();
+    const int first = words.section(QLatin1Char(' '), 0, 0).toInt(nullptr, 16);
+    QString asked;
+    QTimer watch;
+    watch.setInterval(20);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        watch.stop();
+        asked = box->property("text").toString();
+        whileTheQuestionWaits(first);
+        box->reject();
+    });
+    watch.start();
+    MoJuWizard* w = f->buildWindow();
+    QVERIFY(w);
+    QVERIFY(!QTest::currentTestFailed());
+    QCOMPARE(asked, gaLanStr[360][gLan]);
+
+    // Taught before the first tick can run.
+    for (int d = 0; d < gDNum && d < 8; ++d)
+        f->teachWhiteArea(d);
+    for (int c = 0; c < numCamera; ++c) {
+        CammerWidget& v = *w->camWidgets[c];
+        v.editModel->copyFrom(*v.liveModel);
+        v.BackMask();
+        f->setNG(c, 1, false);
+    }
+    const int cycles = gAllCycleNum[0].load();
+    gpControlIO->InitIOThread();
+    const int last = words.section(QLatin1Char(' '), -1).toInt(nullptr, 16);
+    if (last == 0xF0) {
+        // The mould's opening during the question runs the mold check.
+        QTRY_COMPARE_WITH_TIMEOUT(gAllCycleNum[0].load(), cycles + 1, kWaitMs);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(w->alarmState == 2 || w->productAlarm, kWaitMs);
+        const int ticks = w->runCount;
+        QTRY_VERIFY_WITH_TIMEOUT(w->runCount > ticks + 5, kWaitMs);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(sim->boardOut(), last, kWaitMs);
+    QCOMPARE(sim->receivedWords(), words);
+    // The window's ticks keep the board polled from now on.
+    Clock::advanceMonotonic((IOThread::StaleSeconds + 1) * 1000);
+    const int later = sim->polls();
+    QTRY_VERIFY_WITH_TIMEOUT(sim->polls() > later + 100, kWaitMs);
+}
+
+QTEST_MAIN(TestBoardStart)
+#include "tst_boardstart.moc"

@@ -1,0 +1,507 @@
+// The HTTP API's subscriptions and the pushes of detection results and
+// pictures, against a running server on a free port, driven with curl;
+// subscribers are plain sockets of the test's own.
+#include <QBuffer>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "core/lograte.h"
+#include "core/main.h"
+#include "core/mainhooks.h"
+#include "net/apihooks.h"
+#include "net/httpapiserver.h"
+#include "net/network.h"
+#include "net/pushdelivery.h"
+#include "net/recordanswer.h"
+#include "net/session.h"
+#include "platform/clock.h"
+#include "platform/commandrunner.h"
+#include "apicall.h"
+#include "diskfaults.h"
+#include "logwatch.h"
+#include "rawsocket.h"
+#include "recordwriterhold.h"
+#include "subscriber.h"
+#include "testdb.h"
+#include "testinstall.h"
+#include "waits.h"
+
+#include "httpapitest.h"
+
+namespace {
+
+const QString kTableFile = QStringLiteral("cnt_net/workspace/subscriber.ini");
+
+// The table as QSettings reads it from "subscriber.ini" now: from a copy
+// under a name not read before, as QSettings keeps what it read (or wrote)
+// of a file and trusts it while the file's size and time stay the same.
+QVariantMap tableOnDisk()
+{
+    static int copies = 0;
+    const QString copy = QStringLiteral("cnt_net/workspace/read-%1.ini").arg(++copies);
+    if (!QFile::copy(kTableFile, copy))
+        return {};
+    const auto remove = qScopeGuard([&copy]() { QFile::remove(copy); });
+    return QSettings(copy, QSettings::IniFormat).value(QStringLiteral("subscriber_groups")).toMap();
+}
+
+// Descriptors and threads of this process now.
+int openDescriptors()
+{
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size();
+}
+
+int threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size();
+}
+
+// Both clocks stand still and the subscriber table is empty until the guard
+// goes, which lets them run and empties the table again.
+auto frozenWithEmptyTable(HttpApiServer* api)
+{
+    Clock::setFrozen(true);
+    api->subscribers.clear();
+    return qScopeGuard([api]() {
+        Clock::reset();
+        api->subscribers.clear();
+    });
+}
+
+} // namespace
+
+class tst_HttpApiPush : public QObject, public HttpApiTest
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setUp(); }
+    void cleanupTestCase() { tearDown(); }
+    void subscriptionsAndPushes();
+    void subscriptionTable();
+    void unreachableSubscribersHoldUpNoOne();
+    void pushesWaitingInAllStayBounded();
+    void subscriberAddressesAndTopics_data();
+    void subscriberAddressesAndTopics();
+    void tableWrittenOnlyWhenItChanges();
+    void tableWrittenOnceTheDiskTakesIt();
+    void renewalOutlivesRestart();
+};
+
+void tst_HttpApiPush::subscriptionsAndPushes()
+{
+    Subscriber info;
+    Subscriber pictures;
+    const QByteArray body = QStringLiteral(R"({"subscriber": [
+        {"subscriber_ip": "127.0.0.1", "subscriber_port": %1, "subscriber_topic": "detected_info"},
+        {"subscriber_ip": "127.0.0.1", "subscriber_port": %2, "subscriber_topic": "detected_picture"}]})")
+                                .arg(info.serverPort())
+                                .arg(pictures.serverPort())
+                                .toUtf8();
+    const Answer a = call(QStringLiteral("/v18/http/subscriber_baseinfo"), body);
+    const QJsonArray listed = a.result().value(QStringLiteral("subscribe_result")).toArray();
+    QVERIFY(listed.contains(QStringLiteral("127.0.0.1;%1;detected_info").arg(info.serverPort())));
+    QVERIFY(listed.contains(QStringLiteral("127.0.0.1;%1;detected_picture").arg(pictures.serverPort())));
+
+    const QByteArray jpeg = jpegBytes();
+    const QString path = install->path(QStringLiteral("alarmimage/camera1/detect1/NG/shot.jpg"));
+    QVERIFY(TestInstall::writeFile(path, jpeg));
+    net->start_PeriodRecord();
+    const QString uuid = net->lastDetectInfo.getValue().uuid;
+    net->finish_PeriodRecord();
+    // Saved after the finish on the image-saving thread: joins the published copy.
+    std::unique_ptr<QThread> saver(
+        QThread::create([this, path]() { net->add_PeriodRecord_Picture(0, 0, false, path); }));
+    saver->start();
+    QVERIFY(saver->wait(kWaitMs));
+    // A cycle starting within the second neither replaces nor empties what is published.
+    net->start_PeriodRecord();
+
+    QVERIFY(pictures.waitForMessages(1));
+    const Subscriber::Message& pic = pictures.messages.first();
+    QVERIFY2(pic.head.startsWith("POST /v18/http/post_detected_picture?camera_index=0&camera_result=false&"
+                                 "detect_index=0&picture_name=shot.jpg HTTP/1.1"),
+             pic.head.constData());
+    QVERIFY(pic.head.contains("Content-Type: image/jpeg"));
+    QVERIFY(pic.head.contains("User-Agent: " + uuid.toUtf8()));
+    QCOMPARE(pic.body, jpeg);
+
+    QVERIFY(info.waitForMessages(1));
+    const Subscriber::Message& msg = info.messages.first();
+    QVERIFY(msg.head.startsWith("POST /v18/http/post_detected_info HTTP/1.1"));
+    QVERIFY(msg.head.contains("Device-ID: SN-0042"));
+    const QJsonObject pushed = QJsonDocument::fromJson(msg.body).object();
+    QCOMPARE(pushed.value(QStringLiteral("uuid")).toString(), uuid);
+    QCOMPARE(pushed.value(QStringLiteral("pictures")).toArray(),
+             (QJsonArray{QJsonObject{
+                 {"camera_index", 0}, {"detect_index", 0}, {"detect_result", false}, {"picture_name", "shot.jpg"}}}));
+    QCOMPARE(info.messages.size(), 1);
+    net->clear_PeriodRecord();
+    // Let the push objects see their replies and go.
+    QTest::qWait(300);
+}
+
+void tst_HttpApiPush::subscriptionTable()
+{
+    HttpApiServer* api = net->httpApi;
+    QCOMPARE(call(QStringLiteral("/v18/http/subscriber_baseinfo"), R"({"subscriber": 5})")
+                 .result()
+                 .value(QStringLiteral("errorstring"))
+                 .toString(),
+             QStringLiteral("参数错误"));
+    const QByteArray body = R"({"subscriber": [
+        {"subscriber_ip": "10.0.0.9", "subscriber_port": "9000", "subscriber_topic": "detected_info"},
+        {"subscriber_ip": "10.0.0.9", "subscriber_port": 9001, "subscriber_topic": "detected_infoX"},
+        {"subscriber_ip": "10.0.0.9", "subscriber_port": 9002, "subscriber_topic": "other"},
+        {"subscriber_port": 9003, "subscriber_topic": "detected_info"}]})";
+    const QJsonArray listed = call(QStringLiteral("/v18/http/subscriber_baseinfo"), body)
+                                  .result()
+                                  .value(QStringLiteral("subscribe_result"))
+                                  .toArray();
+    QVERIFY(listed.contains(QStringLiteral("10.0.0.9;0;detected_info")));
+    QVERIFY(listed.contains(QStringLiteral("10.0.0.9;9001;detected_infoX")));
+    QVERIFY(!listed.contains(QStringLiteral("10.0.0.9;9002;other")));
+    // Stored in the workspace and read again at the next start.
+    QVERIFY(tableOnDisk().contains(QStringLiteral("10.0.0.9;0;detected_info")));
+    configure(true);
+    QVERIFY(api->subscribers.contains(QStringLiteral("10.0.0.9;9001;detected_infoX")));
+
+    // An exact topic only; entries expire an hour after the last registration.
+    QCOMPARE(api->getSubscriber_FromTopic(QStringLiteral("detected_info")).size(), 2); // incl. the earlier local one
+    api->subscribers[QStringLiteral("10.0.0.9;0;detected_info")] =
+        Clock::nowMs() - HttpApiServer::kSubscriptionLifeMs - 1;
+    const QList<Skt_Session> live = api->getSubscriber_FromTopic(QStringLiteral("detected_info"));
+    QCOMPARE(live.size(), 1);
+    QVERIFY(!api->subscribers.contains(QStringLiteral("10.0.0.9;0;detected_info")));
+
+    // The table is capped; known entries still renew.
+    for (int i = api->subscribers.size(); i < HttpApiServer::kMaxSubscribers; ++i)
+        api->subscribers.insert(QStringLiteral("10.1.0.%1;1;detected_info").arg(i), Clock::nowMs());
+    const QJsonArray full = call(QStringLiteral("/v18/http/subscriber_baseinfo"),
+                                 R"({"subscriber": [{"subscriber_ip": "10.2.0.1", "subscriber_port": 1,
+                                     "subscriber_topic": "detected_info"}]})")
+                                .result()
+                                .value(QStringLiteral("subscribe_result"))
+                                .toArray();
+    QCOMPARE(full.size(), HttpApiServer::kMaxSubscribers);
+    QVERIFY(!full.contains(QStringLiteral("10.2.0.1;1;detected_info")));
+}
+
+// A dozen subscribers whose connection attempts go unanswered (PCs switched
+// off while their registrations live) and one good subscriber, all of both
+// topics, the good one last in the table's order. Cycle after cycle the good
+// one gets its pushes while every push to the others is still trying, each
+// picture push with its picture although the file went right after its
+// report; what the others hold stays within its bounds, and once their
+// deadline has passed (monotonic clock) they are lost with a few log lines
+// and the descriptors are back.
+void tst_HttpApiPush::unreachableSubscribersHoldUpNoOne()
+{
+    HttpApiServer* api = net->httpApi;
+    const auto restore = frozenWithEmptyTable(api);
+    Clock::advance(LogRate::kWindowMs); // a second of its own for the log lines
+    std::vector<std::unique_ptr<DeafPort>> deaf;
+    QList<std::tuple<QString, int, QString>> entries;
+    for (int i = 0; i < 12; ++i) {
+        deaf.emplace_back(new DeafPort);
+        QVERIFY(deaf.back()->isValid());
+        for (const char* topic : {"detected_info", "detected_picture"})
+            entries << std::make_tuple(QStringLiteral("127.0.0.1"), int(deaf.back()->port()), QString(topic));
+    }
+    Subscriber good(QHostAddress(QStringLiteral("127.0.0.9")));
+    QVERIFY(good.isListening());
+    for (const char* topic : {"detected_info", "detected_picture"})
+        entries << std::make_tuple(QStringLiteral("127.0.0.9"), int(good.serverPort()), QString(topic));
+    LogWatch log;
+    QCOMPARE(subscribe(entries).size(), entries.size());
+    const int descriptors = openDescriptors();
+    const int threads = threadCount();
+
+    const QByteArray jpeg = jpegBytes();
+    constexpr int kCycles = 8;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        const QString path = install->path(QStringLiteral("alarmimage/camera1/detect1/NG/cycle%1.jpg").arg(cycle));
+        QVERIFY(TestInstall::writeFile(path, jpeg));
+        net->start_PeriodRecord();
+        const QString uuid = net->lastDetectInfo.getValue().uuid;
+        net->finish_PeriodRecord();
+        std::unique_ptr<QThread> saver(QThread::create([this, path]() {
+            // A picture pruned before its report is not pushed at all.
+            net->add_PeriodRecord_Picture(1, 0, false, path + QStringLiteral(".gone"));
+            net->add_PeriodRecord_Picture(0, 0, false, path);
+        }));
+        saver->start();
+        QVERIFY(saver->wait(kWaitMs));
+        QVERIFY(QFile::remove(path)); // pruned right after its report
+        api->publishTimer.stop();
+        api->slot_delay_publish_detectinfo(); // the publication of the cycle's second
+
+        QVERIFY2(good.waitForMessages(2 * (cycle + 1)), qPrintable(QStringLiteral("cycle %1").arg(cycle)));
+        QCOMPARE(log.count(QStringLiteral("ERROR NO CONNECTED")), 0);
+        for (const Subscriber::Message& m : good.messages.mid(2 * cycle)) {
+            QVERIFY(m.head.contains("User-Agent: " + uuid.toUtf8()));
+            if (m.head.startsWith("POST /v18/http/post_detected_picture?"))
+                QCOMPARE(m.body, jpeg);
+            else
+                QVERIFY(m.head.startsWith("POST /v18/http/post_detected_info HTTP/1.1"));
+        }
+        const PushDelivery& d = api->pushDelivery();
+        QVERIFY(d.livePushes() <= 12 * PushDelivery::kLivePerSubscriber + 2);
+        QVERIFY(d.waitingPushes() <= 12 * PushDelivery::kMaxWaitingPerSubscriber);
+        QVERIFY2(openDescriptors() <= descriptors + 12 * PushDelivery::kLivePerSubscriber + 2 * kCycles,
+                 qPrintable(QStringLiteral("%1 descriptors, %2 before").arg(openDescriptors()).arg(descriptors)));
+        QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= threads, kWaitMs);
+    }
+    QCOMPARE(good.messages.size(), 2 * kCycles);
+    QCOMPARE(api->pushDelivery().waitingPushes(), 12 * PushDelivery::kMaxWaitingPerSubscriber);
+
+    // The push lines pass their limiter (the wall clock stood still so far).
+    QVERIFY(log.count(QStringLiteral("send success!")) <= LogRate::kLinesPerSecond);
+    QVERIFY(log.count(QStringLiteral("^\\[POST_2_APP\\] - ")) <= LogRate::kLinesPerSecond);
+    QVERIFY(log.count(QStringLiteral("^\\[POST_2_APP\\] ERROR")) <= LogRate::kLinesPerSecond);
+
+    Clock::advance(LogRate::kWindowMs);
+    Clock::advanceMonotonic(PushDelivery::kPushLifeMs);
+    QTRY_COMPARE_WITH_TIMEOUT(api->pushDelivery().livePushes() + api->pushDelivery().waitingPushes(), 0, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(openDescriptors() <= descriptors + 2 * kCycles, kWaitMs);
+    QVERIFY(log.count(QStringLiteral("^\\[POST_2_APP\\] ERROR NO CONNECTED")) > 0);
+    QVERIFY(log.count(QStringLiteral("^\\[POST_2_APP\\] ERROR")) <= 2 * LogRate::kLinesPerSecond);
+}
+
+// Forty unreachable subscribers and ten publications: each has two pushes
+// under way and at most eight waiting, and all of them together no more
+// than the bound in all (the oldest go); a message larger than a subscriber
+// may have waiting is not taken at all.
+void tst_HttpApiPush::pushesWaitingInAllStayBounded()
+{
+    Clock::setFrozen(true);
+    const auto restoreClock = qScopeGuard([]() { Clock::reset(); });
+    std::vector<std::unique_ptr<DeafPort>> deaf;
+    QList<Skt_Session> targets;
+    for (int i = 0; i < 40; ++i) {
+        deaf.emplace_back(new DeafPort);
+        QVERIFY(deaf.back()->isValid());
+        targets << Skt_Session{QStringLiteral("127.0.0.1"), deaf.back()->port()};
+    }
+    PushDelivery delivery;
+    CTask_FormData message;
+    message.url = QStringLiteral("/v18/http/post_detected_info");
+    for (int i = 0; i < 10; ++i) {
+        message.uuid = QStringLiteral("publication-%1").arg(i);
+        message.json = QJsonObject{{"n", i}};
+        delivery.deliver(targets, message, Clock::monotonicMs());
+    }
+    QCOMPARE(delivery.livePushes(), 40 * PushDelivery::kLivePerSubscriber);
+    QCOMPARE(delivery.waitingPushes(), PushDelivery::kMaxWaiting);
+
+    message.json = QJsonObject{{"pad", QString(PushDelivery::kMaxWaitingBytesPerSubscriber, QLatin1Char('p'))}};
+    delivery.deliver(targets, message, Clock::monotonicMs());
+    QCOMPARE(delivery.waitingPushes(), PushDelivery::kMaxWaiting);
+    QVERIFY(delivery.waitingBytes() < 64 * 1024);
+
+    Clock::advanceMonotonic(PushDelivery::kPushLifeMs);
+    QTRY_COMPARE_WITH_TIMEOUT(delivery.livePushes() + delivery.waitingPushes(), 0, kWaitMs);
+    QCOMPARE(delivery.waitingBytes(), qint64(0));
+}
+
+void tst_HttpApiPush::subscriberAddressesAndTopics_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("topic");
+    QTest::addColumn<bool>("taken");
+    const QString info = QStringLiteral("detected_info");
+    QTest::newRow("IPv4") << "192.168.1.20" << info << true;
+    QTest::newRow("IPv6") << "fd00::17" << info << true;
+    QTest::newRow("IPv6, 45 characters") << "ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255" << info << true;
+    QTest::newRow("60,000 characters") << QString(60000, QLatin1Char('7')) << info << false;
+    QTest::newRow("host name") << "press-7.local" << info << false;
+    QTest::newRow("address and more") << "10.0.0.1;9;detected_info" << info << false;
+    QTest::newRow("URL") << "file:///etc/passwd" << info << false;
+    QTest::newRow("empty") << "" << info << false;
+    const QString more = info + QString(HttpApiServer::kMaxTopicChars - info.size(), QLatin1Char('x'));
+    QTest::newRow("topic and more text") << "192.168.1.20" << more << true;
+    QTest::newRow("topic and 60,000 characters") << "192.168.1.20" << info + QString(60000, QLatin1Char('x')) << false;
+}
+
+// "subscriber_ip" is an IPv4 or IPv6 address of at most 45 characters and
+// the topic has at most kMaxTopicChars; anything else is refused at the
+// registration (one short log line), the other elements of the same request
+// are taken.
+void tst_HttpApiPush::subscriberAddressesAndTopics()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, topic);
+    QFETCH(bool, taken);
+    HttpApiServer* api = net->httpApi;
+    const auto restore = frozenWithEmptyTable(api);
+    Clock::advance(LogRate::kWindowMs); // a second of its own for the log line
+    LogWatch log;
+    const QJsonArray listed =
+        subscribe({std::make_tuple(address, 9000, topic),
+                   std::make_tuple(QStringLiteral("10.0.0.8"), 9000, QStringLiteral("detected_info"))});
+    const QString entry = address + QStringLiteral(";9000;") + topic;
+    QCOMPARE(listed.contains(entry), taken);
+    QCOMPARE(api->subscribers.contains(entry), taken);
+    QVERIFY(listed.contains(QStringLiteral("10.0.0.8;9000;detected_info")));
+    QCOMPARE(log.count(QStringLiteral("^\\[Subscriber\\] not registered")), taken ? 0 : 1);
+    for (const QString& line : log.lines())
+        QVERIFY(line.size() < 200);
+}
+
+// "subscriber.ini" is written when the table changes: a registration, a
+// renewal whose stored time is a minute old, an expiry; never at a
+// publication. Entries with no address or an overlong topic (from an earlier
+// version) are dropped when the table is loaded.
+void tst_HttpApiPush::tableWrittenOnlyWhenItChanges()
+{
+    HttpApiServer* api = net->httpApi;
+    const auto restore = frozenWithEmptyTable(api);
+    const QString file = kTableFile;
+    const auto stored = tableOnDisk;
+    // Nothing listens there: the pushes of the publications are refused.
+    const QString entry = QStringLiteral("127.0.0.5;9;detected_info");
+    subscribe({std::make_tuple(QStringLiteral("127.0.0.5"), 9, QStringLiteral("detected_info"))});
+    const qint64 registered = Clock::nowMs();
+    QCOMPARE(stored().value(entry).toLongLong(), registered);
+
+    QVERIFY(QFile::remove(file));
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(api->getSubscriber_FromTopic(QStringLiteral("detected_info")).size(), 1);
+        net->start_PeriodRecord();
+        net->finish_PeriodRecord();
+        api->publishTimer.stop();
+        api->slot_delay_publish_detectinfo();
+    }
+    QVERIFY2(!QFile::exists(file), "written at a publication");
+
+    Clock::advance(HttpApiServer::kRenewalStoreMs - 1);
+    subscribe({std::make_tuple(QStringLiteral("127.0.0.5"), 9, QStringLiteral("detected_info"))});
+    QVERIFY2(!QFile::exists(file), "a renewal within a minute written");
+    QCOMPARE(api->subscribers.value(entry).toLongLong(), Clock::nowMs());
+    Clock::advance(1);
+    subscribe({std::make_tuple(QStringLiteral("127.0.0.5"), 9, QStringLiteral("detected_info"))});
+    QCOMPARE(stored().value(entry).toLongLong(), registered + HttpApiServer::kRenewalStoreMs);
+
+    QVERIFY(QFile::remove(file));
+    Clock::advance(HttpApiServer::kSubscriptionLifeMs + 1);
+    QVERIFY(api->getSubscriber_FromTopic(QStringLiteral("detected_info")).isEmpty());
+    QVERIFY2(QFile::exists(file), "an expiry not written");
+    QVERIFY(stored().isEmpty());
+
+    {
+        QSettings s(file, QSettings::IniFormat);
+        s.setValue(QStringLiteral("subscriber_groups"),
+                   QVariantMap{
+                       {QString(60000, QLatin1Char('7')) + QStringLiteral(";9;detected_info"), Clock::nowMs()},
+                       {QStringLiteral("127.0.0.6;9;detected_info") + QString(60000, QLatin1Char('x')), Clock::nowMs()},
+                       {entry, Clock::nowMs()}});
+    }
+    configure(true);
+    QCOMPARE(api->subscribers.keys(), QStringList{entry});
+    QCOMPARE(stored().keys(), QStringList{entry});
+}
+
+// A table that cannot be written (a full disk) leaves "subscriber.ini" as
+// it was, whole, and a registration it holds is answered as not stored (a
+// kill would lose it); a restart of the API keeps the table it holds, and the
+// next publication once the disk takes it writes it: one line when it
+// fails, one when it is written again. The file is the one QSettings writes
+// for the same table.
+void tst_HttpApiPush::tableWrittenOnceTheDiskTakesIt()
+{
+    HttpApiServer* api = net->httpApi;
+    const auto restore = frozenWithEmptyTable(api);
+    Clock::advance(LogRate::kWindowMs); // a second of its own for the log lines
+    const QString first = QStringLiteral("127.0.0.5;9;detected_info");
+    const QString second = QStringLiteral("fd00::17;9000;detected_picture");
+    subscribe({std::make_tuple(QStringLiteral("127.0.0.5"), 9, QStringLiteral("detected_info"))});
+    const QByteArray before = TestInstall::readFile(kTableFile);
+    QCOMPARE(tableOnDisk().keys(), QStringList{first});
+
+    LogWatch log;
+    const QString failed = QStringLiteral("^\\[Subscriber\\] the table could not be written");
+    const QString written = QStringLiteral("^\\[Subscriber\\] the table written again");
+    {
+        const FileSizeLimit full(rlim_t(before.size())); // no room for one entry more
+        QVERIFY(full.isSet());
+        // The registration is told as not stored; a renewal of a stored
+        // entry needs no write and is answered as ever.
+        const Answer refused = call(QStringLiteral("/v18/http/subscriber_baseinfo"),
+                                    R"({"subscriber": [{"subscriber_ip": "fd00::17", "subscriber_port": 9000,
+                                        "subscriber_topic": "detected_picture"}]})");
+        QCOMPARE(refused.status, 500);
+        QCOMPARE(refused.json().value(QStringLiteral("msg")).toString(), QStringLiteral("订阅无法保存"));
+        QVERIFY(api->subscribers.contains(second));
+        const Answer renewed = call(QStringLiteral("/v18/http/subscriber_baseinfo"),
+                                    R"({"subscriber": [{"subscriber_ip": "127.0.0.5", "subscriber_port": 9,
+                                        "subscriber_topic": "detected_info"}]})");
+        QCOMPARE(renewed.status, 200);
+        QCOMPARE(renewed.result().value(QStringLiteral("subscribe_result")).toArray().size(), 2);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(api->getSubscriber_FromTopic(QStringLiteral("detected_info")).size(), 1); // a publication
+            Clock::advance(LogRate::kWindowMs);
+        }
+        configure(true); // the API started again: what it holds is not lost
+        QVERIFY(api->subscribers.contains(second));
+        QVERIFY2(TestInstall::readFile(kTableFile) == before, "the file left cut");
+        QCOMPARE(log.count(failed), 1);
+    }
+    QCOMPARE(log.count(written), 0);
+    QCOMPARE(api->getSubscriber_FromTopic(QStringLiteral("detected_info")).size(), 1); // the next publication
+    QCOMPARE(tableOnDisk().keys(), (QStringList{first, second}));
+    QCOMPARE(log.count(written), 1);
+    QCOMPARE(log.count(failed), 1);
+
+    // Byte for byte what QSettings writes for the same table.
+    const QString reference = QStringLiteral("cnt_net/workspace/reference.ini");
+    const auto remove = qScopeGuard([&reference]() { QFile::remove(reference); });
+    QSettings(reference, QSettings::IniFormat).setValue(QStringLiteral("subscriber_groups"), api->subscribers);
+    QCOMPARE(TestInstall::readFile(kTableFile), TestInstall::readFile(reference));
+    configure(true);
+    QCOMPARE(api->subscribers, tableOnDisk());
+    QCOMPARE(api->subscribers.keys(), (QStringList{first, second}));
+}
+
+// A renewal within a minute of the stored time is not written, so a restart
+// reads a time up to a minute older than the last registration: the entry
+// still lives an hour after that registration, and at most a minute longer.
+void tst_HttpApiPush::renewalOutlivesRestart()
+{
+    HttpApiServer* api = net->httpApi;
+    const auto restore = frozenWithEmptyTable(api);
+    const auto entry = std::make_tuple(QStringLiteral("127.0.0.5"), 9, QStringLiteral("detected_info"));
+    subscribe({entry});
+    Clock::advance(HttpApiServer::kRenewalStoreMs - 1);
+    subscribe({entry}); // renewed, its time not written
+    configure(true);    // a restart
+    Clock::advance(HttpApiServer::kSubscriptionLifeMs - HttpApiServer::kRenewalStoreMs + 2);
+    QCOMPARE(api->getSubscriber_FromTopic(QStringLiteral("detected_info")).size(), 1);
+    Clock::advance(HttpApiServer::kRenewalStoreMs);
+    QVERIFY(api->getSubscriber_FromTopic(QStringLiteral("detected_info")).isEmpty());
+}
+
+QTEST_MAIN(tst_HttpApiPush)
+#include "tst_httpapipush.moc"
