@@ -828,6 +828,21 @@ void MoJuWizard::sequenceInput(int i)
     } else if (i == 0 && repeatInput < 0 && pendingCameras[last] == 0) {
         startCycle(i);
         opened = true;
+    } else if (startCheckPending && repeatInput < 0 && pendingCameras[last] == 0 && i <= gDNum) {
+        // After a start the machine may stand anywhere in its sequence and
+        // will not give input 0 while the clamp is held: the input of a
+        // later step takes the sequence up at that step, so that each step
+        // it goes through is checked, the mold check last.
+        for (int j = 1; j < n; ++j) {
+            if (!isDetectionEnabled(j) || p.detectTrigin[j] != i)
+                continue;
+            startCycle(i);
+            opened = true;
+            for (int d = 0; d < j; ++d)
+                pendingCameras[d] = 0;
+            sequencePos = j - 1;
+            break;
+        }
     }
     if (p.isOrderdetect == 1 && repeatInput < 0 && !opened) {
         const int next = CycleRules::nextTriggeredDetect(p, sequencePos, n);

@@ -1,8 +1,9 @@
 // What ends the clamp hold of a start (output 0 cut from the start until
 // the mold check has passed on frames taken since) after a stop on the same
 // installation, read on the words the IO board simulator receives: each way
-// of releasing what stood at the stop. While the hold stands without an
-// alarm the panel says why and how to go on.
+// of releasing what stood at the stop, and a multi-detection sequence taken
+// up in its middle. While the hold stands without an alarm the panel says
+// why and how to go on.
 #include <QLabel>
 #include <QtTest>
 
@@ -23,6 +24,8 @@ private slots:
 
     void releaseAfterTheStartEndsInACheck_data();
     void releaseAfterTheStartEndsInACheck();
+    void sequenceGoesOnAtTheMachinesStep_data();
+    void sequenceGoesOnAtTheMachinesStep();
 
 private:
     // The text the window shows on the clamp held since the start, "" when
@@ -164,6 +167,61 @@ void TestStartHold::releaseAfterTheStartEndsInACheck()
     }
     if (quota)
         QCOMPARE(w->productOKCount, 0);
+}
+
+// Multi-detection in fixed order, three detections on inputs 0, 2 and 3
+// (the last one the mold check on the clamp), killed in the middle of the
+// sequence: after the start the machine gives the input of its next step,
+// not input 0. Each step it gives runs its detection (counted), the last
+// one the mold check: a pass permits the clamp, an NG raises the alarm.
+void TestStartHold::sequenceGoesOnAtTheMachinesStep_data()
+{
+    QTest::addColumn<int>("done"); // detections run before the kill
+    QTest::addColumn<bool>("partIn");
+    QTest::addColumn<int>("end");
+
+    QTest::newRow("killed after detection 1 of 3") << 1 << false << 0xF0;
+    QTest::newRow("killed after detection 2 of 3") << 2 << false << 0xF0;
+    QTest::newRow("killed after detection 1 of 3, part in at the mold check") << 1 << true << 0xF5;
+}
+
+void TestStartHold::sequenceGoesOnAtTheMachinesStep()
+{
+    QFETCH(int, done);
+    QFETCH(bool, partIn);
+    QFETCH(int, end);
+    QString bad;
+    QVERIFY2(CycleScript::applySetup(*f->para,
+                                     QStringLiteral("sysFun=3 detectNum=3 isOrderdetect=1 CurOutDetectNo[0]=0 "
+                                                    "CurOutDetectNo[1]=1 CurOutDetectNo[2]=2 CurDetectTrigin[0]=0 "
+                                                    "CurDetectTrigin[1]=1 CurDetectTrigin[2]=2 CutOutputMode[0]=1 "
+                                                    "CutOutputMode[1]=1 CutOutputMode[2]=1"),
+                                     &bad),
+             qPrintable(bad));
+    const int trigger[3] = {0x1, 0x4, 0x8};
+    MoJuWizard* w = f->start(2);
+    QVERIFY(w);
+    for (int s = 0; s < done; ++s) {
+        const int before = gAllNum[0].load();
+        f->tick(trigger[s]);
+        f->tick(0);
+        QCOMPARE(gAllNum[0].load(), before + 1);
+    }
+    QCOMPARE(w->sequencePos, done - 1);
+    stop(false);
+
+    w = startAgain(0, false);
+    for (int c = 0; c < 2; ++c)
+        f->setNG(c, 2, partIn);
+    QTRY_COMPARE_WITH_TIMEOUT(sim->boardOut(), 0xF1, kWaitMs);
+    const int steps = gAllNum[0].load();
+    for (int s = done; s < 3; ++s) {
+        sim->line("in " + QByteArray::number(trigger[s]));
+        QTRY_COMPARE_WITH_TIMEOUT(gAllNum[0].load(), steps + s - done + 1, kWaitMs);
+        sim->line("in 0");
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(sim->boardOut(), end, kWaitMs);
+    QCOMPARE(w->alarmState == 2, end == 0xF5);
 }
 
 QTEST_MAIN(TestStartHold)
