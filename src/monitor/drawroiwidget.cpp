@@ -1334,9 +1334,12 @@ void DrawROIWidget::SlotNoCheckCur()
         SlotSaveData();
         gSource = -1;
         w->ResetRun();
-        for (int c = 0; c < 8; ++c)
+        // Every camera released, as one by one.
+        for (int c = 0; c < 8; ++c) {
+            w->detectReleased[c][d] = true;
             if (w->imageState[c][d] == 3)
                 w->imageState[c][d] = 4;
+        }
         w->CheckNG(true);
         w->InsertRecord(tx(103), QStringLiteral("operate"));
         return;

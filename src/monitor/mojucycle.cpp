@@ -399,10 +399,74 @@ void MoJuWizard::restoreHeldImages(const StandingState& kept)
 
 void MoJuWizard::releaseStartHold()
 {
+    startCheckDue = false;
     if (!startCheckPending)
         return;
     startCheckPending = false;
     InsertRecord(tr("启动后模具尚未检测，由操作员放行合模"), QStringLiteral("operate"));
+}
+
+bool MoJuWizard::mouldStandsOpen() const
+{
+    const WizardPara& p = para();
+    if (p.sysFun == 3)
+        return true;
+    const int input = p.sysFun == 2 && leftSide == 0 ? 3 : 0;
+    return gpControlIO && gpControlIO->IOState(0, input) != 0;
+}
+
+void MoJuWizard::runStartCheck()
+{
+    const WizardPara& p = para();
+    const int last = lastDetect(p);
+    if (!startCheckPending) {
+        startCheckDue = false;
+        return;
+    }
+    if (alarmState == 2 || alarmState == 3 || runState != 1 || productAlarm || reChecking || gFromTrain ||
+        manualDetect != gDNum || pendingCameras[last] != 0 || !mouldStandsOpen())
+        return;
+    for (int d = 0; d < 8; ++d)
+        if (delayTimer[d]->isActive())
+            return;
+    for (QTimer* t : debounceTimer)
+        if (t->isActive())
+            return;
+    // On frames taken since the start (and after any camera's loss).
+    for (int c = 0; c < numCamera && c < 8; ++c)
+        if (!camWidgets[c] || !camWidgets[c]->frameUsable() || camWidgets[c]->frameCount <= 0)
+            return;
+    startCheckDue = false;
+    // As the cycle runs it, on the active side's mold check; its result is
+    // not counted, and an NG raises the alarm at once (no re-check).
+    const int detect = pairMode(p) && cycleKind != 2 && leftSide == 0 ? last + 2 : last;
+    if (forcedDetect == last)
+        forcedDetect = -1;
+    reCheckLeft[last] = 0;
+    if (p.sysFun == 3)
+        sequencePos = last;
+    for (int c = 0; c < numCamera && c < 8; ++c) {
+        imageState[c][detect] = 1;
+        RunAlgorithm(c, detect);
+    }
+    startCheckRunning = true;
+    CheckNG(true);
+    startCheckRunning = false;
+    cyclePhase = 2;
+    update();
+}
+
+void MoJuWizard::showHoldNotice()
+{
+    if (!holdNotice)
+        return;
+    const bool standing = startCheckPending && alarmState != 2 && !productAlarm && noPanelOpen();
+    if (standing && holdNotice->isHidden()) {
+        holdNotice->raise();
+        holdNotice->show();
+    } else if (!standing && !holdNotice->isHidden()) {
+        holdNotice->hide();
+    }
 }
 
 // Output 3 as the self-clearing alarm drives it; while another output is
@@ -448,6 +512,7 @@ void MoJuWizard::Run()
         return;
     const WizardPara& p = para();
     ++runCount;
+    showHoldNotice();
     bool delayBusy = false;
     for (int d = 0; d < gDNum && d < 8; ++d)
         if (delayTimer[d]->isActive())
@@ -676,6 +741,8 @@ void MoJuWizard::runningBranch(bool delayBusy)
         if (endNow)
             break;
     }
+    if (startCheckDue)
+        runStartCheck();
 }
 
 // Modes 0 to 2: one consumed input.
@@ -728,6 +795,7 @@ void MoJuWizard::startCycle(int i)
 {
     const WizardPara& p = para();
     ZORB_NETMN::getInstance()->start_PeriodRecord();
+    startCheckDue = false; // the cycle runs the mold check
     for (bool& ng : cycleCameraNG)
         ng = false;
     stampCycleStart();
@@ -825,6 +893,21 @@ void MoJuWizard::sequenceInput(int i)
     } else if (i == 0 && repeatInput < 0 && pendingCameras[last] == 0) {
         startCycle(i);
         opened = true;
+    } else if (startCheckPending && repeatInput < 0 && pendingCameras[last] == 0 && i <= gDNum) {
+        // After a start the machine may stand anywhere in its sequence and
+        // will not give input 0 while the clamp is held: the input of a
+        // later step takes the sequence up at that step, so that each step
+        // it goes through is checked, the mold check last.
+        for (int j = 1; j < n; ++j) {
+            if (!isDetectionEnabled(j) || p.detectTrigin[j] != i)
+                continue;
+            startCycle(i);
+            opened = true;
+            for (int d = 0; d < j; ++d)
+                pendingCameras[d] = 0;
+            sequencePos = j - 1;
+            break;
+        }
     }
     if (p.isOrderdetect == 1 && repeatInput < 0 && !opened) {
         const int next = CycleRules::nextTriggeredDetect(p, sequencePos, n);
@@ -1160,7 +1243,7 @@ void MoJuWizard::CheckNG(bool isClearNG)
     // so that every publication from here on keeps the clamp cut and the
     // alarm on (flush): the OK that reaches it never shows the machine a
     // permit, in any mode or option.
-    if (!ng && det == lastDetect(p) && p.productAlarmCount != 0) {
+    if (!ng && det == lastDetect(p) && p.productAlarmCount != 0 && !startCheckRunning) {
         const int okBefore = productOKCount;
         const int alarmBefore = productAlarm;
         if (cycleKind == 1) {
@@ -1171,18 +1254,25 @@ void MoJuWizard::CheckNG(bool isClearNG)
         if (productOKCount != okBefore || productAlarm != alarmBefore)
             storeStanding();
     }
-    // The first pass of the mold check since the start, run on every
-    // camera's frame (or the camera released from this mould by the
-    // operator), lets the clamp go.
+    // The first pass of the mold check since the start on which every
+    // camera either ran it on a frame taken since the start or was released
+    // from this mould by the operator ("Don't Detect", a template added from
+    // the live picture) lets the clamp go; with a camera let go unchecked it
+    // is recorded as the operator's release, at once or one by one alike.
     if (startCheckPending && !ng && det == lastDetect(p) && numCamera > 0) {
-        int passed = startChecked;
+        int released = 0;
         const int d = qBound(0, curDetect, 7);
         for (int c = 0; c < numCamera && c < 8; ++c)
             if (detectReleased[c][d])
-                passed |= 1 << c;
+                released |= 1 << c;
         const int all = numCamera >= 8 ? 0xFF : (1 << numCamera) - 1;
-        if ((passed & all) == all)
-            startCheckPending = false;
+        if (((startChecked | released) & all) == all) {
+            startCheckDue = false;
+            if (released & ~startChecked & all)
+                releaseStartHold();
+            else
+                startCheckPending = false;
+        }
     }
     startChecked = 0;
 
@@ -1400,6 +1490,7 @@ void MoJuWizard::raiseAlarm(int det, const bool* cameraOk)
     }
     SetStopDetect();
     alarmState = 2;
+    startCheckDue = false; // due again at the alarm's release
     int cameras = 0;
     for (int c = 0; c < numCamera && c < 8; ++c)
         if (!cameraOk[c])
@@ -1465,6 +1556,11 @@ void MoJuWizard::releaseAlarm(int det)
         virtualInput = 1;
         forcedDetect = 1;
     }
+    // Released without the check the start holds the clamp for: it runs
+    // next (in multi-detection at the last step; a middle step's release
+    // lets the machine go on to the steps that follow).
+    if (startCheckPending && (p.sysFun != 3 || det == lastDetect(p)))
+        startCheckDue = true;
 }
 
 void MoJuWizard::countStep(int det, bool ng, const bool* cameraOk)

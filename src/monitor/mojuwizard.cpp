@@ -380,6 +380,21 @@ void MoJuWizard::buildFixedWidgets()
     helpButton->setGeometry(5, 300, 70, 70);
     connect(helpButton, &QPushButton::clicked, this, &MoJuWizard::SlotHelp);
 
+    // Shown by the tick while the clamp is held since the start without an
+    // alarm; touches go through to the views under it.
+    holdNotice = new QLabel(tr("合模保持切断：程序启动后模具尚未检测。\n"
+                               "开模时（多次检测：机器的下一检测信号）检测模具，OK后允许合模；\n"
+                               "不经检测放行：停止检测，再开始检测。"),
+                            this);
+    const int noticeW = qMin(1300, gShowW);
+    holdNotice->setGeometry((gShowW - noticeW) / 2, gShowH - 330, noticeW, 150);
+    holdNotice->setStyleSheet(QStringLiteral(
+        "QLabel{outline:0px;border:2px solid #ff3030;background:rgba(0,0,0,170);font-size:30px;color:#ff3030;}"));
+    holdNotice->setAlignment(Qt::AlignCenter);
+    holdNotice->setWordWrap(true);
+    holdNotice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    holdNotice->hide();
+
     versionLabel = new QLabel(QStringLiteral("Ver:") + QLatin1String(kSoftwareVersion), this);
     versionLabel->setGeometry(gShowW - 240, gShowH - 50, 240, 30);
     versionLabel->setStyleSheet(QLatin1String(kLabelStyleGreen));
@@ -759,6 +774,10 @@ void MoJuWizard::clearProductAlarm()
     productOKCount = 0;
     productAlarm = 0;
     storeStanding();
+    // The mould the quota held after a start has not been checked: the
+    // check runs next (runStartCheck).
+    if (startCheckPending)
+        startCheckDue = true;
     // Published as every word is: a lost camera, or no check since the
     // start, keeps the clamp cut.
     if (gpControlIO) {

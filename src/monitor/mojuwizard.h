@@ -132,10 +132,19 @@ public:
     // Every start of the program holds the clamp (output 0) cut, whatever
     // the cycle and the outputs ask (flush), until the mold check has run
     // on a frame of every camera taken since the start and passed (cameras
-    // the operator released from the mould count as passed), or until the
-    // operator starts or stops detection on the panel (recorded).
+    // the operator released from the mould count as passed, the release
+    // recorded as the operator's), or until the operator starts or stops
+    // detection on the panel (recorded).
     bool startCheckPending = true;
     int startChecked = 0; // bit c: the mold check ran on camera c since the last decision
+    // A release that left the hold standing (the alarm's release by the
+    // cycle or by input 3, the quota confirmed): the mold check runs once
+    // the mould stands open (runStartCheck).
+    bool startCheckDue = false;
+    bool startCheckRunning = false; // that check is being decided: no step of the quota
+    // Says on the panel, while the hold stands without an alarm, why the
+    // clamp is held and how to go on (showHoldNotice). A child of the window.
+    QLabel* holdNotice = nullptr;
     // The NG alarm standing (its detection, -1 none, and its NG cameras as
     // bits), kept with the quota in the standing state file.
     int standingNGDetect = -1;
@@ -525,9 +534,20 @@ private:
     // Deletes the released copies whose image the saving thread has written
     // (ledTimer, every second).
     void settleReleasedImages();
-    // The operator's start or stop on the panel lets the clamp go without
-    // the check (recorded).
+    // The operator lets the clamp go without the check (recorded): the
+    // start or stop on the panel, or cameras released from the mould
+    // unchecked.
     void releaseStartHold();
+    // The mold check a release left due (startCheckDue), run on the frames
+    // the cameras hold once the mould stands open and no cycle, delay or
+    // re-check is under way; a mould that opens later is checked by the
+    // cycle its opening starts.
+    void runStartCheck();
+    // The mould stands open at the mold check's step (input 0; in mode 2
+    // the active side's input; in multi-detection always: the machine
+    // waits at the last step for the clamp).
+    bool mouldStandsOpen() const;
+    void showHoldNotice();
     void setOut(int n, int v);
 
     void openRecordLog();

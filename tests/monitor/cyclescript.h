@@ -228,6 +228,7 @@ inline int* CycleScript::field(WizardPara& p, const QString& name, int index)
         {"isNG1Pulse", &WizardPara::isNG1Pulse},
         {"isClosePulse", &WizardPara::isClosePulse},
         {"isInputRecheck", &WizardPara::isInputRecheck},
+        {"isInput4NocheckCur", &WizardPara::isInput4NocheckCur},
         {"isAllSafeDoor", &WizardPara::isAllSafeDoor},
         {"isNGAlarmPulse1", &WizardPara::isNGAlarmPulse1},
         {"pulse3", &WizardPara::pulse3},

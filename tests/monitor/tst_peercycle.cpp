@@ -73,6 +73,9 @@ void TestPeerCycle::ngCycleReachesThePeer()
     MoJuWizard& w = *f->buildWindow();
     QCOMPARE(numCamera, 1);
     f->awaitFrames();
+    // The cycles of a running machine: after a start, the release of an NG
+    // of the mould not yet checked runs the check again.
+    f->passStartCheck();
 
     // A white-area region over the whole frame: the grey pictures pass a
     // threshold of 200 and fail one of 50.

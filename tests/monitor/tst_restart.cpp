@@ -8,7 +8,6 @@
 #include <QtTest>
 
 #include "cyclescript.h"
-#include "cyclewindow.h"
 #include "core/failimages.h"
 #include "diskfaults.h"
 #include "killpoint.h"
@@ -18,17 +17,17 @@
 #include "monitor/drawroiwidget.h"
 #include "monitor/savefailimagethread.h"
 #include "monitor/standingstate.h"
-#include "stats/resstatisticsparam.h"
+#include "restartfixture.h"
 #include "waits.h"
 #include "widgets/warnbox.h"
 
-class TestRestart : public QObject
+class TestRestart : public QObject, public RestartFixture
 {
     Q_OBJECT
 private slots:
     void initTestCase() { CycleWindow::initProgram(); }
-    void init();
-    void cleanup();
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void startNeverPermitsBeforeTheCheck_data();
     void startNeverPermitsBeforeTheCheck();
@@ -44,14 +43,6 @@ private slots:
     void restoredAlarmWithoutItsImageIsTold();
 
 private:
-    // Ends the window as a kill does, or as a planned stop does.
-    void stop(bool planned);
-    // A new window on the same installation, with the regions taught again
-    // and the part in (both cameras' mold check failing) or not; the board
-    // holds `inputs` and forgets what it received; the IO thread runs.
-    MoJuWizard* startAgain(int inputs, bool partIn);
-    // The words the board received, each run of one word shown once.
-    QString boardWords();
     // Runs `work` in a child process killed (SIGKILL) right after it wrote
     // a state file that `at` accepts. The cameras stop grabbing first, so
     // that no thread of theirs holds a lock the child needs.
@@ -60,57 +51,7 @@ private:
     static QStringList shownBoxTexts();
     // The NG images saved for camera c (from 0), detection 2.
     QStringList savedNG(int c) const;
-
-    std::unique_ptr<CycleWindow> f;
-    std::unique_ptr<IoBoardSim> sim;
 };
-
-void TestRestart::init()
-{
-    f = std::make_unique<CycleWindow>();
-    QVERIFY2(f->inst->isValid(), qPrintable(f->inst->error()));
-    CycleWindow::setInputs(0);
-    sim = f->boardOnPort();
-    QVERIFY(sim->isReady());
-}
-
-void TestRestart::cleanup()
-{
-    sim.reset(); // stops the IO thread before the window goes
-    f.reset();
-    CycleWindow::setInputs(0);
-}
-
-void TestRestart::stop(bool planned)
-{
-    if (planned)
-        ResStatisticsParam::flushInstance();
-    f->closeWindow();
-    CycleWindow::setInputs(0);
-}
-
-MoJuWizard* TestRestart::startAgain(int inputs, bool partIn)
-{
-    sim->line(QByteArray("in ") + QByteArray::number(inputs));
-    sim->line("reset");
-    MoJuWizard* w = f->buildWindow();
-    // Taught before the first tick can run.
-    for (int d = 0; d < gDNum && d < 8; ++d)
-        f->teachWhiteArea(d);
-    for (int c = 0; c < numCamera; ++c) {
-        CammerWidget& v = *w->camWidgets[c];
-        v.editModel->copyFrom(*v.liveModel);
-        v.BackMask();
-        f->setNG(c, 1, partIn);
-    }
-    gpControlIO->InitIOThread();
-    return w;
-}
-
-QString TestRestart::boardWords()
-{
-    return sim->receivedWords();
-}
 
 // The state at the stop: an NG alarm of the mold check, its trigger delay
 // counting, or an NG waiting for its re-check. The start with the

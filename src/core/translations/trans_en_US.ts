@@ -280,6 +280,14 @@ the account change was not saved</translation>
         <translation>Mold not yet checked since the start; mold close released by the operator</translation>
     </message>
     <message>
+        <source>合模保持切断：程序启动后模具尚未检测。
+开模时（多次检测：机器的下一检测信号）检测模具，OK后允许合模；
+不经检测放行：停止检测，再开始检测。</source>
+        <translation>Mold close held: the mold has not been checked since the start.
+It is checked when the mold opens (multi-detection: at the machine&apos;s next detection signal); an OK permits the close.
+To release it unchecked: stop detection, then start it again.</translation>
+    </message>
+    <message>
         <source>无法保存%1：%2
 程序重新启动后，报警和产量计数将是上次保存时的状态。</source>
         <translation>Cannot store %1: %2
