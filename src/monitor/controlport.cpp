@@ -250,6 +250,12 @@ int ControlPort::IOState(int isOutput, int index)
     return bitSet(isOutput ? heldWord() : mInCopy, index) ? 1 : 0;
 }
 
+bool ControlPort::inputStands(int index) const
+{
+    QMutexLocker lock(pMutexIO);
+    return bitSet(mEdges.steadyWord(), index) && !mEdges.risePending(index);
+}
+
 int ControlPort::pendingState(int index) const
 {
     return bitSet(mOutWord, index) ? 1 : 0;

@@ -105,6 +105,9 @@ public:
     // active (what the board shows once published); else bit index of the
     // inputs as the last IOInTrigger call saw them.
     int IOState(int isOutput, int index);
+    // Whether input index stands active: its level has stood minInTime and
+    // the tick has taken its rise, so no cycle is about to open on it.
+    bool inputStands(int index) const;
     // Bit index of the pending output word as set, without the held outputs.
     int pendingState(int index) const;
     // 1 when input index has become active since the last call for it: its

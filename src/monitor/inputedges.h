@@ -38,11 +38,14 @@ public:
     // The steady levels, bit n for input n.
     int steadyWord() const { return mSteady; }
 
+    // Whether input `index` has a rise not taken yet.
+    bool risePending(int index) const { return index >= 0 && index < kInputs && (mRose & (1 << index)) != 0; }
+
 private:
     int mSteadyMs = 0;
     int mBackIn = 0;
-    int mRaw = 0;                 // the levels of the last word fed
-    int mSteady = 0;              // the levels that stood the debounce time
-    int mRose = 0;                // rises not taken yet
-    qint64 mSince[kInputs] = {};  // when each input's level of mRaw began
+    int mRaw = 0;                // the levels of the last word fed
+    int mSteady = 0;             // the levels that stood the debounce time
+    int mRose = 0;               // rises not taken yet
+    qint64 mSince[kInputs] = {}; // when each input's level of mRaw began
 };

@@ -412,7 +412,7 @@ bool MoJuWizard::mouldStandsOpen() const
     if (p.sysFun == 3)
         return true;
     const int input = p.sysFun == 2 && leftSide == 0 ? 3 : 0;
-    return gpControlIO && gpControlIO->IOState(0, input) != 0;
+    return gpControlIO && gpControlIO->inputStands(input);
 }
 
 void MoJuWizard::runStartCheck()
@@ -428,9 +428,6 @@ void MoJuWizard::runStartCheck()
         return;
     for (int d = 0; d < 8; ++d)
         if (delayTimer[d]->isActive())
-            return;
-    for (QTimer* t : debounceTimer)
-        if (t->isActive())
             return;
     // On frames taken since the start (and after any camera's loss).
     for (int c = 0; c < numCamera && c < 8; ++c)
