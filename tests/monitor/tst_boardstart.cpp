@@ -58,21 +58,21 @@ void TestBoardStart::cleanup()
 bool TestBoardStart::whileTheQuestionWaits(int firstWord)
 {
     [&] {
-    // The start's word is on the board and the board is polled.
-    QTRY_COMPARE_WITH_TIMEOUT(sim->boardOut(), firstWord, kWaitMs);
-    const int before = sim->polls();
-    QTRY_VERIFY_WITH_TIMEOUT(sim->polls() > before + 20, kWaitMs);
-    // The question waits longer than the IO thread's watchdog lets a
-    // silent program go: the start's stamps keep the board polled.
-    Clock::advanceMonotonic((IOThread::StaleSeconds + 1) * 1000);
-    const int later = sim->polls();
-    QTRY_VERIFY_WITH_TIMEOUT(sim->polls() > later + 100, kWaitMs);
-    // The machine opens the mould for a moment, the GUI thread busy.
-    QCOMPARE(sim->line("set 0").left(2), QStringLiteral("ok"));
-    QVERIFY(IoBoardSim::inputRead(0, true));
-    QCOMPARE(sim->line("clear 0").left(2), QStringLiteral("ok"));
-    QVERIFY(IoBoardSim::inputRead(0, false));
-    QCOMPARE(sim->boardOut(), firstWord);
+        // The start's word is on the board and the board is polled.
+        QTRY_COMPARE_WITH_TIMEOUT(sim->boardOut(), firstWord, kWaitMs);
+        const int before = sim->polls();
+        QTRY_VERIFY_WITH_TIMEOUT(sim->polls() > before + 20, kWaitMs);
+        // The question waits longer than the IO thread's watchdog lets a
+        // silent program go: the start's stamps keep the board polled.
+        Clock::advanceMonotonic((IOThread::StaleSeconds + 1) * 1000);
+        const int later = sim->polls();
+        QTRY_VERIFY_WITH_TIMEOUT(sim->polls() > later + 100, kWaitMs);
+        // The machine opens the mould for a moment, the GUI thread busy.
+        QCOMPARE(sim->line("set 0").left(2), QStringLiteral("ok"));
+        QVERIFY(IoBoardSim::inputRead(0, true));
+        QCOMPARE(sim->line("clear 0").left(2), QStringLiteral("ok"));
+        QVERIFY(IoBoardSim::inputRead(0, false));
+        QCOMPARE(sim->boardOut(), firstWord);
     }();
     return !QTest::currentTestFailed();
 }
@@ -83,7 +83,8 @@ void TestBoardStart::questionWaitsWithTheBoardHeld_data()
 {
     QTest::addColumn<QString>("standing");
     QTest::addColumn<QString>("words");
-    QTest::newRow("nothing stood") << "" << "f1 f0";
+    QTest::newRow("nothing stood") << ""
+                                   << "f1 f0";
     QTest::newRow("NG alarm of the mold check") << "alarm"
                                                 << "f5";
     QTest::newRow("production quota latched") << "quota"

@@ -44,8 +44,8 @@ private slots:
 
 private:
     // Runs `work` in a child process killed (SIGKILL) right after it wrote
-    // a state file that `at` accepts. The cameras stop grabbing first, so
-    // that no thread of theirs holds a lock the child needs.
+    // a state file that `at` accepts. The window's own threads stop first
+    // (WindowFixture::quietForFork).
     bool killedAfterStateWrite(const std::function<bool(const StandingState&)>& at, const std::function<void()>& work);
     // The texts of the warning boxes shown.
     static QStringList shownBoxTexts();
@@ -369,10 +369,7 @@ void TestRestart::heldImagesSavedAtTheRestoredRelease()
 bool TestRestart::killedAfterStateWrite(const std::function<bool(const StandingState&)>& at,
                                         const std::function<void()>& work)
 {
-    MoJuWizard* w = f->win;
-    w->saveFailThread->stop();
-    for (int c = 0; c < numCamera; ++c)
-        w->camWidgets[c]->camera->StopGrab();
+    f->quietForFork();
     const ChildEnd end = runInChild([&] {
         setStandingWrittenSeam([at](const StandingState& s) {
             if (at(s))
@@ -380,6 +377,9 @@ bool TestRestart::killedAfterStateWrite(const std::function<bool(const StandingS
         });
         work();
     });
+    if (end != ChildEnd::Killed)
+        qWarning("the child %s",
+                 end == ChildEnd::Finished ? "finished without writing such a state" : "failed or hung");
     return end == ChildEnd::Killed;
 }
 

@@ -4,7 +4,9 @@
 // by SIGKILL, so what it wrote until then is on the disk as it stands and
 // nothing after it runs (no destructor, no rollback, no clean-up). The
 // child opens its own database connections: none may be carried across the
-// fork.
+// fork. The fork waits (a few seconds at most) until every other thread of
+// the test sleeps: one caught running may hold a lock, the allocator's among
+// them, that the child would wait for for ever.
 
 #include <functional>
 

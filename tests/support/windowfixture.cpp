@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThreadPool>
 #include <QtTest>
 #include <unistd.h>
 
@@ -159,6 +160,23 @@ void WindowFixture::awaitFrames()
             }
     for (int c = 0; c < numCamera; ++c)
         QTRY_VERIFY_WITH_TIMEOUT(win->camWidgets[c]->frameCount > 0, kWaitMs);
+}
+
+void WindowFixture::quietForFork()
+{
+    if (win && win->saveFailThread)
+        win->saveFailThread->stop();
+    for (int c = 0; win && c < numCamera; ++c)
+        if (win->camWidgets[c] && win->camWidgets[c]->camera)
+            win->camWidgets[c]->camera->StopGrab();
+    if (DiskManager::_instance)
+        DiskManager::_instance->stop();
+    if (Copy2MoveDisk::_instance)
+        Copy2MoveDisk::_instance->stop();
+    if (CameraManager::_instance)
+        CameraManager::_instance->stopFindFaceCamera();
+    // The pool's threads end too, idle ones included.
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 void WindowFixture::teachWhiteArea(int step)

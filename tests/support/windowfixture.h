@@ -92,6 +92,12 @@ public:
     // Lends a failure-image buffer to every slot of every camera and waits
     // until every camera has delivered a frame.
     void awaitFrames();
+    // Stops the window's threads that work by themselves (image saving, the
+    // cameras' grabbing, the face camera's search, the USB watcher and copy
+    // queue, the global pool's threads), so that none holds
+    // a lock (the allocator's, the log's, a mutex of ours) a forked child of
+    // this process would wait for for ever (killpoint.h).
+    void quietForFork();
     // A white-area region over the whole frame of every camera's live model
     // at `step`: NG when more than 10 pixels are at or above 200.
     void teachWhiteArea(int step);
