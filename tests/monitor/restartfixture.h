@@ -1,5 +1,6 @@
 #pragma once
-// A start of the program after a stop (a kill, a planned stop) on the same
+// The window with the IO board simulator on its port, and a start of the
+// program after a stop (a kill, a planned stop) on the same
 // installation, the IO board simulator kept running across it: the window
 // over two folder cameras of grey pictures ("the part in" is both cameras'
 // mold check failing), the board on the port the window opens, and the

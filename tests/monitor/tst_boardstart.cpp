@@ -13,19 +13,19 @@
 #include <QtTest>
 
 #include "../vision/camtestutil.h"
-#include "cyclewindow.h"
+#include "restartfixture.h"
 #include "monitor/boardstart.h"
 #include "monitor/counters.h"
 #include "monitor/standingstate.h"
 #include "waits.h"
 
-class TestBoardStart : public QObject
+class TestBoardStart : public QObject, public RestartFixture
 {
     Q_OBJECT
 private slots:
     void initTestCase() { CycleWindow::initProgram(); }
-    void init();
-    void cleanup();
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void questionWaitsWithTheBoardHeld_data();
     void questionWaitsWithTheBoardHeld();
@@ -34,26 +34,7 @@ private:
     // What the test does while the start's question waits; false (with
     // the failure recorded) when a check failed.
     bool whileTheQuestionWaits(int firstWord);
-
-    std::unique_ptr<CycleWindow> f;
-    std::unique_ptr<IoBoardSim> sim;
 };
-
-void TestBoardStart::init()
-{
-    f = std::make_unique<CycleWindow>();
-    QVERIFY2(f->inst->isValid(), qPrintable(f->inst->error()));
-    CycleWindow::setInputs(0);
-    sim = f->boardOnPort();
-    QVERIFY(sim->isReady());
-}
-
-void TestBoardStart::cleanup()
-{
-    sim.reset(); // stops the IO thread before the window goes
-    f.reset();
-    CycleWindow::setInputs(0);
-}
 
 bool TestBoardStart::whileTheQuestionWaits(int firstWord)
 {

@@ -8,17 +8,17 @@
 #include <QtTest>
 
 #include "cyclescript.h"
-#include "cyclewindow.h"
+#include "restartfixture.h"
 #include "monitor/counters.h"
 #include "waits.h"
 
-class TestCycleInputs : public QObject
+class TestCycleInputs : public QObject, public RestartFixture
 {
     Q_OBJECT
 private slots:
     void initTestCase() { CycleWindow::initProgram(); }
-    void init();
-    void cleanup();
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void shortLevelChangesMakeNoEdge_data() { modes(); }
     void shortLevelChangesMakeNoEdge();
@@ -38,26 +38,8 @@ private:
     // The detections run since the start are `edges` times the row's.
     bool detectionsOf(int edges);
 
-    std::unique_ptr<CycleWindow> f;
-    std::unique_ptr<IoBoardSim> sim;
     int base = 0;
 };
-
-void TestCycleInputs::init()
-{
-    f = std::make_unique<CycleWindow>();
-    QVERIFY2(f->inst->isValid(), qPrintable(f->inst->error()));
-    CycleWindow::setInputs(0);
-    sim = f->boardOnPort();
-    QVERIFY(sim->isReady());
-}
-
-void TestCycleInputs::cleanup()
-{
-    sim.reset(); // stops the IO thread before the window goes
-    f.reset();
-    CycleWindow::setInputs(0);
-}
 
 void TestCycleInputs::modes()
 {
