@@ -128,8 +128,10 @@ const QStringList kSwappedFiles = {
 {
     // The operation log's records still held in memory go in now when they
     // can; how many are lost is logged.
-    if (gpWin)
+    if (gpWin) {
+        gpWin->storeBeforeEnd();
         gpWin->closeRecordLog();
+    }
     LogManager::flush();
 #if MM_ADDRESS_SANITIZER
     if (__lsan_do_recoverable_leak_check() != 0 && status == 0)

@@ -172,6 +172,17 @@ void MoJuWizard::retryStores()
         countsStoredAgain();
 }
 
+void MoJuWizard::storeBeforeEnd()
+{
+    retryStores();
+    if (standingPending)
+        qWarning().noquote() << "cycle state not stored at the end:" << standingFile
+                             << "; the next start raises what it held at its last store";
+    if (countSettings && countsUnwritten())
+        qWarning().noquote() << "production counters not stored at the end:" << countSettings->fileName()
+                             << "; the counts since their last store are lost";
+}
+
 void MoJuWizard::countsStoredAgain()
 {
     qInfo().noquote() << "production counters stored again:" << countSettings->fileName();

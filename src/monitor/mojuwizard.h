@@ -244,6 +244,11 @@ public:
     // the number lost is logged, and the log is closed and dropped, so a
     // later window opens the log of its own working directory.
     void closeRecordLog();
+    // On a planned end (restart, power-off, exit, an end signal): the state
+    // file and the counter file whose last write failed are written once
+    // more, as the next second's retry would have; what still does not go
+    // in is logged, since the next start finds the state of the last store.
+    void storeBeforeEnd();
 
     bool saveMode() const override { return isSaveMode; }
     void setSaveMode(bool on) override { isSaveMode = on; }

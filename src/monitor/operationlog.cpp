@@ -148,6 +148,7 @@ void MoJuWizard::FLushAll()
     // program holds is waited for a bounded time only, so the restart or
     // power-off that follows is not held up (the file is left as it is).
     ResStatisticsParam::flushAtEnd();
+    storeBeforeEnd();
 
     if (ParameterManager::instance)
         ParameterManager::instance->releaseDB();

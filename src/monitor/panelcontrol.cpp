@@ -70,6 +70,8 @@ void Exit(int status)
     // process ends without returning to the event loop (a file another
     // program holds is waited for a bounded time only).
     ResStatisticsParam::flushAtEnd();
+    if (gpWin)
+        gpWin->storeBeforeEnd();
     StopWTD();
     std::fflush(nullptr);
     std::_Exit(status);

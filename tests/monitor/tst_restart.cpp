@@ -37,6 +37,7 @@ private slots:
     void operatorStopReleasesTheClamp();
     void heldImagesSavedAtTheRestoredRelease_data();
     void heldImagesSavedAtTheRestoredRelease();
+    void quotaLatchedOnAFullDiskIsStoredOnceRoomReturns_data();
     void quotaLatchedOnAFullDiskIsStoredOnceRoomReturns();
     void killAtTheReleaseKeepsTheHeldImages();
     void alarmMovedByDontDetectIsStored();
@@ -401,11 +402,21 @@ QStringList TestRestart::savedNG(int c) const
 // The production quota of three reached while the workspace is full: the
 // state file and the counter file are not written, each told in a box of
 // its own. Room again: both are stored without a further cycle (none runs
-// while the quota is latched), the failures' boxes go, and a kill and a
-// start bring the quota back (its box, no permit) with the counts of the
-// three cycles.
+// while the quota is latched), by the retry each second or by a planned
+// end that comes first; the failures' boxes go, and a kill and a start
+// bring the quota back (its box, no permit) with the counts of the three
+// cycles.
+void TestRestart::quotaLatchedOnAFullDiskIsStoredOnceRoomReturns_data()
+{
+    QTest::addColumn<bool>("plannedEnd");
+    QTest::newRow("stored by the retry") << false;
+    // The panel's restart comes before the next second's retry.
+    QTest::newRow("planned end at once") << true;
+}
+
 void TestRestart::quotaLatchedOnAFullDiskIsStoredOnceRoomReturns()
 {
+    QFETCH(bool, plannedEnd);
     f->para->productAlarmCount = 3;
     MoJuWizard* w = f->start(2);
     QVERIFY(w);
@@ -420,6 +431,13 @@ void TestRestart::quotaLatchedOnAFullDiskIsStoredOnceRoomReturns()
         }
         QCOMPARE(w->productAlarm, 1);
         QCOMPARE(f->outs(), 0x5);
+        if (plannedEnd) {
+            // No room at the end either: said in the log.
+            LogWatch log;
+            w->FLushAll();
+            QCOMPARE(log.count(QStringLiteral("^cycle state not stored at the end")), 1);
+            QCOMPARE(log.count(QStringLiteral("^production counters not stored at the end")), 1);
+        }
         // Both failures in view, neither box taking the other's place.
         const QStringList told = shownBoxTexts();
         QVERIFY2(told.filter(QStringLiteral("alarmstate.ini")).size() == 1 &&
@@ -428,6 +446,13 @@ void TestRestart::quotaLatchedOnAFullDiskIsStoredOnceRoomReturns()
     }
     QCOMPARE(readStandingState(path).productAlarm, 0);
     QCOMPARE(gAllCycleNum[0].load(), 3);
+    if (plannedEnd) {
+        w->FLushAll();
+        QCOMPARE(readStandingState(path).productAlarm, 1);
+        QCOMPARE(
+            QSettings(counts, QSettings::IniFormat).value(QStringLiteral("list_allcyclenum")).toStringList().value(0),
+            QStringLiteral("3"));
+    }
     // Room again (the limit gone): stored by the window's own retry.
     QTRY_COMPARE_WITH_TIMEOUT(readStandingState(path).productAlarm, 1, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(
