@@ -43,15 +43,10 @@ protected:
         CycleWindow::setInputs(0);
     }
 
-    // A new window on the same installation, with the regions taught again
-    // and the part in (both cameras' mold check failing) or not; the board
-    // holds `inputs` and forgets what it received; the IO thread runs.
-    MoJuWizard* startAgain(int inputs, bool partIn)
+    // The regions of a window just built taught again, before the first
+    // tick can run, with the part in (both cameras' mold check failing) or not.
+    void teachAgain(MoJuWizard* w, bool partIn)
     {
-        sim->line(QByteArray("in ") + QByteArray::number(inputs));
-        sim->line("reset");
-        MoJuWizard* w = f->buildWindow();
-        // Taught before the first tick can run.
         for (int d = 0; d < gDNum && d < 8; ++d)
             f->teachWhiteArea(d);
         for (int c = 0; c < numCamera; ++c) {
@@ -60,6 +55,17 @@ protected:
             v.BackMask();
             f->setNG(c, 1, partIn);
         }
+    }
+
+    // A new window on the same installation, with the regions taught again
+    // and the part in (both cameras' mold check failing) or not; the board
+    // holds `inputs` and forgets what it received; the IO thread runs.
+    MoJuWizard* startAgain(int inputs, bool partIn)
+    {
+        sim->line(QByteArray("in ") + QByteArray::number(inputs));
+        sim->line("reset");
+        MoJuWizard* w = f->buildWindow();
+        teachAgain(w, partIn);
         gpControlIO->InitIOThread();
         return w;
     }

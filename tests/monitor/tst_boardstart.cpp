@@ -124,15 +124,7 @@ void TestBoardStart::questionWaitsWithTheBoardHeld()
     QVERIFY(!QTest::currentTestFailed());
     QCOMPARE(asked, gaLanStr[360][gLan]);
 
-    // Taught before the first tick can run.
-    for (int d = 0; d < gDNum && d < 8; ++d)
-        f->teachWhiteArea(d);
-    for (int c = 0; c < numCamera; ++c) {
-        CammerWidget& v = *w->camWidgets[c];
-        v.editModel->copyFrom(*v.liveModel);
-        v.BackMask();
-        f->setNG(c, 1, false);
-    }
+    teachAgain(w, false);
     const int cycles = gAllCycleNum[0].load();
     gpControlIO->InitIOThread();
     const int last = words.section(QLatin1Char(' '), -1).toInt(nullptr, 16);
