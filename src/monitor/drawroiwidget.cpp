@@ -884,10 +884,11 @@ QString DrawROIWidget::addTemplate(int c, int s, bool nameCamera)
         return QString();
     if (gSource != 2 && cw->isOK)
         return QString();
-    // A lost camera's live frame (or one taken before the loss) is not the
-    // mould: refused, as the re-check refuses it, until a frame after the loss.
-    if (gSource == 1 && (!cw->frameUsable() || cw->frameCount <= 0)) {
-        qInfo("camera %d: no template from a frame before its loss", c + 1);
+    // A lost camera's live frame (one taken before the loss, or none since
+    // the start) is not the mould: refused, as the re-check refuses it,
+    // until a frame after the loss.
+    if (gSource == 1 && !cw->frameUsable()) {
+        qInfo("camera %d: no template from a frame before its loss or the start", c + 1);
         return nameCamera ? tx(43).arg(c + 1).trimmed() + QStringLiteral(": ") + tx(39) : tx(39);
     }
     // A template is only ever a frame a camera delivered: the live frame

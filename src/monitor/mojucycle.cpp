@@ -442,7 +442,7 @@ void MoJuWizard::runStartCheck()
             return;
     // On frames taken since the start (and after any camera's loss).
     for (int c = 0; c < numCamera && c < 8; ++c)
-        if (!camWidgets[c] || !camWidgets[c]->frameUsable() || camWidgets[c]->frameCount <= 0)
+        if (!camWidgets[c] || !camWidgets[c]->frameUsable())
             return;
     startCheckDue = false;
     // As the cycle runs it, on the active side's mold check; its result is
@@ -1088,12 +1088,16 @@ void MoJuWizard::RunAlgorithm(int camera, int detect)
     curDetect = detect;
     pendingCameras[det] &= ~(1 << camera);
 
-    // A camera that is lost, or whose frame was taken before its loss, has
-    // nothing to be judged on: it is NG, and its frame is neither saved,
-    // taken as a template, analysed, shown nor kept as a failure image.
-    // The result channels list it as failed, without regions.
+    // A camera that is lost, whose frame was taken before its loss, or that
+    // has taken none since the start, has nothing to be judged on: it is
+    // NG, and its frame is neither saved, taken as a template, analysed,
+    // shown nor kept as a failure image. The result channels list it as
+    // failed, without regions.
     const bool usable = cw.frameUsable();
     if (!usable) {
+        if (cw.isWorking && cw.frameCount <= 0)
+            qWarning("camera %d: no picture taken since the start, detection %d judged NG without a look", camera + 1,
+                     detect + 1);
         cw.isOK = false;
         if (imageState[camera][detect] == 1)
             imageState[camera][detect] = 0;
@@ -1164,7 +1168,7 @@ void MoJuWizard::RunAlgorithm(int camera, int detect)
     if (usable && cw.recong) {
         cw.recong->ShapeMatch();
         cw.recong->Run(detect);
-        if (det == lastDetect(p) && cw.frameCount > 0)
+        if (det == lastDetect(p))
             startChecked |= 1 << camera;
     }
     const bool ok = cw.isOK;

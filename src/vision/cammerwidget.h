@@ -248,9 +248,10 @@ public:
     // The frame held was taken before the camera's last loss: set by the
     // loss, cleared by the next new frame of the working camera.
     bool frameBeforeLoss = false;
-    // A detection may judge the frame held: the camera answers and took it
-    // after its last loss.
-    bool frameUsable() const { return isWorking && !frameBeforeLoss && !lossReported.load(); }
+    // A detection may judge the frame held: the camera answers, and took it
+    // since the start and after its last loss (a camera that waits for the
+    // machine's trigger may have taken none yet: its buffer is empty).
+    bool frameUsable() const { return isWorking && frameCount > 0 && !frameBeforeLoss && !lossReported.load(); }
 
     // Per step storage, allocated for the prepared steps only.
     unsigned char* ignoreMask[8] = {};       // pixelCount bytes, 255 = ignore

@@ -76,6 +76,7 @@ private slots:
     void cameraBackWithSmallerPictures();
     void cameraMissingAtStart_data();
     void cameraMissingAtStart();
+    void noPictureSinceTheStartIsNotJudged();
 
 private:
     std::unique_ptr<CycleWindow> f;
@@ -518,6 +519,55 @@ void TestCameraLoss::cameraMissingAtStart()
     QCOMPARE(f->outs() & 1, 1);
     for (int c = 0; c < 8; ++c)
         QCOMPARE(gAllCycleNum[c].load(), 0);
+}
+
+// A camera that answers but has delivered no picture since the start (it
+// waits for the machine's trigger, which has not come) has nothing to be
+// judged on: the mold check judges it NG and raises the alarm, instead of
+// passing its empty buffer and counting an OK nothing looked at. Once it
+// delivers, the safety door's re-check judges its picture and ends the
+// start's hold.
+void TestCameraLoss::noPictureSinceTheStartIsNotJudged()
+{
+    QString bad;
+    QVERIFY2(CycleScript::applySetup(*f->para, QStringLiteral("sysFun=0 isUse0=0"), &bad), qPrintable(bad));
+    QJsonArray list;
+    for (int i = 0; i < 2; ++i) {
+        const QString folder = QStringLiteral("pictures/c%1").arg(i);
+        QVERIFY(CamTest::writeImages(folder, {QColor(90, 90, 90)}, CycleWindow::kFrame));
+        QJsonObject camera = CamTest::camera(QStringLiteral("C%1").arg(i), folder);
+        if (i == 1)
+            camera.insert(QStringLiteral("trigger"), true);
+        list.append(camera);
+    }
+    QVERIFY(CamTest::writeConfig(list));
+    f->cameras = std::make_unique<CameraManager>();
+    f->cameras->init();
+    f->accounts = std::make_unique<AccountManager>();
+    f->accounts->init();
+    MoJuWizard* w = f->buildWindow();
+    QVERIFY(w);
+    QTRY_VERIFY_WITH_TIMEOUT(w->camWidgets[0]->frameCount > 0, kWaitMs);
+    CammerWidget& v = *w->camWidgets[1];
+    QVERIFY(v.isWorking);
+    QCOMPARE(v.frameCount, 0);
+    f->teachWhiteArea(1);
+    QVERIFY(w->startCheckPending);
+
+    f->tick(1); // the mould opens: the mold check runs at once
+    f->tick(1);
+    QCOMPARE(w->alarmState, 2);
+    QCOMPARE(f->outs(), 5);
+    QCOMPARE(gAllCycleNum[1].load(), 1);
+    QCOMPARE(gFailCycleNum[1].load(), 1);
+    QVERIFY(w->startCheckPending);
+
+    v.camera->SoftTrigger(); // the machine's trigger
+    QTRY_VERIFY_WITH_TIMEOUT(v.frameCount > 0, kWaitMs);
+    f->tick(2); // the safety door: re-checked on the picture
+    QTRY_VERIFY_WITH_TIMEOUT(w->alarmState != 2, kWaitMs);
+    QCOMPARE(f->outs(), 0);
+    QVERIFY(!w->startCheckPending);
 }
 
 QTEST_MAIN(TestCameraLoss)

@@ -103,6 +103,7 @@ FolderCamera::FolderCamera(const _cameraInfo& info) : mFactory(false), mInfo(inf
     mFolder = info.extra.value(QStringLiteral("folder")).toString();
     mFps = qBound(1, info.extra.value(QStringLiteral("fps")).toInt(10), 100);
     mSecondsPerImage = qMax(0.0, info.extra.value(QStringLiteral("secondsPerImage")).toDouble(0));
+    mTrigger = info.extra.value(QStringLiteral("trigger")).toBool(false);
     mClock.start();
 }
 
@@ -583,6 +584,8 @@ QVector<_cameraInfo> FolderCamera::FindCameras()
         info.extra.insert(QStringLiteral("folder"), c.value(QStringLiteral("images")).toString());
         info.extra.insert(QStringLiteral("fps"), c.value(QStringLiteral("fps")).toInt(10));
         info.extra.insert(QStringLiteral("secondsPerImage"), c.value(QStringLiteral("secondsPerImage")).toDouble(0));
+        if (c.value(QStringLiteral("trigger")).toBool(false))
+            info.extra.insert(QStringLiteral("trigger"), true);
         if (c.value(QStringLiteral("face")).toBool(false))
             info.extra.insert(QStringLiteral("is_face_recongnize"), true);
         found.append(info);

@@ -17,6 +17,9 @@
 //              "images": "foldercam/images/cam0", folder of the frames
 //              "fps": 10,                         frames per second (1 to 100)
 //              "secondsPerImage": 0,              hold each image this long (0: next image every frame)
+//              "trigger": false,                  opens in trigger mode, as a camera set to wait
+//                                                 for the machine's trigger does (a frame only
+//                                                 on SoftTrigger, until SetTriggerMode(false))
 //              "face": false }                    listed as the face-login camera
 // Each build reads its own section. Relative folders are relative to the
 // working directory.
