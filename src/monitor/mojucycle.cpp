@@ -595,11 +595,18 @@ void MoJuWizard::Run()
         alarmBranch();
         inputTimeoutTimer->stop();
     } else if (reChecking) {
-        // A re-check waits for frames taken after any camera's loss.
+        // A re-check waits for frames taken after any camera's loss (and
+        // since the start) as the cameras back from a loss are waited for;
+        // a camera that sends none within that while is judged NG.
         const int k = pairMode(p) ? (curDetect & 1) : curDetect;
-        if (k >= 0 && k < 8 && reCheckLeft[k] > 0 && framesUsable()) {
-            --reCheckLeft[k];
-            ReCheck();
+        if (k >= 0 && k < 8 && reCheckLeft[k] > 0) {
+            if (reCheckWaitMs < 0)
+                reCheckWaitMs = Clock::monotonicMs();
+            if (framesUsable() || Clock::monotonicMs() - reCheckWaitMs >= kFreshFrameWaitMs) {
+                reCheckWaitMs = -1;
+                --reCheckLeft[k];
+                ReCheck();
+            }
         }
         inputTimeoutTimer->stop();
     } else if (p.isAllSafeDoor && runState == 1) {
@@ -1340,8 +1347,10 @@ void MoJuWizard::CheckNG(bool isClearNG)
         if (alarmState != 2) {
             if (reCheckLeft[det] == 0)
                 raiseAlarm(det, camOk);
-            else if (mode != 3)
+            else if (mode != 3) {
                 reChecking = 1;
+                reCheckWaitMs = -1;
+            }
         }
     }
     const bool releasing = !ng && alarmState == 2;

@@ -102,6 +102,7 @@ public:
     bool extraOutput[4] = {};   // marks for outputs 4 to 7
     bool camerasOk = true;      // all cameras answered at the last check
     qint64 camerasBackMs = -1;  // monotonic ms the cameras answered again after a loss, -1 if not waiting
+    qint64 reCheckWaitMs = -1;  // monotonic ms a due re-check began to wait for usable frames, -1 if not waiting
     bool inputTimeoutShown = false;
     int shownDetect = 0; // detection whose OK is shown
     bool lastResultNG = false;

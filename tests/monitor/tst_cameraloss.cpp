@@ -76,6 +76,7 @@ private slots:
     void cameraBackWithSmallerPictures();
     void cameraMissingAtStart_data();
     void cameraMissingAtStart();
+    void noPictureSinceTheStartIsNotJudged_data();
     void noPictureSinceTheStartIsNotJudged();
 
 private:
@@ -526,11 +527,21 @@ void TestCameraLoss::cameraMissingAtStart()
 // judged on: the mold check judges it NG and raises the alarm, instead of
 // passing its empty buffer and counting an OK nothing looked at. Once it
 // delivers, the safety door's re-check judges its picture and ends the
-// start's hold.
+// start's hold. A re-check waits for its picture as for one after a loss,
+// at most as long, and then judges it NG the same way.
+void TestCameraLoss::noPictureSinceTheStartIsNotJudged_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::newRow("judged at once") << "sysFun=0 isUse0=0";
+    QTest::newRow("a re-check waits for its picture") << "sysFun=0 isUse0=0 reCheckTimes[1]=1";
+}
+
 void TestCameraLoss::noPictureSinceTheStartIsNotJudged()
 {
+    QFETCH(QString, setup);
+    Clock::setFrozen(true); // the re-check's wait passes only as the test says
     QString bad;
-    QVERIFY2(CycleScript::applySetup(*f->para, QStringLiteral("sysFun=0 isUse0=0"), &bad), qPrintable(bad));
+    QVERIFY2(CycleScript::applySetup(*f->para, setup, &bad), qPrintable(bad));
     QJsonArray list;
     for (int i = 0; i < 2; ++i) {
         const QString folder = QStringLiteral("pictures/c%1").arg(i);
@@ -556,6 +567,16 @@ void TestCameraLoss::noPictureSinceTheStartIsNotJudged()
 
     f->tick(1); // the mould opens: the mold check runs at once
     f->tick(1);
+    if (f->para->reCheckTimes[1] > 0) {
+        QCOMPARE(w->reChecking, 1);
+        QCOMPARE(w->alarmState == 2, false);
+        QCOMPARE(f->outs(), 1);
+        Clock::advanceMonotonic(4900);
+        f->tick(1);
+        QCOMPARE(w->reChecking, 1);
+        Clock::advanceMonotonic(100);
+        f->tick(1);
+    }
     QCOMPARE(w->alarmState, 2);
     QCOMPARE(f->outs(), 5);
     QCOMPARE(gAllCycleNum[1].load(), 1);
