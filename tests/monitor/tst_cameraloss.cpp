@@ -296,16 +296,21 @@ void TestCameraLoss::mouldOpenedLateInALoss()
 void TestCameraLoss::keptCycleWaitsForAFrameAfterTheReturn_data()
 {
     QTest::addColumn<bool>("delivers");
-    QTest::newRow("a picture comes") << true;
-    QTest::newRow("no picture for 5 s") << false;
+    QTest::addColumn<QString>("setup");
+    QTest::newRow("a picture comes") << true << "sysFun=0 isUse0=0";
+    QTest::newRow("no picture for 5 s") << false << "sysFun=0 isUse0=0";
+    // The NG of the kept cycle is re-checked: the re-check waits as long
+    // again, then judges the camera NG.
+    QTest::newRow("no picture for 5 s, a re-check due") << false << "sysFun=0 isUse0=0 reCheckTimes[1]=1";
 }
 
 void TestCameraLoss::keptCycleWaitsForAFrameAfterTheReturn()
 {
     QFETCH(bool, delivers);
+    QFETCH(QString, setup);
     Clock::setFrozen(true); // the 5 s pass only as the test says
     QString bad;
-    QVERIFY2(CycleScript::applySetup(*f->para, QStringLiteral("sysFun=0 isUse0=0"), &bad), qPrintable(bad));
+    QVERIFY2(CycleScript::applySetup(*f->para, setup, &bad), qPrintable(bad));
     MoJuWizard* w = f->start(2);
     QVERIFY(w);
     script->watchLosses();
@@ -329,6 +334,13 @@ void TestCameraLoss::keptCycleWaitsForAFrameAfterTheReturn()
         QCOMPARE(f->outs(), 0);
     } else {
         Clock::advanceMonotonic(5000);
+        if (f->para->reCheckTimes[1] > 0) {
+            QTRY_COMPARE_WITH_TIMEOUT(w->reChecking, 1, kWaitMs);
+            f->tick(0);
+            QCOMPARE(w->alarmState == 2, false);
+            QCOMPARE(f->outs(), 1);
+            Clock::advanceMonotonic(5000);
+        }
         QTRY_COMPARE_WITH_TIMEOUT(w->alarmState, 2, kWaitMs);
         QCOMPARE(gAllCycleNum[1].load(), 2);
         QCOMPARE(gFailCycleNum[1].load(), 1);
