@@ -1522,12 +1522,7 @@ void MoJuWizard::raiseAlarm(int det, const bool* cameraOk)
     storeStanding();
     curCamera = numCamera;
     ChangeCammer();
-    if (gpPageHooks) {
-        if (QWidget* help = gpPageHooks->helpPage())
-            help->hide();
-        if (QWidget* settings = gpPageHooks->settingsPanel())
-            settings->hide();
-    }
+    closeScreensForAlarm();
     if (indexButton)
         indexButton->hide();
     drawROIWidget->Reset(false);
@@ -1750,7 +1745,10 @@ void MoJuWizard::TimerShow()
 void MoJuWizard::SlotClearNGAlarm()
 {
     clearNGTimer->stop();
-    drawROIWidget->SlotSaveData();
+    // Released or raised anew while the editor's save question waited: this
+    // release was for the alarm that is gone.
+    if (!drawROIWidget->saveBeforeRelease())
+        return;
     gSource = -1;
     ResetRun();
     const int d = qBound(0, curDetect, 7);

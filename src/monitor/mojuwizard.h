@@ -428,6 +428,10 @@ public:
     bool mayOpenPanel() const;
     bool settingsShowing() const;
     bool regionEditorShowing() const;
+    // An NG alarm's page stands alone: the help page, the settings panel
+    // with the camera-order and IO-name panels, and the statistics screen
+    // are closed (what was not confirmed on them is dropped).
+    void closeScreensForAlarm();
     // The region editor page, set by buildRegionEditor (tests may replace a
     // call); while a call is unset the editor reads as hidden and nothing opens.
     struct RegionEditorSeam
