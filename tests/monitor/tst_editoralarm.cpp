@@ -202,6 +202,8 @@ void TestEditorAlarm::alarmPageQuestionKeepsToItsAlarm_data()
     QTest::newRow("Don't Detect (all), released and raised anew") << "all" << true;
     QTest::newRow("Don't Detect (camera 1), released") << "one" << true;
     QTest::newRow("Add As Temp (camera 1), turned to camera 2 by a re-check") << "add" << false;
+    QTest::newRow("Re-detected's save question, released") << "recheck" << true;
+    QTest::newRow("self-clearing release's save question, released and raised anew") << "self" << true;
 }
 
 // A question of the alarm's page while the machine acts on the alarm:
@@ -209,7 +211,9 @@ void TestEditorAlarm::alarmPageQuestionKeepsToItsAlarm_data()
 // one), or input 1 re-checks it, which passes camera 1 and turns the page
 // to camera 2. A release closes the question and nothing of it is done: no
 // alarm the operator has not seen is released, no output cut, nothing
-// recorded. Under the same alarm it acts on the camera it named.
+// recorded. Under the same alarm it acts on the camera it named. (The
+// re-check and the self-clearing release ask to save the region edits
+// first.)
 void TestEditorAlarm::alarmPageQuestionKeepsToItsAlarm()
 {
     QFETCH(QString, question);
@@ -219,8 +223,11 @@ void TestEditorAlarm::alarmPageQuestionKeepsToItsAlarm()
     DrawROIWidget& e = *w->drawROIWidget;
     QVERIFY(f->raiseMouldAlarm(question == QLatin1String("add") ? 0x3 : 0x1));
     QCOMPARE(w->curCamera, 2); // all cameras tiled
-    if (question != QLatin1String("all"))
+    if (question == QLatin1String("one") || question == QLatin1String("add"))
         e.cameraCombo->setCurrentIndex(0);
+    const bool released = question == QLatin1String("one") || question == QLatin1String("recheck");
+    if (question == QLatin1String("self") || question == QLatin1String("recheck"))
+        w->camWidgets[0]->editModel->param2[1][0] = 20;
     const QStringList before = WindowFixture::records();
 
     bool acted = false;
@@ -234,7 +241,7 @@ void TestEditorAlarm::alarmPageQuestionKeepsToItsAlarm()
         } else {
             f->tick(0x9); // input 3: "not detect", the alarm released
             acted = w->alarmState != 2;
-            if (question == QLatin1String("all"))
+            if (!released)
                 acted = acted && f->raiseMouldAlarm(0x1);
         }
         closed = !box->isVisible();
@@ -242,14 +249,21 @@ void TestEditorAlarm::alarmPageQuestionKeepsToItsAlarm()
     });
     if (question == QLatin1String("add"))
         e.SlotAddTemp();
+    else if (question == QLatin1String("self"))
+        w->SlotClearNGAlarm();
+    else if (question == QLatin1String("recheck"))
+        e.SlotReCheck();
     else
         e.SlotNoCheckCur();
     QVERIFY(acted);
     const QStringList recorded = operatorRecords(addedRecords(before));
     QVERIFY2(recorded.isEmpty(), qPrintable(recorded.join(QLatin1Char('\n'))));
+    // Input 3's release, once.
+    QCOMPARE(addedRecords(before).count(QStringLiteral("所有相机都不检测本模|run")),
+             question == QLatin1String("add") ? 0 : 1);
     QVERIFY(!templatesOf(QStringLiteral("cammer22")));
     QVERIFY(!QFile::exists(QStringLiteral("cammer12/template2.bmp")));
-    if (question == QLatin1String("one")) {
+    if (released) {
         QVERIFY(w->alarmState != 2);
         QCOMPARE(f->outs() & 0x5, 0); // nothing cut again
     } else {
@@ -258,7 +272,7 @@ void TestEditorAlarm::alarmPageQuestionKeepsToItsAlarm()
     }
     QCOMPARE(closed, closes);
     QVERIFY(!QApplication::activeModalWidget());
-    if (question != QLatin1String("one"))
+    if (!released)
         QVERIFY(f->releaseMouldAlarm());
 }
 
