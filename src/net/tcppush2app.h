@@ -9,12 +9,12 @@
 // message not handed over whole) is lost: one line through the lost
 // pushes' LogRate. A push sent whole and not answered logs nothing.
 
-#include <QByteArray>
 #include <QObject>
 #include <QTcpSocket>
 
 #include <memory>
 
+#include "net/pushreply.h"
 #include "net/taskformdata.h"
 
 class Tcp_Push2APP : public QObject
@@ -33,9 +33,6 @@ public:
     void checkDeadline(qint64 nowMs);
     bool isDone() const { return phase_ == Phase::Done; }
     QString address() const { return address_; }
-
-    // A reply longer than this ends the connection unread.
-    static constexpr qint64 kMaxReplyBytes = 64 * 1024;
 
     // One line of the lost pushes' LogRate ("[POST_2_APP] ERROR ..."): the
     // push of url to address is lost, for why.
@@ -75,5 +72,5 @@ private:
     qint64 deadlineMs_ = 0;
     Phase phase_ = Phase::Connecting;
     std::unique_ptr<QTcpSocket> socket_;
-    QByteArray replyBuffer_;
+    PushReply reply_;
 };
