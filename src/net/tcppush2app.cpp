@@ -10,7 +10,8 @@
 
 Tcp_Push2APP::Tcp_Push2APP(const QString& address, int port, const CTask_FormData& message, qint64 publishedMs,
                            qint64 deadlineMs)
-    : address_(address), port_(port), message_(message), publishedMs_(publishedMs), deadlineMs_(deadlineMs)
+    : address_(address), port_(port), message_(message), publishedMs_(publishedMs), deadlineMs_(deadlineMs),
+      reply_(message.uuid)
 {
     setProperty("create-time", Clock::nowMs());
     setProperty("uuid", message.uuid);
@@ -98,7 +99,7 @@ void Tcp_Push2APP::onReadyRead()
                 return;
         }
         if (next == PushReply::Next::Ended) {
-            finish();
+            endEarly(QStringLiteral("its reply went beyond its bounds"));
             return;
         }
     }

@@ -2,8 +2,10 @@
 // One push of one message to one subscriber, on the API's push thread:
 // connects without waiting, sends the message as soon as the connection
 // stands, and ends on the reply that carries the message's uuid, on the
-// subscriber's close or error, or when its deadline (on the monotonic
-// clock, counted from the publication) has passed, whichever comes first.
+// subscriber's close or error, when what the subscriber sends goes beyond
+// a reply's bounds (PushReply: 128 KiB in all, read at a fixed cost a
+// byte), or when its deadline (on the monotonic clock, counted from the
+// publication) has passed, whichever comes first.
 // Its owner (PushDelivery) checks the deadline and deletes it once it has
 // ended. A push that the subscriber did not take (no connection, or the
 // message not handed over whole) is lost: one line through the lost
