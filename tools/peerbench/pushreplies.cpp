@@ -17,16 +17,14 @@ namespace {
 
 const QByteArray kUuid("bench-uuid");
 
-// A pad of header lines filling bytes (at least one line's worth).
+// A pad of header lines of exactly bytes (at least 7).
 QByteArray padLines(int bytes)
 {
     QByteArray out;
     const QByteArray line("X-Pad: 0123456789abcdef0123456789abcdef0123456789abcdef\r\n");
-    while (out.size() + line.size() <= bytes)
+    while (bytes - out.size() >= 2 * line.size())
         out += line;
-    if (out.size() < bytes)
-        out += "X-P: " + QByteArray(qMax(0, bytes - out.size() - 7), 'p') + "\r\n";
-    return out;
+    return out + "X-P: " + QByteArray(qMax(0, bytes - out.size() - 7), 'p') + "\r\n";
 }
 
 QByteArray repeated(const QByteArray& piece, int bytes)
@@ -73,7 +71,7 @@ Run feed(const QByteArray& stream, int cut)
 {
     Run run;
     const auto start = std::chrono::steady_clock::now();
-    PushReply reply;
+    PushReply reply(QString::fromLatin1(kUuid));
     CTask_FormData response;
     for (int at = 0; at < stream.size() && reply.room() > 0;) {
         const int n = int(qMin<qint64>(qMin(cut, stream.size() - at), reply.room()));
@@ -108,7 +106,8 @@ Run best(const QByteArray& stream, int cut)
 int pushReplies(int kib)
 {
     if (kib < 8 || kib * 1024 > PushReply::kMaxBytes) {
-        std::fprintf(stderr, "--push-replies: KIB from 8 to %lld\n", static_cast<long long>(PushReply::kMaxBytes / 1024));
+        std::fprintf(stderr, "--push-replies: KIB from 8 to %lld\n",
+                     static_cast<long long>(PushReply::kMaxBytes / 1024));
         return 2;
     }
     const int bytes = kib * 1024;
@@ -122,6 +121,10 @@ int pushReplies(int kib)
         {"empty heads", repeated("\r\n\r\n", bytes)},
         {"stray lines", repeated("X-Flood: 0123456789\r\n\r\n", bytes)},
         {"header lines", "HTTP/1.1 200 OK\r\n" + repeated("X-Flood: 0123456789\r\n", bytes - 17)},
+        {"bare replies", repeated("HTTP/1.1 200 OK\r\n\r\n", bytes)},
+        {"broken replies", repeated("HTTP/1.1 200 OK\r\nUser-Agent: " + kUuid +
+                                        "\r\nContent-Type: application/json\r\nContent-Length: 1\r\n\r\n{",
+                                    bytes)},
         {"other replies", repeated("HTTP/1.1 200 OK\r\nUser-Agent: other\r\nContent-Length: 2\r\n\r\n{}", bytes)},
         {"endless body", endlessBody(bytes)},
     };
