@@ -37,6 +37,7 @@
 #include "net/httpapiserver.h"
 #include "net/network.h"
 #include "net/pushdelivery.h"
+#include "net/pushreply.h"
 #include "net/recordanswer.h"
 #include "net/session.h"
 #include "platform/clock.h"
@@ -195,6 +196,8 @@ private slots:
     void floodingSubscriberHoldsUpNoOne_data();
     void floodingSubscriberHoldsUpNoOne();
     void floodBeforeThePushIsTakenLosesIt();
+    void replyReadAsItComes_data();
+    void replyReadAsItComes();
     void subscriberAddressesAndTopics_data();
     void subscriberAddressesAndTopics();
     void tableWrittenOnlyWhenItChanges();
@@ -540,6 +543,58 @@ void tst_HttpApiPush::floodBeforeThePushIsTakenLosesIt()
     QTRY_COMPARE_WITH_TIMEOUT(delivery.livePushes(), 0, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(flooder.closed, 1, kWaitMs);
     QCOMPARE(log.count(QStringLiteral("^\\[POST_2_APP\\] ERROR NOT SENT .* its reply went beyond its bounds$")), 1);
+}
+
+void tst_HttpApiPush::replyReadAsItComes_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<bool>("answered");
+    const auto reply = [](const QByteArray& uuid, const QByteArray& body) {
+        return "HTTP/1.1 200 OK\r\nUser-Agent: " + uuid +
+               "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
+               body;
+    };
+    const QByteArray answer = reply("push-1", R"({"code":0,"msg":"OK","result":{"recv_time":3}})");
+    QTest::newRow("the answer") << answer << true;
+    // The other message's body is passed over by its length, not read as
+    // the heads it holds.
+    QTest::newRow("another uuid's body holding the answer's head, then the answer")
+        << reply("other", "\r\n\r\n" + reply("push-1", "{}")) + answer << true;
+    QTest::newRow("empty heads, then the answer within the bounds")
+        << QByteArray("\r\n\r\n").repeated(int((PushReply::kMaxBytes - answer.size()) / 4)) + answer << true;
+    QTest::newRow("empty heads up to the bounds, then the answer")
+        << QByteArray("\r\n\r\n").repeated(int(PushReply::kMaxBytes / 4)) + answer << false;
+    QTest::newRow("a head beyond its cap")
+        << "HTTP/1.1 200 OK\r\nUser-Agent: push-1\r\nX: " + QByteArray(Session::kMaxHeadBytes, 'x') + "\r\n\r\n{}"
+        << false;
+    QTest::newRow("a body beyond its cap") << "HTTP/1.1 200 OK\r\nUser-Agent: push-1\r\nContent-Length: " +
+                                                  QByteArray::number(PushReply::kMaxBodyBytes + 1) + "\r\n\r\n"
+                                           << false;
+}
+
+// A subscriber's reply read as it comes, cut into reads of 1, 3 and 1460
+// bytes and read whole: the answer carrying the push's uuid is found
+// wherever the cuts fall, and only within the reply's bounds.
+void tst_HttpApiPush::replyReadAsItComes()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(bool, answered);
+    for (int cut : {1, 3, 1460, stream.size()}) {
+        PushReply reply(QStringLiteral("push-1"));
+        QStringList got;
+        PushReply::Next next = PushReply::Next::NeedMore;
+        for (int at = 0; at < stream.size() && next != PushReply::Next::Ended && reply.room() > 0; at += cut) {
+            reply.append(stream.mid(at, int(qMin<qint64>(cut, reply.room()))));
+            CTask_FormData response;
+            while ((next = reply.next(&response)) == PushReply::Next::Response)
+                got << response.uuid + QLatin1Char(' ') +
+                           QString::number(response.json.value(QStringLiteral("result"))
+                                               .toObject()
+                                               .value(QStringLiteral("recv_time"))
+                                               .toInt());
+        }
+        QCOMPARE(got, answered ? QStringList{QStringLiteral("push-1 3")} : QStringList());
+    }
 }
 
 void tst_HttpApiPush::subscriberAddressesAndTopics_data()
