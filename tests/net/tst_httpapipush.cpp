@@ -77,6 +77,14 @@ constexpr int kApiPort = -10;
 constexpr int kModbusPort = -11;
 const QString kThisMachine = QStringLiteral("this machine");
 
+// Every line passes its LogRate until the guard goes (the lines a test
+// counts, whatever was written in the same second before).
+auto linesNotLimited()
+{
+    LogRate::setLinesPerSecond(1 << 20);
+    return qScopeGuard([]() { LogRate::setLinesPerSecond(0); });
+}
+
 // Descriptors and threads of this process now.
 int openDescriptors()
 {
@@ -530,7 +538,7 @@ void tst_HttpApiPush::floodBeforeThePushIsTakenLosesIt()
 {
     Clock::setFrozen(true);
     const auto restoreClock = qScopeGuard([]() { Clock::reset(); });
-    Clock::advance(LogRate::kWindowMs); // a second of its own for the log line
+    const auto everyLine = linesNotLimited();
     Flooder flooder("HTTP/1.1 200 OK\r\n", "X-Flood: 0123456789\r\n", Flooder::Answers::AtOnceUnread);
     QVERIFY(flooder.isListening());
     LogWatch log;
@@ -641,7 +649,7 @@ void tst_HttpApiPush::subscriberAddressesAndTopics()
     QFETCH(bool, taken);
     HttpApiServer* api = net->httpApi;
     const auto restore = frozenWithEmptyTable(api);
-    Clock::advance(LogRate::kWindowMs); // a second of its own for the log line
+    const auto everyLine = linesNotLimited();
     if (address == kThisMachine) {
         const QList<QHostAddress> all = QNetworkInterface::allAddresses();
         const auto it = std::find_if(all.cbegin(), all.cend(), [](const QHostAddress& a) {
