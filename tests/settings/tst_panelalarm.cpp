@@ -102,11 +102,16 @@ void TestPanelAlarm::dialogOverThePanel_data()
 {
     QTest::addColumn<QString>("dialog");
     QTest::addColumn<QString>("dialogClass");
-    QTest::newRow("save question after Area 100 -> 105") << "save" << "ChooseBox";
-    QTest::newRow("login for Input output") << "io login" << "AccountPassWordDlg";
-    QTest::newRow("Special features") << "features" << "SpecialFeaturesDialog";
-    QTest::newRow("network settings") << "network" << "NetworkSettingDialog";
-    QTest::newRow("network settings, card script still running") << "network" << "CComp_DiaWait";
+    QTest::newRow("save question after Area 100 -> 105") << "save"
+                                                         << "ChooseBox";
+    QTest::newRow("login for Input output") << "io login"
+                                            << "AccountPassWordDlg";
+    QTest::newRow("Special features") << "features"
+                                      << "SpecialFeaturesDialog";
+    QTest::newRow("network settings") << "network"
+                                      << "NetworkSettingDialog";
+    QTest::newRow("network settings, card script still running") << "network"
+                                                                 << "CComp_DiaWait";
 }
 
 // A dialog of the panel waits when the mould detection's NG comes: the
@@ -129,9 +134,9 @@ void TestPanelAlarm::dialogOverThePanel()
     });
     const bool io = dialog == QLatin1String("io login");
     f->para->isPswUsed = io ? 1 : 0;
-    WizardParaWidget* panel =
-        openPanel(io ? QStringLiteral("operator") : dialog == QLatin1String("features") ? QStringLiteral("fac")
-                                                                                       : QStringLiteral("admin"));
+    WizardParaWidget* panel = openPanel(io                                    ? QStringLiteral("operator")
+                                        : dialog == QLatin1String("features") ? QStringLiteral("fac")
+                                                                              : QStringLiteral("admin"));
     QVERIFY(panel);
     const WizardPara confirmed = *gpWPara;
     const QString stored = TestDb(QStringLiteral("PARAM.db")).value(QStringLiteral("paramsjson"));
