@@ -53,8 +53,8 @@ void TestCycleTimers::wordsOverTime_data()
     QTest::newRow("self-clear, released by the door, next product NG")
         << selfClear << "ng1 i1 a2 od ok1 i2 a1 i0" + nextProductNG << "3 1 5 d c 0 3 7 5 1 0";
     QTest::newRow("self-clear, released by input 3, next product NG")
-        << selfClear + " isInput4NocheckCur=1" << "ng1 i1 a2 od i8 a1 i0 ok1" + nextProductNG
-        << "3 1 5 d c 0 3 7 5 1 0";
+        << selfClear + " isInput4NocheckCur=1"
+        << "ng1 i1 a2 od i8 a1 i0 ok1" + nextProductNG << "3 1 5 d c 0 3 7 5 1 0";
     QTest::newRow("self-clear, released by Don't Detect, next product NG")
         << selfClear << "ng1 i1 a2 od D a1 ok1 i0" + nextProductNG << "3 1 5 d c 0 3 7 5 1 0";
     // Running out within its alarm (with its output 3) it releases it.
@@ -71,55 +71,71 @@ void TestCycleTimers::wordsOverTime_data()
     // The clamp pulse of a mold NG: an OK while it runs leaves it to run
     // out; running out after the next cycle's pre-cut it leaves that cut,
     // which the mold check's OK gives back as any pre-cut.
-    QTest::newRow("isNG1Pulse, an OK while the pulse runs")
-        << "sysFun=0 isUse0=0 isHalfAuto=1 isNG1Pulse=1 pulse1=600" << "ng1 i1 i5 o5 ok1 i1 i5 o5 fC o0" << "5 0";
+    QTest::newRow("isNG1Pulse, an OK while the pulse runs") << "sysFun=0 isUse0=0 isHalfAuto=1 isNG1Pulse=1 pulse1=600"
+                                                            << "ng1 i1 i5 o5 ok1 i1 i5 o5 fC o0"
+                                                            << "5 0";
     QTest::newRow("isNG1Pulse, the pulse runs out after the next pre-cut")
         << "sysFun=0 isUse0=0 isNG1Pulse=1 pulse1=600 preCut=5 trigInDelay[1]=20"
-        << "ng1 i1 E o5 i0 ok1 i1 u1:16 o5 fC o1 E o0" << "1 5 1 0";
+        << "ng1 i1 E o5 i0 ok1 i1 u1:16 o5 fC o1 E o0"
+        << "1 5 1 0";
     QTest::newRow("isNG1Pulse, pre-cut given back by the OK")
-        << "sysFun=0 isUse0=0 isNG1Pulse=1 preCut=5 trigInDelay[1]=20" << "i1 o0 E o0 i0 i1 E o0" << "1 0 1 0";
+        << "sysFun=0 isUse0=0 isNG1Pulse=1 preCut=5 trigInDelay[1]=20"
+        << "i1 o0 E o0 i0 i1 E o0"
+        << "1 0 1 0";
 
     // Half-automatic with the ejector not held by the product check: the
     // mold check's input 2, given while the product check's 30 s delay
     // counts, is kept and served once the delay has run out.
     const QString halfAuto = QStringLiteral("sysFun=0 isUse0=1 isHalfAuto=1 trigInDelay[0]=300 ");
-    QTest::newRow("half-auto, isNG0NoCut, input 2 in the product delay")
-        << halfAuto + "isNG0NoCut=1" << "i1 o1 i5 y0 E o1 t o0 N10" << "1 0";
-    QTest::newRow("half-auto, isNG0Pulse, input 2 in the product delay")
-        << halfAuto + "isNG0Pulse=1" << "i1 o1 i5 y0 E o1 t o0 N10" << "1 0";
-    QTest::newRow("half-auto, isNG0CutT, input 2 in the product delay")
-        << halfAuto + "isNG0CutT=1" << "i1 o1 i5 y0 E o1 t o0 N10" << "1 0";
-    QTest::newRow("half-auto, isOK0NotStop, input 2 in the product delay")
-        << halfAuto + "isOK0NotStop=1 pulse0=600" << "i1 o1 i5 y0 E o3 t o2 fR o0 N10" << "1 3 2 0";
-    QTest::newRow("half-auto, ejector held, input 2 in the product delay")
-        << halfAuto << "i1 o3 i5 y0 E o1 t o0 N10" << "3 1 0";
+    QTest::newRow("half-auto, isNG0NoCut, input 2 in the product delay") << halfAuto + "isNG0NoCut=1"
+                                                                         << "i1 o1 i5 y0 E o1 t o0 N10"
+                                                                         << "1 0";
+    QTest::newRow("half-auto, isNG0Pulse, input 2 in the product delay") << halfAuto + "isNG0Pulse=1"
+                                                                         << "i1 o1 i5 y0 E o1 t o0 N10"
+                                                                         << "1 0";
+    QTest::newRow("half-auto, isNG0CutT, input 2 in the product delay") << halfAuto + "isNG0CutT=1"
+                                                                        << "i1 o1 i5 y0 E o1 t o0 N10"
+                                                                        << "1 0";
+    QTest::newRow("half-auto, isOK0NotStop, input 2 in the product delay") << halfAuto + "isOK0NotStop=1 pulse0=600"
+                                                                           << "i1 o1 i5 y0 E o3 t o2 fR o0 N10"
+                                                                           << "1 3 2 0";
+    QTest::newRow("half-auto, ejector held, input 2 in the product delay") << halfAuto << "i1 o3 i5 y0 E o1 t o0 N10"
+                                                                           << "3 1 0";
     QTest::newRow("half-auto, isNG0NoCut, no delays") << "sysFun=0 isUse0=1 isHalfAuto=1 isNG0NoCut=1"
-                                                     << "i1 o1 i5 o0 N10" << "1 0";
+                                                      << "i1 o1 i5 o0 N10"
+                                                      << "1 0";
     // The product check fails: the kept input waits through its alarm and
     // runs the mold check after the release.
     QTest::newRow("half-auto, isNG0NoCut, input 2 kept through a product NG alarm")
-        << halfAuto + "isNG0NoCut=1" << "ng0 i1 o1 i5 E a2 o5 ok0 i7 a1 o1 t o0 N11" << "1 5 1 0";
+        << halfAuto + "isNG0NoCut=1"
+        << "ng0 i1 o1 i5 E a2 o5 ok0 i7 a1 o1 t o0 N11"
+        << "1 5 1 0";
     // Input 2 again while the mold check's own delay counts re-arms
     // nothing: the mold check runs once.
     QTest::newRow("half-auto, input 2 again in the mold check's delay")
-        << "sysFun=0 isUse0=1 isHalfAuto=1 isNG0NoCut=1 trigInDelay[1]=300" << "i1 o1 i5 y1 i1 i5 E o0 t t o0 N10"
+        << "sysFun=0 isUse0=1 isHalfAuto=1 isNG0NoCut=1 trigInDelay[1]=300"
+        << "i1 o1 i5 y1 i1 i5 E o0 t t o0 N10"
         << "1 0";
     // Two-colour machine: the left mold signal given during the product
     // check's delay runs the left mold check afterwards.
     QTest::newRow("two-colour, left signal in the product delay")
-        << "sysFun=1 isLeftR=0 isUse0=1 isNG0NoCut=1 trigInDelay[0]=300" << "i1 o1 i5 E o1 t d1 o0 N10" << "1 0";
+        << "sysFun=1 isLeftR=0 isUse0=1 isNG0NoCut=1 trigInDelay[0]=300"
+        << "i1 o1 i5 E o1 t d1 o0 N10"
+        << "1 0";
 
     // Separated signals with half-auto: the mold check's input 2 goes on
     // with the cycle input 0 opened, so the product NG makes it a failed
     // cycle.
     QTest::newRow("separated signals, half-auto, product NG counts the cycle failed")
-        << "sysFun=0 isUse0=1 isHalfAuto=1 isSignalSeparation=1" << "ng0 i1 a2 o6 ok0 i3 a1 o0 i1 i5 o0 N11"
+        << "sysFun=0 isUse0=1 isHalfAuto=1 isSignalSeparation=1"
+        << "ng0 i1 a2 o6 ok0 i3 a1 o0 i1 i5 o0 N11"
         << "2 6 4 0 1 0";
     // The safety door runs the mold check after a product NG's release: the
     // next cycle's mold check counts its whole chained delay (1.0 + 2.0 s).
     QTest::newRow("safety door after a product NG, next cycle's delay")
         << "sysFun=0 isUse0=1 isAllSafeDoor=1 trigInDelay[0]=10 trigInDelay[1]=20"
-        << "ng0 i1 E a2 o7 ok0 i3 a1 o1 t o0 i0 i1 y1:30" << "3 7 5 1 0 3";
+        << "ng0 i1 E a2 o7 ok0 i3 a1 o1 t o0 i0 i1 y1:30"
+        << "3 7 5 1 0 3";
 
     // Multi-detection, three steps on inputs 0, 2, 3 cutting their own
     // outputs: the next step's input given while step 0's 30 s delay counts
@@ -130,13 +146,17 @@ void TestCycleTimers::wordsOverTime_data()
         "sysFun=3 detectNum=3 CurOutDetectNo[0]=0 CurOutDetectNo[1]=1 CurOutDetectNo[2]=2 CurDetectTrigin[0]=0 "
         "CurDetectTrigin[1]=1 CurDetectTrigin[2]=2 CutOutputMode[0]=1 CutOutputMode[1]=1 CutOutputMode[2]=1 ");
     QTest::newRow("multi-detection in order, next input in a step's delay")
-        << threeSelf + "isOrderdetect=1 trigInDelay[0]=300" << "i1 o2 i5 y0 E o0 t d1 o0 i0 i8 d2 o0 N10"
+        << threeSelf + "isOrderdetect=1 trigInDelay[0]=300"
+        << "i1 o2 i5 y0 E o0 t d1 o0 i0 i8 d2 o0 N10"
         << "2 0 8 0 1 0";
     QTest::newRow("multi-detection by input, next input in a step's delay")
-        << threeSelf + "isOrderdetect=0 trigInDelay[0]=300" << "i1 o2 i5 y0 E o0 t d1 o0 i0 i8 d2 o0 N10"
+        << threeSelf + "isOrderdetect=0 trigInDelay[0]=300"
+        << "i1 o2 i5 y0 E o0 t d1 o0 i0 i8 d2 o0 N10"
         << "2 0 8 0 1 0";
     QTest::newRow("multi-detection by input, a failed step fails the cycle")
-        << threeSelf + "isOrderdetect=0" << "ng0 i1 a2 o6 ok0 i3 a1 i0 i4 i0 i8 d2 o0 N11" << "2 6 4 0 8 0 1 0";
+        << threeSelf + "isOrderdetect=0"
+        << "ng0 i1 a2 o6 ok0 i3 a1 i0 i4 i0 i8 d2 o0 N11"
+        << "2 6 4 0 8 0 1 0";
 
     // Multi-detection with OK and NG pulses, three steps in order, each
     // cutting its own output: each step's OK releases its output, the
@@ -153,7 +173,8 @@ void TestCycleTimers::wordsOverTime_data()
     // cut, and its pulse running out in the last step's delay releases
     // only what it set.
     QTest::newRow("multi-detection, isNG1OK2, pulse ends in the next step's delay")
-        << "sysFun=3 detectNum=2 isNG1OK2=1 pulse1=600 trigInDelay[1]=300" << "i1 o3 t y1 fC o1 E o2 fC o0 N10"
+        << "sysFun=3 detectNum=2 isNG1OK2=1 pulse1=600 trigInDelay[1]=300"
+        << "i1 o3 t y1 fC o1 E o2 fC o0 N10"
         << "3 1 2 0";
     // Step 0's NG pulse (extra output 4 is step 2's output here) cuts no
     // other step's output and its end releases none while step 0's alarm
@@ -196,9 +217,8 @@ void TestCycleTimers::multiDetectionStepsKeepTheirOutputs()
     QFETCH(QString, option);
     QFETCH(int, order);
     QString bad;
-    QVERIFY2(CycleScript::applySetup(*f->para,
-                                     QStringLiteral("sysFun=3 detectNum=8 pulse0=6000 pulse1=6000 %1=1").arg(option),
-                                     &bad),
+    QVERIFY2(CycleScript::applySetup(
+                 *f->para, QStringLiteral("sysFun=3 detectNum=8 pulse0=6000 pulse1=6000 %1=1").arg(option), &bad),
              qPrintable(bad));
     MoJuWizard* w = f->start(1); // every step taught
     QVERIFY(w);
