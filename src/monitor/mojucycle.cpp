@@ -102,8 +102,51 @@ void MoJuWizard::stampCycleStart()
 
 void MoJuWizard::setOut(int n, int v)
 {
+    if (v)
+        claims.cut(n);
     if (gpControlIO)
         gpControlIO->IOSetOut(n, v);
+}
+
+void MoJuWizard::startPulse(QTimer* timer, int ms, PulseOwner& owner, int outputs)
+{
+    owner.from = claims.stamp();
+    owner.outputs = outputs & ~CycleRules::stepOutputs(para(), gDNum);
+    timer->start(Clock::interval(ms));
+}
+
+void MoJuWizard::releaseOwned(PulseOwner& owner, int outputs)
+{
+    for (int n = 0; n < 16; ++n)
+        if ((outputs & owner.outputs & (1 << n)) && !claims.cutSince(n, owner.from))
+            setOut(n, 0);
+    owner.outputs = 0;
+}
+
+void MoJuWizard::stopCycleTimers()
+{
+    ++alarmSerial;
+    for (QTimer* t : {clearNGTimer, reserveOutputTimer, clampPulseTimer, ejectorPulseTimer, outNGTimer,
+                      ejectorReleaseTimer, seqOutTimer})
+        if (t)
+            t->stop();
+    pendingSeqOutput = 0;
+    pendingSeqOutputNo = -1;
+    keptInputs = 0;
+}
+
+bool MoJuWizard::keepsInput(int i) const
+{
+    const WizardPara& p = para();
+    int counting = 0;
+    for (int d = 0; d < gDNum && d < 8; ++d)
+        if (delayTimer[d]->isActive())
+            counting |= 1 << d;
+    if (p.sysFun == 3) {
+        const int n = qBound(1, gDNum, 8);
+        return pendingCameras[n - 1] != 0 && CycleRules::keptInSequence(p, i, sequencePos, n, counting);
+    }
+    return pendingCameras[1] != 0 && CycleRules::keptInDelay(p, i, counting);
 }
 
 // Publishes the pending output word. While the production quota is
@@ -530,8 +573,15 @@ void MoJuWizard::Run()
 
     const int inputs = CycleRules::triggerInputs(p);
     for (int i = 0; i < inputs; ++i) {
-        if (!gpControlIO->IOInTrigger(i) || delayBusy)
+        if (!gpControlIO->IOInTrigger(i))
             continue;
+        if (delayBusy) {
+            // Lost, unless the open cycle needs it after the delay: then it
+            // is counted as any edge of input 2 and kept.
+            if (keepsInput(i) && !(p.ignoreInput2Times != 0 && i == 2 && ++input2Count <= p.ignoreInput2Times))
+                keptInputs |= 1 << i;
+            continue;
+        }
         if (productAlarm) {
             // The tick ends here, yet the program is alive: the IO thread's
             // watchdog keeps the board polled while the quota's box waits.
@@ -677,6 +727,9 @@ void MoJuWizard::safeDoorPath()
         }
     }
     doorTriggered = 1;
+    // A start of the last detection forced by a release is served here.
+    if (forcedDetect == lastDetect(p))
+        forcedDetect = -1;
     if (p.sysFun == 3) {
         sequencePos = gDNum - 1;
         setOut(OutputNo[7] - 1, 1);
@@ -743,8 +796,9 @@ void MoJuWizard::runningBranch(bool delayBusy)
 
     const int inputs = CycleRules::triggerInputs(p);
     for (int i = 0; i < inputs; ++i) {
-        if (!latchedInput[i] && i != repeatInput && i != virtualInput)
+        if (!latchedInput[i] && !(keptInputs & (1 << i)) && i != repeatInput && i != virtualInput)
             continue;
+        keptInputs &= ~(1 << i);
         latchedInput[i] = false;
         virtualInput = -1;
         if (p.sysFun == 3)
@@ -764,7 +818,7 @@ void MoJuWizard::runningBranch(bool delayBusy)
 void MoJuWizard::consumeInput(int i)
 {
     const WizardPara& p = para();
-    if (CycleRules::opensCycle(p, i)) {
+    if (CycleRules::opensCycle(p, i, pendingCameras[1] != 0)) {
         if (p.sysFun == 2)
             leftSide = i == 0 ? 1 : 0;
         startCycle(i);
@@ -811,6 +865,7 @@ void MoJuWizard::startCycle(int i)
     const WizardPara& p = para();
     ZORB_NETMN::getInstance()->start_PeriodRecord();
     startCheckDue = false; // the cycle runs the mold check
+    keptInputs = 0;        // the inputs kept for the cycle before
     for (bool& ng : cycleCameraNG)
         ng = false;
     stampCycleStart();
@@ -903,8 +958,16 @@ void MoJuWizard::sequenceInput(int i)
     const int last = n - 1;
     bool opened = false;
     if (p.isOrderdetect == 0) {
-        startCycle(i);
-        opened = true;
+        // The input of a later step goes on with the open cycle (what its
+        // steps before found stays in it); any other opens a new one.
+        int later = -1;
+        for (int j = repeatInput >= 0 ? sequencePos + 1 : 0; j < n && later < 0; ++j)
+            if (p.detectTrigin[j] == i)
+                later = j;
+        if (pendingCameras[last] == 0 || later <= sequencePos) {
+            startCycle(i);
+            opened = true;
+        }
     } else if (i == 0 && repeatInput < 0 && pendingCameras[last] == 0) {
         startCycle(i);
         opened = true;
@@ -1299,11 +1362,34 @@ void MoJuWizard::CheckNG(bool isClearNG)
     if (!ng)
         reChecking = 0;
     if (p.isNG1OK2) {
-        setOut(0, ng ? 1 : 0);
-        setOut(1, ng ? 0 : 1);
-        setOut(2, ng ? 1 : 0);
-        if (p.pulse1 > 0)
-            clampPulseTimer->start(Clock::interval(p.pulse1 * 100));
+        // In multi-detection outputs 0 and 1 are steps' outputs: an OK gives
+        // back its step's own as without the pulses, and the pulses take
+        // output 0 or 1 only where no step holds it cut and give back only
+        // what they took.
+        const int steps = CycleRules::stepOutputs(p, gDNum);
+        if (mode == 3 && !ng)
+            releaseStep(det);
+        const bool running = clampPulseTimer->isActive();
+        const int pulse[3] = {ng ? 1 : 0, ng ? 0 : 1, ng ? 1 : 0};
+        int taken = 0;
+        for (int n = 0; n < 3; ++n) {
+            if (!(steps & (1 << n))) {
+                setOut(n, pulse[n]);
+                continue;
+            }
+            const bool mine =
+                running && (clampPulseOwner.outputs & (1 << n)) && !claims.cutSince(n, clampPulseOwner.from);
+            if (pulse[n] && (mine || !gpControlIO || !gpControlIO->pendingState(n))) {
+                setOut(n, 1);
+                taken |= 1 << n;
+            } else if (!pulse[n] && mine) {
+                setOut(n, 0);
+            }
+        }
+        if (p.pulse1 > 0) {
+            startPulse(clampPulseTimer, p.pulse1 * 100, clampPulseOwner, 0x7);
+            clampPulseOwner.outputs |= taken;
+        }
         // Multi-detection: an OK goes on with the sequence as without the
         // pulses (a manual snapshot's result replays nothing).
         if (mode == 3 && !ng && heldCycle.detect < 0)
@@ -1315,12 +1401,7 @@ void MoJuWizard::CheckNG(bool isClearNG)
         const int outNo = p.detectOutNo[det];
         const int cutMode = outNo >= 0 && outNo < 8 ? p.CutOutputMode[outNo] : 2;
         if (!ng) {
-            setOut(out, 0);
-            if ((cutMode == 3 || cutMode == 4) && p.pulse1 != 0) {
-                pendingSeqOutput = 1;
-                pendingSeqOutputNo = out;
-                seqOutTimer->start(Clock::interval(p.pulse1 * 100));
-            }
+            releaseStep(det);
             // A manual snapshot's result replays nothing: it is no step.
             if (heldCycle.detect < 0)
                 replaySequence(det, true);
@@ -1331,15 +1412,21 @@ void MoJuWizard::CheckNG(bool isClearNG)
         if (det == 0) {
             if (p.isOK0NotStop) {
                 setOut(1, 1);
-                ejectorReleaseTimer->start(Clock::interval(p.pulse0 * 100));
+                startPulse(ejectorReleaseTimer, p.pulse0 * 100, ejectorReleaseOwner, 0x6);
             } else if (!p.isNG0NoCut && !p.isNG0Pulse) {
                 setOut(1, 0);
             }
-        } else if (det == 1 && !gisReTrain && !p.isNG1Pulse) {
-            setOut(0, 0);
+        } else if (det == 1 && !gisReTrain) {
+            // With the clamp pulse of a mold NG the clamp is that pulse's
+            // while it runs; a cut of the cycle (pre-cut, the input
+            // time-out) is given back by the OK.
+            const bool pulsed = p.isNG1Pulse && clampPulseTimer->isActive() && (clampPulseOwner.outputs & 1) &&
+                                !claims.cutSince(0, clampPulseOwner.from);
+            if (!pulsed)
+                setOut(0, 0);
         }
     } else if (det == 0 && p.isOK0NotStop) {
-        ejectorReleaseTimer->start(Clock::interval(p.pulse0 * 100));
+        startPulse(ejectorReleaseTimer, p.pulse0 * 100, ejectorReleaseOwner, 0x6);
     }
     flush();
 
@@ -1377,18 +1464,21 @@ void MoJuWizard::CheckNG(bool isClearNG)
 
     // Pulses (the production quota was counted above).
     if (!ng && det == 0 && p.isThimblePulse && p.pulse0 > 0)
-        ejectorPulseTimer->start(Clock::interval(p.pulse0 * 100));
+        startPulse(ejectorPulseTimer, p.pulse0 * 100, ejectorPulseOwner, 0x3);
     if (!ng && det == 1 && p.isClosePulse && p.pulse1 > 0)
-        clampPulseTimer->start(Clock::interval(p.pulse1 * 100));
+        startPulse(clampPulseTimer, p.pulse1 * 100, clampPulseOwner, 0x7);
     if (ng && det == 0 && p.isNG0Pulse) {
+        // The extra outputs that are no step's (in multi-detection); output
+        // 1 is step 0's own there, cut by its NG and given back by its OK.
+        const int pulsed = CycleRules::productPulseOutputs(p, gDNum);
         for (int k = 0; k < 4; ++k)
-            if (extraOutput[k])
+            if (extraOutput[k] && (pulsed & (1 << (4 + k))))
                 setOut(4 + k, 1);
         if (!p.isNG0NoCut)
             setOut(1, 1);
         flush();
         if (p.pulse0 > 0)
-            outNGTimer->start(Clock::interval(p.pulse0 * 100));
+            startPulse(outNGTimer, p.pulse0 * 100, outNGOwner, pulsed);
         if (mode == 3 && heldCycle.detect < 0)
             replaySequence(det, false);
     }
@@ -1397,7 +1487,7 @@ void MoJuWizard::CheckNG(bool isClearNG)
         setOut(2, 1);
         flush();
         if (p.pulse1 > 0)
-            clampPulseTimer->start(Clock::interval(p.pulse1 * 100));
+            startPulse(clampPulseTimer, p.pulse1 * 100, clampPulseOwner, 0x5);
     }
 
     const quint64 rendered = markImages(det, ng, camOk);
@@ -1457,6 +1547,20 @@ void MoJuWizard::replaySequence(int det, bool moveVirtual)
     }
 }
 
+void MoJuWizard::releaseStep(int det)
+{
+    const WizardPara& p = para();
+    const int out = CycleRules::sequenceOutput(det, gDNum);
+    const int outNo = p.detectOutNo[qBound(0, det, 7)];
+    const int cutMode = outNo >= 0 && outNo < 8 ? p.CutOutputMode[outNo] : 2;
+    setOut(out, 0);
+    if ((cutMode == 3 || cutMode == 4) && p.pulse1 != 0) {
+        pendingSeqOutput = 1;
+        pendingSeqOutputNo = out;
+        seqOutTimer->start(Clock::interval(p.pulse1 * 100));
+    }
+}
+
 // Multi-detection: a manual snapshot of detection k is no step of the
 // sequence (its result replays no input). Whether the cycle still has k due
 // and a trigger delay that counts are kept for resumeCycle.
@@ -1511,6 +1615,7 @@ void MoJuWizard::raiseAlarm(int det, const bool* cameraOk)
     }
     SetStopDetect();
     alarmState = 2;
+    ++alarmSerial;
     startCheckDue = false; // due again at the alarm's release
     int cameras = 0;
     for (int c = 0; c < numCamera && c < 8; ++c)
@@ -1532,6 +1637,7 @@ void MoJuWizard::raiseAlarm(int det, const bool* cameraOk)
     if (p.isNGAlarmPulse1 && det == 1) {
         setReserveOutput(1);
         flush();
+        clearNGSerial = alarmSerial;
         clearNGTimer->start(Clock::interval(p.pulse3 * 100));
         reserveOutputTimer->start(Clock::interval(p.pulse3 * 100));
     }
@@ -1552,6 +1658,13 @@ void MoJuWizard::releaseAlarm(int det)
         return;
     peer()->alarmPhase = 2;
     drawROIWidget->Restart();
+    // The self-clear and the output 3 of this alarm end with it.
+    ++alarmSerial;
+    clearNGTimer->stop();
+    if (reserveOutputTimer->isActive()) {
+        reserveOutputTimer->stop();
+        setReserveOutput(0);
+    }
     if (p.sysFun == 3) {
         setOut(2, 0);
     } else if (det == 0) {
@@ -1745,6 +1858,8 @@ void MoJuWizard::TimerShow()
 void MoJuWizard::SlotClearNGAlarm()
 {
     clearNGTimer->stop();
+    if (clearNGSerial != alarmSerial)
+        return; // its alarm has ended
     // Released or raised anew while the editor's save question waited: this
     // release was for the alarm that is gone.
     if (!drawROIWidget->saveBeforeRelease())
@@ -1777,16 +1892,14 @@ void MoJuWizard::OutTimerNotAllowClose()
 {
     const WizardPara& p = para();
     clampPulseTimer->stop();
+    // What the pulse set and nobody cut since: a later cycle's or step's cut
+    // stays.
     if (p.isNG1OK2) {
-        setOut(0, 0);
-        setOut(1, 0);
-        setOut(2, 0);
+        releaseOwned(clampPulseOwner, 0x7);
     } else if (p.isNG1Pulse) {
         // The alarm output of the mold NG's pulse; an NG alarm shown
         // meanwhile (a product NG's) keeps it.
-        setOut(0, 0);
-        if (alarmState != 2)
-            setOut(2, 0);
+        releaseOwned(clampPulseOwner, alarmState != 2 ? 0x5 : 0x1);
     } else if (runState == 1) {
         setOut(0, 1);
     }
@@ -1798,8 +1911,7 @@ void MoJuWizard::OutTimerNotAllowThimble()
     const WizardPara& p = para();
     ejectorPulseTimer->stop();
     if (p.isNG1OK2) {
-        setOut(0, 0);
-        setOut(1, 0);
+        releaseOwned(ejectorPulseOwner, 0x3);
     } else if (runState == 1) {
         setOut(1, 1);
     }
@@ -1809,10 +1921,7 @@ void MoJuWizard::OutTimerNotAllowThimble()
 void MoJuWizard::OutTimerOutNG()
 {
     outNGTimer->stop();
-    if (!para().isNG0NoCut)
-        setOut(1, 0);
-    for (int n = 4; n < 8; ++n)
-        setOut(n, 0);
+    releaseOwned(outNGOwner, CycleRules::productPulseOutputs(para(), gDNum));
     flush();
 }
 
@@ -1821,9 +1930,7 @@ void MoJuWizard::OutTimerOutNG()
 // keeps it until the alarm is released.
 void MoJuWizard::OutTimerEjectorRelease()
 {
-    setOut(1, 0);
-    if (alarmState != 2)
-        setOut(2, 0);
+    releaseOwned(ejectorReleaseOwner, alarmState != 2 ? 0x6 : 0x2);
     flush();
 }
 
@@ -1883,6 +1990,7 @@ void MoJuWizard::StopDetect()
 {
     const WizardPara& p = para();
     ZORB_NETMN::getInstance()->clear_PeriodRecord();
+    stopCycleTimers();
     if (gpControlIO) {
         gpControlIO->IOResetAllOut();
         if (p.isCloseAllow == 1)

@@ -656,6 +656,7 @@ void MoJuWizard::showhideVersion(bool visible)
 
 void MoJuWizard::StartDetect()
 {
+    stopCycleTimers();
     if (gpControlIO) {
         gpControlIO->IOResetAllOut();
         if (gpWPara && gpWPara->isCloseCut)

@@ -114,6 +114,26 @@ public:
     bool templateMissing[8][8] = {}; // per camera and detection: next frame becomes template 0
     qint64 runCount = 0;             // ticks run
     bool mEndTick = false;           // the trigger pass ends the tick now
+    // Inputs (bit i) given while a trigger delay of the open cycle counted,
+    // for a later detection of that cycle: served once no delay counts,
+    // dropped by a new cycle, a stop or a start.
+    int keptInputs = 0;
+    // Counts up at each raise and each end of an NG alarm: the self-clear
+    // acts only on the alarm it was started for (clearNGSerial).
+    int alarmSerial = 0;
+    int clearNGSerial = -1;
+    // The cuts of the outputs, stamped, and per releasing pulse its stamp
+    // and the outputs it may release when it runs out.
+    CycleRules::OutputClaims claims;
+    struct PulseOwner
+    {
+        quint64 from = 0;
+        int outputs = 0;
+    };
+    PulseOwner clampPulseOwner;     // clampPulseTimer
+    PulseOwner ejectorPulseOwner;   // ejectorPulseTimer
+    PulseOwner outNGOwner;          // outNGTimer
+    PulseOwner ejectorReleaseOwner; // ejectorReleaseTimer
     // Multi-detection: what a manual snapshot must leave of the cycle, put
     // back once the snapshot's result is in or, when it raised the alarm,
     // once that alarm is released.
@@ -558,7 +578,21 @@ private:
     // waits at the last step for the clamp).
     bool mouldStandsOpen() const;
     void showHoldNotice();
+    // Sets output n in the working word; a cut (v 1) is stamped (claims).
     void setOut(int n, int v);
+    // `timer` started now as a pulse that may release `outputs` when it
+    // runs out (in multi-detection never a step's output).
+    void startPulse(QTimer* timer, int ms, PulseOwner& owner, int outputs);
+    // Releases of `outputs` those the pulse still owns: nobody cut them since it began.
+    void releaseOwned(PulseOwner& owner, int outputs);
+    // Multi-detection: the OK of step `det` gives back the step's output
+    // (cut again pulse1 later in the delay modes 3 and 4).
+    void releaseStep(int det);
+    // An edge of input i while a trigger delay counts serves the open cycle later.
+    bool keepsInput(int i) const;
+    // The timers the cycle and its alarm started stop with them (a stop, a
+    // start): none acts later on what came after.
+    void stopCycleTimers();
 
     void openRecordLog();
     void readRecordDate();

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QList>
 #include <QMutexLocker>
+#include <QTimer>
+#include <QTimerEvent>
 #include <QtTest>
 #include <memory>
 
@@ -64,7 +66,9 @@ public:
         gDataIn = word;
     }
 
-    // The published output word as logical values, outputs 0 to 7.
+    // The published output word as logical values, outputs 0 to 8 (the
+    // outputs of up to eight multi-detection steps, the alarm and the
+    // reserve output).
     int outs() const
     {
         int raw;
@@ -73,10 +77,10 @@ public:
             raw = gDataOut;
         }
         int polarity = 0;
-        for (int n = 0; n < 8; ++n)
+        for (int n = 0; n < 9; ++n)
             if (para->trigOut[n])
                 polarity |= 1 << n;
-        return (raw ^ polarity) & 0xFF;
+        return (raw ^ polarity) & 0x1FF;
     }
 
     // One tick with this input word.
@@ -107,6 +111,16 @@ public:
             setNG(c, 1, false);
         win->drawROIWidget->SlotReCheck();
         return win->alarmState != 2 && (outs() & 0x5) == 0;
+    }
+
+    // Timer t runs out now, as its own time-out would end it, when it
+    // counts; a timer that does not count does nothing.
+    static void runOut(QTimer* t)
+    {
+        if (!t || !t->isActive())
+            return;
+        QTimerEvent event(t->timerId());
+        QCoreApplication::sendEvent(t, &event);
     }
 
     // The IO board simulator on the port the window will open, the cycle

@@ -247,14 +247,16 @@ void TestEditorAlarm::alarmPageQuestionKeepsToItsAlarm()
         closed = !box->isVisible();
         ModalScript::confirmIfShown(box);
     });
-    if (question == QLatin1String("add"))
+    if (question == QLatin1String("add")) {
         e.SlotAddTemp();
-    else if (question == QLatin1String("self"))
+    } else if (question == QLatin1String("self")) {
+        w->clearNGSerial = w->alarmSerial; // as the release's timer, started by this alarm
         w->SlotClearNGAlarm();
-    else if (question == QLatin1String("recheck"))
+    } else if (question == QLatin1String("recheck")) {
         e.SlotReCheck();
-    else
+    } else {
         e.SlotNoCheckCur();
+    }
     QVERIFY(acted);
     const QStringList recorded = operatorRecords(addedRecords(before));
     QVERIFY2(recorded.isEmpty(), qPrintable(recorded.join(QLatin1Char('\n'))));
