@@ -17,7 +17,9 @@
 #include "../vision/camtestutil.h"
 #include "core/wizardpara.h"
 #include "cyclewindow.h"
+#include "modalanswerer.h"
 #include "monitor/counters.h"
+#include "monitor/drawroiwidget.h"
 #include "waits.h"
 #include "widgets/warnbox.h"
 
@@ -31,15 +33,22 @@
 // has run out; l<c> camera c unplugged, its report not yet taken by the
 // view (the next tick is the one that meets the loss); L<c> camera c
 // unplugged and its loss taken; R<c> camera c plugged in again and
-// delivering; n<a><f> camera 2 counted a cycles, f of them failed.
+// delivering; n<a><f> camera 2 counted a cycles, f of them failed; x
+// "Don't Detect" for every camera on the region editor's alarm page; r the
+// editor's re-check button; f<hex> every camera serves pictures of that
+// grey from now on (run with two pictures a camera); D<d> a defect region
+// on detection d of every camera, NG 26 grey levels off its templates;
+// S<hex> the program killed and started again with that input word
+// standing (the start's hold standing, the results of the detections
+// kept, a defect region not).
 class CycleScript
 {
 public:
     explicit CycleScript(CycleWindow& window) : f(window) {}
 
     // The current data row ("setup", "script", "words") on a window over
-    // `cameras` cameras.
-    void run(int cameras);
+    // `cameras` cameras, each serving `pictures` pictures in turn.
+    void run(int cameras, int pictures = 1);
     // Runs one script token; false (with the failure recorded) when a
     // check failed.
     bool step(const QString& token);
@@ -88,6 +97,20 @@ inline bool CycleScript::step(const QString& token)
         gpProductAlarmWarnBox->accept();
         return true;
     }
+    if (token == QLatin1String("x")) {
+        ModalAnswerer::answerNext(true);
+        w.drawROIWidget->SlotNoCheckCur();
+        return true;
+    }
+    if (token == QLatin1String("r")) {
+        w.drawROIWidget->SlotReCheck();
+        return true;
+    }
+    if (c == QLatin1Char('D') && token.size() == 2) {
+        f.teachDefect(token.mid(1).toInt(), 230);
+        f.modelsTaught();
+        return true;
+    }
     if (token == QLatin1String("e")) {
         [&] {
             QTRY_VERIFY_WITH_TIMEOUT(
@@ -125,6 +148,10 @@ inline bool CycleScript::step(const QString& token)
     case 'i':
         f.tick(hex);
         return true;
+    case 'f':
+        return f.serveGrey(hex);
+    case 'S':
+        return f.restart(hex) != nullptr;
     case 'w':
         [&] { QTRY_VERIFY_WITH_TIMEOUT(f.outs() == hex || f.words.mid(mWordsSeen).contains(hex), kWaitMs); }();
         return !QTest::currentTestFailed();
@@ -145,14 +172,14 @@ inline bool CycleScript::step(const QString& token)
     }
 }
 
-inline void CycleScript::run(int cameras)
+inline void CycleScript::run(int cameras, int pictures)
 {
     QFETCH(QString, setup);
     QFETCH(QString, script);
     QFETCH(QString, words);
     QString bad;
     QVERIFY2(applySetup(*f.para, setup, &bad), qPrintable(bad));
-    QVERIFY(f.start(cameras));
+    QVERIFY(f.start(cameras, pictures));
     watchLosses();
     mWordsSeen = 0;
     for (const QString& token : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
@@ -232,6 +259,7 @@ inline int* CycleScript::field(WizardPara& p, const QString& name, int index)
         {"isAllSafeDoor", &WizardPara::isAllSafeDoor},
         {"isNGAlarmPulse1", &WizardPara::isNGAlarmPulse1},
         {"pulse3", &WizardPara::pulse3},
+        {"isUpdateTemp", &WizardPara::isUpdateTemp},
     };
     static const std::map<QString, int(WizardPara::*)[8]> arrays{
         {"CurOutDetectNo", &WizardPara::CurOutDetectNo},
