@@ -73,41 +73,38 @@ void TestCycleSides::releaseLeadsToTheNextCheck_data()
     // Turntable, not half-automatic: the mold check runs on the edge of
     // the product check, so a product NG's release starts it at once.
     const QString turntable = QStringLiteral("sysFun=2 isLeftR=2 isUse0=1 ");
-    QTest::newRow("turntable, left product NG, reset key")
-        << turntable << "ng0 i1 d0 a2 ok0 i3 t d1 o0"
-        << "3 7 5 1 0";
-    QTest::newRow("turntable, right product NG, reset key")
-        << turntable << "ng2 i8 d2 a2 ok2 ia t d3 o0"
-        << "3 7 5 1 0";
-    QTest::newRow("turntable, right product NG, editor's re-check")
-        << turntable << "ng2 i8 d2 a2 ok2 r t d3 o0"
-        << "3 7 5 1 0";
-    QTest::newRow("turntable, right product NG, Don't Detect")
-        << turntable << "ng2 i8 d2 a2 x t d3 o0"
-        << "3 7 5 1 0";
-    QTest::newRow("turntable, left product NG, input 3 releases")
-        << turntable + "isInput4NocheckCur=1" << "ng0 i1 d0 a2 i9 t d1 o0"
-        << "3 7 5 1 0";
+    QTest::newRow("turntable, left product NG, reset key") << turntable << "ng0 i1 d0 a2 ok0 i3 t d1 o0"
+                                                           << "3 7 5 1 0";
+    QTest::newRow("turntable, right product NG, reset key") << turntable << "ng2 i8 d2 a2 ok2 ia t d3 o0"
+                                                            << "3 7 5 1 0";
+    QTest::newRow("turntable, right product NG, editor's re-check") << turntable << "ng2 i8 d2 a2 ok2 r t d3 o0"
+                                                                    << "3 7 5 1 0";
+    QTest::newRow("turntable, right product NG, Don't Detect") << turntable << "ng2 i8 d2 a2 x t d3 o0"
+                                                               << "3 7 5 1 0";
+    QTest::newRow("turntable, left product NG, input 3 releases") << turntable + "isInput4NocheckCur=1"
+                                                                  << "ng0 i1 d0 a2 i9 t d1 o0"
+                                                                  << "3 7 5 1 0";
     // The reset key while the table shows the other end: the NG side is
     // checked again on its own regions, and stays NG with its part in.
     QTest::newRow("turntable, right product NG, reset key at the left end")
         << turntable << "ng2 i8 d2 a2 i3 a2 d2 o7 i0 ok2 ia t d3 o0"
         << "3 7 5 1 0";
     QTest::newRow("turntable, right mold NG, reset key at the left end")
-        << "sysFun=2 isLeftR=2 isUse0=0" << "ng3 i8 d3 a2 i3 a2 d3 o5 i0 ok3 ia d3 o0 i0 i1 d1 o0"
+        << "sysFun=2 isLeftR=2 isUse0=0"
+        << "ng3 i8 d3 a2 i3 a2 d3 o5 i0 ok3 ia d3 o0 i0 i1 d1 o0"
         << "1 5 4 0 1 0";
     // Half-automatic: the start key runs the mold check; pressed during a
     // product NG's alarm, it runs it once the alarm is released.
-    QTest::newRow("turntable half-auto, right product NG, start key in the alarm")
-        << turntable + "isHalfAuto=1" << "ng2 i8 d2 a2 ic ok2 ie t d3 o0"
-        << "3 7 5 1 0";
-    QTest::newRow("turntable half-auto, left product NG, start key after")
-        << turntable + "isHalfAuto=1" << "ng0 i1 d0 a2 ok0 i3 t o1 i5 d1 o0"
-        << "3 7 5 1 0";
+    QTest::newRow("turntable half-auto, right product NG, start key in the alarm") << turntable + "isHalfAuto=1"
+                                                                                   << "ng2 i8 d2 a2 ic ok2 ie t d3 o0"
+                                                                                   << "3 7 5 1 0";
+    QTest::newRow("turntable half-auto, left product NG, start key after") << turntable + "isHalfAuto=1"
+                                                                           << "ng0 i1 d0 a2 ok0 i3 t o1 i5 d1 o0"
+                                                                           << "3 7 5 1 0";
     // A mold NG that clears itself: the next end input opens the next cycle.
-    QTest::newRow("turntable, right mold NG, self-clearing")
-        << "sysFun=2 isLeftR=2 isUse0=0 isNGAlarmPulse1=1 pulse3=1" << "ng3 i8 d3 a2 ok3 a0 p i0 i1 d1 o0"
-        << "1 5 d c 8 0 1 0";
+    QTest::newRow("turntable, right mold NG, self-clearing") << "sysFun=2 isLeftR=2 isUse0=0 isNGAlarmPulse1=1 pulse3=1"
+                                                             << "ng3 i8 d3 a2 ok3 a0 p i0 i1 d1 o0"
+                                                             << "1 5 d c 8 0 1 0";
 
     // Two-colour: the product check (input 0) runs the side of the last
     // mould signal; a mould signal that comes during its alarm runs that
@@ -120,17 +117,18 @@ void TestCycleSides::releaseLeadsToTheNextCheck_data()
         << twoColour << "i1 d0 i9 d3 o0 i0 ng2 i1 d2 a2 i9 ok2 ib t d3 o0"
         << "3 1 0 3 7 5 1 0";
     QTest::newRow("two-colour, right side, product NG, Don't Detect, mould signal after")
-        << "sysFun=1 isLeftR=1 isUse0=1" << "ng2 i1 d2 a2 x t o1 i9 d3 o0"
+        << "sysFun=1 isLeftR=1 isUse0=1"
+        << "ng2 i1 d2 a2 x t o1 i9 d3 o0"
         << "3 7 5 1 0";
     // Input 3 is the release here, not the right mould's signal: the next
     // one runs the check.
-    QTest::newRow("two-colour, right product NG, input 3 releases")
-        << twoColour + "isInput4NocheckCur=1" << "i1 i9 d3 o0 i0 ng2 i1 d2 a2 i9 t o1 i1 i9 d3 o0"
-        << "3 1 0 3 7 5 1 0";
+    QTest::newRow("two-colour, right product NG, input 3 releases") << twoColour + "isInput4NocheckCur=1"
+                                                                    << "i1 i9 d3 o0 i0 ng2 i1 d2 a2 i9 t o1 i1 i9 d3 o0"
+                                                                    << "3 1 0 3 7 5 1 0";
     // A part in either mould is NG, each released by the editor's re-check.
-    QTest::newRow("two-colour, left and right mold NG")
-        << "sysFun=1 isLeftR=2 isUse0=0" << "ng1 i1 i5 d1 a2 ok1 r d1 o0 i0 ng3 i1 i9 d3 a2 ok3 r d3 o0"
-        << "1 5 4 0 1 5 4 0";
+    QTest::newRow("two-colour, left and right mold NG") << "sysFun=1 isLeftR=2 isUse0=0"
+                                                        << "ng1 i1 i5 d1 a2 ok1 r d1 o0 i0 ng3 i1 i9 d3 a2 ok3 r d3 o0"
+                                                        << "1 5 4 0 1 5 4 0";
 }
 
 void TestCycleSides::releaseLeadsToTheNextCheck()
@@ -148,23 +146,26 @@ void TestCycleSides::startGoesOnWithTheSide_data()
 
     // The production quota reached on the right and standing over the
     // start: once confirmed, the start's check runs on the right mould.
-    QTest::newRow("turntable, quota standing, at the right end")
-        << "sysFun=2 isLeftR=2 isUse0=0 productAlarmCount=1" << "i8 d3 o5 S8 c t d3 o0"
-        << "1 5 1 0";
+    QTest::newRow("turntable, quota standing, at the right end") << "sysFun=2 isLeftR=2 isUse0=0 productAlarmCount=1"
+                                                                 << "i8 d3 o5 S8 c t d3 o0"
+                                                                 << "1 5 1 0";
     QTest::newRow("turntable, quota reached on the left, moved to the right end")
-        << "sysFun=2 isLeftR=2 isUse0=0 productAlarmCount=1" << "i1 d1 o5 S8 c t d3 o0"
+        << "sysFun=2 isLeftR=2 isUse0=0 productAlarmCount=1"
+        << "i1 d1 o5 S8 c t d3 o0"
         << "1 5 1 0";
     QTest::newRow("two-colour, quota standing, part in the right mould")
-        << "sysFun=1 isLeftR=2 isUse0=0 productAlarmCount=1" << "i1 i9 d3 o5 ng3 S9 c t a2 d3 o5"
+        << "sysFun=1 isLeftR=2 isUse0=0 productAlarmCount=1"
+        << "i1 i9 d3 o5 ng3 S9 c t a2 d3 o5"
         << "1 5 1 5";
     // No alarm at the stop: the first product check runs the right side.
-    QTest::newRow("two-colour, first product check after the right mould")
-        << "sysFun=1 isLeftR=2 isUse0=1" << "i1 d0 i9 d3 o0 i0 ng2 S0 i1 d2 a2 o7"
-        << "3 1 0 3 7";
+    QTest::newRow("two-colour, first product check after the right mould") << "sysFun=1 isLeftR=2 isUse0=1"
+                                                                           << "i1 d0 i9 d3 o0 i0 ng2 S0 i1 d2 a2 o7"
+                                                                           << "3 1 0 3 7";
     // A mold NG of the right side standing over the start, the table at
     // the left end: the reset key checks the right mould again.
     QTest::newRow("turntable, right mold NG standing, reset key at the left end")
-        << "sysFun=2 isLeftR=2 isUse0=0" << "ng3 i8 d3 a2 S1 a2 d3 i3 a2 d3 o5 i1 ok3 i3 d3 o0"
+        << "sysFun=2 isLeftR=2 isUse0=0"
+        << "ng3 i8 d3 a2 S1 a2 d3 i3 a2 d3 o5 i1 ok3 i3 d3 o0"
         << "1 5 4 0";
 }
 
@@ -186,26 +187,32 @@ void TestCycleSides::templateUpdateKeepsEachSideItsOwn_data()
     QTest::addColumn<QString>("words");
     QTest::addColumn<QString>("templates");
 
-    QTest::newRow("two-colour, both sides")
-        << "sysFun=1 isLeftR=2 isUse0=0 isUpdateTemp=1" << "D1 D3 f5a i1 i5 d1 a0 i0 i1 i9 d3 a0 f6e i0 i1 i9 d3 a0"
-        << "1 0 1 0 1 0" << "1=5a 3=6e";
-    QTest::newRow("turntable, both sides")
-        << "sysFun=2 isLeftR=2 isUse0=0 isUpdateTemp=1" << "D1 D3 f5a i1 d1 a0 i0 i8 d3 a0 f6e i0 i8 d3 a0"
-        << "1 0 1 0 1 0" << "1=5a 3=6e";
-    QTest::newRow("turntable, right side")
-        << "sysFun=2 isLeftR=1 isUse0=0 isUpdateTemp=1" << "D3 f5a i8 d3 a0 i0 f6e i8 d3 a0"
-        << "1 0 1 0" << "1=51 3=6e";
+    QTest::newRow("two-colour, both sides") << "sysFun=1 isLeftR=2 isUse0=0 isUpdateTemp=1"
+                                            << "D1 D3 f5a i1 i5 d1 a0 i0 i1 i9 d3 a0 f6e i0 i1 i9 d3 a0"
+                                            << "1 0 1 0 1 0"
+                                            << "1=5a 3=6e";
+    QTest::newRow("turntable, both sides") << "sysFun=2 isLeftR=2 isUse0=0 isUpdateTemp=1"
+                                           << "D1 D3 f5a i1 d1 a0 i0 i8 d3 a0 f6e i0 i8 d3 a0"
+                                           << "1 0 1 0 1 0"
+                                           << "1=5a 3=6e";
+    QTest::newRow("turntable, right side") << "sysFun=2 isLeftR=1 isUse0=0 isUpdateTemp=1"
+                                           << "D3 f5a i8 d3 a0 i0 f6e i8 d3 a0"
+                                           << "1 0 1 0"
+                                           << "1=51 3=6e";
     // The right check judges nothing against a template: it takes none, and
     // the left check still finds the part (the picture of 120) in its mould.
-    QTest::newRow("two-colour, right check without a template region")
-        << "sysFun=1 isLeftR=2 isUse0=0 isUpdateTemp=1" << "D1 f78 i1 i9 d3 a0 i0 i1 i5 d1 a2"
-        << "1 0 1 5" << "1=51 3=53";
-    QTest::newRow("multi-detection, the last step")
-        << "sysFun=3 detectNum=3 isUpdateTemp=1" << "D2 f5a i1 w0 a0 f6e i0 i1 w0 a0"
-        << "b 9 1 0 b 9 1 0" << "1=51 2=6e";
+    QTest::newRow("two-colour, right check without a template region") << "sysFun=1 isLeftR=2 isUse0=0 isUpdateTemp=1"
+                                                                       << "D1 f78 i1 i9 d3 a0 i0 i1 i5 d1 a2"
+                                                                       << "1 0 1 5"
+                                                                       << "1=51 3=53";
+    QTest::newRow("multi-detection, the last step") << "sysFun=3 detectNum=3 isUpdateTemp=1"
+                                                    << "D2 f5a i1 w0 a0 f6e i0 i1 w0 a0"
+                                                    << "b 9 1 0 b 9 1 0"
+                                                    << "1=51 2=6e";
     QTest::newRow("standard") << "sysFun=0 isUse0=0 isUpdateTemp=1"
                               << "D1 f5a i1 d1 a0 f6e i0 i1 d1 a0"
-                              << "1 0 1 0" << "1=6e";
+                              << "1 0 1 0"
+                              << "1=6e";
 }
 
 void TestCycleSides::templateUpdateKeepsEachSideItsOwn()
