@@ -131,7 +131,8 @@ Walk walk4(QFile& file, quint64 fileSize, QString* why)
         if (quint64(header.size()) != size)
             return Walk::Cut;
         // Old authenticity blocks (0x76, 0x79) carry no proper CRC.
-        if (type != 0x76 && type != 0x79 && (crc32(header.constData() + 2, header.size() - 2) & 0xFFFF) != le(head, 0, 2))
+        if (type != 0x76 && type != 0x79 &&
+            (crc32(header.constData() + 2, header.size() - 2) & 0xFFFF) != le(head, 0, 2))
             return Walk::Damaged;
         if (first && type != 0x73)
             return Walk::Damaged;

@@ -43,11 +43,11 @@ QByteArray block5(quint64 type, quint64 flags, const QByteArray& fields, const Q
 QByteArray rar5(const QByteArray& content)
 {
     QByteArray out("Rar!\x1a\x07\x01\x00", 8);
-    out += block5(1, 0, vint(0)); // main header, no archive flags
+    out += block5(1, 0, vint(0));        // main header, no archive flags
     const QByteArray file = vint(0x0004) // data CRC present
                             + vint(quint64(content.size())) + vint(0x1A4) + le(crc32(content), 4) +
-                            vint(0)                   // version 0, stored
-                            + vint(1)                 // Unix
+                            vint(0)   // version 0, stored
+                            + vint(1) // Unix
                             + vint(quint64(kName.size())) + kName;
     out += block5(2, 0x0002, file, content);
     out += block5(5, 0, vint(0)); // end of archive, the last volume
@@ -64,10 +64,10 @@ QByteArray block4(quint8 type, quint16 flags, const QByteArray& fields)
 QByteArray rar4(const QByteArray& content)
 {
     QByteArray out("Rar!\x1a\x07\x00", 7);
-    out += block4(0x73, 0, le(0, 2) + le(0, 4)); // main header
-    const QByteArray file = le(quint64(content.size()), 4)   // packed size
-                            + le(quint64(content.size()), 4) // unpacked size
-                            + le(3, 1)                       // Unix
+    out += block4(0x73, 0, le(0, 2) + le(0, 4));                        // main header
+    const QByteArray file = le(quint64(content.size()), 4)              // packed size
+                            + le(quint64(content.size()), 4)            // unpacked size
+                            + le(3, 1)                                  // Unix
                             + le(crc32(content), 4) + le(0x5A2B3C4D, 4) // time
                             + le(20, 1) + le(0x30, 1)                   // version, stored
                             + le(quint64(kName.size()), 2) + le(0x81A4, 4) + kName;
