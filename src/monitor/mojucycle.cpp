@@ -23,6 +23,7 @@
 #include "monitor/drawroiwidget.h"
 #include "monitor/mojuwizard.h"
 #include "monitor/pagehooks.h"
+#include "monitor/pairsides.h"
 #include "monitor/panelcontrol.h"
 #include "monitor/savefailimagethread.h"
 #include "net/network.h"
@@ -451,6 +452,14 @@ void MoJuWizard::restoreHeldImages(const StandingState& kept)
     }
 }
 
+void MoJuWizard::setSide(int side)
+{
+    if (leftSide == side)
+        return;
+    leftSide = side;
+    storeStanding();
+}
+
 void MoJuWizard::releaseStartHold()
 {
     startCheckDue = false;
@@ -478,7 +487,13 @@ void MoJuWizard::runStartCheck()
         return;
     }
     if (alarmState == 2 || alarmState == 3 || runState != 1 || productAlarm || reChecking || gFromTrain ||
-        manualDetect != gDNum || pendingCameras[last] != 0 || !mouldStandsOpen())
+        manualDetect != gDNum || pendingCameras[last] != 0)
+        return;
+    // A turntable standing at one end shows the side to check, whatever
+    // side was in force at the stop.
+    if (gpControlIO)
+        setSide(PairSides::standingTableSide(p, gpControlIO->inputStands(0), gpControlIO->inputStands(3), leftSide));
+    if (!mouldStandsOpen())
         return;
     for (int d = 0; d < 8; ++d)
         if (delayTimer[d]->isActive())
@@ -668,9 +683,9 @@ void MoJuWizard::Run()
     } else if (runState == 3) {
         if (p.sysFun == 1) {
             if (latchedInput[2] && p.isLeftR != 1)
-                leftSide = 1;
+                setSide(1);
             if (latchedInput[3] && p.isLeftR != 0)
-                leftSide = 0;
+                setSide(0);
         }
         inputTimeoutTimer->stop();
     } else {
@@ -818,27 +833,31 @@ void MoJuWizard::runningBranch(bool delayBusy)
 void MoJuWizard::consumeInput(int i)
 {
     const WizardPara& p = para();
+    // The side follows once the cuts are out: its store takes a write.
     if (CycleRules::opensCycle(p, i, pendingCameras[1] != 0)) {
-        if (p.sysFun == 2)
-            leftSide = i == 0 ? 1 : 0;
         startCycle(i);
+        if (p.sysFun == 2)
+            setSide(i == 0 ? 1 : 0);
     }
     if (pendingCameras[1] == 0)
         return;
     bool rearm = false;
+    int side = -1;
     if (i == 2 && ((p.sysFun == 0 && p.isHalfAuto) || p.sysFun == 2))
         rearm = true;
     if (p.sysFun == 1) {
         if (i == 2 && p.isLeftR != 1) {
-            leftSide = 1;
+            side = 1;
             rearm = true;
         } else if (i == 3 && p.isLeftR != 0) {
-            leftSide = 0;
+            side = 0;
             rearm = true;
         }
     }
     if (rearm)
         rearmDetection1();
+    if (side >= 0)
+        setSide(side);
     startDetections(i);
     repeatInput = -1;
     update();
@@ -1049,16 +1068,11 @@ void MoJuWizard::alarmBranch()
             drawROIWidget->notCheckcur();
             virtualInput = 2;
         } else {
+            // The side stays the alarm's, wherever a turntable stands now:
+            // the re-check judges the NG side's mould on its own regions.
             for (auto& row : detectReleased)
                 for (bool& r : row)
                     r = false;
-            if (p.sysFun == 2 && gpControlIO) {
-                const bool i0 = gpControlIO->IOState(0, 0), i3 = gpControlIO->IOState(0, 3);
-                if (i0 && !i3)
-                    leftSide = 1;
-                else if (i3 && !i0)
-                    leftSide = 0;
-            }
             drawROIWidget->SlotReCheck();
         }
     } else if (p.sysFun == 0 && p.isInputRecheck) {
@@ -1068,8 +1082,9 @@ void MoJuWizard::alarmBranch()
             drawROIWidget->SlotReCheck();
         }
     }
-    if (latchedInput[2] && curDetect == 0)
-        virtualInput = 2;
+    const int kept = PairSides::keptInput(p, curDetect, latchedInput);
+    if (kept >= 0)
+        virtualInput = kept;
     if (latchedInput[3] && p.isInput4NocheckCur)
         drawROIWidget->notCheckcur();
 }
@@ -1117,15 +1132,25 @@ void MoJuWizard::TimerUp(int index)
     }
     CheckNG(false);
     cyclePhase = 2;
-    if (alarmState != 2 && index == last && allOk && !reChecking && p.isUpdateTemp) {
-        gisReShape = true;
-        unsigned notStored = 0;
-        for (int c = 0; c < numCamera && c < 8; ++c)
-            if (camWidgets[c] && !camWidgets[c]->SaveReTrainImage(1) &&
-                !camWidgets[c]->notStored(1, QStringLiteral("template0.bmp")).isEmpty())
-                notStored |= 1u << c;
-        tellTemplateUpdate(notStored);
+    if (alarmState != 2 && index == last && allOk && !reChecking && p.isUpdateTemp)
+        updateTemplates();
+}
+
+void MoJuWizard::updateTemplates()
+{
+    const int d = qBound(0, curDetect, 7);
+    unsigned notStored = 0;
+    for (int c = 0; c < numCamera && c < 8; ++c) {
+        CammerWidget* cw = camWidgets[c];
+        if (!cw || !cw->liveModel || !CammerRecong::judgesOnTemplate(*cw->liveModel, d))
+            continue;
+        if (cw->SaveReTrainImage(d))
+            templatesToRetrain |= quint64(1) << (c * 8 + d);
+        else if (!cw->notStored(d, QStringLiteral("template0.bmp")).isEmpty())
+            notStored |= 1u << c;
     }
+    gisReShape = gisReShape || templatesToRetrain != 0;
+    tellTemplateUpdate(notStored);
 }
 
 void MoJuWizard::tellTemplateUpdate(unsigned notStored)
@@ -1681,7 +1706,11 @@ void MoJuWizard::releaseAlarm(int det)
     standingNGCameras = 0;
     ResetRun();
     runState = 1;
-    if (det == 0 && p.sysFun == 0 && !p.isHalfAuto) {
+    // The mold check that runs on the product check's own edge (the
+    // standard machine and the turntable, not half-automatic) starts by
+    // itself; elsewhere its own input starts it (one that came during the
+    // alarm is kept: alarmBranch).
+    if (det == 0 && (p.sysFun == 0 || p.sysFun == 2) && !p.isHalfAuto) {
         virtualInput = 1;
         forcedDetect = 1;
     }
@@ -1839,14 +1868,16 @@ void MoJuWizard::TimerShow()
     }
     if (gisReTrain || gisReShape) {
         const bool all = gisReTrain;
+        const quint64 updated = templatesToRetrain;
         gisReTrain = false;
         gisReShape = false;
+        templatesToRetrain = 0;
         for (int c = 0; c < numCamera && c < 8; ++c) {
             CammerWidget* cw = camWidgets[c];
             if (!cw || !cw->recong)
                 continue;
             for (int d = 0; d < gDNum && d < 8; ++d) {
-                if (!isDetectionEnabled(d) || (!all && d != 1))
+                if (!isDetectionEnabled(d) || (!all && !(updated >> (c * 8 + d) & 1)))
                     continue;
                 cw->recong->CreateShape(d);
                 cw->recong->VarTrain(d);

@@ -65,6 +65,9 @@ public:
     // Per camera: the failure of its template auto update has been told
     // (tellTemplateUpdate); cleared by its next update that is stored.
     bool templateUpdateTold[8] = {};
+    // The templates the auto update replaced since the last TimerShow, which
+    // retrains them (bit c * 8 + d: camera c, detection d).
+    quint64 templatesToRetrain = 0;
 
     // While true the cycle saves every analysed frame as a test image;
     // not stored with the parameters, so off at every start.
@@ -93,7 +96,7 @@ public:
     int forcedDetect = -1;      // detection started without its trigger, -1 none
     int doorTriggered = 0;      // 1 while the safety door runs the last detection
     int sequencePos = 0;        // multi-detection: position in the sequence
-    int leftSide = 1;           // modes 1 and 2: 1 left pair, 0 right pair
+    int leftSide = 1;           // modes 1 and 2: 1 left pair, 0 right pair (setSide)
     int cycleKind = 0;          // 0 normal, 1 first after re-sampling, 2 manual snapshot
     int cyclePhase = 3;         // 1 a trigger delay counts, 2 evaluated, 3 shown
     int cycleTime = 0;          // 0.1 s between the last two cycle starts
@@ -621,6 +624,15 @@ private:
     // the disk did not take, once: not again while that camera's updates
     // keep failing, again after one of them has gone through.
     void tellTemplateUpdate(unsigned notStored);
+    // "Template auto update" after the mold check passed on every camera:
+    // the detection judged (curDetect: the active side's mold check, the
+    // last step in multi-detection) takes each camera's frame it judged as
+    // its template 0, on the cameras where a region of it judges against
+    // the template; TimerShow retrains those.
+    void updateTemplates();
+    // Modes 1 and 2: the side in force from now on, stored with the
+    // standing state when it changes, so that a start goes on with it.
+    void setSide(int side);
     // Tells the operator (box and operation records) which positions had no
     // camera at the start, or that no camera could be placed.
     void tellMissingCameras();
@@ -638,6 +650,7 @@ extern MoJuWizard* gpWin; // the main window
 // set the decision does nothing.
 extern int gFromTrain;
 // Re-training requests carried out by the next TimerShow: every enabled
-// detection, or detection 1 only.
+// detection, or the templates the auto update replaced
+// (MoJuWizard::templatesToRetrain).
 extern bool gisReTrain;
 extern bool gisReShape;

@@ -18,6 +18,7 @@
 #include "../vision/camtestutil.h"
 #include "core/wizardpara.h"
 #include "cyclewindow.h"
+#include "modalanswerer.h"
 #include "monitor/counters.h"
 #include "monitor/drawroiwidget.h"
 #include "waits.h"
@@ -40,15 +41,22 @@
 // left; f<x> timer x runs out now if it counts (c self-clearing alarm,
 // 3 its output 3, C clamp pulse, T ejector pulse, N product NG pulse,
 // R ejector release, Q multi-detection re-cut, s OK display); D "Don't
-// Detect" for every camera, answered yes.
+// Detect" for every camera, answered yes; x "Don't Detect" for every camera
+// on the region editor's alarm page; r the editor's re-check button;
+// f<hex> (three digits or more) every camera serves pictures of that grey
+// from now on (run with two pictures a camera); D<d> a defect region on
+// detection d of every camera, NG 26 grey levels off its templates; S<hex>
+// the program killed and started again with that input word standing (the
+// start's hold standing, the results of the detections kept, a defect
+// region not).
 class CycleScript
 {
 public:
     explicit CycleScript(CycleWindow& window) : f(window) {}
 
     // The current data row ("setup", "script", "words") on a window over
-    // `cameras` cameras.
-    void run(int cameras);
+    // `cameras` cameras, each serving `pictures` pictures in turn.
+    void run(int cameras, int pictures = 1);
     // Runs one script token; false (with the failure recorded) when a
     // check failed.
     bool step(const QString& token);
@@ -122,6 +130,20 @@ inline bool CycleScript::step(const QString& token)
     }
     if (token == QLatin1String("c")) {
         gpProductAlarmWarnBox->accept();
+        return true;
+    }
+    if (token == QLatin1String("x")) {
+        ModalAnswerer::answerNext(true);
+        w.drawROIWidget->SlotNoCheckCur();
+        return true;
+    }
+    if (token == QLatin1String("r")) {
+        w.drawROIWidget->SlotReCheck();
+        return true;
+    }
+    if (c == QLatin1Char('D') && token.size() == 2) {
+        f.teachDefect(token.mid(1).toInt(), 230);
+        f.modelsTaught();
         return true;
     }
     if (token == QLatin1String("e")) {
@@ -211,6 +233,10 @@ inline bool CycleScript::step(const QString& token)
     case 'i':
         f.tick(hex);
         return true;
+    case 'f':
+        return f.serveGrey(hex);
+    case 'S':
+        return f.restart(hex) != nullptr;
     case 'w':
         [&] { QTRY_VERIFY_WITH_TIMEOUT(f.outs() == hex || f.words.mid(mWordsSeen).contains(hex), kWaitMs); }();
         return !QTest::currentTestFailed();
@@ -231,14 +257,14 @@ inline bool CycleScript::step(const QString& token)
     }
 }
 
-inline void CycleScript::run(int cameras)
+inline void CycleScript::run(int cameras, int pictures)
 {
     QFETCH(QString, setup);
     QFETCH(QString, script);
     QFETCH(QString, words);
     QString bad;
     QVERIFY2(applySetup(*f.para, setup, &bad), qPrintable(bad));
-    QVERIFY(f.start(cameras));
+    QVERIFY(f.start(cameras, pictures));
     watchLosses();
     mWordsSeen = 0;
     for (const QString& token : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
@@ -325,6 +351,7 @@ inline int* CycleScript::field(WizardPara& p, const QString& name, int index)
         {"isCloseCut", &WizardPara::isCloseCut},
         {"isThimblePulse", &WizardPara::isThimblePulse},
         {"isSafeAlarmDetect1", &WizardPara::isSafeAlarmDetect1},
+        {"isUpdateTemp", &WizardPara::isUpdateTemp},
     };
     static const std::map<QString, int(WizardPara::*)[8]> arrays{
         {"CurOutDetectNo", &WizardPara::CurOutDetectNo},
