@@ -19,6 +19,7 @@
 #include "widgets/editdatetime.h"
 #include "widgets/indexbutton.h"
 #include "widgets/kithooks.h"
+#include "widgets/modalstack.h"
 #include "widgets/textwrap.h"
 
 WarnBox* gpWarnBox = nullptr;
@@ -278,6 +279,7 @@ void LostCameraWarnBox::hideEvent(QHideEvent*)
 
 ChooseBox::ChooseBox(QWidget* parent, int width, int height) : QDialog(parent), mW(width), mH(height)
 {
+    keepWaitingWidgetsOnTop();
     setGeometry(gShowW / 2 - width / 2, gShowH / 2 - height / 2, width, height);
     setFixedSize(width, height);
 
