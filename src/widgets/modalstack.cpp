@@ -10,6 +10,8 @@
 
 namespace {
 
+const char* const kWaits = "mmWaitsForTouch";
+
 // A window that floats over the one it came from: a combo box's list, a
 // menu, a tool tip.
 bool floats(const QWidget* w)
@@ -24,6 +26,11 @@ bool belongsTo(const QWidget* w, const QWidget* owner)
         if (p == owner)
             return true;
     return false;
+}
+
+bool waits(const QWidget* w)
+{
+    return w->isModal() || w->property(kWaits).toBool();
 }
 
 // Watches every window that is shown and stacks the waiting ones back on
@@ -43,7 +50,7 @@ protected:
         auto* w = static_cast<QWidget*>(o);
         if (!w->isWindow())
             return false;
-        if (w->isModal()) {
+        if (waits(w)) {
             mOrder.removeAll(w);
             mOrder.append(w);
         }
@@ -55,15 +62,17 @@ private:
     void restack()
     {
         QList<QWidget*> waiting;
+        QList<QWidget*> modal;
         for (auto it = mOrder.begin(); it != mOrder.end();) {
             QWidget* w = *it;
-            if (!w || !w->isVisible() || !w->isModal()) {
+            if (!w || !w->isVisible() || !waits(w)) {
                 it = mOrder.erase(it);
                 continue;
             }
-            waiting << w;
+            (w->isModal() ? modal : waiting) << w;
             ++it;
         }
+        waiting << modal;
         if (waiting.isEmpty())
             return;
         for (QWidget* w : qAsConst(waiting))
@@ -89,6 +98,11 @@ void keepWaitingWidgetsOnTop()
         return;
     rule = new WaitingOnTop(qApp);
     qApp->installEventFilter(rule);
+}
+
+void waitsForTouch(QWidget* box)
+{
+    box->setProperty(kWaits, true);
 }
 
 void closeModalStack(QWidget* base)

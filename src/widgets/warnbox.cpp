@@ -238,6 +238,7 @@ void WarnBox::hideEvent(QHideEvent* e)
 
 ProductAlarmWarnBox::ProductAlarmWarnBox(QWidget* parent) : WarnBox(parent)
 {
+    waitsForTouch(this);
     setText(tr("生产已达设定次数，请确认后复位"));
 }
 
@@ -252,6 +253,7 @@ void ProductAlarmWarnBox::accept()
 
 LostCameraWarnBox::LostCameraWarnBox(QWidget* parent) : WarnBox(parent)
 {
+    waitsForTouch(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint);
     mButton->setText(gaLanStr[209][gLan]);
     setText(gaLanStr[657][gLan]);

@@ -4,7 +4,8 @@
 // message shown without waiting (a notice), whether the notice came before
 // it or while it waits; the waiting box answers, and the notice is read and
 // confirmed after it. What belongs to the waiting box (a combo box's list)
-// lies above it.
+// lies above it. A box shown without exec() that waits for a touch lies
+// between the two.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QScreen>
@@ -51,6 +52,7 @@ private slots:
     void waitingBoxAboveANotice_data();
     void waitingBoxAboveANotice();
     void listOfAWaitingBoxStaysAbove();
+    void boxThatWaitsWithoutExecBetween();
 
 private:
     std::unique_ptr<TestInstall> inst; // the boxes' pictures
@@ -174,6 +176,50 @@ void TestBoxStacking::listOfAWaitingBoxStaysAbove()
     QCOMPARE(picked, 2);
     QCOMPARE(result, int(QDialog::Accepted));
     QVERIFY(notice.isVisible());
+}
+
+// A box shown without exec() that waits for a touch (the production
+// quota's) stands: a notice that comes later lies under it; a question that
+// opens, with another notice while it waits, lies above both. The question
+// answers, then the quota box is on top and its confirm closes it, then the
+// notices are confirmed.
+void TestBoxStacking::boxThatWaitsWithoutExecBetween()
+{
+    ProductAlarmWarnBox quota(screen.get());
+    quota.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&quota));
+    WarnBox first(screen.get());
+    first.setText(QStringLiteral("first notice"));
+    first.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&first));
+    QCOMPARE(windowOnTop(screenCentre(quota.button())), &quota);
+
+    ChooseBox question(screen.get(), 750, 370);
+    question.setText(QStringLiteral("question?"));
+    WarnBox second(screen.get());
+    second.setText(QStringLiteral("second notice"));
+    QStringList faults;
+    const int result = whileWaiting(question, [&] {
+        second.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        QCoreApplication::processEvents();
+        for (const QWidget* b :
+             {static_cast<QWidget*>(question.yesButton()), static_cast<QWidget*>(question.noButton())})
+            if (windowOnTop(screenCentre(b)) != &question)
+                faults << QStringLiteral("the question is not on top");
+        touchScreen(screenCentre(question.yesButton()));
+    });
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    QCOMPARE(result, int(QDialog::Accepted));
+
+    QCOMPARE(windowOnTop(screenCentre(quota.button())), &quota);
+    QVERIFY(touchScreen(screenCentre(quota.button())));
+    QVERIFY(!quota.isVisible());
+    for (WarnBox* notice : {&second, &first}) {
+        QCOMPARE(windowOnTop(screenCentre(notice->button())), notice);
+        QVERIFY(touchScreen(screenCentre(notice->button())));
+        QVERIFY(!notice->isVisible());
+    }
 }
 
 QTEST_MAIN(TestBoxStacking)
