@@ -225,8 +225,16 @@ bool DrawROIWidget::loginFor(OperateAction guarded)
 void DrawROIWidget::endWaits()
 {
     ++mPageSerial;
-    // While the page waits, the modal widgets are its own: the cycle opens none.
-    if (mWaiting > 0)
+    bool waiting = mWaiting > 0;
+    for (int c = 0; c < numCamera && c < 8; ++c) {
+        if (CammerWidget* cw = win()->camWidgets[c]) {
+            ++cw->editQuestionEnds;
+            waiting = waiting || cw->editQuestions > 0;
+        }
+    }
+    // While the page or a view of it waits, the modal widgets are theirs:
+    // the cycle opens none.
+    if (waiting)
         closeModalStack(nullptr);
 }
 
@@ -407,8 +415,10 @@ void DrawROIWidget::Reset(bool toggleOp)
     showHideButton->setChecked(false);
     show();
     raise();
+    // A notice that comes by itself: a box of its own, not a message that
+    // may wait.
     if (editsDropped)
-        warn(tr("NG报警重置了区域编辑，\n区域的修改没有保存！"));
+        w->showNotice(w->editsDroppedNoticeBox, tr("NG报警重置了区域编辑，\n区域的修改没有保存！"));
 }
 
 void DrawROIWidget::setSource(int source)

@@ -145,7 +145,8 @@ private:
     // (granted) and the page was neither reset nor left meanwhile.
     bool ask(const QString& text);
     bool loginFor(OperateAction guarded);
-    // Reset and Restart: the questions and logins waiting close.
+    // Reset and Restart: the questions and logins waiting close, those of
+    // the camera views (copying a region) too.
     void endWaits();
     // The camera's (some camera's) edited regions or ignore points differ
     // from those in force.

@@ -129,6 +129,7 @@ void TestEditorAlarm::editingQuestionClosedByTheAlarm_data()
     QTest::newRow("Delete Temp") << "delete template";
     QTest::newRow("Add As Temp, recent NG picture") << "add template";
     QTest::newRow("End Set, save question") << "end";
+    QTest::newRow("copying a region") << "copy";
 }
 
 // The editor is open for editing while the machine runs; a question is
@@ -158,6 +159,9 @@ void TestEditorAlarm::editingQuestionClosedByTheAlarm()
         v.recentCount[1] = 1; // a black NG picture kept by the cycle
         e.setSource(2);
         ask = [&] { e.SlotAddTemp(); };
+    } else if (question == QLatin1String("copy")) {
+        v.setCurRoi(0);
+        ask = [&] { v.SlotCopyArea(v.rect().center()); };
     } else {
         v.editModel->param2[1][0] = 20; // an edit of camera 1's region
         ask = [&] { e.SlotReturn(); };
@@ -187,8 +191,8 @@ void TestEditorAlarm::editingQuestionClosedByTheAlarm()
     QVERIFY(!QFile::exists(QStringLiteral("cammer12/template2.bmp")));
     QVERIFY(!templatesOf(QStringLiteral("cammer22")));
     if (question == QLatin1String("end")) {
-        QCOMPARE(gpWarnBox->text(), DrawROIWidget::tr("NG报警重置了区域编辑，\n区域的修改没有保存！"));
-        QVERIFY(gpWarnBox->isVisible());
+        QVERIFY(w->editsDroppedNoticeBox && w->editsDroppedNoticeBox->isVisible());
+        QCOMPARE(w->editsDroppedNoticeBox->text(), DrawROIWidget::tr("NG报警重置了区域编辑，\n区域的修改没有保存！"));
     }
     QVERIFY2(closed, "the question stayed over the alarm's page");
     QVERIFY(!QApplication::activeModalWidget());
