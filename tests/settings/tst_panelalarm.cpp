@@ -106,6 +106,8 @@ void TestPanelAlarm::dialogOverThePanel_data()
                                                          << "ChooseBox";
     QTest::newRow("login for Input output") << "io login"
                                             << "AccountPassWordDlg";
+    QTest::newRow("login for Advanced") << "advanced login"
+                                        << "AccountPassWordDlg";
     QTest::newRow("Special features") << "features"
                                       << "SpecialFeaturesDialog";
     QTest::newRow("network settings") << "network"
@@ -132,9 +134,9 @@ void TestPanelAlarm::dialogOverThePanel()
             QThread::msleep(5);
         return CommandRunner::Result{};
     });
-    const bool io = dialog == QLatin1String("io login");
-    f->para->isPswUsed = io ? 1 : 0;
-    WizardParaWidget* panel = openPanel(io                                    ? QStringLiteral("operator")
+    const bool login = dialog.endsWith(QLatin1String("login"));
+    f->para->isPswUsed = login ? 1 : 0;
+    WizardParaWidget* panel = openPanel(login                                 ? QStringLiteral("operator")
                                         : dialog == QLatin1String("features") ? QStringLiteral("fac")
                                                                               : QStringLiteral("admin"));
     QVERIFY(panel);
@@ -174,8 +176,10 @@ void TestPanelAlarm::dialogOverThePanel()
         });
     if (dialog == QLatin1String("save"))
         panel->accept();
-    else if (io)
+    else if (dialog == QLatin1String("io login"))
         panel->SlotToIO();
+    else if (login)
+        panel->SlotToAdvance();
     else if (dialog == QLatin1String("features"))
         panel->SlotSpecialFeatures();
     else
