@@ -575,7 +575,7 @@ void TestCameraLoss::noPictureSinceTheStartIsNotJudged()
     QVERIFY(v.isWorking);
     QCOMPARE(v.frameCount, 0);
     f->teachWhiteArea(1);
-    QVERIFY(w->startCheckPending);
+    QVERIFY(w->cycle.startCheckPending);
 
     f->tick(1); // the mould opens: the mold check runs at once
     f->tick(1);
@@ -593,14 +593,14 @@ void TestCameraLoss::noPictureSinceTheStartIsNotJudged()
     QCOMPARE(f->outs(), 5);
     QCOMPARE(gAllCycleNum[1].load(), 1);
     QCOMPARE(gFailCycleNum[1].load(), 1);
-    QVERIFY(w->startCheckPending);
+    QVERIFY(w->cycle.startCheckPending);
 
     v.camera->SoftTrigger(); // the machine's trigger
     QTRY_VERIFY_WITH_TIMEOUT(v.frameCount > 0, kWaitMs);
     f->tick(2); // the safety door: re-checked on the picture
     QTRY_VERIFY_WITH_TIMEOUT(w->alarmState != 2, kWaitMs);
     QCOMPARE(f->outs(), 0);
-    QVERIFY(!w->startCheckPending);
+    QVERIFY(!w->cycle.startCheckPending);
 }
 
 QTEST_MAIN(TestCameraLoss)

@@ -200,7 +200,7 @@ void WindowFixture::teachWhiteArea(int step)
 
 void WindowFixture::passStartCheck()
 {
-    win->startCheckPending = false;
+    win->cycle.startCheckPending = false;
     win->StartDetect();
 }
 
