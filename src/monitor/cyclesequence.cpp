@@ -14,7 +14,13 @@ int CycleSequence::moldCheckInput(const WizardPara& p, int leftSide)
 {
     if (p.sysFun == 3)
         return -1;
-    return p.sysFun == 2 && leftSide == 0 ? 3 : 0;
+    const int trig = p.detectTrigin[1];
+    if (trig != 255)
+        return trig;
+    // Either side's input: the active side's.
+    if (p.sysFun == 1)
+        return leftSide ? 2 : 3;
+    return leftSide ? 0 : 3;
 }
 
 bool CycleSequence::isOpen(const WizardPara& p, int dnum) const
@@ -36,18 +42,39 @@ void CycleSequence::open(const WizardPara& p, int dnum, int cameras, int from)
 
 bool CycleSequence::openOn(const WizardPara& p, int dnum, int cameras, int input)
 {
-    if (!CycleRules::opensCycle(p, input))
+    int from = -1;
+    if (CycleRules::opensCycle(p, input))
+        from = 0;
+    else if (startCheckPending && !isOpen(p, dnum) && CycleRules::startsOn(p, 1, input))
+        from = 1;
+    if (from < 0)
         return false;
-    open(p, dnum, cameras, 0);
+    open(p, dnum, cameras, from);
     return true;
 }
 
 int CycleSequence::takeUpStep(const WizardPara& p, int n, int input) const
 {
-    if (input > n || repeatInput >= 0 || pendingCameras[n - 1] != 0)
+    if (input > n)
         return -1;
-    for (int j = 1; j < n; ++j)
-        if (p.detectEnable[j] && p.detectTrigin[j] == input)
+    const bool openNow = pendingCameras[n - 1] != 0;
+    if (openNow) {
+        // The replay, or the input of the next step, runs the next step by
+        // the order rules.
+        if (repeatInput >= 0)
+            return -1;
+        const int next = CycleRules::nextTriggeredDetect(p, sequencePos, n);
+        if (next < 0 || p.detectTrigin[next] == input)
+            return -1;
+    }
+    const auto triggers = [&](int j) { return j > 0 && p.detectEnable[j] && p.detectTrigin[j] == input; };
+    for (int j = qMax(sequencePos + 1, 1); j < n; ++j)
+        if (triggers(j))
+            return j;
+    // No cycle open: the machine may stand before the step the sequence
+    // stands at (a start puts it behind its last step).
+    for (int j = 1; !openNow && j <= sequencePos && j < n; ++j)
+        if (triggers(j))
             return j;
     return -1;
 }
@@ -58,48 +85,64 @@ CycleSequence::Move CycleSequence::takeInput(const WizardPara& p, int dnum, int 
     const int n = qBound(1, dnum, 8);
     const int last = n - 1;
     const bool replay = repeatInput >= 0;
+    const bool replayTurn = replay && input == repeatInput;
+    bool takenUp = false;
     if (p.isOrderdetect == 0 || (input == 0 && !replay && !isOpen(p, dnum))) {
         open(p, dnum, cameras, 0);
         m.opened = true;
-    } else if (startCheckPending) {
+    } else if (p.isOrderdetect == 1 && startCheckPending && (!replay || replayTurn)) {
         // After a start the machine may stand anywhere in its sequence and
-        // will not give input 0 while the clamp is held: the input of a
-        // later step takes the sequence up at that step, so that each step
-        // it goes through is checked, the mold check last.
+        // gives no input 0 while the clamp is held: the input of a later
+        // step takes the sequence up there, so that each step it goes
+        // through is checked, the mold check last.
         const int j = takeUpStep(p, n, input);
         if (j > 0) {
-            open(p, dnum, cameras, j);
-            m.opened = true;
+            if (isOpen(p, dnum)) {
+                for (int d = sequencePos + 1; d < j; ++d)
+                    pendingCameras[d] = 0;
+            } else {
+                open(p, dnum, cameras, j);
+                m.opened = true;
+            }
             sequencePos = j - 1;
+            takenUp = true;
         }
     }
-    if (p.isOrderdetect == 1 && !replay && !m.opened) {
+    if (p.isOrderdetect == 1 && !replay && !m.opened && !takenUp) {
         const int next = CycleRules::nextTriggeredDetect(p, sequencePos, n);
         if (next > 0 && next < n && p.detectTrigin[next] != input) {
             m.endTick = true;
             return m;
         }
     }
-    if (!isOpen(p, dnum) || input > dnum)
-        return m;
     int k = -1;
-    if (p.isOrderdetect == 0) {
-        for (int j = replay ? sequencePos + 1 : 0; j < 8 && k < 0; ++j)
-            if (p.detectTrigin[j] == input)
-                k = j;
-        if (k < 0)
-            return m;
-    } else {
-        for (int j = sequencePos + 1; j < n && k < 0; ++j)
-            if (p.detectOutNo[j] != -1)
-                k = j;
-        if (k < 0)
-            k = 0;
+    if (isOpen(p, dnum) && input <= dnum) {
+        if (p.isOrderdetect == 0) {
+            for (int j = replay ? sequencePos + 1 : 0; j < 8 && k < 0; ++j)
+                if (p.detectTrigin[j] == input)
+                    k = j;
+        } else {
+            for (int j = sequencePos + 1; j < n && k < 0; ++j)
+                if (p.detectOutNo[j] != -1)
+                    k = j;
+            if (k < 0)
+                k = 0;
+        }
+    }
+    if (k < 0) {
+        // A replay no step takes is used up: it must not hold back the
+        // inputs after it.
+        if (replayTurn)
+            repeatInput = -1;
+        return m;
     }
     const int outK = p.detectOutNo[k];
     const int cutMode = outK >= 0 && outK < 8 ? p.CutOutputMode[outK] : 2;
+    // A step taken up is cut whatever the step before it drove: after a
+    // start no step before it has cut anything.
     m.cut = true;
-    if (p.isOrderdetect == 1 && outK == p.detectOutNo[qBound(0, sequencePos, 7)] && !(input == 0 && k == last))
+    if (p.isOrderdetect == 1 && !takenUp && outK == p.detectOutNo[qBound(0, sequencePos, 7)] &&
+        !(input == 0 && k == last))
         m.cut = false;
     for (int j = k; m.cut && j <= last; ++j) {
         const bool all = (cutMode == 0 || cutMode == 4) && p.detectOutNo[j] != -1;
@@ -130,13 +173,25 @@ void CycleSequence::replayAfter(const WizardPara& p, int dnum, int det, int& vir
     }
 }
 
+void CycleSequence::started()
+{
+    repeatInput = -1;
+}
+
 void CycleSequence::stopped(const WizardPara& p, int dnum)
 {
+    repeatInput = -1;
     if (p.sysFun != 3)
         return;
     for (int& pending : pendingCameras)
         pending = 0;
     sequencePos = dnum - 1;
+}
+
+void CycleSequence::alarmRestored(const WizardPara& p, int step)
+{
+    if (p.sysFun == 3)
+        sequencePos = step;
 }
 
 void CycleSequence::alarmRaised()

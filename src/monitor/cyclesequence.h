@@ -6,6 +6,24 @@
 // a member here. The main window's cycle asks what an input does, carries
 // out the rest (the cycle record, outputs, timers, detections) and tells
 // what it judged; nothing here touches the board, a timer or the screen.
+//
+// The rules an input follows:
+// - Modes 0 to 2: an input that opens a cycle (CycleRules::opensCycle)
+//   opens it with every enabled step due. While the hold stands and no
+//   cycle is open, the mold check's own trigger (input 2 of the
+//   half-automatic set-ups, the side's input of the two-colour machine)
+//   opens it at the mold check: the machine gives it after a product check
+//   it went through while the program was down.
+// - Multi-detection follows the order rules of the parameter set; while
+//   the hold stands, the input of an enabled later step (its replay too)
+//   takes the sequence up at that step, whether a cycle is open or not
+//   (input 0's level standing at a start opens one): the steps between are
+//   no longer due, the step's outputs are cut and it runs. A replay no step
+//   can take is dropped, so no replay ever leaves the sequence deaf.
+// - The hold ends by the mold check's pass on every camera (cameras the
+//   operator released from the mould count, and make it his release) or by
+//   the operator's start or stop; a release that leaves it standing makes
+//   the check due.
 
 class WizardPara;
 
@@ -58,7 +76,8 @@ public:
     bool isOpen(const WizardPara& p, int dnum) const;
 
     // Modes 0 to 2: input `input` opens a cycle on `cameras` (bits), with
-    // every enabled step due; true when it opened one.
+    // every enabled step due or, taken up at the mold check, only that one;
+    // true when it opened one.
     bool openOn(const WizardPara& p, int dnum, int cameras, int input);
     // Multi-detection: input `input` consumed, the sequence moved by it.
     Move takeInput(const WizardPara& p, int dnum, int cameras, int input);
@@ -68,9 +87,14 @@ public:
     // `virtualInput` (taken from it) when `moveVirtual`.
     void replayAfter(const WizardPara& p, int dnum, int det, int& virtualInput, bool moveVirtual);
 
-    // Detection stopped by the operator: multi-detection: no cycle, the
-    // sequence behind its last step.
+    // Detection started: no replay.
+    void started();
+    // Detection stopped by the operator: no replay; multi-detection: no
+    // cycle, the sequence behind its last step.
     void stopped(const WizardPara& p, int dnum);
+    // An NG alarm of step `step` raised again at a start: the sequence
+    // stands at that step (no cycle is open).
+    void alarmRestored(const WizardPara& p, int step);
     // An NG alarm raised: no check until its release.
     void alarmRaised();
     // The NG alarm of step `det` released: while the hold stands the mold

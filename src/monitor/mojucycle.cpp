@@ -212,6 +212,7 @@ void MoJuWizard::raiseStandingAlarm(const StandingState& kept)
         return;
     const WizardPara& p = para();
     curDetect = d;
+    cycle.alarmRestored(p, d);
     leftSide = kept.leftSide;
     const int det = pairMode(p) ? (d & 1) : d;
     bool cameraOk[8];

@@ -669,6 +669,7 @@ void MoJuWizard::StartDetect()
     alarmState = 0;
     reChecking = 0;
     heldCycle.detect = -1;
+    cycle.started();
     for (int& r : reCheckLeft)
         r = 0;
     ResetRun();
