@@ -438,10 +438,16 @@ void MoJuWizard::runStartCheck()
     for (int d = 0; d < 8; ++d)
         if (delayTimer[d]->isActive())
             return;
-    // On frames taken since the start (and after any camera's loss).
-    for (int c = 0; c < numCamera && c < 8; ++c)
-        if (!camWidgets[c] || !camWidgets[c]->frameUsable())
+    // On frames taken since the start (and after any camera's loss); a
+    // camera that gives none within the re-check's wait (one the machine
+    // triggers) is judged without one: NG.
+    if (!framesUsable()) {
+        if (startCheckWaitMs < 0)
+            startCheckWaitMs = Clock::monotonicMs();
+        if (Clock::monotonicMs() - startCheckWaitMs < kFreshFrameWaitMs)
             return;
+    }
+    startCheckWaitMs = -1;
     cycle.startCheckDue = false;
     // As the cycle runs it, on the active side's mold check; its result is
     // not counted, and an NG raises the alarm at once (no re-check).
@@ -761,6 +767,8 @@ void MoJuWizard::runningBranch(bool delayBusy)
     }
     if (cycle.startCheckDue)
         runStartCheck();
+    else
+        startCheckWaitMs = -1;
 }
 
 // Modes 0 to 2: one consumed input.

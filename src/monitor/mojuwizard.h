@@ -104,6 +104,8 @@ public:
     qint64 camerasBackMs = -1;  // monotonic ms the cameras answered again after a loss, -1 if not waiting
     qint64 reCheckWaitMs = -1;  // monotonic ms a due re-check began to wait for usable frames, -1 if not waiting
     bool inputTimeoutShown = false;
+    // The same as reCheckWaitMs for the start's due mold check (runStartCheck).
+    qint64 startCheckWaitMs = -1;
     int shownDetect = 0; // detection whose OK is shown
     bool lastResultNG = false;
     int pendingSeqOutput = 0; // multi-detection: an output waits to be cut again
@@ -538,14 +540,15 @@ private:
     // start or stop on the panel, or cameras released from the mould
     // unchecked.
     void releaseStartHold();
-    // The mold check a release left due (cycle.startCheckDue), run on the frames
-    // the cameras hold once the mould stands open and no cycle, delay or
+    // The mold check a release left due (cycle.startCheckDue), run on the
+    // frames the cameras hold (waited for as a re-check waits, then judged
+    // as they are) once the mould stands open and no cycle, delay or
     // re-check is under way; a mould that opens later is checked by the
     // cycle its opening starts.
     void runStartCheck();
-    // The mould stands open at the mold check's step (input 0; in mode 2
-    // the active side's input; in multi-detection always: the machine
-    // waits at the last step for the clamp).
+    // The mould stands at the mold check's step: the mold check's own
+    // trigger input stands (CycleSequence::moldCheckInput; always in
+    // multi-detection, where the machine waits at the last step).
     bool mouldStandsOpen() const;
     void showHoldNotice();
     void setOut(int n, int v);
