@@ -138,6 +138,10 @@ void MoJuWizard::storeStanding(bool quiet)
     s.ngDetect = standingNGDetect;
     s.ngCameras = standingNGCameras;
     s.leftSide = leftSide;
+    if (standingNGDetect >= 0) {
+        s.alarmUuid = standingAlarmUuid;
+        s.alarmSinceMs = standingAlarmSince;
+    }
     s.releasedDetect = releasedDetect;
     std::copy(std::begin(releasedWith), std::end(releasedWith), std::begin(s.releasedWith));
     QString why;
@@ -227,7 +231,7 @@ void MoJuWizard::raiseStandingAlarm(const StandingState& kept)
         if (held & (1 << n))
             setOut(n, 1);
     flush();
-    raiseAlarm(det, cameraOk);
+    raiseAlarm(det, cameraOk, &kept);
 }
 
 void MoJuWizard::keepHeldImages(quint64 rendered)
@@ -1424,10 +1428,21 @@ void MoJuWizard::resumeCycle()
     }
 }
 
-void MoJuWizard::raiseAlarm(int det, const bool* cameraOk)
+void MoJuWizard::raiseAlarm(int det, const bool* cameraOk, const StandingState* restored)
 {
     const WizardPara& p = para();
-    peer()->sndAlarmStartTiming(curDetect);
+    // Announced and recorded once: raised again at a start, the alarm goes
+    // on under the announcement made before the stop.
+    if (restored && !restored->alarmUuid.isEmpty()) {
+        peer()->resumeAlarm(restored->alarmUuid, restored->alarmSinceMs);
+        standingAlarmUuid = restored->alarmUuid;
+        standingAlarmSince = restored->alarmSinceMs;
+    } else if (peer()->sndAlarmStartTiming(curDetect)) {
+        standingAlarmUuid = peer()->alarmUuid;
+        standingAlarmSince = Clock::nowMs();
+    } else {
+        standingAlarmUuid.clear();
+    }
     if (doorTriggered && p.sysFun != 3) {
         setOut(0, 1);
         flush();
@@ -1473,7 +1488,8 @@ void MoJuWizard::raiseAlarm(int det, const bool* cameraOk)
         if (!cameraOk[c])
             text += gaLanStr[151][gLan].arg(c + 1);
     text.chop(1);
-    InsertRecord(text + gaLanStr[152][gLan], QStringLiteral("run"));
+    if (!restored)
+        InsertRecord(text + gaLanStr[152][gLan], QStringLiteral("run"));
 }
 
 void MoJuWizard::releaseAlarm(int det)

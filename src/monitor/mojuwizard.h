@@ -144,6 +144,9 @@ public:
     // bits), kept with the quota in the standing state file.
     int standingNGDetect = -1;
     int standingNGCameras = 0;
+    // Its announcement to the peer (uuid, "" none; wall-clock ms).
+    QString standingAlarmUuid;
+    qint64 standingAlarmSince = 0;
     QString standingFile;           // "cnt_net/workspace/alarmstate.ini"
     bool standingFailShown = false; // its write failed and the operator was told
     bool standingPending = false;   // its last write failed: written again each second (retryStores)
@@ -494,7 +497,8 @@ private:
     void startDetections(int i);
     void startDetection(int j);
     void sequenceInput(int i);
-    void raiseAlarm(int det, const bool* cameraOk);
+    // `restored`: the alarm that stood at the stop, raised again at a start.
+    void raiseAlarm(int det, const bool* cameraOk, const StandingState* restored = nullptr);
     void releaseAlarm(int det);
     // Returns the NG images it rendered and holds (bit c * 8 + d).
     quint64 markImages(int det, bool ng, const bool* cameraOk);

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "fakerelay.h"
+#include "monitor/drawroiwidget.h"
 #include "net/httpapiserver.h"
 #include "net/network.h"
 #include "platform/clock.h"
@@ -32,6 +33,7 @@ private slots:
     void cleanup();
 
     void ngCycleReachesThePeer();
+    void restoredAlarmAnnouncedOnce();
 
 private:
     std::unique_ptr<WindowFixture> f;
@@ -159,6 +161,51 @@ void TestPeerCycle::ngCycleReachesThePeer()
     // An OK cycle is followed by no alarm to measure.
     QVERIFY(net->alarmDuration.isEmpty());
     QCOMPARE(mRelay->of("alarm_finishtiming").size(), 1);
+}
+
+// The NG alarm standing at a stop is raised again at the start, and yet
+// announced and recorded once: no second alarm start to the peer and no
+// second "run" row of it; its release at the next run finishes the alarm
+// announced before the stop, timed from its start.
+void TestPeerCycle::restoredAlarmAnnouncedOnce()
+{
+    f = std::make_unique<WindowFixture>(WindowFixture::Backup::SameAsRunning);
+    QVERIFY2(f->inst->isValid(), qPrintable(f->inst->error()));
+    QVERIFY(TestInstall::writeFile(f->inst->sysroot() + "/proc/sys/kernel/random/uuid", kAlarmUuid.toUtf8() + '\n'));
+    QVERIFY(TestInstall::writeFile(
+        f->inst->path("cnt_net/config.json"),
+        QJsonDocument(QJsonObject{{"devicename", "press7"}, {"device_worknetfunc", true}}).toJson()));
+    f->startCameras(1, 2, 50);
+    MoJuWizard* w = f->buildWindow();
+    f->awaitFrames();
+    f->passStartCheck();
+    f->teachWhiteArea(1);
+    w->camWidgets[0]->liveModel->param1[1][0] = 50;
+    mRelay = std::make_unique<FakeRelay>();
+    QVERIFY(mRelay->listen());
+    linkToRelay(*mRelay);
+    QVERIFY(!QTest::currentTestFailed());
+
+    Clock::setFrozen(true);
+    f->setInputs(1);
+    w->Run();
+    QCOMPARE(w->alarmState, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(mRelay->of("alarm_starttiming").size(), 1, kWaitMs);
+    Clock::advance(3000);
+    Clock::advanceMonotonic(3000);
+    f->closeWindow();
+
+    w = f->buildWindow();
+    QCOMPARE(w->alarmState, 2);
+    Clock::advance(1000);
+    Clock::advanceMonotonic(1000);
+    w->drawROIWidget->notCheckcur();
+    QVERIFY(w->alarmState != 2);
+    QTRY_COMPARE_WITH_TIMEOUT(mRelay->of("alarm_finishtiming").size(), 1, kWaitMs);
+    QCOMPARE(mRelay->of("alarm_starttiming").size(), 1);
+    QCOMPARE(mRelay->of("alarm_finishtiming").first().json.value("uuid"), QJsonValue(kAlarmUuid));
+    QCOMPARE(ZORB_NETMN::getInstance()->alarmDuration.getValue(), 4000);
+    QCOMPARE(WindowFixture::records().filter(QStringLiteral("报警|run")).size(), 1);
 }
 
 QTEST_MAIN(TestPeerCycle)
