@@ -43,7 +43,7 @@ void CycleSequence::open(const WizardPara& p, int dnum, int cameras, int from)
 bool CycleSequence::openOn(const WizardPara& p, int dnum, int cameras, int input)
 {
     int from = -1;
-    if (CycleRules::opensCycle(p, input))
+    if (CycleRules::opensCycle(p, input, isOpen(p, dnum)))
         from = 0;
     else if (startCheckPending && !isOpen(p, dnum) && CycleRules::startsOn(p, 1, input))
         from = 1;
@@ -87,7 +87,17 @@ CycleSequence::Move CycleSequence::takeInput(const WizardPara& p, int dnum, int 
     const bool replay = repeatInput >= 0;
     const bool replayTurn = replay && input == repeatInput;
     bool takenUp = false;
-    if (p.isOrderdetect == 0 || (input == 0 && !replay && !isOpen(p, dnum))) {
+    bool opens = input == 0 && !replay && !isOpen(p, dnum);
+    if (p.isOrderdetect == 0) {
+        // The input of a later step goes on with the open cycle (what its
+        // steps before found stays in it); any other opens a new one.
+        int later = -1;
+        for (int j = replay ? sequencePos + 1 : 0; j < n && later < 0; ++j)
+            if (p.detectTrigin[j] == input)
+                later = j;
+        opens = !isOpen(p, dnum) || later <= sequencePos;
+    }
+    if (opens) {
         open(p, dnum, cameras, 0);
         m.opened = true;
     } else if (p.isOrderdetect == 1 && startCheckPending && (!replay || replayTurn)) {

@@ -96,8 +96,9 @@ private slots:
 
 // One consumed input of a three-step sequence on one camera. The order
 // rules: input 0 opens a closed cycle, the next step's input (or the
-// replay) runs it, another input ends the tick; with the order free every
-// input opens a cycle at the first step it triggers.
+// replay) runs it, another input ends the tick; with the order free the
+// input of a later step goes on with the open cycle, any other opens a
+// cycle at the first step it triggers.
 void TestCycleSequence::multiDetectionInput_data()
 {
     QTest::addColumn<QString>("triggers");
@@ -124,8 +125,12 @@ void TestCycleSequence::multiDetectionInput_data()
         << "pos 2 due 4 replay -1";
     QTest::newRow("no cycle open, no hold: a step's input does nothing") << own << 1 << "pos 2" << 3 << "nothing"
                                                                          << "pos 2 due 0 replay -1";
-    QTest::newRow("order free: any input opens at its step") << own << 0 << "pos 0 due 6" << 3 << "opened step 2 cut 1"
-                                                             << "pos 2 due 7 replay -1";
+    QTest::newRow("order free: a later step's input goes on with the open cycle")
+        << own << 0 << "pos 0 due 6" << 3 << "step 2 cut 1"
+        << "pos 2 due 6 replay -1";
+    QTest::newRow("order free: an earlier step's input opens a new cycle at its step")
+        << own << 0 << "pos 1 due 4" << 2 << "opened step 1 cut 8"
+        << "pos 1 due 7 replay -1";
     QTest::newRow("order free: an input of no step opens, runs nothing") << own << 0 << "pos 2" << 1 << "opened"
                                                                          << "pos 2 due 7 replay -1";
     QTest::newRow("hold, no cycle open: a later step's input takes the sequence up")
