@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "../monitor/cyclescript.h"
+#include "../vision/camtestutil.h"
 #include "../monitor/cyclewindow.h"
 #include "core/main.h"
 #include "core/parametermanager.h"
@@ -313,6 +314,14 @@ void TestNoticesAndQuestions::noticeWhileTheStopQuestionWaits(const QString& nam
 void TestNoticesAndQuestions::eachNoticeWhileAQuestionWaits()
 {
     f->para->isDiskLostAlarm = 1;
+    // The mold check's template as grey as the pictures: a defect region
+    // taught on it passes them, and only a check judged against a template
+    // takes its frame as the new one.
+    for (int c = 0; c < 2; ++c) {
+        const QString folder = QStringLiteral("cammer%1%2").arg(c + 1).arg(2);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(CamTest::greyPicture(WindowFixture::kFrame, 90).save(folder + QStringLiteral("/template0.bmp")));
+    }
     MoJuWizard* w = start();
     QVERIFY(w);
 
@@ -334,6 +343,7 @@ void TestNoticesAndQuestions::eachNoticeWhileAQuestionWaits()
 
     const QString notStored = MoJuWizard::tr("以下模板或忽略点没有保存，检测仍使用磁盘上原有的：");
     f->para->isUpdateTemp = 1;
+    QVERIFY(script->step(QStringLiteral("D1")));
     noticeWhileTheStopQuestionWaits(
         QStringLiteral("a template update not stored"),
         [this, notStored] {
