@@ -382,11 +382,7 @@ void ControlPort::reopen(int com)
 
 bool ControlPort::awaitBoardWord()
 {
-    if (!mThread) {
-        sendNow();
-        return false;
-    }
-    if (!mThread->heard() || mThread->silent())
+    if (!mThread || !mThread->heard() || mThread->silent())
         return false; // nobody to wait for; a lost board gets the cut word anyway
     // A stale thread polls again at its next look.
     mThread->setTimeStamp(ioTimeStamp());

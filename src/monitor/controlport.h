@@ -178,8 +178,7 @@ public:
     }
     // Waits until the board echoes the published word, for as many of the
     // IO thread's requests as make a loss at most; at once false when the
-    // board has not answered in this run. Without an IO thread the word is
-    // sent (sendNow) and not waited for.
+    // board has not answered in this run or no IO thread polls it.
     bool awaitBoardWord();
     // A planned end of the program: the clamp held cut on the board from
     // now on, whatever is published later, and waited for (awaitBoardWord);
