@@ -51,6 +51,11 @@ private:
     static bool endWith(QProcess& proc, int signal);
     // The program's log files in `inst` (information and errors).
     static QString logFiles(const TestInstall& inst);
+    // What `proc` wrote since the last call, appended to `output`; returned
+    // with the log files of `inst` after it.
+    static QString programLog(QProcess& proc, const TestInstall& inst, QString& output);
+    // The IO board simulator at "/dev/ttyS<port>" of the sysroot of `inst`.
+    static std::unique_ptr<IoBoardSim> boardAt(const TestInstall& inst, int port);
 };
 
 QString TestStartup::logFiles(const TestInstall& inst)
@@ -63,6 +68,18 @@ QString TestStartup::logFiles(const TestInstall& inst)
             text += QString::fromUtf8(f.readAll());
     }
     return text;
+}
+
+QString TestStartup::programLog(QProcess& proc, const TestInstall& inst, QString& output)
+{
+    output += QString::fromUtf8(proc.readAllStandardOutput());
+    return output + logFiles(inst);
+}
+
+std::unique_ptr<IoBoardSim> TestStartup::boardAt(const TestInstall& inst, int port)
+{
+    QDir().mkpath(inst.path(QStringLiteral("sysroot/dev")));
+    return std::make_unique<IoBoardSim>(inst.path(QStringLiteral("sysroot/dev/ttyS%1").arg(port)));
 }
 
 bool TestStartup::startProgram(QProcess& proc, const TestInstall& inst, bool panelPlatform, const QString& platform)
@@ -298,8 +315,8 @@ void TestStartup::damagedDatabaseSaysWhyOnStandardError()
     TestInstall inst(true);
     QVERIFY2(inst.isValid(), qPrintable(inst.error()));
     QVERIFY(TestInstall::writeFile(inst.path(QStringLiteral("PARAM.db")), QByteArray(4096, 'z')));
-    QVERIFY(QDir().mkpath(inst.path(QStringLiteral("sysroot/dev"))));
-    IoBoardSim board(inst.path(QStringLiteral("sysroot/dev/ttyS0")));
+    const std::unique_ptr<IoBoardSim> sim = boardAt(inst, 0);
+    IoBoardSim& board = *sim;
     QVERIFY(board.isReady());
     QProcess proc;
     QVERIFY(startProgram(proc, inst, true));
@@ -338,18 +355,15 @@ void TestStartup::boardHeldWhileTheCameraQuestionWaits()
         db.exec(QStringLiteral("update sysparam set value='FC20250001' where name='serialNB0'"));
         db.exec(QStringLiteral("update sysparam set value='FC20250002' where name='serialNB1'"));
     }
-    QVERIFY(QDir().mkpath(inst.path(QStringLiteral("sysroot/dev"))));
-    IoBoardSim board(inst.path(QStringLiteral("sysroot/dev/ttyS0")));
+    const std::unique_ptr<IoBoardSim> sim = boardAt(inst, 0);
+    IoBoardSim& board = *sim;
     QVERIFY(board.isReady());
     QCOMPARE(board.boardOut(), 0);
     QProcess proc;
     proc.setProcessChannelMode(QProcess::MergedChannels);
     QVERIFY(startProgram(proc, inst, true));
-    QString log;
-    auto logText = [&]() {
-        log += QString::fromUtf8(proc.readAllStandardOutput());
-        return log + logFiles(inst);
-    };
+    QString output;
+    auto logText = [&]() { return programLog(proc, inst, output); };
     QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QLatin1String("camera question waits for the operator")),
                              kProgramWaitMs);
 
@@ -414,8 +428,8 @@ void TestStartup::boardCutBeforeTheApplicationObject()
         kept.ngCameras = 1;
         QVERIFY(writeStandingState(standingStatePath(inst.dir()), kept));
     }
-    QVERIFY(QDir().mkpath(inst.path(QStringLiteral("sysroot/dev"))));
-    IoBoardSim board(inst.path(QStringLiteral("sysroot/dev/ttyS%1").arg(port)));
+    const std::unique_ptr<IoBoardSim> sim = boardAt(inst, port);
+    IoBoardSim& board = *sim;
     QVERIFY(board.isReady());
     QCOMPARE(board.boardOut(), 0);
     QProcess proc;
@@ -439,17 +453,14 @@ void TestStartup::signalEndCutsTheClamp()
     // The mold check alone, on input 0.
     QVERIFY(editStoredSet(inst.path(QStringLiteral("PARAM.db")),
                           [](QJsonObject& set) { set.insert(QStringLiteral("isUse0"), 0); }));
-    QVERIFY(QDir().mkpath(inst.path(QStringLiteral("sysroot/dev"))));
-    IoBoardSim board(inst.path(QStringLiteral("sysroot/dev/ttyS0")));
+    const std::unique_ptr<IoBoardSim> sim = boardAt(inst, 0);
+    IoBoardSim& board = *sim;
     QVERIFY(board.isReady());
     QProcess proc;
     proc.setProcessChannelMode(QProcess::MergedChannels);
     QVERIFY(startProgram(proc, inst, true));
-    QString log;
-    auto logText = [&]() {
-        log += QString::fromUtf8(proc.readAllStandardOutput());
-        return log + logFiles(inst);
-    };
+    QString output;
+    auto logText = [&]() { return programLog(proc, inst, output); };
     QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QLatin1String("command recorded: notify-send")), kProgramWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(board.boardOut(), 0xF1, kWaitMs);
     // The mould opens, the check passes: the close is permitted.
@@ -458,7 +469,8 @@ void TestStartup::signalEndCutsTheClamp()
     QVERIFY(endWith(proc, SIGTERM));
     QCOMPARE(proc.exitCode(), 0);
     QCOMPARE(board.boardOut(), 0xF1);
-    QVERIFY2(logText().contains(QLatin1String("IO board: the clamp cut before the end (word 0xf1)")),
+    const QString log = logText();
+    QVERIFY2(log.contains(QLatin1String("IO board: the clamp cut before the end (word 0xf1)")),
              qPrintable(log.right(3000)));
 }
 
