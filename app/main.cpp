@@ -88,6 +88,7 @@ const QStringList kSwappedFiles = {
     QStringLiteral("cnt_net/workspace/subscriber.ini"),
     QStringLiteral("resstatistics.json"),
     QStringLiteral("time.txt"),
+    QStringLiteral("sysadd.txt"),
     // databases restored from their spare copy
     QStringLiteral("PARAM.db"),
     QStringLiteral("SN.db"),

@@ -158,7 +158,13 @@ public:
 
     // Parameter groups ("sysadd.txt", "./paraGroup").
     void LoadAddFile();
-    void SaveAddFile();
+    // Writes groupIndex to "sysadd.txt" whole (on any failure the stored
+    // file stays as it was, and the result is false), then refreshes
+    // groupName.
+    bool SaveAddFile();
+    // "sysadd.txt", and its text for a group index: what SaveAddFile writes.
+    static QString addFileName();
+    static QByteArray addFileText(int index);
     void updateGroupName();
     // The folders of "./paraGroup" ("default" included) in the order whose
     // positions number the groups (groupIndex).

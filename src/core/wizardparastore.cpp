@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/main.h"
+#include "core/savefile.h"
 #include "core/wizardpara.h"
 
 namespace {
@@ -255,23 +256,32 @@ void WizardPara::LoadAddFile()
         // Standard extraction: an empty file leaves -1, text that is not a
         // number gives 0.
         in >> groupIndex;
-    } else {
-        std::ofstream out(kSysAddFile);
-        if (out.is_open())
-            out << "-1";
+    } else if (!QFile::exists(addFileName())) {
+        QString why;
+        if (!writeWhole(addFileName(), QByteArrayLiteral("-1"), &why))
+            qWarning("%s not made: %s", kSysAddFile, qPrintable(why));
     }
     updateGroupName();
 }
 
-void WizardPara::SaveAddFile()
+bool WizardPara::SaveAddFile()
 {
-    std::ofstream out(kSysAddFile, std::ios::out | std::ios::trunc);
-    if (!out.is_open())
-        return;
-    out << groupIndex << '\n';
-    out.flush();
-    out.close();
+    QString why;
+    const bool stored = writeWhole(addFileName(), addFileText(groupIndex), &why);
+    if (!stored)
+        qWarning("current parameter group %d not stored in %s: %s", groupIndex, kSysAddFile, qPrintable(why));
     updateGroupName();
+    return stored;
+}
+
+QString WizardPara::addFileName()
+{
+    return QString::fromLatin1(kSysAddFile);
+}
+
+QByteArray WizardPara::addFileText(int index)
+{
+    return QByteArray::number(index) + '\n';
 }
 
 void WizardPara::updateGroupName()

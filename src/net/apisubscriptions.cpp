@@ -8,24 +8,60 @@
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkInterface>
 #include <algorithm>
 
 #include "core/inifile.h"
 #include "core/lograte.h"
 #include "core/main.h"
 #include "net/httpapiserver.h"
+#include "net/modbusserver.h"
 #include "net/tcppush2app.h"
 #include "platform/clock.h"
 
 namespace {
 const QString kPictureTopic = QStringLiteral("detected_picture");
 const char* const kSubscriptionNotStoredText = "订阅无法保存";
+const char* const kTableFullText = "订阅表已满";
+
+// The address as 16 bytes, an IPv4 address as mapped into IPv6 (so that
+// both texts of one IPv4 address compare equal), the scope left out.
+Q_IPV6ADDR canonical(const QHostAddress& address)
+{
+    bool v4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&v4);
+    return v4 ? QHostAddress(ipv4).toIPv6Address() : address.toIPv6Address();
+}
+
+bool sameHost(const QHostAddress& a, const QHostAddress& b)
+{
+    const Q_IPV6ADDR x = canonical(a);
+    const Q_IPV6ADDR y = canonical(b);
+    return std::equal(x.c, x.c + 16, y.c);
+}
+
 } // namespace
 
 bool HttpApiServer::isSubscriberAddress(const QString& text)
 {
     QHostAddress address;
-    return !text.isEmpty() && text.size() <= kMaxAddressChars && address.setAddress(text);
+    if (text.isEmpty() || text.size() > kMaxAddressChars || !address.setAddress(text))
+        return false;
+    // The any-address (of either family) reaches this machine itself.
+    return !sameHost(address, QHostAddress(QHostAddress::AnyIPv4)) &&
+           !sameHost(address, QHostAddress(QHostAddress::AnyIPv6));
+}
+
+bool HttpApiServer::isOwnService(const QString& address, int port) const
+{
+    const QList<quint16> own = {listenPort(), ModbusServer::configuredPort()};
+    if (port <= 0 || !own.contains(quint16(port)))
+        return false;
+    const QHostAddress host(address);
+    if (host.isLoopback())
+        return true;
+    const QList<QHostAddress> mine = QNetworkInterface::allAddresses();
+    return std::any_of(mine.cbegin(), mine.cend(), [&host](const QHostAddress& a) { return sameHost(a, host); });
 }
 
 void HttpApiServer::storeSubscribers()
@@ -68,7 +104,9 @@ void HttpApiServer::httpapi__subscriber_baseinfo(const CTask_FormData& request)
         return;
     }
     const qint64 now = Clock::nowMs();
-    bool changed = false;
+    // Expired entries go first, so that they leave room for new ones.
+    bool changed = purgeSubscribers();
+    bool tableFull = false;
     QStringList registered;
     for (const QJsonValue& v : list.toArray()) {
         const QJsonObject o = v.toObject();
@@ -90,9 +128,16 @@ void HttpApiServer::httpapi__subscriber_baseinfo(const CTask_FormData& request)
         if (!isSubscriberAddress(address)) {
             static LogRate rate("[Subscriber] address refused");
             if (rate.admit(peerOf(request)))
-                qWarning().noquote() << "[Subscriber] not registered, not an IPv4 or IPv6 address:"
+                qWarning().noquote() << "[Subscriber] not registered, not a subscriber's IPv4 or IPv6 address:"
                                      << address.left(kMaxAddressChars)
                                      << QStringLiteral("(%1 characters)").arg(address.size());
+            continue;
+        }
+        if (isOwnService(address, port)) {
+            static LogRate rate("[Subscriber] own service refused");
+            if (rate.admit(peerOf(request)))
+                qWarning().noquote() << "[Subscriber] not registered, a listening port of this monitor:" << address
+                                     << port;
             continue;
         }
         const QString entry = address + QLatin1Char(';') + QString::number(port) + QLatin1Char(';') + topic;
@@ -102,6 +147,7 @@ void HttpApiServer::httpapi__subscriber_baseinfo(const CTask_FormData& request)
             static LogRate rate("[Subscriber] table full");
             if (rate.admit(address))
                 qWarning().noquote() << "[Subscriber] table full, not registered:" << entry;
+            tableFull = true;
             continue;
         }
         subscribers.insert(entry, now);
@@ -111,11 +157,15 @@ void HttpApiServer::httpapi__subscriber_baseinfo(const CTask_FormData& request)
             qAbs(now - storedSubscribers.value(entry).toLongLong()) >= kRenewalStoreMs)
             changed = true;
     }
-    if (purgeSubscribers())
-        changed = true;
     if (changed || tableUnwritten)
         storeSubscribers();
     noteTopics();
+    // The client is told that what it asked for is not all registered (the
+    // entries taken stay).
+    if (tableFull) {
+        callback_immediately(request, 403, QString::fromUtf8(kTableFullText));
+        return;
+    }
     // A registration the file does not hold would be lost by a kill: the
     // client is told (it is kept and written once the disk takes it).
     const bool unstored =

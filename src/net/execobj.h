@@ -109,6 +109,9 @@ class SCI_ExecObj_Recv : public SCI_ExecObj_Recv_Base
 public:
     SCI_ExecObj_Recv(const QByteArray& headBytes, int sessionIndex);
 
+    // content_length of a head, read alone (without the rest of the head).
+    static int contentLengthOf(const QByteArray& headBytes);
+
     void setDuplex_Info(const QHostAddress& address, quint16 port);
     int getNeedLength() const override;
     bool analysisIntegrality() override;

@@ -41,6 +41,30 @@ QString withoutBlanks(QString s)
     return s;
 }
 
+// The head's lines (its text split at CRLF, empty lines dropped).
+QStringList headLines(const QString& head)
+{
+    return head.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+// The value of the last line naming "Content-Length"; 0 when there is none
+// or it is not a number.
+int contentLengthOfLines(const QStringList& lines)
+{
+    int length = 0;
+    for (const QString& line : lines) {
+        QString value;
+        if (line.contains(QLatin1String("Content-Length")) && headerValue(line, &value)) {
+            bool ok = false;
+            const qlonglong n = value.trimmed().toLongLong(&ok);
+            // A length beyond an int is kept as the largest int so that the
+            // connection's body cap refuses it instead of reading it as 0.
+            length = !ok ? 0 : (n > INT_MAX ? INT_MAX : (n < INT_MIN ? 0 : static_cast<int>(n)));
+        }
+    }
+    return length;
+}
+
 } // namespace
 
 void SCI_ExecObj_Recv_Base::addBody(const QByteArray& bytes)
@@ -63,7 +87,8 @@ SCI_ExecObj_Recv::SCI_ExecObj_Recv(const QByteArray& headBytes, int sessionIndex
     session_index = sessionIndex;
     head = utf8UpToZero(headBytes);
 
-    const QStringList lines = head.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList lines = headLines(head);
+    content_length = contentLengthOfLines(lines);
     for (const QString& line : lines) {
         QString value;
         if (line.contains(QLatin1String("HTTP/1.1"))) {
@@ -79,13 +104,6 @@ SCI_ExecObj_Recv::SCI_ExecObj_Recv(const QByteArray& headBytes, int sessionIndex
             uuid = withoutBlanks(value);
         if (line.contains(QLatin1String("Content-Type")) && headerValue(line, &value))
             content_type = withoutBlanks(value);
-        if (line.contains(QLatin1String("Content-Length")) && headerValue(line, &value)) {
-            bool ok = false;
-            const qlonglong n = value.trimmed().toLongLong(&ok);
-            // A length beyond an int is kept as the largest int so that the
-            // connection's body cap refuses it instead of reading it as 0.
-            content_length = !ok ? 0 : (n > INT_MAX ? INT_MAX : (n < INT_MIN ? 0 : static_cast<int>(n)));
-        }
         if (line.contains(QLatin1String("User-ID")) && headerValue(line, &value))
             user_id = withoutBlanks(value);
     }
@@ -97,6 +115,11 @@ SCI_ExecObj_Recv::SCI_ExecObj_Recv(const QByteArray& headBytes, int sessionIndex
     formdata.url = url;
     formdata.user_id = user_id;
     formdata.session_index = session_index;
+}
+
+int SCI_ExecObj_Recv::contentLengthOf(const QByteArray& headBytes)
+{
+    return contentLengthOfLines(headLines(utf8UpToZero(headBytes)));
 }
 
 void SCI_ExecObj_Recv::setDuplex_Info(const QHostAddress& address, quint16 port)

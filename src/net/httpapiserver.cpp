@@ -138,11 +138,13 @@ void HttpApiServer::loadSubscribers()
 {
     subscribers = subscriberSettings->value(QStringLiteral("subscriber_groups")).toMap();
     storedSubscribers = subscribers;
-    // Entries whose address is none or whose topic is too long (stored by an
-    // earlier version) would not be taken now.
+    // Entries whose address is none or one of this monitor's servers, or
+    // whose topic is too long (stored by an earlier version) would not be
+    // taken now.
     bool dropped = false;
     for (auto it = subscribers.begin(); it != subscribers.end();) {
-        if (!isSubscriberAddress(it.key().section(QLatin1Char(';'), 0, 0)) ||
+        const QString address = it.key().section(QLatin1Char(';'), 0, 0);
+        if (!isSubscriberAddress(address) || isOwnService(address, it.key().section(QLatin1Char(';'), 1, 1).toInt()) ||
             it.key().section(QLatin1Char(';'), 2).size() > kMaxTopicChars) {
             it = subscribers.erase(it);
             dropped = true;

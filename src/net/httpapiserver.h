@@ -83,9 +83,15 @@ public:
     // once.
     static constexpr qint64 kRenewalStoreMs = 60000;
     // The longest IPv6 text (with an IPv4 tail); a "subscriber_ip" must be an
-    // IPv4 or IPv6 address of at most this many characters.
+    // IPv4 or IPv6 address of at most this many characters, not the
+    // any-address.
     static constexpr int kMaxAddressChars = 45;
     static bool isSubscriberAddress(const QString& text);
+    // Whether address and port are a server of this monitor: one of its
+    // listening ports (the API's, the Modbus server's) on a loopback address
+    // or an address of one of this machine's interfaces. Not taken as a
+    // subscriber.
+    bool isOwnService(const QString& address, int port) const;
     // A topic holds "detected_info" or "detected_picture" within at most
     // this many characters.
     static constexpr int kMaxTopicChars = 64;

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QNetworkInterface>
 #include <QRegularExpression>
+#include <QSet>
 
 #include "core/savefile.h"
 #include "platform/clock.h"
@@ -214,6 +215,11 @@ bool NetworkManager::meterPaused() const
     return meterPausedHook() && meterPausedHook()();
 }
 
+QStringList NetworkManager::systemCardNames()
+{
+    return NetCardText::procNetDevNames(QString::fromUtf8(readWhole(SysPaths::map(QString::fromLatin1(kProcNetDev)))));
+}
+
 bool NetworkManager::initnetcard(bool force)
 {
     if (force || !QFileInfo::exists(wiredCardFile())) {
@@ -222,8 +228,7 @@ bool NetworkManager::initnetcard(bool force)
             return false;
     }
     const QByteArray wired = readWhole(wiredCardFile());
-    QStringList names =
-        NetCardText::procNetDevNames(QString::fromUtf8(readWhole(SysPaths::map(QString::fromLatin1(kProcNetDev)))));
+    QStringList names = systemCardNames();
 
     netcardInfo = QJsonArray();
     takeListed(QJsonDocument::fromJson(wired).object().value(QStringLiteral("netcard_info")), names, netcardInfo);
@@ -316,6 +321,39 @@ bool NetworkManager::writeCardFile(bool wifi, const QJsonArray& cards)
 bool NetworkManager::writeCardFiles(const QJsonArray& wired, const QJsonArray& wifi, QString* failed, QString* why)
 {
     return writeCards({cardFile(false, wired), cardFile(true, wifi)}, failed, why);
+}
+
+bool NetworkManager::saveCards(const QList<stu_netinfo>& shown, QString* failed, QString* why)
+{
+    QJsonArray wired;
+    QJsonArray wifi;
+    QSet<QString> names;
+    for (const stu_netinfo& info : shown) {
+        (info.iswifi ? wifi : wired).append(stu2json(info));
+        names.insert(info.name);
+    }
+    const QString priority = instance ? instance->priorityCard : QString();
+    for (const bool wifiFile : {false, true}) {
+        QJsonParseError error;
+        const QJsonDocument stored =
+            QJsonDocument::fromJson(readWhole(wifiFile ? wifiCardFile() : wiredCardFile()), &error);
+        const QJsonValue list = stored.object().value(QStringLiteral("netcard_info"));
+        if (error.error != QJsonParseError::NoError || !list.isArray())
+            continue;
+        for (const QJsonValue& card : list.toArray()) {
+            QJsonObject object = card.toObject();
+            const QJsonValue name = object.value(QStringLiteral("name"));
+            if (name.isString() && names.contains(name.toString()))
+                continue;
+            // One priority card: the one chosen among the rows.
+            const bool demoted = object.value(QStringLiteral("ispriority")).toBool() && !priority.isEmpty() &&
+                                 name.toString() != priority;
+            if (demoted)
+                object.insert(QStringLiteral("ispriority"), false);
+            (wifiFile ? wifi : wired).append(demoted ? QJsonValue(object) : card);
+        }
+    }
+    return writeCardFiles(wired, wifi, failed, why);
 }
 
 void NetworkManager::NDSpeed_Touch(bool on, int interval)
@@ -453,8 +491,6 @@ bool NetworkManager::isWifi(const QString& name)
 {
     if (name.isEmpty())
         return false;
-    const QStringList names =
-        NetCardText::procNetDevNames(QString::fromUtf8(readWhole(SysPaths::map(QString::fromLatin1(kProcNetDev)))));
-    return names.contains(name) && NetCardText::isCardName(name) &&
+    return systemCardNames().contains(name) && NetCardText::isCardName(name) &&
            QDir(SysPaths::map(QStringLiteral("/sys/class/net/%1/wireless").arg(name))).exists();
 }

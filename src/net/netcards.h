@@ -111,6 +111,14 @@ public:
     // given) names the file that could not be, `why` says why.
     static bool writeCardFiles(const QJsonArray& wired, const QJsonArray& wifi, QString* failed = nullptr,
                                QString* why = nullptr);
+    // Saves the cards shown: each of `shown` (stu2json) into the file of its
+    // kind, and every stored card that none of them names (a card absent
+    // now or not yet up, an element without a name) kept as it is stored, in
+    // the file that holds it; only a kept card's "ispriority" is cleared
+    // when priorityCard names another card. Written as writeCardFiles.
+    static bool saveCards(const QList<stu_netinfo>& shown, QString* failed = nullptr, QString* why = nullptr);
+    // The card names of the running system ("/proc/net/dev"), "lo" left out.
+    static QStringList systemCardNames();
 
     // Starts (interval in ms) or stops the link-speed meter.
     void NDSpeed_Touch(bool on, int interval);

@@ -6,12 +6,12 @@
 
 #include "core/lograte.h"
 #include "net/execobj.h"
-#include "net/session.h"
 #include "platform/clock.h"
 
 Tcp_Push2APP::Tcp_Push2APP(const QString& address, int port, const CTask_FormData& message, qint64 publishedMs,
                            qint64 deadlineMs)
-    : address_(address), port_(port), message_(message), publishedMs_(publishedMs), deadlineMs_(deadlineMs)
+    : address_(address), port_(port), message_(message), publishedMs_(publishedMs), deadlineMs_(deadlineMs),
+      reply_(message.uuid)
 {
     setProperty("create-time", Clock::nowMs());
     setProperty("uuid", message.uuid);
@@ -51,7 +51,7 @@ void Tcp_Push2APP::start()
         return;
     }
     socket_.reset(new QTcpSocket);
-    socket_->setReadBufferSize(Session::kMaxHeadBytes + kMaxReplyBytes);
+    socket_->setReadBufferSize(PushReply::kMaxBytes);
     connect(socket_.get(), &QTcpSocket::connected, this, &Tcp_Push2APP::onConnected);
     connect(socket_.get(), &QTcpSocket::bytesWritten, this, &Tcp_Push2APP::onBytesWritten);
     connect(socket_.get(), &QTcpSocket::readyRead, this, &Tcp_Push2APP::onReadyRead);
@@ -88,40 +88,18 @@ void Tcp_Push2APP::onBytesWritten()
 void Tcp_Push2APP::onReadyRead()
 {
     while (phase_ != Phase::Done && socket_->bytesAvailable() > 0) {
-        replyBuffer_ += socket_->read(Session::kMaxHeadBytes + kMaxReplyBytes - replyBuffer_.size());
-        // Every whole message in the buffer; a reply with another uuid is
-        // passed over.
-        for (;;) {
-            int pos = 0;
-            QByteArray head;
-            const Session::HeadCut cut = Session::cutHead(replyBuffer_, &pos, &head);
-            if (cut == Session::HeadCut::Skipped) {
-                replyBuffer_.remove(0, pos);
-                continue;
-            }
-            if (cut == Session::HeadCut::TooLong) {
-                finish();
-                return;
-            }
-            if (cut == Session::HeadCut::NeedMore)
-                break;
-            SCI_ExecObj_Recv reply(head, -1);
-            const int length = qMax(0, reply.content_length);
-            if (length > kMaxReplyBytes) {
-                finish();
-                return;
-            }
-            if (replyBuffer_.size() - pos < length)
-                break;
-            reply.addBody(replyBuffer_.mid(pos, length));
-            replyBuffer_.remove(0, pos + length);
-            if (reply.url.isEmpty() && reply.analysisIntegrality())
-                SlotRecvResponse(reply.getFormData(), false);
+        reply_.append(socket_->read(reply_.room()));
+        // Every whole response that came; one with another uuid is passed
+        // over.
+        CTask_FormData response;
+        PushReply::Next next;
+        while ((next = reply_.next(&response)) == PushReply::Next::Response) {
+            SlotRecvResponse(response, false);
             if (phase_ == Phase::Done)
                 return;
         }
-        if (replyBuffer_.size() >= Session::kMaxHeadBytes + kMaxReplyBytes) {
-            finish();
+        if (next == PushReply::Next::Ended) {
+            endEarly(QStringLiteral("its reply went beyond its bounds"));
             return;
         }
     }

@@ -2,19 +2,21 @@
 // One push of one message to one subscriber, on the API's push thread:
 // connects without waiting, sends the message as soon as the connection
 // stands, and ends on the reply that carries the message's uuid, on the
-// subscriber's close or error, or when its deadline (on the monotonic
-// clock, counted from the publication) has passed, whichever comes first.
+// subscriber's close or error, when what the subscriber sends goes beyond
+// a reply's bounds (PushReply: 128 KiB in all, read at a fixed cost a
+// byte), or when its deadline (on the monotonic clock, counted from the
+// publication) has passed, whichever comes first.
 // Its owner (PushDelivery) checks the deadline and deletes it once it has
 // ended. A push that the subscriber did not take (no connection, or the
 // message not handed over whole) is lost: one line through the lost
 // pushes' LogRate. A push sent whole and not answered logs nothing.
 
-#include <QByteArray>
 #include <QObject>
 #include <QTcpSocket>
 
 #include <memory>
 
+#include "net/pushreply.h"
 #include "net/taskformdata.h"
 
 class Tcp_Push2APP : public QObject
@@ -33,9 +35,6 @@ public:
     void checkDeadline(qint64 nowMs);
     bool isDone() const { return phase_ == Phase::Done; }
     QString address() const { return address_; }
-
-    // A reply longer than this ends the connection unread.
-    static constexpr qint64 kMaxReplyBytes = 64 * 1024;
 
     // One line of the lost pushes' LogRate ("[POST_2_APP] ERROR ..."): the
     // push of url to address is lost, for why.
@@ -75,5 +74,5 @@ private:
     qint64 deadlineMs_ = 0;
     Phase phase_ = Phase::Connecting;
     std::unique_ptr<QTcpSocket> socket_;
-    QByteArray replyBuffer_;
+    PushReply reply_;
 };

@@ -245,6 +245,10 @@ Network_CardItem_SetDia::Network_CardItem_SetDia(stu_netinfo info, QWidget* pare
             if (!found.contains(cardInfo.hotname))
                 names->addItem(cardInfo.hotname);
             names->setCurrentText(cardInfo.hotname);
+        } else {
+            // No choice shown beside the empty field, so that choosing the
+            // first name fills it.
+            names->setCurrentIndex(-1);
         }
         connect(names, &QComboBox::currentTextChanged, hotName, &QLineEdit::setText);
         row->addWidget(names);

@@ -13,6 +13,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <iterator>
 
 #include "core/main.h"
 #include "monitor/mapplication.h"
@@ -99,22 +100,13 @@ NetworkSettingDialog::NetworkSettingDialog(QWidget* parent) : CComp_DialogFrame(
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(C_Type_COM::getSlider());
-    auto* list = new QWidget;
-    auto* listLayout = new QVBoxLayout(list);
-    listLayout->setSpacing(10);
-    int listHeight = 0;
-    const QMap<QString, stu_netinfo> infos = cards->readNetInfo();
-    for (auto it = infos.cbegin(); it != infos.cend(); ++it) {
-        auto* item = new Network_CardItem(it.value(), list);
-        connect(item, &Network_CardItem::sigUpdateAll, this, &NetworkSettingDialog::slotUpdateAll,
-                Qt::QueuedConnection);
-        listLayout->addWidget(item);
-        cardItems.insert(it.key(), item);
-        listHeight += 10 + kRowHeight;
-    }
-    listLayout->addStretch();
-    list->setFixedSize(800, listHeight);
-    scroll->setWidget(list);
+    mCardList = new QWidget;
+    mCardLayout = new QVBoxLayout(mCardList);
+    mCardLayout->setSpacing(10);
+    mCardLayout->addStretch();
+    mCardList->setFixedSize(800, 0);
+    addCardRows(cards->readNetInfo());
+    scroll->setWidget(mCardList);
     mainRow->addWidget(scroll);
 
     chkStateTimer = new QTimer(this);
@@ -205,6 +197,43 @@ bool NetworkSettingDialog::ininconfig()
     return config.load();
 }
 
+void NetworkSettingDialog::addCardRows(const QMap<QString, stu_netinfo>& infos)
+{
+    for (auto it = infos.cbegin(); it != infos.cend(); ++it) {
+        if (cardItems.contains(it.key()))
+            continue;
+        auto* item = new Network_CardItem(it.value(), mCardList);
+        connect(item, &Network_CardItem::sigUpdateAll, this, &NetworkSettingDialog::slotUpdateAll,
+                Qt::QueuedConnection);
+        cardItems.insert(it.key(), item);
+        // The rows in name order, before the closing stretch.
+        mCardLayout->insertWidget(int(std::distance(cardItems.begin(), cardItems.find(it.key()))), item);
+        item->show();
+    }
+    mCardList->setFixedSize(800, cardItems.size() * (10 + kRowHeight));
+}
+
+void NetworkSettingDialog::showNewCards(bool always)
+{
+    const auto withoutRow = [this]() {
+        QStringList names = NetworkManager::systemCardNames();
+        for (auto it = cardItems.cbegin(); it != cardItems.cend(); ++it)
+            names.removeAll(it.key());
+        return names;
+    };
+    bool changed = always;
+    for (const QString& name : withoutRow())
+        changed = changed || !mUnlisted.contains(name);
+    if (!changed)
+        return;
+    // Read again only where the card script need not run.
+    NetworkManager* cards = NetworkManager::getInstance();
+    if (QFileInfo::exists(NetworkManager::wiredCardFile()))
+        cards->initnetcard(false);
+    addCardRows(cards->readNetInfo());
+    mUnlisted = withoutRow();
+}
+
 void NetworkSettingDialog::showConfig()
 {
     apiFuncBox->setChecked(config.device_workapifunc);
@@ -269,6 +298,7 @@ void NetworkSettingDialog::slotTimeout_ChKState()
 {
     if (isHidden())
         return;
+    showNewCards(false);
     const QMap<QString, stu_speedinfo> speeds = NetworkManager::getInstance()->speedInfos;
     for (auto it = speeds.cbegin(); it != speeds.cend(); ++it) {
         Network_CardItem* item = cardItems.value(it.key());
@@ -281,14 +311,14 @@ void NetworkSettingDialog::slotTimeout_ChKState()
 
 void NetworkSettingDialog::slotUpdateAll()
 {
-    QJsonArray wired;
-    QJsonArray wifi;
+    QList<stu_netinfo> shown;
     for (Network_CardItem* item : qAsConst(cardItems))
-        (item->cardInfo.iswifi ? wifi : wired).append(NetworkManager::stu2json(item->cardInfo));
+        shown << item->cardInfo;
     NetworkManager* cards = NetworkManager::getInstance();
     QString failed;
     QString why;
-    if (NetworkManager::writeCardFiles(wired, wifi, &failed, &why)) {
+    // The stored cards without a row are kept as they are.
+    if (NetworkManager::saveCards(shown, &failed, &why)) {
         cards->initnetcard(true);
     } else {
         // Nothing was stored: the card script does not run, and the rows
@@ -305,6 +335,7 @@ void NetworkSettingDialog::slotUpdateAll()
     for (auto it = cardItems.cbegin(); it != cardItems.cend(); ++it)
         if (infos.contains(it.key()))
             it.value()->reload_information(infos.value(it.key()));
+    showNewCards(true);
     update();
 }
 
@@ -326,10 +357,16 @@ void NetworkSettingDialog::startPing()
     const QString target = pingTargetEdit->text().trimmed();
     if (!isPingTarget(target)) {
         qWarning().noquote() << "not a host to ping:" << target;
+        pingOutput->textBrowser->append(tr("“%1”不是 IP 地址或主机名，未执行 ping。").arg(target));
         return;
     }
     qInfo() << "start ping";
-    CommandRunner::instance().startQuery(*pingProcess, QStringLiteral("ping"), {target});
+    if (!CommandRunner::instance().startQuery(*pingProcess, QStringLiteral("ping"), {target})) {
+        const QString why = pingProcess->errorString();
+        qWarning().noquote() << "ping" << target << "not started:" << why;
+        pingOutput->textBrowser->append(tr("ping %1 无法启动：%2").arg(target, why));
+        return;
+    }
     pingPollTimer->start(Clock::interval(100));
     qInfo() << "ping finish";
     update();
@@ -353,6 +390,7 @@ void NetworkSettingDialog::stopPing()
 
 void NetworkSettingDialog::showEvent(QShowEvent* e)
 {
+    showNewCards(true);
     chkStateTimer->start(Clock::interval(1000));
     xeltoStateTimer->start(Clock::interval(1000));
     NetworkManager::getInstance()->NDSpeed_Touch(true, 500);

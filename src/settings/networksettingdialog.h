@@ -5,9 +5,11 @@
 // one dialog on first use (gpNetDialog) and runs it modally each time.
 // OK saves the services' settings and restarts the services; Cancel
 // discards what was changed since the last save. A card edit accepted in a
-// row saves all cards and reruns the card script at once. A save that does
-// not reach the disk is told, runs nothing, and leaves the dialog showing
-// what is stored.
+// row saves all cards and reruns the card script at once; a stored card
+// without a row (absent, or not yet up) is kept as it is stored. A card
+// that the system lists later gets its row when the dialog is shown, within
+// a second while it shows, and after a save. A save that does not reach the
+// disk is told, runs nothing, and leaves the dialog showing what is stored.
 
 #include <QMap>
 #include <QString>
@@ -20,10 +22,12 @@ class EditIP;
 class Network_CardItem;
 class QCheckBox;
 class QLabel;
+class QVBoxLayout;
 class QProcess;
 class QPushButton;
 class QTimer;
 class TextShowWidget;
+struct stu_netinfo;
 
 // Lets the card manager run its jobs in the kit's wait box and idle its
 // meter while the network settings dialog is hidden. Idempotent.
@@ -76,6 +80,13 @@ protected:
 
 private:
     bool ininconfig();
+    // Adds a row, in name order, for every card of `infos` without one.
+    void addCardRows(const QMap<QString, stu_netinfo>& infos);
+    // Rows for the stored cards that the system lists and that have none
+    // yet: the card list is read again (without running the card script)
+    // when the system lists a card without a row that was not looked for
+    // since the list was last read, or when `always`.
+    void showNewCards(bool always);
     // Puts config into the service widgets.
     void showConfig();
     // A save that did not reach the disk, told in the kit's warning box.
@@ -83,4 +94,10 @@ private:
     void startPing();
     void pollPing();
     void stopPing();
+
+    QWidget* mCardList = nullptr;
+    QVBoxLayout* mCardLayout = nullptr;
+    // Cards of the system without a stored card, as of the last reading of
+    // the card list.
+    QStringList mUnlisted;
 };

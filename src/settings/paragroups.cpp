@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include "core/savefile.h"
 #include "core/wizardpara.h"
@@ -37,6 +38,48 @@ const QString kRestoring = kRoot + QStringLiteral("/.restore");
 const QString kRestoredAside = kRoot + QStringLiteral("/.restore-old");
 const QString kSwapList = kRestoring + QStringLiteral("/.swap");
 const int kNameMax = 255; // bytes of one folder name
+
+DiskStepSeam& diskStepSeam()
+{
+    static DiskStepSeam seam;
+    return seam;
+}
+
+// Tells the seam about a step; false when it fails the step.
+bool atStep(DiskStep step, const QString& path)
+{
+    return !diskStepSeam() || diskStepSeam()(step, path);
+}
+
+// Pushes the file, or the entries of the folder, at `path` to the disk.
+bool flush(const QString& path)
+{
+    int error = atStep(DiskStep::Flush, path) ? 0 : EIO;
+    if (!error) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0)
+            error = errno;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    if (error)
+        qWarning("parameter group: %s not flushed to the disk: %s", qPrintable(path), strerror(error));
+    return !error;
+}
+
+// flush() for every file and folder below `path`, and then `path`.
+bool flushTree(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink()) {
+        const QDir dir(path);
+        for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            if (!flushTree(dir.filePath(entry)))
+                return false;
+        }
+    }
+    return flush(path);
+}
 
 QString groupPath(const QString& name)
 {
@@ -71,6 +114,7 @@ bool removeEntry(const QString& path)
 
 bool move(const QString& from, const QString& to)
 {
+    atStep(DiskStep::Swap, to);
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return true;
     qWarning("parameter group: %s not moved to %s: %s", qPrintable(from), qPrintable(to), strerror(errno));
@@ -228,6 +272,7 @@ bool recoverBackup()
 // nothing changed) where it cannot.
 bool exchangeFolders(const QString& a, const QString& b)
 {
+    atStep(DiskStep::Swap, b);
     return ::renameat2(AT_FDCWD, QFile::encodeName(a).constData(), AT_FDCWD, QFile::encodeName(b).constData(),
                        RENAME_EXCHANGE) == 0;
 }
@@ -328,12 +373,23 @@ bool backup(const QString& name, int cameras, int detections)
         }
     }
     ok = ok && copyFile(QStringLiteral("PARAM.db"), kStaging + QStringLiteral("/PARAM.db"));
+    // The copy is on the disk, every file and folder, before it takes the
+    // group's place: a power loss cannot leave the group short or empty.
+    ok = ok && flushTree(kStaging) && flush(kRoot);
 
     const QString group = groupPath(name);
     const bool replacing = QFileInfo::exists(group);
     if (ok && replacing && exchangeFolders(kStaging, group)) {
         // One step: the group holds the new copy, the staging folder the old
         // one; a power loss at any moment leaves one whole group in place.
+        // The old copy goes once the exchange is on the disk.
+        if (!flush(kRoot)) {
+            if (!exchangeFolders(kStaging, group))
+                qCritical("parameter group: old %s not put back from %s", qPrintable(group), qPrintable(kStaging));
+            QDir(kStaging).removeRecursively();
+            return false;
+        }
+        atStep(DiskStep::RemoveOld, kStaging);
         if (!QDir(kStaging).removeRecursively())
             qWarning("parameter group: old copy %s not removed", qPrintable(kStaging));
         return true;
@@ -350,11 +406,18 @@ bool backup(const QString& name, int cameras, int detections)
         if (replacing && !move(aside, group))
             qCritical("parameter group: old %s not moved back from %s", qPrintable(group), qPrintable(aside));
         ok = false;
+    } else if (ok && !flush(kRoot)) {
+        // Not known on the disk: the old group takes its place again.
+        if (!move(group, kStaging) || (replacing && !move(aside, group)))
+            qCritical("parameter group: old %s not put back", qPrintable(group));
+        ok = false;
     }
     if (!ok) {
         QDir(kStaging).removeRecursively();
         return false;
     }
+    if (replacing)
+        atStep(DiskStep::RemoveOld, kReplaced);
     if (replacing && !QDir(kReplaced).removeRecursively())
         qWarning("parameter group: old copy %s not removed", qPrintable(aside));
     return true;
@@ -410,8 +473,12 @@ bool restore(const QString& name, int cameras, int detections)
             replaced << templateFolder(c, d);
     }
     QStringList names = group.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
-    // The groups' own folder is never a target.
+    // The groups' own folder is never a target, and the current group is
+    // the restored one.
     names.removeAll(kRoot);
+    const QString addFile = WizardPara::addFileName();
+    names.removeAll(addFile);
+    const int position = positionOf(name);
     for (const QString& folder : replaced) {
         if (!names.contains(folder))
             names << folder;
@@ -438,7 +505,16 @@ bool restore(const QString& name, int cameras, int detections)
             ok = ok && copyRecursively(entry, stagedPath(entry));
         ok = ok && copyRecursively(from, stagedPath(entry));
     }
+    // The current group changes with the setup, in the same swap.
+    QString why;
+    if (ok && !writeWhole(stagedPath(addFile), WizardPara::addFileText(position), &why)) {
+        qWarning("parameter group: %s not written: %s", qPrintable(stagedPath(addFile)), qPrintable(why));
+        ok = false;
+    }
+    targets.append({addFile, present(addFile)});
     ok = ok && writeSwapList(targets);
+    // Everything copied, and the list, is on the disk before the swap.
+    ok = ok && flushTree(kRestoring) && flush(kRoot);
     if (!ok) {
         removeLeftover(kRestoring);
         return false;
@@ -450,8 +526,11 @@ bool restore(const QString& name, int cameras, int detections)
         ok = ok && (!t.existed || move(t.name, asidePath(t.name)));
         ok = ok && (!present(stagedPath(t.name)) || move(stagedPath(t.name), t.name));
     }
-    // Without the list the swap is complete.
-    ok = ok && QFile::remove(kSwapList);
+    // The swap is on the disk before its list goes (without the list it is
+    // complete), and the list is gone from the disk before the entries it
+    // replaced go.
+    ok = ok && flush(QStringLiteral(".")) && flush(kRestoredAside);
+    ok = ok && QFile::remove(kSwapList) && flush(kRestoring);
     if (!ok && !takeBack(targets)) {
         qCritical("parameter group: restore of %s not taken back; %s is kept for the next start", qPrintable(name),
                   qPrintable(kSwapList));
@@ -459,6 +538,7 @@ bool restore(const QString& name, int cameras, int detections)
     }
     QFile::remove(kSwapList);
     removeLeftover(kRestoring);
+    atStep(DiskStep::RemoveOld, kRestoredAside);
     removeLeftover(kRestoredAside);
     return ok;
 }
@@ -472,6 +552,11 @@ bool remove(const QString& name)
         return true;
     qWarning("parameter group: %s not removed", qPrintable(group.path()));
     return false;
+}
+
+void setDiskStepSeam(DiskStepSeam seam)
+{
+    diskStepSeam() = std::move(seam);
 }
 
 bool recoverInterrupted()

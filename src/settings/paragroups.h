@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <QVector>
+#include <functional>
 
 namespace ParaGroups {
 
@@ -53,10 +54,13 @@ int positionOf(const QString& name);
 // name: "PARAM.db" and the template folders of cameras 1..cameras and
 // detections 1..detections (a folder that does not exist is left out).
 // The copy is made in a hidden folder beside the groups and takes the
-// group's place only when it is whole, so a backup that fails (a full
-// disk) leaves the group as it was and no part of the copy behind. False,
-// with nothing written, for a name that checkName refuses; false when a
-// copy failed.
+// group's place only when it is whole and on the disk (every file and
+// folder of it flushed, and the groups' folder); the old copy is removed
+// only once the exchange is on the disk too. So a backup that fails (a full
+// disk, a flush the disk refuses) leaves the group as it was and no part of
+// the copy behind, and a power loss at any moment leaves one whole copy of
+// the group. False, with nothing written, for a name that checkName
+// refuses; false when a copy or a flush failed.
 bool backup(const QString& name, int cameras, int detections);
 
 // True when the group `name` can take the place of the working setup: the
@@ -73,13 +77,16 @@ bool isRestorable(const QString& name);
 // other entry of the group is in the working directory (a file replaces
 // the working one; a folder of further cameras or detections is merged into
 // the working folder of that name, the group's files replacing those of the
-// same name), and nothing else changes.
-// The new entries are copied into a hidden folder beside the groups first;
-// only when every one is whole are they swapped in, each working entry
-// moved aside and the new one moved into its place. The targets are written
-// down before the swap, so a swap cut off by a power loss is taken back at
-// the next start (recoverInterrupted). A failed copy or move leaves the
-// working setup as it was.
+// same name), "sysadd.txt" names the group as the current one, and nothing
+// else changes.
+// The new entries (and the new "sysadd.txt") are copied into a hidden
+// folder beside the groups first; only when every one is whole and on the
+// disk are they swapped in, each working entry moved aside and the new one
+// moved into its place. The targets are written down before the swap, so a
+// swap cut off by a power loss is taken back at the next start
+// (recoverInterrupted); that list goes once the swap is on the disk, and
+// the entries it replaced only after that. A failed copy, move or flush
+// leaves the working setup and the current group as they were.
 // False, with nothing touched, for a group that isRestorable refuses; false
 // when a copy or move failed.
 bool restore(const QString& name, int cameras, int detections);
@@ -111,6 +118,21 @@ enum class FactoryPackage
 // SysPaths), as the one package there: any other staged package goes.
 // Nothing of the staged packages changes unless the result is Staged.
 FactoryPackage stageFactoryPackage();
+
+// The steps of a backup or a restore that decide what a power loss leaves.
+enum class DiskStep
+{
+    Flush,     // a file or folder of the new copy, or a folder whose entries
+               // changed, is pushed to the disk (fsync)
+    Swap,      // one rename of the exchange: the new copy takes the old one's place
+    RemoveOld, // the old copy, or what a restore replaced, goes
+};
+// Called before each step with the path it concerns, for tests that trace
+// the order of the steps, end the program at one, or fail a flush (false:
+// the flush fails as it does when the disk reports an I/O error); none by
+// default.
+using DiskStepSeam = std::function<bool(DiskStep step, const QString& path)>;
+void setDiskStepSeam(DiskStepSeam seam);
 
 // Copies the file or folder `from` to `to`, folders recursively, replacing
 // files that exist; symbolic links are copied as the files they point to.

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/commandrunner.h"
 #include "platform/syspaths.h"
+#include "settings/rararchive.h"
 
 namespace UpdatePackage {
 
@@ -151,7 +152,8 @@ ArchiveCheck archiveCheckFor(const QString& fileName)
 
 bool checkReadsToEnd(ArchiveCheck kind)
 {
-    return kind == ArchiveCheck::CompressedTar || kind == ArchiveCheck::Gzip || kind == ArchiveCheck::Zip;
+    return kind == ArchiveCheck::CompressedTar || kind == ArchiveCheck::Gzip || kind == ArchiveCheck::Zip ||
+           kind == ArchiveCheck::Rar;
 }
 
 bool archiveLists(const QString& path, ArchiveCheck kind)
@@ -162,12 +164,10 @@ bool archiveLists(const QString& path, ArchiveCheck kind)
     case ArchiveCheck::SizeOnly:
         return true;
     case ArchiveCheck::Rar: {
-        // Version 4 and 5 archives both start with these six bytes.
-        static const QByteArray kSignature = QByteArrayLiteral("Rar!\x1a\x07");
-        QFile f(path);
-        const bool ok = f.open(QIODevice::ReadOnly) && f.read(kSignature.size()) == kSignature;
+        QString why;
+        const bool ok = RarArchive::readsToEnd(path, &why);
         if (!ok)
-            qWarning().noquote() << "update package is no RAR archive:" << path;
+            qWarning().noquote() << "update package is no whole RAR archive:" << path << why;
         return ok;
     }
     case ArchiveCheck::Tar:

@@ -9,11 +9,13 @@
 // and either the bytes received or copied match the size announced by the
 // server or the source file, or (no size announced) the archive check of
 // its kind reads it to its end (gzip, xz and zip check their data to the
-// last byte). The archive check must pass as well: for the kinds the tools
-// of this system can read (.tar, .tar.gz, .tar.xz, .gz, .zip) the archive
-// lists or tests without error, a .rar starts with the RAR signature
-// "Rar!\x1a\x07". A plain .tar or a .rar without an announced size cannot be
-// shown whole (a tar cut at a member still lists) and is refused. Packages
+// last byte, a RAR archive is read block by block to its end block). The
+// archive check must pass as well: for the kinds the tools of this system
+// can read (.tar, .tar.gz, .tar.xz, .gz, .zip) the archive lists or tests
+// without error, a .rar reads to its end-of-archive block with every
+// header's CRC right (settings/rararchive.h). A plain .tar without an
+// announced size cannot be shown whole (a tar cut at a member still lists)
+// and is refused. Packages
 // carry no signature of their maker, so nothing more can be checked. A
 // package moves in under its name in one step, and the other package files
 // are removed only once it is in place.
@@ -52,7 +54,7 @@ void removePackageFiles();
 enum class ArchiveCheck
 {
     SizeOnly,      // unknown kinds: nothing here reads them
-    Rar,           // the RAR signature at the start: .rar
+    Rar,           // read block by block to the end-of-archive block: .rar
     Tar,           // "tar -tf": .tar
     CompressedTar, // "tar -tf", which decompresses to the end: .tar.gz, .tar.xz
     Gzip,          // "gzip -t": .gz

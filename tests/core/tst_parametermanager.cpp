@@ -541,6 +541,15 @@ void TestParameterManager::savesGroupIndex()
     QCOMPARE(f.readAll(), QByteArray("0\n"));
     f.close();
 
+    // A disk that takes only part of the file keeps the stored index whole.
+    p.groupIndex = -1;
+    {
+        FileSizeLimit disk(1);
+        QVERIFY(disk.isSet());
+        QVERIFY(!p.SaveAddFile());
+    }
+    QCOMPARE(TestInstall::readFile(inst.path("sysadd.txt")), QByteArray("0\n"));
+
     // Without "./paraGroup" the folder is made and any index gives "default".
     QVERIFY(QDir(inst.path("paraGroup")).removeRecursively());
     p.groupIndex = 0;

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkInterface>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
@@ -18,6 +19,7 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -35,6 +37,7 @@
 #include "net/httpapiserver.h"
 #include "net/network.h"
 #include "net/pushdelivery.h"
+#include "net/pushreply.h"
 #include "net/recordanswer.h"
 #include "net/session.h"
 #include "platform/clock.h"
@@ -68,6 +71,20 @@ QVariantMap tableOnDisk()
     return QSettings(copy, QSettings::IniFormat).value(QStringLiteral("subscriber_groups")).toMap();
 }
 
+// Markers of subscriberAddressesAndTopics' table: the API's own port, the
+// Modbus server's port, an address of this machine beside the loopback.
+constexpr int kApiPort = -10;
+constexpr int kModbusPort = -11;
+const QString kThisMachine = QStringLiteral("this machine");
+
+// Every line passes its LogRate until the guard goes (the lines a test
+// counts, whatever was written in the same second before).
+auto linesNotLimited()
+{
+    LogRate::setLinesPerSecond(1 << 20);
+    return qScopeGuard([]() { LogRate::setLinesPerSecond(0); });
+}
+
 // Descriptors and threads of this process now.
 int openDescriptors()
 {
@@ -91,6 +108,86 @@ auto frozenWithEmptyTable(HttpApiServer* api)
     });
 }
 
+// A subscriber (on 127.0.0.2) that answers every push with a flood that
+// does not end while the connection stands: start, then pattern again and
+// again as the connection drains; once the push came, or at once without
+// taking it (when it holds back its reads). Counts the push connections
+// made to it and those the monitor closed.
+class Flooder : public QTcpServer
+{
+public:
+    enum class Answers
+    {
+        ThePush,
+        AtOnceUnread,
+    };
+    Flooder(const QByteArray& start, const QByteArray& pattern, Answers answers = Answers::ThePush) : start_(start)
+    {
+        while (chunk_.size() < kChunkBytes)
+            chunk_ += pattern;
+        listen(QHostAddress(QStringLiteral("127.0.0.2")), 0);
+        connect(this, &QTcpServer::newConnection, this, [this, answers]() {
+            while (QTcpSocket* s = nextPendingConnection()) {
+                ++connections;
+                connect(s, &QTcpSocket::readyRead, this, [this, s, answers]() {
+                    if (answers == Answers::ThePush) {
+                        s->readAll();
+                        answer(s);
+                    }
+                });
+                connect(s, &QTcpSocket::bytesWritten, this, [this, s]() { topUp(s); });
+                connect(s, &QAbstractSocket::stateChanged, this, [this, s](QAbstractSocket::SocketState state) {
+                    if (state != QAbstractSocket::UnconnectedState || s->property("closed").toBool())
+                        return;
+                    s->setProperty("closed", true);
+                    ++closed;
+                    s->deleteLater();
+                });
+                if (answers == Answers::AtOnceUnread) {
+                    holdBackReads(*s);
+                    answer(s);
+                }
+            }
+        });
+    }
+    int connections = 0;
+    int closed = 0;
+
+private:
+    static constexpr int kChunkBytes = 64 * 1024;
+    void answer(QTcpSocket* s)
+    {
+        if (s->property("answered").toBool())
+            return;
+        s->setProperty("answered", true);
+        s->write(start_);
+        topUp(s);
+    }
+    void topUp(QTcpSocket* s)
+    {
+        while (s->state() == QAbstractSocket::ConnectedState && s->property("answered").toBool() &&
+               s->bytesToWrite() < kChunkBytes)
+            s->write(chunk_);
+    }
+    QByteArray start_;
+    QByteArray chunk_;
+};
+
+// The pushes a subscriber got: "info" or "picture", a space and the uuid,
+// sorted.
+QStringList pushesOf(const Subscriber& s)
+{
+    QStringList out;
+    static const QRegularExpression uaRe(QStringLiteral("User-Agent: *([^\\r\\n]*)"));
+    for (const Subscriber::Message& m : s.messages) {
+        const QString kind = m.head.startsWith("POST /v18/http/post_detected_picture?") ? QStringLiteral("picture")
+                                                                                        : QStringLiteral("info");
+        out << kind + QLatin1Char(' ') + uaRe.match(QString::fromLatin1(m.head)).captured(1);
+    }
+    out.sort();
+    return out;
+}
+
 } // namespace
 
 class tst_HttpApiPush : public QObject, public HttpApiTest
@@ -104,11 +201,20 @@ private slots:
     void subscriptionTable();
     void unreachableSubscribersHoldUpNoOne();
     void pushesWaitingInAllStayBounded();
+    void floodingSubscriberHoldsUpNoOne_data();
+    void floodingSubscriberHoldsUpNoOne();
+    void floodBeforeThePushIsTakenLosesIt();
+    void replyReadAsItComes_data();
+    void replyReadAsItComes();
     void subscriberAddressesAndTopics_data();
     void subscriberAddressesAndTopics();
     void tableWrittenOnlyWhenItChanges();
     void tableWrittenOnceTheDiskTakesIt();
     void renewalOutlivesRestart();
+
+private:
+    QString finishCycleWithPicture(const QString& path);
+    QString publishCycle(const QString& path);
 };
 
 void tst_HttpApiPush::subscriptionsAndPushes()
@@ -129,14 +235,9 @@ void tst_HttpApiPush::subscriptionsAndPushes()
     const QByteArray jpeg = jpegBytes();
     const QString path = install->path(QStringLiteral("alarmimage/camera1/detect1/NG/shot.jpg"));
     QVERIFY(TestInstall::writeFile(path, jpeg));
-    net->start_PeriodRecord();
-    const QString uuid = net->lastDetectInfo.getValue().uuid;
-    net->finish_PeriodRecord();
     // Saved after the finish on the image-saving thread: joins the published copy.
-    std::unique_ptr<QThread> saver(
-        QThread::create([this, path]() { net->add_PeriodRecord_Picture(0, 0, false, path); }));
-    saver->start();
-    QVERIFY(saver->wait(kWaitMs));
+    const QString uuid = finishCycleWithPicture(path);
+    QVERIFY(!uuid.isEmpty());
     // A cycle starting within the second neither replaces nor empties what is published.
     net->start_PeriodRecord();
 
@@ -197,17 +298,35 @@ void tst_HttpApiPush::subscriptionTable()
     QCOMPARE(live.size(), 1);
     QVERIFY(!api->subscribers.contains(QStringLiteral("10.0.0.9;0;detected_info")));
 
-    // The table is capped; known entries still renew.
+    // The table is capped: a new entry is refused with the reason, known
+    // entries still renew, and an expired one makes room.
     for (int i = api->subscribers.size(); i < HttpApiServer::kMaxSubscribers; ++i)
         api->subscribers.insert(QStringLiteral("10.1.0.%1;1;detected_info").arg(i), Clock::nowMs());
-    const QJsonArray full = call(QStringLiteral("/v18/http/subscriber_baseinfo"),
-                                 R"({"subscriber": [{"subscriber_ip": "10.2.0.1", "subscriber_port": 1,
-                                     "subscriber_topic": "detected_info"}]})")
-                                .result()
-                                .value(QStringLiteral("subscribe_result"))
-                                .toArray();
-    QCOMPARE(full.size(), HttpApiServer::kMaxSubscribers);
-    QVERIFY(!full.contains(QStringLiteral("10.2.0.1;1;detected_info")));
+    const QByteArray newcomer = R"({"subscriber": [{"subscriber_ip": "10.2.0.1", "subscriber_port": 1,
+                                    "subscriber_topic": "detected_info"}]})";
+    const Answer full = call(QStringLiteral("/v18/http/subscriber_baseinfo"), newcomer);
+    QCOMPARE(full.status, 403);
+    QCOMPARE(full.json().value(QStringLiteral("msg")).toString(), QStringLiteral("订阅表已满"));
+    QCOMPARE(api->subscribers.size(), HttpApiServer::kMaxSubscribers);
+    QVERIFY(!api->subscribers.contains(QStringLiteral("10.2.0.1;1;detected_info")));
+    const QString known = api->subscribers.lastKey();
+    const Answer renewed = call(QStringLiteral("/v18/http/subscriber_baseinfo"),
+                                QStringLiteral(R"({"subscriber": [{"subscriber_ip": "%1", "subscriber_port": %2,
+                                                   "subscriber_topic": "%3"}]})")
+                                    .arg(known.section(QLatin1Char(';'), 0, 0), known.section(QLatin1Char(';'), 1, 1),
+                                         known.section(QLatin1Char(';'), 2))
+                                    .toUtf8());
+    QCOMPARE(renewed.status, 200);
+    QCOMPARE(renewed.result().value(QStringLiteral("subscribe_result")).toArray().size(),
+             HttpApiServer::kMaxSubscribers);
+    api->subscribers[api->subscribers.firstKey()] = Clock::nowMs() - HttpApiServer::kSubscriptionLifeMs - 1;
+    const Answer room = call(QStringLiteral("/v18/http/subscriber_baseinfo"), newcomer);
+    QCOMPARE(room.status, 200);
+    QVERIFY(room.result()
+                .value(QStringLiteral("subscribe_result"))
+                .toArray()
+                .contains(QStringLiteral("10.2.0.1;1;detected_info")));
+    api->subscribers.clear();
 }
 
 // A dozen subscribers whose connection attempts go unanswered (PCs switched
@@ -327,42 +446,232 @@ void tst_HttpApiPush::pushesWaitingInAllStayBounded()
     QCOMPARE(delivery.waitingBytes(), qint64(0));
 }
 
+// A cycle finished and one picture of it saved after the finish on a
+// thread of its own, as the monitor reports them; the cycle's uuid (empty
+// when the saving thread hung).
+QString tst_HttpApiPush::finishCycleWithPicture(const QString& path)
+{
+    net->start_PeriodRecord();
+    const QString uuid = net->lastDetectInfo.getValue().uuid;
+    net->finish_PeriodRecord();
+    std::unique_ptr<QThread> saver(
+        QThread::create([this, path]() { net->add_PeriodRecord_Picture(0, 0, false, path); }));
+    saver->start();
+    return saver->wait(kWaitMs) ? uuid : QString();
+}
+
+// The same, published at once (the second's wait cut short).
+QString tst_HttpApiPush::publishCycle(const QString& path)
+{
+    const QString uuid = finishCycleWithPicture(path);
+    net->httpApi->publishTimer.stop();
+    net->httpApi->slot_delay_publish_detectinfo();
+    return uuid;
+}
+
+void tst_HttpApiPush::floodingSubscriberHoldsUpNoOne_data()
+{
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::newRow("empty heads") << QByteArray() << QByteArray("\r\n\r\n");
+    QTest::newRow("heads of header lines") << QByteArray() << QByteArray("X-Flood: 0123456789\r\n\r\n");
+    QTest::newRow("a head of endless header lines")
+        << QByteArray("HTTP/1.1 200 OK\r\n") << QByteArray("X-Flood: 0123456789\r\n");
+    QTest::newRow("bare replies") << QByteArray() << QByteArray("HTTP/1.1 200 OK\r\n\r\n");
+    QTest::newRow("replies of another uuid")
+        << QByteArray() << QByteArray("HTTP/1.1 200 OK\r\nUser-Agent: other\r\nContent-Length: 2\r\n\r\n{}");
+}
+
+// A subscriber of both topics that answers every push with a flood that
+// never ends, beside 16 good subscribers: while both clocks stand, so that
+// no deadline passes, each of its pushes ends on its reply's bounds, and
+// every good subscriber gets every result.
+void tst_HttpApiPush::floodingSubscriberHoldsUpNoOne()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, pattern);
+    HttpApiServer* api = net->httpApi;
+    const auto restore = frozenWithEmptyTable(api);
+    Flooder flooder(start, pattern);
+    QVERIFY(flooder.isListening());
+    std::vector<std::unique_ptr<Subscriber>> good;
+    QList<std::tuple<QString, int, QString>> entries;
+    for (const char* topic : {"detected_info", "detected_picture"})
+        entries << std::make_tuple(QStringLiteral("127.0.0.2"), int(flooder.serverPort()), QString(topic));
+    for (int i = 0; i < 16; ++i) {
+        good.emplace_back(new Subscriber);
+        QVERIFY(good.back()->isListening());
+        for (const char* topic : {"detected_info", "detected_picture"})
+            entries << std::make_tuple(QStringLiteral("127.0.0.1"), int(good.back()->serverPort()), QString(topic));
+    }
+    LogWatch log;
+    QCOMPARE(subscribe(entries).size(), entries.size());
+
+    constexpr int kCycles = 4;
+    QStringList expected;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        const QString path = install->path(QStringLiteral("alarmimage/camera1/detect1/NG/flood%1.jpg").arg(cycle));
+        QVERIFY(TestInstall::writeFile(path, jpegBytes()));
+        Clock::advance(1000); // a uuid of its own (the monotonic clock stands)
+        const QString uuid = publishCycle(path);
+        QVERIFY(!uuid.isEmpty());
+        expected << QStringLiteral("info ") + uuid << QStringLiteral("picture ") + uuid;
+    }
+    expected.sort();
+    for (std::size_t i = 0; i < good.size(); ++i) {
+        QVERIFY2(good[i]->waitForMessages(2 * kCycles), qPrintable(QStringLiteral("good subscriber %1 got %2 of %3")
+                                                                       .arg(i)
+                                                                       .arg(good[i]->messages.size())
+                                                                       .arg(2 * kCycles)));
+        QCOMPARE(pushesOf(*good[i]), expected);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(flooder.closed, 2 * kCycles, kWaitMs);
+    QCOMPARE(flooder.connections, 2 * kCycles);
+    QTRY_COMPARE_WITH_TIMEOUT(api->pushDelivery().livePushes() + api->pushDelivery().waitingPushes(), 0, kWaitMs);
+    QCOMPARE(log.count(QStringLiteral("^\\[POST_2_APP\\] ERROR")), 0);
+}
+
+// A subscriber that floods the connection before it has taken the message
+// (a large one, still being written): the push ends on its reply's bounds
+// as not taken, one line through the lost pushes' LogRate.
+void tst_HttpApiPush::floodBeforeThePushIsTakenLosesIt()
+{
+    Clock::setFrozen(true);
+    const auto restoreClock = qScopeGuard([]() { Clock::reset(); });
+    const auto everyLine = linesNotLimited();
+    Flooder flooder("HTTP/1.1 200 OK\r\n", "X-Flood: 0123456789\r\n", Flooder::Answers::AtOnceUnread);
+    QVERIFY(flooder.isListening());
+    LogWatch log;
+    PushDelivery delivery;
+    CTask_FormData message;
+    message.url = QStringLiteral("/v18/http/post_detected_info");
+    message.uuid = QStringLiteral("large");
+    message.json = QJsonObject{{"pad", QString(8 * 1024 * 1024, QLatin1Char('p'))}};
+    delivery.deliver({Skt_Session{QStringLiteral("127.0.0.2"), flooder.serverPort()}}, message, Clock::monotonicMs());
+    QTRY_COMPARE_WITH_TIMEOUT(delivery.livePushes(), 0, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(flooder.closed, 1, kWaitMs);
+    QCOMPARE(log.count(QStringLiteral("^\\[POST_2_APP\\] ERROR NOT SENT .* its reply went beyond its bounds$")), 1);
+}
+
+void tst_HttpApiPush::replyReadAsItComes_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<bool>("answered");
+    const auto reply = [](const QByteArray& uuid, const QByteArray& body) {
+        return "HTTP/1.1 200 OK\r\nUser-Agent: " + uuid +
+               "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
+               body;
+    };
+    const QByteArray answer = reply("push-1", R"({"code":0,"msg":"OK","result":{"recv_time":3}})");
+    QTest::newRow("the answer") << answer << true;
+    // The other message's body is passed over by its length, not read as
+    // the heads it holds.
+    QTest::newRow("another uuid's body holding the answer's head, then the answer")
+        << reply("other", "\r\n\r\n" + reply("push-1", "{}")) + answer << true;
+    QTest::newRow("empty heads, then the answer within the bounds")
+        << QByteArray("\r\n\r\n").repeated(int((PushReply::kMaxBytes - answer.size()) / 4)) + answer << true;
+    QTest::newRow("empty heads up to the bounds, then the answer")
+        << QByteArray("\r\n\r\n").repeated(int(PushReply::kMaxBytes / 4)) + answer << false;
+    QTest::newRow("a head beyond its cap")
+        << "HTTP/1.1 200 OK\r\nUser-Agent: push-1\r\nX: " + QByteArray(Session::kMaxHeadBytes, 'x') + "\r\n\r\n{}"
+        << false;
+    QTest::newRow("a body beyond its cap") << "HTTP/1.1 200 OK\r\nUser-Agent: push-1\r\nContent-Length: " +
+                                                  QByteArray::number(PushReply::kMaxBodyBytes + 1) + "\r\n\r\n"
+                                           << false;
+}
+
+// A subscriber's reply read as it comes, cut into reads of 1, 3 and 1460
+// bytes and read whole: the answer carrying the push's uuid is found
+// wherever the cuts fall, and only within the reply's bounds.
+void tst_HttpApiPush::replyReadAsItComes()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(bool, answered);
+    for (int cut : {1, 3, 1460, stream.size()}) {
+        PushReply reply(QStringLiteral("push-1"));
+        QStringList got;
+        PushReply::Next next = PushReply::Next::NeedMore;
+        for (int at = 0; at < stream.size() && next != PushReply::Next::Ended && reply.room() > 0; at += cut) {
+            reply.append(stream.mid(at, int(qMin<qint64>(cut, reply.room()))));
+            CTask_FormData response;
+            while ((next = reply.next(&response)) == PushReply::Next::Response)
+                got << response.uuid + QLatin1Char(' ') +
+                           QString::number(response.json.value(QStringLiteral("result"))
+                                               .toObject()
+                                               .value(QStringLiteral("recv_time"))
+                                               .toInt());
+        }
+        QCOMPARE(got, answered ? QStringList{QStringLiteral("push-1 3")} : QStringList());
+    }
+}
+
 void tst_HttpApiPush::subscriberAddressesAndTopics_data()
 {
     QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("port"); // kApiPort: the API's own, kModbusPort: the Modbus server's
     QTest::addColumn<QString>("topic");
     QTest::addColumn<bool>("taken");
     const QString info = QStringLiteral("detected_info");
-    QTest::newRow("IPv4") << "192.168.1.20" << info << true;
-    QTest::newRow("IPv6") << "fd00::17" << info << true;
-    QTest::newRow("IPv6, 45 characters") << "ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255" << info << true;
-    QTest::newRow("60,000 characters") << QString(60000, QLatin1Char('7')) << info << false;
-    QTest::newRow("host name") << "press-7.local" << info << false;
-    QTest::newRow("address and more") << "10.0.0.1;9;detected_info" << info << false;
-    QTest::newRow("URL") << "file:///etc/passwd" << info << false;
-    QTest::newRow("empty") << "" << info << false;
+    QTest::newRow("IPv4") << "192.168.1.20" << 9000 << info << true;
+    QTest::newRow("IPv6") << "fd00::17" << 9000 << info << true;
+    QTest::newRow("IPv6, 45 characters") << "ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255" << 9000 << info << true;
+    QTest::newRow("60,000 characters") << QString(60000, QLatin1Char('7')) << 9000 << info << false;
+    QTest::newRow("host name") << "press-7.local" << 9000 << info << false;
+    QTest::newRow("address and more") << "10.0.0.1;9;detected_info" << 9000 << info << false;
+    QTest::newRow("URL") << "file:///etc/passwd" << 9000 << info << false;
+    QTest::newRow("empty") << "" << 9000 << info << false;
+    QTest::newRow("any IPv4 address") << "0.0.0.0" << 9000 << info << false;
+    QTest::newRow("any IPv6 address") << "::" << 9000 << info << false;
+    QTest::newRow("any IPv4 address as IPv6") << "::ffff:0.0.0.0" << 9000 << info << false;
+    QTest::newRow("loopback") << "127.0.0.1" << 9000 << info << true;
+    QTest::newRow("loopback, the API's port") << "127.0.0.1" << kApiPort << info << false;
+    QTest::newRow("IPv6 loopback, the API's port") << "::1" << kApiPort << info << false;
+    QTest::newRow("loopback, the Modbus port") << "127.0.0.3" << kModbusPort << info << false;
+    QTest::newRow("this machine, the API's port") << kThisMachine << kApiPort << info << false;
+    QTest::newRow("this machine, another port") << kThisMachine << 9000 << info << true;
+    QTest::newRow("another machine, the API's port") << "192.168.1.20" << kApiPort << info << true;
     const QString more = info + QString(HttpApiServer::kMaxTopicChars - info.size(), QLatin1Char('x'));
-    QTest::newRow("topic and more text") << "192.168.1.20" << more << true;
-    QTest::newRow("topic and 60,000 characters") << "192.168.1.20" << info + QString(60000, QLatin1Char('x')) << false;
+    QTest::newRow("topic and more text") << "192.168.1.20" << 9000 << more << true;
+    QTest::newRow("topic and 60,000 characters")
+        << "192.168.1.20" << 9000 << info + QString(60000, QLatin1Char('x')) << false;
 }
 
-// "subscriber_ip" is an IPv4 or IPv6 address of at most 45 characters and
-// the topic has at most kMaxTopicChars; anything else is refused at the
-// registration (one short log line), the other elements of the same request
-// are taken.
+// "subscriber_ip" is an IPv4 or IPv6 address of at most 45 characters, not
+// the any-address, and not this machine's with one of the monitor's own
+// listening ports; the topic has at most kMaxTopicChars; anything else is
+// refused at the registration (one short log line), the other elements of
+// the same request are taken.
 void tst_HttpApiPush::subscriberAddressesAndTopics()
 {
     QFETCH(QString, address);
+    QFETCH(int, port);
     QFETCH(QString, topic);
     QFETCH(bool, taken);
     HttpApiServer* api = net->httpApi;
     const auto restore = frozenWithEmptyTable(api);
-    Clock::advance(LogRate::kWindowMs); // a second of its own for the log line
+    const auto everyLine = linesNotLimited();
+    if (address == kThisMachine) {
+        const QList<QHostAddress> all = QNetworkInterface::allAddresses();
+        const auto it = std::find_if(all.cbegin(), all.cend(), [](const QHostAddress& a) {
+            return !a.isLoopback() && a.protocol() == QAbstractSocket::IPv4Protocol;
+        });
+        if (it == all.cend())
+            QSKIP("this machine has no address beside the loopback");
+        address = it->toString();
+    }
+    if (port == kApiPort)
+        port = this->port;
+    const QByteArray modbusBefore = qgetenv("MM_MODBUS_PORT");
+    const auto restoreModbus = qScopeGuard([&modbusBefore]() { qputenv("MM_MODBUS_PORT", modbusBefore); });
+    if (port == kModbusPort) {
+        port = 1502;
+        qputenv("MM_MODBUS_PORT", "1502");
+    }
     LogWatch log;
     const QJsonArray listed =
-        subscribe({std::make_tuple(address, 9000, topic),
+        subscribe({std::make_tuple(address, port, topic),
                    std::make_tuple(QStringLiteral("10.0.0.8"), 9000, QStringLiteral("detected_info"))});
-    const QString entry = address + QStringLiteral(";9000;") + topic;
+    const QString entry = address + QLatin1Char(';') + QString::number(port) + QLatin1Char(';') + topic;
     QCOMPARE(listed.contains(entry), taken);
     QCOMPARE(api->subscribers.contains(entry), taken);
     QVERIFY(listed.contains(QStringLiteral("10.0.0.8;9000;detected_info")));
@@ -373,8 +682,9 @@ void tst_HttpApiPush::subscriberAddressesAndTopics()
 
 // "subscriber.ini" is written when the table changes: a registration, a
 // renewal whose stored time is a minute old, an expiry; never at a
-// publication. Entries with no address or an overlong topic (from an earlier
-// version) are dropped when the table is loaded.
+// publication. Entries with no address, the any-address, a port of this
+// monitor's own or an overlong topic (from an earlier version) are dropped
+// when the table is loaded.
 void tst_HttpApiPush::tableWrittenOnlyWhenItChanges()
 {
     HttpApiServer* api = net->httpApi;
@@ -417,8 +727,13 @@ void tst_HttpApiPush::tableWrittenOnlyWhenItChanges()
                    QVariantMap{
                        {QString(60000, QLatin1Char('7')) + QStringLiteral(";9;detected_info"), Clock::nowMs()},
                        {QStringLiteral("127.0.0.6;9;detected_info") + QString(60000, QLatin1Char('x')), Clock::nowMs()},
+                       {QStringLiteral("0.0.0.0;9;detected_info"), Clock::nowMs()},
+                       {QStringLiteral("127.0.0.1;1502;detected_info"), Clock::nowMs()},
                        {entry, Clock::nowMs()}});
     }
+    const QByteArray modbusBefore = qgetenv("MM_MODBUS_PORT");
+    const auto restoreModbus = qScopeGuard([&modbusBefore]() { qputenv("MM_MODBUS_PORT", modbusBefore); });
+    qputenv("MM_MODBUS_PORT", "1502"); // the Modbus server's port
     configure(true);
     QCOMPARE(api->subscribers.keys(), QStringList{entry});
     QCOMPARE(stored().keys(), QStringList{entry});

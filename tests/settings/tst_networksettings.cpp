@@ -23,6 +23,7 @@
 
 #include "core/main.h"
 #include "diskfaults.h"
+#include "logwatch.h"
 #include "core/maininit.h"
 #include "net/httpapiserver.h"
 #include "net/netcards.h"
@@ -40,16 +41,65 @@
 namespace {
 
 const char* const kScript = "python3 ./cnt_net/velkinpelux_upnetcard.py";
+const char* const kWiredFile = "/etc/netplan/netplan_prejson.txt";
+const char* const kWifiFile = "/etc/netplan/wifi_prejson.txt";
+
+// The stored cards: eth0 static and the priority card, eth1 by DHCP, wlan0
+// Wi-Fi (disabled) with a network and its password.
+QJsonObject eth0Card()
+{
+    return {{"name", "eth0"},        {"address", "10.0.0.2"},     {"netmask", "255.255.255.0"},
+            {"gateway", "10.0.0.1"}, {"dns", "10.0.0.1"},         {"mac", "00:11:22:33:44:55"},
+            {"describe", "wired"},   {"describe_netplan", "lan"}, {"ispriority", true}};
+}
+
+QJsonObject eth1Card()
+{
+    return {{"name", "eth1"},
+            {"isdhcp", true},
+            {"address", "10.0.1.7"},
+            {"mac", "00:11:22:33:44:66"},
+            {"describe", "second"},
+            {"describe_netplan", "dhcp"},
+            {"status", "kept for the script"}};
+}
+
+QJsonObject wlan0Card()
+{
+    return {{"name", "wlan0"},     {"iswifi", true},     {"use", false},
+            {"hotname", "office"}, {"passwd", "s3cret"}, {"address", "192.168.1.5"}};
+}
+
+// "/proc/net/dev" listing "lo" and the cards with their received bytes.
+QByteArray procNetDev(const QList<QPair<QString, quint64>>& cards)
+{
+    QString text = QStringLiteral("Inter-|   Receive\n face |bytes    packets\n"
+                                  "    lo:     100 1 0 0 0 0 0 0 100 1 0 0 0 0 0 0\n");
+    for (const auto& card : cards)
+        text += QStringLiteral("%1:%2 1 0 0 0 0 0 0 100 1 0 0 0 0 0 0\n").arg(card.first, 6).arg(card.second, 8);
+    return text.toLatin1();
+}
 
 QByteArray procNetDev(quint64 eth0, quint64 wlan0)
 {
-    return QStringLiteral("Inter-|   Receive\n face |bytes    packets\n"
-                          "    lo:     100 1 0 0 0 0 0 0 100 1 0 0 0 0 0 0\n"
-                          "  eth0:%1 1 0 0 0 0 0 0 100 1 0 0 0 0 0 0\n"
-                          " wlan0:%2 1 0 0 0 0 0 0 100 1 0 0 0 0 0 0\n")
-        .arg(eth0, 8)
-        .arg(wlan0, 8)
-        .toLatin1();
+    return procNetDev({{"eth0", eth0}, {"wlan0", wlan0}});
+}
+
+// The card objects of a card file, by name.
+QMap<QString, QJsonObject> storedCards(const QString& path)
+{
+    QMap<QString, QJsonObject> cards;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly))
+        for (const QJsonValue& card : QJsonDocument::fromJson(f.readAll()).object().value("netcard_info").toArray())
+            cards.insert(card.toObject().value("name").toString(), card.toObject());
+    return cards;
+}
+
+// A card object as compact text, for comparisons that show it.
+QByteArray text(const QJsonObject& card)
+{
+    return QJsonDocument(card).toJson(QJsonDocument::Compact);
 }
 
 QJsonObject readJson(const QString& path)
@@ -109,6 +159,10 @@ private slots:
     void cardEditNotStored_data();
     void cardEditNotStored();
     void wifiEditDialog();
+    void wifiNamePickedIntoAnEmptyField();
+    void absentCardKeptBySave_data();
+    void absentCardKeptBySave();
+    void cardPluggedInWhileOpen();
     void serviceSettings();
     void cancelDropsATypedServerAddress();
     void serviceSettingsNotStored_data();
@@ -125,6 +179,14 @@ private:
         QVERIFY(TestInstall::writeFile(install->sysroot() + path, content));
     }
     QString sysPath(const QString& path) const { return install->sysroot() + path; }
+    void writeCards(const QJsonArray& wired, const QJsonArray& wifi)
+    {
+        writeSys(kWiredFile, QJsonDocument(QJsonObject{{"netcard_info", wired}}).toJson());
+        writeSys(kWifiFile, QJsonDocument(QJsonObject{{"netcard_info", wifi}}).toJson());
+    }
+    // Accepts the edit dialog of the card `name` with nothing changed and
+    // waits until the save has run the card script.
+    void saveUnchanged(NetworkSettingDialog* dialog, const QString& name);
     // The disk fault of a _data row ("read-only" folder or "full" disk) on
     // `folder`, held while the returned object lives.
     static std::shared_ptr<void> diskFault(const QString& fault, const QString& folder);
@@ -146,14 +208,7 @@ void tst_NetworkSettings::init()
     install.reset(new TestInstall);
     QVERIFY2(install->isValid(), qPrintable(install->error()));
     writeSys("/proc/net/dev", procNetDev(1000, 5));
-    const QJsonObject eth0{{"name", "eth0"},        {"address", "10.0.0.2"},     {"netmask", "255.255.255.0"},
-                           {"gateway", "10.0.0.1"}, {"dns", "10.0.0.1"},         {"mac", "00:11:22:33:44:55"},
-                           {"describe", "wired"},   {"describe_netplan", "lan"}, {"ispriority", true}};
-    const QJsonObject wlan0{{"name", "wlan0"},     {"iswifi", true},     {"use", false},
-                            {"hotname", "office"}, {"passwd", "s3cret"}, {"address", "192.168.1.5"}};
-    writeSys("/etc/netplan/netplan_prejson.txt",
-             QJsonDocument(QJsonObject{{"netcard_info", QJsonArray{eth0}}}).toJson());
-    writeSys("/etc/netplan/wifi_prejson.txt", QJsonDocument(QJsonObject{{"netcard_info", QJsonArray{wlan0}}}).toJson());
+    writeCards({eth0Card()}, {wlan0Card()});
     ifconfig = "eth0: flags=4163<UP,BROADCAST,RUNNING,MULTICAST>  mtu 1500\n\n"
                "wlan0: flags=4099<UP,BROADCAST,MULTICAST>  mtu 1500\n";
     CommandRunner::instance().scriptWith("^ifconfig$", [this](const QString&) {
@@ -411,6 +466,124 @@ void tst_NetworkSettings::wifiEditDialog()
     QCOMPARE(wired.value("ispriority").toBool(), true);
 }
 
+// With no network name stored, the list shows no choice until one is made,
+// so picking the first scanned name fills the empty name field.
+void tst_NetworkSettings::wifiNamePickedIntoAnEmptyField()
+{
+    QJsonObject wlan0 = wlan0Card();
+    wlan0.remove("hotname");
+    writeCards({eth0Card()}, {wlan0});
+    NetworkSettingDialog* dialog = openDialog();
+    Network_CardItem* row = dialog->cardItems.value("wlan0");
+    QString shown = "<not seen>";
+    answerEdit(
+        [&](Network_CardItem_SetDia* dia) {
+            auto* names = dia->findChild<QComboBox*>("QComboBox_pLabHotName");
+            shown = names->currentText();
+            names->setCurrentIndex(0);
+        },
+        true);
+    row->slotChgCardInfo();
+    QCOMPARE(shown, QString());
+    QCOMPARE(row->cardInfo.hotname, QStringLiteral("hall"));
+    QTRY_COMPARE_WITH_TIMEOUT(storedCards(sysPath(kWifiFile)).value("wlan0").value("hotname").toString(),
+                              QStringLiteral("hall"), kWaitMs);
+}
+
+void tst_NetworkSettings::saveUnchanged(NetworkSettingDialog* dialog, const QString& name)
+{
+    Network_CardItem* row = dialog->cardItems.value(name);
+    QVERIFY(row);
+    CommandRunner::instance().clearRecorded();
+    answerEdit(nullptr, true);
+    row->slotChgCardInfo();
+    QTRY_VERIFY_WITH_TIMEOUT(CommandRunner::instance().recorded().contains(kScript), kWaitMs);
+}
+
+void tst_NetworkSettings::absentCardKeptBySave_data()
+{
+    QTest::addColumn<QString>("absent");
+    QTest::addColumn<bool>("wasPriority"); // while eth0 is the priority card of the rows
+    QTest::newRow("Wi-Fi card") << "wlan0" << false;
+    QTest::newRow("wired card") << "eth1" << false;
+    QTest::newRow("Wi-Fi card marked priority too") << "wlan0" << true;
+}
+
+// A card that the system does not list at the start (unplugged, not yet up)
+// gets no row; a save of another card keeps its stored settings as they
+// are (only one card stays the priority card), and once the card is back it
+// shows them.
+void tst_NetworkSettings::absentCardKeptBySave()
+{
+    QFETCH(QString, absent);
+    QFETCH(bool, wasPriority);
+    QJsonObject wlan0 = wlan0Card();
+    if (wasPriority)
+        wlan0.insert("ispriority", true);
+    writeCards({eth0Card(), eth1Card()}, {wlan0});
+    QList<QPair<QString, quint64>> listed{{"eth0", 1}, {"eth1", 2}, {"wlan0", 3}};
+    writeSys("/proc/net/dev", procNetDev({listed.at(0), listed.at(absent == "eth1" ? 2 : 1)}));
+    const QString file = sysPath(absent == "wlan0" ? kWifiFile : kWiredFile);
+    QJsonObject expected = storedCards(file).value(absent);
+    QVERIFY(!expected.isEmpty());
+    if (wasPriority)
+        expected.insert("ispriority", false);
+
+    NetworkSettingDialog* dialog = openDialog();
+    QVERIFY(!dialog->cardItems.contains(absent));
+    saveUnchanged(dialog, "eth0");
+    QCOMPARE(text(storedCards(file).value(absent)), text(expected));
+    QCOMPARE(storedCards(sysPath(kWiredFile)).value("eth0").value("ispriority").toBool(), true);
+
+    // Back at the next start, with its settings.
+    delete gpNetDialog;
+    gpNetDialog = nullptr;
+    NetworkManager::destroyInstance();
+    writeSys("/proc/net/dev", procNetDev(listed));
+    dialog = openDialog();
+    Network_CardItem* row = dialog->cardItems.value(absent);
+    QVERIFY(row);
+    if (absent == "wlan0") {
+        QCOMPARE(row->cardInfo.hotname, QStringLiteral("office"));
+        QCOMPARE(row->cardInfo.passwd, QStringLiteral("s3cret"));
+        QCOMPARE(row->cardInfo.address, QStringLiteral("192.168.1.5"));
+        QVERIFY(!row->cardInfo.use);
+    } else {
+        QVERIFY(row->cardInfo.isdhcp);
+        QCOMPARE(row->cardInfo.address, QStringLiteral("10.0.1.7"));
+        QCOMPARE(row->cardInfo.describe, QStringLiteral("second(dhcp)"));
+    }
+}
+
+// A card plugged in while the dialog is open gets its row at the next state
+// tick, with its stored settings; one plugged in after the last tick is
+// kept by a save of another card and gets its row then.
+void tst_NetworkSettings::cardPluggedInWhileOpen()
+{
+    writeCards({eth0Card(), eth1Card()}, {wlan0Card()});
+    writeSys("/proc/net/dev", procNetDev({{"eth0", 1}}));
+    NetworkSettingDialog* dialog = openDialog();
+    QCOMPARE(dialog->cardItems.keys(), QStringList{"eth0"});
+
+    writeSys("/proc/net/dev", procNetDev({{"eth0", 1}, {"wlan0", 3}}));
+    dialog->slotTimeout_ChKState();
+    QCOMPARE(dialog->cardItems.keys(), (QStringList{"eth0", "wlan0"}));
+    Network_CardItem* wlan0 = dialog->cardItems.value("wlan0");
+    QCOMPARE(wlan0->cardInfo.hotname, QStringLiteral("office"));
+    QCOMPARE(wlan0->cardInfo.passwd, QStringLiteral("s3cret"));
+    QVERIFY(wlan0->isVisibleTo(dialog));
+
+    const QJsonObject eth1 = storedCards(sysPath(kWiredFile)).value("eth1");
+    writeSys("/proc/net/dev", procNetDev({{"eth0", 1}, {"eth1", 2}, {"wlan0", 3}}));
+    saveUnchanged(dialog, "eth0");
+    QCOMPARE(text(storedCards(sysPath(kWiredFile)).value("eth1")), text(eth1));
+    const QJsonObject wifi = storedCards(sysPath(kWifiFile)).value("wlan0");
+    QCOMPARE(wifi.value("hotname").toString(), QStringLiteral("office"));
+    QCOMPARE(wifi.value("passwd").toString(), QStringLiteral("s3cret"));
+    QCOMPARE(dialog->cardItems.keys(), (QStringList{"eth0", "eth1", "wlan0"}));
+    QVERIFY(dialog->cardItems.value("eth1")->cardInfo.isdhcp);
+}
+
 void tst_NetworkSettings::serviceSettings()
 {
     const QJsonObject initial{{"device_workapifunc", false},
@@ -576,11 +749,39 @@ void tst_NetworkSettings::ping()
     dialog->pingButton->click();
     QVERIFY(dialog->pingOutput->isVisible());
     QVERIFY(CommandRunner::instance().recorded().isEmpty());
+    // Refused, the viewer says why.
+    QVERIFY2(dialog->pingOutput->textBrowser->toPlainText().contains("-f"),
+             qPrintable(dialog->pingOutput->textBrowser->toPlainText()));
+    QVERIFY(!dialog->pingPollTimer->isActive());
 
-    dialog->pingTargetEdit->setText("127.0.0.1");
-    dialog->pingButton->click();
+    // The ping of the PATH in force: none (it cannot start), then a stand-in
+    // that answers as ping does and runs until it is ended.
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir tools;
+    const auto clickWithPath = [&]() {
+        qputenv("PATH", QFile::encodeName(tools.path()));
+        dialog->pingTargetEdit->setText("127.0.0.1");
+        dialog->pingButton->click();
+        qputenv("PATH", path);
+    };
+    {
+        // One that cannot start says so too, and nothing polls.
+        LogWatch log;
+        clickWithPath();
+        const QString told = dialog->pingOutput->textBrowser->toPlainText();
+        QVERIFY2(told.contains("127.0.0.1") && told.contains("ping"), qPrintable(told));
+        QVERIFY(!dialog->pingPollTimer->isActive());
+        QCOMPARE(log.count("ping finish"), 0);
+    }
+    QVERIFY(TestInstall::writeFile(tools.filePath("ping"),
+                                   "#!/bin/sh\necho \"PING $1 56(84) bytes of data.\"\n"
+                                   "echo \"64 bytes from $1: icmp_seq=1 ttl=64 time=0.05 ms\"\nexec /bin/sleep 120\n"));
+    QVERIFY(QFile::setPermissions(tools.filePath("ping"), QFile::ReadOwner | QFile::ExeOwner));
+    CommandRunner::instance().clearRecorded();
+    clickWithPath();
     QCOMPARE(CommandRunner::instance().recorded(), QStringList{"ping 127.0.0.1"});
     QVERIFY(dialog->pingPollTimer->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->pingOutput->textBrowser->toPlainText().contains("icmp_seq=1"), kWaitMs);
     dialog->hide();
     QVERIFY(!dialog->pingOutput->isVisible());
     QVERIFY(!dialog->pingPollTimer->isActive());

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "core/crc32.h"
 #include "core/main.h"
 #include "core/maininit.h"
 #include "diskfaults.h"
@@ -22,6 +23,7 @@
 #include "settings/updatepackage.h"
 #include "settings/updateserver.h"
 #include "settings/versiondownloaddialog.h"
+#include "rarfixture.h"
 #include "testinstall.h"
 #include "updateserverstandin.h"
 #include "widgets/indexbutton.h"
@@ -33,11 +35,20 @@ QStringList names(const UpdateColumn& c)
     return c.names;
 }
 
-// A RAR package as far as its signature tells: 3,007 bytes.
+// A whole RAR 5 package of 3,000 bytes of content.
 QByteArray rarPackage()
 {
+    QByteArray content;
+    for (int i = 0; i < 3000; ++i)
+        content += char(i * 7);
+    return rarArchive(RarVersion::V5, content);
+}
+
+// Junk after a RAR signature, as long as rarPackage().
+QByteArray rarJunk()
+{
     QByteArray rar("Rar!\x1a\x07\x01\x00", 8);
-    for (int i = rar.size(); i < 3007; ++i)
+    for (int i = rar.size(); i < rarPackage().size(); ++i)
         rar += char(i * 7);
     return rar;
 }
@@ -79,6 +90,8 @@ private slots:
     void downloadNotStaged_data();
     void downloadNotStaged();
     void emptyPackageNotStaged();
+    void rarReadToItsEnd_data();
+    void rarReadToItsEnd();
     void packageFromAPipe_data();
     void packageFromAPipe();
     void silentServerIsUnreachable();
@@ -275,6 +288,9 @@ void TestOnlineUpdate::downloadWithoutLength_data()
     QTest::newRow("tar.gz, chunked") << "V17.2.1.tar.gz" << QByteArray() << "newupdate.tar.gz" << chunked;
     QTest::newRow("tar.gz, ended by the close")
         << "V17.2.1.tar.gz" << QByteArray() << "newupdate.tar.gz" << int(UpdateServerStandIn::Mode::Endless);
+    QTest::newRow("rar, chunked") << "v17.2.0.rar" << rarPackage() << "newupdate.rar" << chunked;
+    QTest::newRow("rar, ended by the close")
+        << "v17.2.0.rar" << rarPackage() << "newupdate.rar" << int(UpdateServerStandIn::Mode::Endless);
 }
 
 // Without a Content-Length (chunked, or ended by the close) a package is
@@ -316,15 +332,14 @@ void TestOnlineUpdate::downloadNotStaged_data()
     QTest::newRow("rar without signature, chunked")
         << int(Mode::Chunked) << rar << QByteArray("random bytes, no archive") << 0;
     QTest::newRow("empty rar") << int(Mode::Whole) << rar << QByteArray("") << 0;
+    QTest::newRow("junk after a rar signature") << int(Mode::Whole) << rar << rarJunk() << 0;
     // Without a length only a check that reads the archive to its end can
-    // show it whole: a RAR signature and a tar listing cannot.
+    // show it whole: a tar listing cannot.
     QTest::newRow("rar without length, cut") << int(Mode::NoLength) << rar << rarPackage() << 1000;
-    QTest::newRow("rar without length, whole") << int(Mode::Endless) << rar << rarPackage() << 0;
+    QTest::newRow("junk after a rar signature, without length") << int(Mode::Endless) << rar << rarJunk() << 0;
     QTest::newRow("tar without length, cut at a member") << int(Mode::NoLength) << tar << plainTar() << 3584;
     QTest::newRow("tar.gz without length, cut in its trailer") << int(Mode::NoLength) << tarGz << QByteArray() << -4;
     QTest::newRow("rar, chunked, cut before the last chunk") << int(Mode::ChunkedCut) << rar << rarPackage() << 2000;
-    // A cut chunked reply may end without an error: no chunked rar is taken.
-    QTest::newRow("rar, chunked, whole") << int(Mode::Chunked) << rar << rarPackage() << 0;
 }
 
 void TestOnlineUpdate::downloadNotStaged()
@@ -367,13 +382,50 @@ void TestOnlineUpdate::emptyPackageNotStaged()
     QVERIFY(QFile::exists(staged));
 }
 
+void TestOnlineUpdate::rarReadToItsEnd_data()
+{
+    QTest::addColumn<QByteArray>("archive");
+    QTest::addColumn<bool>("whole");
+    const QByteArray content(2000, 'c');
+    const QByteArray v4 = rarArchive(RarVersion::V4, content);
+    const QByteArray v5 = rarArchive(RarVersion::V5, content);
+    QTest::newRow("rar 4") << v4 << true;
+    QTest::newRow("rar 5") << v5 << true;
+    QTest::newRow("rar 4 cut in its data") << v4.left(1000) << false;
+    QTest::newRow("rar 5 cut in its data") << v5.left(1000) << false;
+    QTest::newRow("rar 4 cut in a header") << v4.left(30) << false;
+    QTest::newRow("rar 4 without its end block") << v4.left(v4.size() - 7) << false;
+    QTest::newRow("rar 5 without its end block") << v5.left(v5.size() - 8) << false;
+    QByteArray named = v5;
+    named[named.indexOf("install.sh")] = 'X';
+    QTest::newRow("rar 5 with a damaged header") << named << false;
+    QByteArray sized = v4;
+    sized[7 + 13 + 7] = char(sized.at(7 + 13 + 7) + 1); // the packed size of the file
+    QTest::newRow("rar 4 with a damaged header") << sized << false;
+    QTest::newRow("signature only") << QByteArray("Rar!\x1a\x07\x01\x00", 8) << false;
+}
+
+// A RAR package is read block by block to its end-of-archive block, every
+// header checked by its CRC, as the other kinds are read to their end.
+void TestOnlineUpdate::rarReadToItsEnd()
+{
+    QFETCH(QByteArray, archive);
+    QFETCH(bool, whole);
+    // The fixtures' CRCs are those of the archiver.
+    QCOMPARE(crc32(QByteArray("123456789")), 0xCBF43926u);
+    const QString path = mInst->path(QStringLiteral("pkg.rar"));
+    QVERIFY(TestInstall::writeFile(path, archive));
+    QCOMPARE(UpdatePackage::archiveLists(path, UpdatePackage::ArchiveCheck::Rar), whole);
+}
+
 void TestOnlineUpdate::packageFromAPipe_data()
 {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QByteArray>("content"); // empty: the real tar.gz package
     QTest::addColumn<bool>("staged");
     QTest::newRow("tar.gz, tested to its end") << "newupdate.tar.gz" << QByteArray() << true;
-    QTest::newRow("rar, signature only") << "newupdate.rar" << rarPackage() << false;
+    QTest::newRow("rar, read to its end block") << "newupdate.rar" << rarPackage() << true;
+    QTest::newRow("rar, cut") << "newupdate.rar" << rarPackage().left(1000) << false;
 }
 
 // A source without a size (a pipe) stages under the rule of a download

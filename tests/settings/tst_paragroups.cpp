@@ -17,6 +17,7 @@
 #include "core/wizardpara.h"
 #include "dialogwatch.h"
 #include "diskfaults.h"
+#include "killpoint.h"
 #include "monitor/panelcontrol.h"
 #include "platform/syspaths.h"
 #include "settings/paragroups.h"
@@ -92,6 +93,67 @@ QStringList packages()
         .entryList({QStringLiteral("newupdate*")}, QDir::AllEntries | QDir::Hidden, QDir::Name);
 }
 
+// A folder and everything below it, as cleaned relative paths.
+QStringList below(const QString& dir)
+{
+    QStringList paths{dir};
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths << QDir::cleanPath(it.next());
+    return paths;
+}
+
+// Every step of a backup or restore, as "flush <path>", "swap <path>" or
+// "remove <path>", while it lives. `fail` names a flush to fail as
+// "<path>#<n>" (its n-th flush); `copy` names the folder of the new copy,
+// whose files and folders (and the groups' folder) that were not flushed
+// before the first rename of the swap go to unflushedAtSwap.
+struct DiskTrace
+{
+    explicit DiskTrace(const QString& fail = QString(), const QString& copy = QString())
+    {
+        ParaGroups::setDiskStepSeam([this, fail, copy](ParaGroups::DiskStep step, const QString& path) {
+            static const char* const kNames[] = {"flush ", "swap ", "remove "};
+            if (step == ParaGroups::DiskStep::Swap && first("swap ") < 0 && !copy.isEmpty())
+                unflushedAtSwap = unflushed(below(copy) << QStringLiteral("paraGroup"));
+            const QString line = QLatin1String(kNames[int(step)]) + QDir::cleanPath(path);
+            steps << line;
+            return step != ParaGroups::DiskStep::Flush ||
+                   line.mid(6) + QLatin1Char('#') + QString::number(steps.count(line)) != fail;
+        });
+    }
+    ~DiskTrace() { ParaGroups::setDiskStepSeam({}); }
+    DiskTrace(const DiskTrace&) = delete;
+    DiskTrace& operator=(const DiskTrace&) = delete;
+
+    int first(const QString& prefix) const
+    {
+        for (int i = 0; i < steps.size(); ++i)
+            if (steps.at(i).startsWith(prefix))
+                return i;
+        return -1;
+    }
+    int last(const QString& prefix) const
+    {
+        for (int i = steps.size() - 1; i >= 0; --i)
+            if (steps.at(i).startsWith(prefix))
+                return i;
+        return -1;
+    }
+    // Those of paths not flushed so far.
+    QStringList unflushed(const QStringList& paths) const
+    {
+        QStringList missing;
+        for (const QString& p : paths)
+            if (!steps.contains(QStringLiteral("flush ") + p))
+                missing << p;
+        return missing;
+    }
+
+    QStringList steps;
+    QStringList unflushedAtSwap{"<no swap>"};
+};
+
 QStringList groupTexts(const ComboBox* combo)
 {
     QStringList out;
@@ -122,6 +184,13 @@ private slots:
     void restorableGroups_data();
     void restorableGroups();
     void refusedNamesTouchNothing();
+    void backupReachesTheDiskBeforeTheOldGoes_data();
+    void backupReachesTheDiskBeforeTheOldGoes();
+    void failedFlushKeepsTheOldGroup_data();
+    void failedFlushKeepsTheOldGroup();
+    void restoreReachesTheDiskBeforeTheOldGoes();
+    void killedRestoreKeepsGroupAndSetupTogether_data();
+    void killedRestoreKeepsGroupAndSetupTogether();
     void factoryPackage();
     void factoryPackageKeepsEarlierOnesUntilItIsIn();
 
@@ -505,6 +574,138 @@ void TestParaGroups::refusedNamesTouchNothing()
         QVERIFY(!ParaGroups::backup(name, 1, 1));
     }
     QCOMPARE(tree("."), before);
+}
+
+void TestParaGroups::backupReachesTheDiskBeforeTheOldGoes_data()
+{
+    QTest::addColumn<bool>("replacing");
+    QTest::newRow("new group") << false;
+    QTest::newRow("over a group") << true;
+}
+
+// Every file and folder of the new copy is flushed before it takes the
+// group's place, the groups' folder after that, and only then does the old
+// copy go: a power loss leaves a whole group, new or old.
+void TestParaGroups::backupReachesTheDiskBeforeTheOldGoes()
+{
+    QFETCH(bool, replacing);
+    QVERIFY(write("PARAM.db", "params v2"));
+    QVERIFY(write("cammer11/template1.bmp", "t11"));
+    QVERIFY(write("cammer12/sub/template1.bmp", "t12"));
+    if (replacing)
+        QVERIFY(write("paraGroup/g1/PARAM.db", "params v1"));
+    DiskTrace trace(QString(), "paraGroup/.backup");
+    QVERIFY(ParaGroups::backup(QStringLiteral("g1"), 1, 2));
+    QCOMPARE(trace.unflushedAtSwap, QStringList());
+    QCOMPARE(tree("paraGroup/g1"),
+             (QStringList{"PARAM.db=params v2", "cammer11/template1.bmp=t11", "cammer12/sub/template1.bmp=t12"}));
+    // After the last rename the groups' folder is flushed, and the old copy
+    // goes only then.
+    const int flushed = trace.steps.indexOf("flush paraGroup", trace.last("swap "));
+    QVERIFY2(flushed > 0, qPrintable(trace.steps.join(", ")));
+    const int removed = trace.first("remove ");
+    QCOMPARE(removed > flushed, replacing);
+    QCOMPARE(removed >= 0, replacing);
+}
+
+void TestParaGroups::failedFlushKeepsTheOldGroup_data()
+{
+    QTest::addColumn<bool>("replacing");
+    QTest::addColumn<QString>("fail"); // "<path>#<n>": the n-th flush of path fails
+    QTest::newRow("a template") << true << "paraGroup/.backup/cammer11/template1.bmp#1";
+    QTest::newRow("the parameters") << true << "paraGroup/.backup/PARAM.db#1";
+    QTest::newRow("a template folder") << true << "paraGroup/.backup/cammer11#1";
+    QTest::newRow("the groups' folder before the swap") << true << "paraGroup#1";
+    QTest::newRow("the groups' folder after the swap") << true << "paraGroup#2";
+    QTest::newRow("a template of a new group") << false << "paraGroup/.backup/cammer11/template1.bmp#1";
+    QTest::newRow("the groups' folder after a new group moved in") << false << "paraGroup#2";
+}
+
+// A flush that fails fails the backup: the group is as it was (or still
+// missing), nothing of the copy is left, and the next backup goes through.
+void TestParaGroups::failedFlushKeepsTheOldGroup()
+{
+    QFETCH(bool, replacing);
+    QFETCH(QString, fail);
+    QVERIFY(write("PARAM.db", "params v2"));
+    QVERIFY(write("cammer11/template1.bmp", "t11"));
+    if (replacing) {
+        QVERIFY(write("paraGroup/g1/PARAM.db", "params v1"));
+        QVERIFY(write("paraGroup/g1/cammer11/template1.bmp", "old t11"));
+    }
+    const QStringList before = tree("paraGroup");
+    const QStringList folders = entries("paraGroup");
+    {
+        DiskTrace trace(fail);
+        QVERIFY(!ParaGroups::backup(QStringLiteral("g1"), 1, 1));
+        QVERIFY2(trace.steps.contains("flush " + fail.section('#', 0, 0)), qPrintable(trace.steps.join(", ")));
+    }
+    QCOMPARE(tree("paraGroup"), before);
+    QCOMPARE(entries("paraGroup"), folders);
+
+    QVERIFY(ParaGroups::backup(QStringLiteral("g1"), 1, 1));
+    QCOMPARE(tree("paraGroup/g1"), (QStringList{"PARAM.db=params v2", "cammer11/template1.bmp=t11"}));
+}
+
+// A restore flushes what it copied (and the list of its swap) before the
+// swap, the working folder after it, and removes what it replaced only then.
+void TestParaGroups::restoreReachesTheDiskBeforeTheOldGoes()
+{
+    writeParamDb("paraGroup/g1/PARAM.db", parameterDocument());
+    QVERIFY(write("paraGroup/g1/cammer11/template1.bmp", "g11"));
+    QVERIFY(write("PARAM.db", "working"));
+    QVERIFY(write("cammer11/template1.bmp", "w11"));
+    DiskTrace trace(QString(), "paraGroup/.restore");
+    QVERIFY(ParaGroups::restore(QStringLiteral("g1"), 1, 1));
+    QCOMPARE(trace.unflushedAtSwap, QStringList());
+    QCOMPARE(read("cammer11/template1.bmp"), QByteArray("g11"));
+    const int flushed = trace.steps.indexOf("flush .", trace.last("swap "));
+    QVERIFY2(flushed > 0, qPrintable(trace.steps.join(", ")));
+    QVERIFY2(trace.first("remove ") > flushed, qPrintable(trace.steps.join(", ")));
+}
+
+void TestParaGroups::killedRestoreKeepsGroupAndSetupTogether_data()
+{
+    QTest::addColumn<int>("step");  // ParaGroups::DiskStep
+    QTest::addColumn<int>("count"); // killed at its count-th occurrence
+    QTest::newRow("at the first rename of the swap") << int(ParaGroups::DiskStep::Swap) << 1;
+    QTest::newRow("within the swap") << int(ParaGroups::DiskStep::Swap) << 6;
+    QTest::newRow("after the swap, before the old setup goes") << int(ParaGroups::DiskStep::RemoveOld) << 1;
+}
+
+// A kill anywhere in a restore leaves the setup in force and the current
+// group ("sysadd.txt") in agreement once the next start has put right what
+// it left: both the group's, or both as before.
+void TestParaGroups::killedRestoreKeepsGroupAndSetupTogether()
+{
+    QFETCH(int, step);
+    QFETCH(int, count);
+    writeParamDb("paraGroup/g1/PARAM.db", parameterDocument());
+    QVERIFY(write("paraGroup/g1/cammer11/template1.bmp", "g11"));
+    QVERIFY(write("paraGroup/g1/cammer12/template1.bmp", "g12"));
+    QVERIFY(write("PARAM.db", "working"));
+    QVERIFY(write("cammer11/template1.bmp", "w11"));
+    QVERIFY(write("cammer12/template1.bmp", "w12"));
+    f->para->groupIndex = -1;
+    QVERIFY(f->para->SaveAddFile());
+    const int position = ParaGroups::positionOf(QStringLiteral("g1"));
+    QVERIFY(position >= 0);
+
+    const ChildEnd end = runInChild([step, count] {
+        int seen = 0;
+        ParaGroups::setDiskStepSeam([&](ParaGroups::DiskStep at, const QString&) {
+            if (int(at) == step && ++seen == count)
+                killHere();
+            return true;
+        });
+        ParaGroups::restore(QStringLiteral("g1"), 1, 2);
+    });
+    QCOMPARE(end, ChildEnd::Killed);
+    QVERIFY(ParaGroups::recoverInterrupted());
+    const bool restored = read("PARAM.db") == read("paraGroup/g1/PARAM.db");
+    QCOMPARE(read("cammer11/template1.bmp"), QByteArray(restored ? "g11" : "w11"));
+    QCOMPARE(read("cammer12/template1.bmp"), QByteArray(restored ? "g12" : "w12"));
+    QCOMPARE(read("sysadd.txt").trimmed(), QByteArray::number(restored ? position : -1));
 }
 
 void TestParaGroups::factoryPackage()

@@ -13,6 +13,7 @@
 #include "platform/syspaths.h"
 #include "settings/updatepackage.h"
 #include "settings/usbtransfer.h"
+#include "rarfixture.h"
 #include "testinstall.h"
 
 class TestUsbTransfer : public QObject
@@ -188,15 +189,25 @@ void TestUsbTransfer::failedExportKeepsThePictures()
 void TestUsbTransfer::update_data()
 {
     QTest::addColumn<QString>("name");
-    // "", "cut" (half of the archive), "missing", "empty", "rar" (a RAR archive's first bytes)
+    // "", "cut" (half of the archive), "missing", "empty", "rar 4", "rar 5" (whole RAR
+    // archives), "rar cut" (half of one), "rar endless" (its end block gone),
+    // "rar junk" (junk after its signature)
     QTest::addColumn<QString>("damage");
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("stored");
     QTest::newRow("shell characters in the name")
         << "pkg v2 $(reboot) `x`;.tar.gz"
         << "" << int(UsbTransfer::UpdateOutcome::Restarted) << "newupdate.tar.gz";
-    QTest::newRow("rar with its signature") << "pkg.rar"
-                                            << "rar" << int(UsbTransfer::UpdateOutcome::Restarted) << "newupdate.rar";
+    QTest::newRow("rar 4") << "pkg.rar"
+                           << "rar 4" << int(UsbTransfer::UpdateOutcome::Restarted) << "newupdate.rar";
+    QTest::newRow("rar 5") << "pkg.rar"
+                           << "rar 5" << int(UsbTransfer::UpdateOutcome::Restarted) << "newupdate.rar";
+    QTest::newRow("rar cut in its data") << "pkg.rar"
+                                         << "rar cut" << int(UsbTransfer::UpdateOutcome::Failed) << "";
+    QTest::newRow("rar without its end block") << "pkg.rar"
+                                               << "rar endless" << int(UsbTransfer::UpdateOutcome::Failed) << "";
+    QTest::newRow("junk after a rar signature") << "pkg.rar"
+                                                << "rar junk" << int(UsbTransfer::UpdateOutcome::Failed) << "";
     QTest::newRow("rar without its signature") << "pkg.rar"
                                                << "" << int(UsbTransfer::UpdateOutcome::Failed) << "";
     QTest::newRow("empty rar") << "pkg.rar"
@@ -218,8 +229,15 @@ void TestUsbTransfer::update()
     QVERIFY(TestInstall::writeFile(UpdatePackage::installPath(QStringLiteral("newupdate.zip")), "old package"));
     QByteArray package = TestInstall::writeTarGz(disk(name));
     QVERIFY(!package.isEmpty());
-    if (damage == QLatin1String("rar")) {
-        package = QByteArray("Rar!\x1a\x07\x00", 7) + QByteArray(500, 'r');
+    if (damage.startsWith(QLatin1String("rar"))) {
+        const QByteArray whole = rarArchive(damage == "rar 4" ? RarVersion::V4 : RarVersion::V5, package);
+        package = whole;
+        if (damage == QLatin1String("rar cut"))
+            package = whole.left(whole.size() / 2);
+        else if (damage == QLatin1String("rar endless"))
+            package = whole.left(whole.size() - 8); // RAR 5's end block: CRC, size, type, flags, flags
+        else if (damage == QLatin1String("rar junk"))
+            package = whole.left(8) + QByteArray(500, 'r');
         QVERIFY(TestInstall::writeFile(disk(name), package));
     } else if (damage == QLatin1String("empty"))
         QVERIFY(TestInstall::writeFile(disk(name), QByteArray()));

@@ -38,6 +38,10 @@
 //                                      kept, as the failure images are
 //                                      pruned), then the finish; prints the
 //                                      API's port
+//   mm_peerbench --push-replies [KIB]  times the reading of a subscriber's
+//                                      reply of KIB KiB (default 128) on a
+//                                      push connection, per kind of reply
+//                                      and size of the reads; prints a table
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -67,6 +71,7 @@
 #include "net/httpmanager.h"
 #include "net/modbusserver.h"
 #include "net/network.h"
+#include "pushreplies.h"
 
 namespace {
 
@@ -321,6 +326,8 @@ int pushes(int argc, char** argv, int cycleMs)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "--push-replies") == 0)
+        return pushReplies(argc >= 3 ? std::atoi(argv[2]) : 128);
     if (argc == 3 && std::strcmp(argv[1], "--pushes") == 0)
         return pushes(argc, argv, std::atoi(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "--modbus-writes") == 0)

@@ -776,6 +776,14 @@ The network settings were not saved; the saved settings stay in use.</translatio
         <translation>%1 could not be written: %2
 The card settings were not saved; the card script was not run.</translation>
     </message>
+    <message>
+        <source>“%1”不是 IP 地址或主机名，未执行 ping。</source>
+        <translation>“%1” is not an IP address or host name; nothing was pinged.</translation>
+    </message>
+    <message>
+        <source>ping %1 无法启动：%2</source>
+        <translation>ping %1 could not be started: %2</translation>
+    </message>
 </context>
 <context>
     <name>AccountEditDlg</name>
