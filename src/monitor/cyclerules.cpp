@@ -10,11 +10,11 @@ int triggerInputs(const WizardPara& p)
     return p.sysFun == 3 ? kTriggerInputs : 8;
 }
 
-bool opensCycle(const WizardPara& p, int input)
+bool opensCycle(const WizardPara& p, int input, bool open)
 {
     switch (p.sysFun) {
     case 0:
-        return input == 0 || (input == 2 && p.isSignalSeparation == 1);
+        return input == 0 || (input == 2 && p.isSignalSeparation == 1 && !(p.isHalfAuto && open));
     case 1:
         return input == 0;
     case 2:
@@ -96,6 +96,49 @@ int nextTriggeredDetect(const WizardPara& p, int pos, int dnum)
         if (p.detectTrigin[j] >= 0)
             return j;
     return -1;
+}
+
+bool keptInDelay(const WizardPara& p, int input, int counting)
+{
+    if (p.sysFun == 3 || opensCycle(p, input, true))
+        return false;
+    for (int j = 0; j < 2; ++j)
+        if (!(counting & (1 << j)) && startsOn(p, j, input))
+            return true;
+    return false;
+}
+
+bool keptInSequence(const WizardPara& p, int input, int pos, int dnum, int counting)
+{
+    if (p.sysFun != 3)
+        return false;
+    if (p.isOrderdetect == 1) {
+        const int next = nextTriggeredDetect(p, pos, dnum);
+        return next > 0 && p.detectTrigin[next] == input && !(counting & (1 << next));
+    }
+    for (int j = pos + 1; j < dnum && j < 8; ++j)
+        if (p.detectEnable[j] && p.detectTrigin[j] == input && !(counting & (1 << j)))
+            return true;
+    return false;
+}
+
+int stepOutputs(const WizardPara& p, int dnum)
+{
+    if (p.sysFun != 3)
+        return 0;
+    int outputs = 0;
+    for (int j = 0; j < dnum && j < 8; ++j)
+        if (p.detectEnable[j])
+            outputs |= 1 << sequenceOutput(j, dnum);
+    return outputs;
+}
+
+int productPulseOutputs(const WizardPara& p, int dnum)
+{
+    const int extras = 0xF0;
+    if (p.sysFun == 3)
+        return extras & ~stepOutputs(p, dnum);
+    return extras | (p.isNG0NoCut ? 0 : 1 << 1);
 }
 
 } // namespace CycleRules

@@ -2,8 +2,12 @@
 // The trigger and sequencing rules of the moulding cycle as plain
 // functions of the parameter set: which input opens a cycle, which
 // detection an input starts, the delay it counts, the detection that comes
-// after a shown OK and the output a multi-detection step drives. The main
-// window's cycle applies them; they hold no state of their own.
+// after a shown OK, the output a multi-detection step drives, which inputs
+// a trigger delay keeps and which outputs a pulse may release. The main
+// window's cycle applies them; they hold no state of their own (but the
+// stamps of OutputClaims, a plain value the window keeps).
+
+#include <QtGlobal>
 
 class WizardPara;
 
@@ -15,8 +19,11 @@ namespace CycleRules {
 constexpr int kTriggerInputs = 9;
 int triggerInputs(const WizardPara& p);
 
-// Machine modes 0 to 2: input `input` opens a new moulding cycle.
-bool opensCycle(const WizardPara& p, int input);
+// Machine modes 0 to 2: input `input` opens a new moulding cycle (`open`:
+// the cycle before it still has its mold check due). With separated
+// signals and half-auto, input 2 goes on with the open cycle (its mold
+// check) rather than opening another.
+bool opensCycle(const WizardPara& p, int input, bool open);
 
 // Machine modes 0 to 2: detection `j` (0 or 1 of the active pair in modes
 // 1 and 2) starts on input `input` (its trigger input, or either half).
@@ -41,5 +48,43 @@ int alarmOutputs(const WizardPara& p, int d, int dnum);
 // Multi-detection: the next detection after `pos` that has a trigger
 // input, or -1 when there is none before `dnum`.
 int nextTriggeredDetect(const WizardPara& p, int pos, int dnum);
+
+// An edge of `input` while a trigger delay counts (bit j of `counting`:
+// detection j's), the cycle open: kept for the end of the delays when it
+// serves that cycle later, not lost. Modes 0 to 2: it opens no cycle and
+// starts a detection whose delay does not count (the mold check's input
+// in half-auto, the side's mold signal of the two-colour machine).
+bool keptInDelay(const WizardPara& p, int input, int counting);
+// Multi-detection at step `pos`: it triggers a later step whose delay does
+// not count (in fixed order the next step with a trigger input).
+bool keptInSequence(const WizardPara& p, int input, int pos, int dnum, int counting);
+
+// Multi-detection: the outputs (bit n: output n) the steps drive; each
+// belongs to its step, cut and released by the step's own start and
+// result only. 0 in the other modes.
+int stepOutputs(const WizardPara& p, int dnum);
+// The outputs the product check's NG pulse (isNG0Pulse) releases when it
+// runs out: the ejector (unless isNG0NoCut) and the extra outputs 4 to 7;
+// in multi-detection only the extra outputs that are no step's.
+int productPulseOutputs(const WizardPara& p, int dnum);
+
+// Who cut an output last. Every cut is stamped; a pulse stamped when it
+// began still owns, when it runs out, an output that nobody cut since (a
+// later cycle's start, another step, an alarm): only those it releases.
+class OutputClaims
+{
+public:
+    void cut(int n)
+    {
+        if (n >= 0 && n < 16)
+            mCutAt[n] = ++mSerial;
+    }
+    quint64 stamp() { return ++mSerial; }
+    bool cutSince(int n, quint64 stamp) const { return n >= 0 && n < 16 && mCutAt[n] > stamp; }
+
+private:
+    quint64 mSerial = 0;
+    quint64 mCutAt[16] = {};
+};
 
 } // namespace CycleRules

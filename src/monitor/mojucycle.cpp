@@ -23,6 +23,7 @@
 #include "monitor/drawroiwidget.h"
 #include "monitor/mojuwizard.h"
 #include "monitor/pagehooks.h"
+#include "monitor/pairsides.h"
 #include "monitor/panelcontrol.h"
 #include "monitor/savefailimagethread.h"
 #include "net/network.h"
@@ -102,8 +103,51 @@ void MoJuWizard::stampCycleStart()
 
 void MoJuWizard::setOut(int n, int v)
 {
+    if (v)
+        claims.cut(n);
     if (gpControlIO)
         gpControlIO->IOSetOut(n, v);
+}
+
+void MoJuWizard::startPulse(QTimer* timer, int ms, PulseOwner& owner, int outputs)
+{
+    owner.from = claims.stamp();
+    owner.outputs = outputs & ~CycleRules::stepOutputs(para(), gDNum);
+    timer->start(Clock::interval(ms));
+}
+
+void MoJuWizard::releaseOwned(PulseOwner& owner, int outputs)
+{
+    for (int n = 0; n < 16; ++n)
+        if ((outputs & owner.outputs & (1 << n)) && !claims.cutSince(n, owner.from))
+            setOut(n, 0);
+    owner.outputs = 0;
+}
+
+void MoJuWizard::stopCycleTimers()
+{
+    ++alarmSerial;
+    for (QTimer* t : {clearNGTimer, reserveOutputTimer, clampPulseTimer, ejectorPulseTimer, outNGTimer,
+                      ejectorReleaseTimer, seqOutTimer})
+        if (t)
+            t->stop();
+    pendingSeqOutput = 0;
+    pendingSeqOutputNo = -1;
+    keptInputs = 0;
+}
+
+bool MoJuWizard::keepsInput(int i) const
+{
+    const WizardPara& p = para();
+    int counting = 0;
+    for (int d = 0; d < gDNum && d < 8; ++d)
+        if (delayTimer[d]->isActive())
+            counting |= 1 << d;
+    if (p.sysFun == 3) {
+        const int n = qBound(1, gDNum, 8);
+        return pendingCameras[n - 1] != 0 && CycleRules::keptInSequence(p, i, sequencePos, n, counting);
+    }
+    return pendingCameras[1] != 0 && CycleRules::keptInDelay(p, i, counting);
 }
 
 // Publishes the pending output word. While the production quota is
@@ -408,6 +452,14 @@ void MoJuWizard::restoreHeldImages(const StandingState& kept)
     }
 }
 
+void MoJuWizard::setSide(int side)
+{
+    if (leftSide == side)
+        return;
+    leftSide = side;
+    storeStanding();
+}
+
 void MoJuWizard::releaseStartHold()
 {
     startCheckDue = false;
@@ -435,7 +487,13 @@ void MoJuWizard::runStartCheck()
         return;
     }
     if (alarmState == 2 || alarmState == 3 || runState != 1 || productAlarm || reChecking || gFromTrain ||
-        manualDetect != gDNum || pendingCameras[last] != 0 || !mouldStandsOpen())
+        manualDetect != gDNum || pendingCameras[last] != 0)
+        return;
+    // A turntable standing at one end shows the side to check, whatever
+    // side was in force at the stop.
+    if (gpControlIO)
+        setSide(PairSides::standingTableSide(p, gpControlIO->inputStands(0), gpControlIO->inputStands(3), leftSide));
+    if (!mouldStandsOpen())
         return;
     for (int d = 0; d < 8; ++d)
         if (delayTimer[d]->isActive())
@@ -531,8 +589,15 @@ void MoJuWizard::Run()
 
     const int inputs = CycleRules::triggerInputs(p);
     for (int i = 0; i < inputs; ++i) {
-        if (!gpControlIO->IOInTrigger(i) || delayBusy)
+        if (!gpControlIO->IOInTrigger(i))
             continue;
+        if (delayBusy) {
+            // Lost, unless the open cycle needs it after the delay: then it
+            // is counted as any edge of input 2 and kept.
+            if (keepsInput(i) && !(p.ignoreInput2Times != 0 && i == 2 && ++input2Count <= p.ignoreInput2Times))
+                keptInputs |= 1 << i;
+            continue;
+        }
         if (productAlarm) {
             // The tick ends here, yet the program is alive: the IO thread's
             // watchdog keeps the board polled while the quota's box waits.
@@ -619,9 +684,9 @@ void MoJuWizard::Run()
     } else if (runState == 3) {
         if (p.sysFun == 1) {
             if (latchedInput[2] && p.isLeftR != 1)
-                leftSide = 1;
+                setSide(1);
             if (latchedInput[3] && p.isLeftR != 0)
-                leftSide = 0;
+                setSide(0);
         }
         inputTimeoutTimer->stop();
     } else {
@@ -678,6 +743,9 @@ void MoJuWizard::safeDoorPath()
         }
     }
     doorTriggered = 1;
+    // A start of the last detection forced by a release is served here.
+    if (forcedDetect == lastDetect(p))
+        forcedDetect = -1;
     if (p.sysFun == 3) {
         sequencePos = gDNum - 1;
         setOut(OutputNo[7] - 1, 1);
@@ -744,8 +812,9 @@ void MoJuWizard::runningBranch(bool delayBusy)
 
     const int inputs = CycleRules::triggerInputs(p);
     for (int i = 0; i < inputs; ++i) {
-        if (!latchedInput[i] && i != repeatInput && i != virtualInput)
+        if (!latchedInput[i] && !(keptInputs & (1 << i)) && i != repeatInput && i != virtualInput)
             continue;
+        keptInputs &= ~(1 << i);
         latchedInput[i] = false;
         virtualInput = -1;
         if (p.sysFun == 3)
@@ -765,27 +834,31 @@ void MoJuWizard::runningBranch(bool delayBusy)
 void MoJuWizard::consumeInput(int i)
 {
     const WizardPara& p = para();
-    if (CycleRules::opensCycle(p, i)) {
-        if (p.sysFun == 2)
-            leftSide = i == 0 ? 1 : 0;
+    // The side follows once the cuts are out: its store takes a write.
+    if (CycleRules::opensCycle(p, i, pendingCameras[1] != 0)) {
         startCycle(i);
+        if (p.sysFun == 2)
+            setSide(i == 0 ? 1 : 0);
     }
     if (pendingCameras[1] == 0)
         return;
     bool rearm = false;
+    int side = -1;
     if (i == 2 && ((p.sysFun == 0 && p.isHalfAuto) || p.sysFun == 2))
         rearm = true;
     if (p.sysFun == 1) {
         if (i == 2 && p.isLeftR != 1) {
-            leftSide = 1;
+            side = 1;
             rearm = true;
         } else if (i == 3 && p.isLeftR != 0) {
-            leftSide = 0;
+            side = 0;
             rearm = true;
         }
     }
     if (rearm)
         rearmDetection1();
+    if (side >= 0)
+        setSide(side);
     startDetections(i);
     repeatInput = -1;
     update();
@@ -812,6 +885,7 @@ void MoJuWizard::startCycle(int i)
     const WizardPara& p = para();
     ZORB_NETMN::getInstance()->start_PeriodRecord();
     startCheckDue = false; // the cycle runs the mold check
+    keptInputs = 0;        // the inputs kept for the cycle before
     for (bool& ng : cycleCameraNG)
         ng = false;
     stampCycleStart();
@@ -904,8 +978,16 @@ void MoJuWizard::sequenceInput(int i)
     const int last = n - 1;
     bool opened = false;
     if (p.isOrderdetect == 0) {
-        startCycle(i);
-        opened = true;
+        // The input of a later step goes on with the open cycle (what its
+        // steps before found stays in it); any other opens a new one.
+        int later = -1;
+        for (int j = repeatInput >= 0 ? sequencePos + 1 : 0; j < n && later < 0; ++j)
+            if (p.detectTrigin[j] == i)
+                later = j;
+        if (pendingCameras[last] == 0 || later <= sequencePos) {
+            startCycle(i);
+            opened = true;
+        }
     } else if (i == 0 && repeatInput < 0 && pendingCameras[last] == 0) {
         startCycle(i);
         opened = true;
@@ -987,16 +1069,11 @@ void MoJuWizard::alarmBranch()
             drawROIWidget->notCheckcur();
             virtualInput = 2;
         } else {
+            // The side stays the alarm's, wherever a turntable stands now:
+            // the re-check judges the NG side's mould on its own regions.
             for (auto& row : detectReleased)
                 for (bool& r : row)
                     r = false;
-            if (p.sysFun == 2 && gpControlIO) {
-                const bool i0 = gpControlIO->IOState(0, 0), i3 = gpControlIO->IOState(0, 3);
-                if (i0 && !i3)
-                    leftSide = 1;
-                else if (i3 && !i0)
-                    leftSide = 0;
-            }
             drawROIWidget->SlotReCheck();
         }
     } else if (p.sysFun == 0 && p.isInputRecheck) {
@@ -1006,8 +1083,9 @@ void MoJuWizard::alarmBranch()
             drawROIWidget->SlotReCheck();
         }
     }
-    if (latchedInput[2] && curDetect == 0)
-        virtualInput = 2;
+    const int kept = PairSides::keptInput(p, curDetect, latchedInput);
+    if (kept >= 0)
+        virtualInput = kept;
     if (latchedInput[3] && p.isInput4NocheckCur)
         drawROIWidget->notCheckcur();
 }
@@ -1055,15 +1133,25 @@ void MoJuWizard::TimerUp(int index)
     }
     CheckNG(false);
     cyclePhase = 2;
-    if (alarmState != 2 && index == last && allOk && !reChecking && p.isUpdateTemp) {
-        gisReShape = true;
-        unsigned notStored = 0;
-        for (int c = 0; c < numCamera && c < 8; ++c)
-            if (camWidgets[c] && !camWidgets[c]->SaveReTrainImage(1) &&
-                !camWidgets[c]->notStored(1, QStringLiteral("template0.bmp")).isEmpty())
-                notStored |= 1u << c;
-        tellTemplateUpdate(notStored);
+    if (alarmState != 2 && index == last && allOk && !reChecking && p.isUpdateTemp)
+        updateTemplates();
+}
+
+void MoJuWizard::updateTemplates()
+{
+    const int d = qBound(0, curDetect, 7);
+    unsigned notStored = 0;
+    for (int c = 0; c < numCamera && c < 8; ++c) {
+        CammerWidget* cw = camWidgets[c];
+        if (!cw || !cw->liveModel || !CammerRecong::judgesOnTemplate(*cw->liveModel, d))
+            continue;
+        if (cw->SaveReTrainImage(d))
+            templatesToRetrain |= quint64(1) << (c * 8 + d);
+        else if (!cw->notStored(d, QStringLiteral("template0.bmp")).isEmpty())
+            notStored |= 1u << c;
     }
+    gisReShape = gisReShape || templatesToRetrain != 0;
+    tellTemplateUpdate(notStored);
 }
 
 void MoJuWizard::tellTemplateUpdate(unsigned notStored)
@@ -1300,11 +1388,34 @@ void MoJuWizard::CheckNG(bool isClearNG)
     if (!ng)
         reChecking = 0;
     if (p.isNG1OK2) {
-        setOut(0, ng ? 1 : 0);
-        setOut(1, ng ? 0 : 1);
-        setOut(2, ng ? 1 : 0);
-        if (p.pulse1 > 0)
-            clampPulseTimer->start(Clock::interval(p.pulse1 * 100));
+        // In multi-detection outputs 0 and 1 are steps' outputs: an OK gives
+        // back its step's own as without the pulses, and the pulses take
+        // output 0 or 1 only where no step holds it cut and give back only
+        // what they took.
+        const int steps = CycleRules::stepOutputs(p, gDNum);
+        if (mode == 3 && !ng)
+            releaseStep(det);
+        const bool running = clampPulseTimer->isActive();
+        const int pulse[3] = {ng ? 1 : 0, ng ? 0 : 1, ng ? 1 : 0};
+        int taken = 0;
+        for (int n = 0; n < 3; ++n) {
+            if (!(steps & (1 << n))) {
+                setOut(n, pulse[n]);
+                continue;
+            }
+            const bool mine =
+                running && (clampPulseOwner.outputs & (1 << n)) && !claims.cutSince(n, clampPulseOwner.from);
+            if (pulse[n] && (mine || !gpControlIO || !gpControlIO->pendingState(n))) {
+                setOut(n, 1);
+                taken |= 1 << n;
+            } else if (!pulse[n] && mine) {
+                setOut(n, 0);
+            }
+        }
+        if (p.pulse1 > 0) {
+            startPulse(clampPulseTimer, p.pulse1 * 100, clampPulseOwner, 0x7);
+            clampPulseOwner.outputs |= taken;
+        }
         // Multi-detection: an OK goes on with the sequence as without the
         // pulses (a manual snapshot's result replays nothing).
         if (mode == 3 && !ng && heldCycle.detect < 0)
@@ -1316,12 +1427,7 @@ void MoJuWizard::CheckNG(bool isClearNG)
         const int outNo = p.detectOutNo[det];
         const int cutMode = outNo >= 0 && outNo < 8 ? p.CutOutputMode[outNo] : 2;
         if (!ng) {
-            setOut(out, 0);
-            if ((cutMode == 3 || cutMode == 4) && p.pulse1 != 0) {
-                pendingSeqOutput = 1;
-                pendingSeqOutputNo = out;
-                seqOutTimer->start(Clock::interval(p.pulse1 * 100));
-            }
+            releaseStep(det);
             // A manual snapshot's result replays nothing: it is no step.
             if (heldCycle.detect < 0)
                 replaySequence(det, true);
@@ -1332,15 +1438,21 @@ void MoJuWizard::CheckNG(bool isClearNG)
         if (det == 0) {
             if (p.isOK0NotStop) {
                 setOut(1, 1);
-                ejectorReleaseTimer->start(Clock::interval(p.pulse0 * 100));
+                startPulse(ejectorReleaseTimer, p.pulse0 * 100, ejectorReleaseOwner, 0x6);
             } else if (!p.isNG0NoCut && !p.isNG0Pulse) {
                 setOut(1, 0);
             }
-        } else if (det == 1 && !gisReTrain && !p.isNG1Pulse) {
-            setOut(0, 0);
+        } else if (det == 1 && !gisReTrain) {
+            // With the clamp pulse of a mold NG the clamp is that pulse's
+            // while it runs; a cut of the cycle (pre-cut, the input
+            // time-out) is given back by the OK.
+            const bool pulsed = p.isNG1Pulse && clampPulseTimer->isActive() && (clampPulseOwner.outputs & 1) &&
+                                !claims.cutSince(0, clampPulseOwner.from);
+            if (!pulsed)
+                setOut(0, 0);
         }
     } else if (det == 0 && p.isOK0NotStop) {
-        ejectorReleaseTimer->start(Clock::interval(p.pulse0 * 100));
+        startPulse(ejectorReleaseTimer, p.pulse0 * 100, ejectorReleaseOwner, 0x6);
     }
     flush();
 
@@ -1378,18 +1490,21 @@ void MoJuWizard::CheckNG(bool isClearNG)
 
     // Pulses (the production quota was counted above).
     if (!ng && det == 0 && p.isThimblePulse && p.pulse0 > 0)
-        ejectorPulseTimer->start(Clock::interval(p.pulse0 * 100));
+        startPulse(ejectorPulseTimer, p.pulse0 * 100, ejectorPulseOwner, 0x3);
     if (!ng && det == 1 && p.isClosePulse && p.pulse1 > 0)
-        clampPulseTimer->start(Clock::interval(p.pulse1 * 100));
+        startPulse(clampPulseTimer, p.pulse1 * 100, clampPulseOwner, 0x7);
     if (ng && det == 0 && p.isNG0Pulse) {
+        // The extra outputs that are no step's (in multi-detection); output
+        // 1 is step 0's own there, cut by its NG and given back by its OK.
+        const int pulsed = CycleRules::productPulseOutputs(p, gDNum);
         for (int k = 0; k < 4; ++k)
-            if (extraOutput[k])
+            if (extraOutput[k] && (pulsed & (1 << (4 + k))))
                 setOut(4 + k, 1);
         if (!p.isNG0NoCut)
             setOut(1, 1);
         flush();
         if (p.pulse0 > 0)
-            outNGTimer->start(Clock::interval(p.pulse0 * 100));
+            startPulse(outNGTimer, p.pulse0 * 100, outNGOwner, pulsed);
         if (mode == 3 && heldCycle.detect < 0)
             replaySequence(det, false);
     }
@@ -1398,7 +1513,7 @@ void MoJuWizard::CheckNG(bool isClearNG)
         setOut(2, 1);
         flush();
         if (p.pulse1 > 0)
-            clampPulseTimer->start(Clock::interval(p.pulse1 * 100));
+            startPulse(clampPulseTimer, p.pulse1 * 100, clampPulseOwner, 0x5);
     }
 
     const quint64 rendered = markImages(det, ng, camOk);
@@ -1458,6 +1573,20 @@ void MoJuWizard::replaySequence(int det, bool moveVirtual)
     }
 }
 
+void MoJuWizard::releaseStep(int det)
+{
+    const WizardPara& p = para();
+    const int out = CycleRules::sequenceOutput(det, gDNum);
+    const int outNo = p.detectOutNo[qBound(0, det, 7)];
+    const int cutMode = outNo >= 0 && outNo < 8 ? p.CutOutputMode[outNo] : 2;
+    setOut(out, 0);
+    if ((cutMode == 3 || cutMode == 4) && p.pulse1 != 0) {
+        pendingSeqOutput = 1;
+        pendingSeqOutputNo = out;
+        seqOutTimer->start(Clock::interval(p.pulse1 * 100));
+    }
+}
+
 // Multi-detection: a manual snapshot of detection k is no step of the
 // sequence (its result replays no input). Whether the cycle still has k due
 // and a trigger delay that counts are kept for resumeCycle.
@@ -1512,6 +1641,7 @@ void MoJuWizard::raiseAlarm(int det, const bool* cameraOk)
     }
     SetStopDetect();
     alarmState = 2;
+    ++alarmSerial;
     startCheckDue = false; // due again at the alarm's release
     int cameras = 0;
     for (int c = 0; c < numCamera && c < 8; ++c)
@@ -1538,6 +1668,7 @@ void MoJuWizard::raiseAlarm(int det, const bool* cameraOk)
     if (p.isNGAlarmPulse1 && det == 1) {
         setReserveOutput(1);
         flush();
+        clearNGSerial = alarmSerial;
         clearNGTimer->start(Clock::interval(p.pulse3 * 100));
         reserveOutputTimer->start(Clock::interval(p.pulse3 * 100));
     }
@@ -1558,6 +1689,13 @@ void MoJuWizard::releaseAlarm(int det)
         return;
     peer()->alarmPhase = 2;
     drawROIWidget->Restart();
+    // The self-clear and the output 3 of this alarm end with it.
+    ++alarmSerial;
+    clearNGTimer->stop();
+    if (reserveOutputTimer->isActive()) {
+        reserveOutputTimer->stop();
+        setReserveOutput(0);
+    }
     if (p.sysFun == 3) {
         setOut(2, 0);
     } else if (det == 0) {
@@ -1574,7 +1712,11 @@ void MoJuWizard::releaseAlarm(int det)
     standingNGCameras = 0;
     ResetRun();
     runState = 1;
-    if (det == 0 && p.sysFun == 0 && !p.isHalfAuto) {
+    // The mold check that runs on the product check's own edge (the
+    // standard machine and the turntable, not half-automatic) starts by
+    // itself; elsewhere its own input starts it (one that came during the
+    // alarm is kept: alarmBranch).
+    if (det == 0 && (p.sysFun == 0 || p.sysFun == 2) && !p.isHalfAuto) {
         virtualInput = 1;
         forcedDetect = 1;
     }
@@ -1732,14 +1874,16 @@ void MoJuWizard::TimerShow()
     }
     if (gisReTrain || gisReShape) {
         const bool all = gisReTrain;
+        const quint64 updated = templatesToRetrain;
         gisReTrain = false;
         gisReShape = false;
+        templatesToRetrain = 0;
         for (int c = 0; c < numCamera && c < 8; ++c) {
             CammerWidget* cw = camWidgets[c];
             if (!cw || !cw->recong)
                 continue;
             for (int d = 0; d < gDNum && d < 8; ++d) {
-                if (!isDetectionEnabled(d) || (!all && d != 1))
+                if (!isDetectionEnabled(d) || (!all && !(updated >> (c * 8 + d) & 1)))
                     continue;
                 cw->recong->CreateShape(d);
                 cw->recong->VarTrain(d);
@@ -1751,6 +1895,8 @@ void MoJuWizard::TimerShow()
 void MoJuWizard::SlotClearNGAlarm()
 {
     clearNGTimer->stop();
+    if (clearNGSerial != alarmSerial)
+        return; // its alarm has ended
     drawROIWidget->SlotSaveData();
     gSource = -1;
     ResetRun();
@@ -1780,16 +1926,14 @@ void MoJuWizard::OutTimerNotAllowClose()
 {
     const WizardPara& p = para();
     clampPulseTimer->stop();
+    // What the pulse set and nobody cut since: a later cycle's or step's cut
+    // stays.
     if (p.isNG1OK2) {
-        setOut(0, 0);
-        setOut(1, 0);
-        setOut(2, 0);
+        releaseOwned(clampPulseOwner, 0x7);
     } else if (p.isNG1Pulse) {
         // The alarm output of the mold NG's pulse; an NG alarm shown
         // meanwhile (a product NG's) keeps it.
-        setOut(0, 0);
-        if (alarmState != 2)
-            setOut(2, 0);
+        releaseOwned(clampPulseOwner, alarmState != 2 ? 0x5 : 0x1);
     } else if (runState == 1) {
         setOut(0, 1);
     }
@@ -1801,8 +1945,7 @@ void MoJuWizard::OutTimerNotAllowThimble()
     const WizardPara& p = para();
     ejectorPulseTimer->stop();
     if (p.isNG1OK2) {
-        setOut(0, 0);
-        setOut(1, 0);
+        releaseOwned(ejectorPulseOwner, 0x3);
     } else if (runState == 1) {
         setOut(1, 1);
     }
@@ -1812,10 +1955,7 @@ void MoJuWizard::OutTimerNotAllowThimble()
 void MoJuWizard::OutTimerOutNG()
 {
     outNGTimer->stop();
-    if (!para().isNG0NoCut)
-        setOut(1, 0);
-    for (int n = 4; n < 8; ++n)
-        setOut(n, 0);
+    releaseOwned(outNGOwner, CycleRules::productPulseOutputs(para(), gDNum));
     flush();
 }
 
@@ -1824,9 +1964,7 @@ void MoJuWizard::OutTimerOutNG()
 // keeps it until the alarm is released.
 void MoJuWizard::OutTimerEjectorRelease()
 {
-    setOut(1, 0);
-    if (alarmState != 2)
-        setOut(2, 0);
+    releaseOwned(ejectorReleaseOwner, alarmState != 2 ? 0x6 : 0x2);
     flush();
 }
 
@@ -1886,6 +2024,7 @@ void MoJuWizard::StopDetect()
 {
     const WizardPara& p = para();
     ZORB_NETMN::getInstance()->clear_PeriodRecord();
+    stopCycleTimers();
     if (gpControlIO) {
         gpControlIO->IOResetAllOut();
         if (p.isCloseAllow == 1)

@@ -19,6 +19,7 @@
 #include "monitor/controlport.h"
 #include "monitor/counters.h"
 #include "monitor/pagehooks.h"
+#include "monitor/pairsides.h"
 #include "monitor/copy2movedisk.h"
 #include "monitor/diskmanager.h"
 #include "monitor/drawroiwidget.h"
@@ -108,7 +109,9 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
         if (gpWPara && (gpWPara->sysFun == 1 || gpWPara->sysFun == 2) && gpWPara->isLeftR == 1)
             curDetect += 2;
     }
-    leftSide = (gpWPara && gpWPara->isLeftR == 1) ? 0 : 1;
+    // The side in force at the stop, before anything chooses one (the
+    // start's check, the first product check).
+    leftSide = gpWPara ? PairSides::sideAtStart(*gpWPara, kept.leftSide) : 1;
     manualDetect = gDNum;
     gTempNum = paraOr(&WizardPara::numTemp, gTempNum);
     gPicNumNG = paraOr(&WizardPara::numPicNG, gPicNumNG);
@@ -656,6 +659,7 @@ void MoJuWizard::showhideVersion(bool visible)
 
 void MoJuWizard::StartDetect()
 {
+    stopCycleTimers();
     if (gpControlIO) {
         gpControlIO->IOResetAllOut();
         if (gpWPara && gpWPara->isCloseCut)

@@ -65,6 +65,9 @@ public:
     // Per camera: the failure of its template auto update has been told
     // (tellTemplateUpdate); cleared by its next update that is stored.
     bool templateUpdateTold[8] = {};
+    // The templates the auto update replaced since the last TimerShow, which
+    // retrains them (bit c * 8 + d: camera c, detection d).
+    quint64 templatesToRetrain = 0;
 
     // While true the cycle saves every analysed frame as a test image;
     // not stored with the parameters, so off at every start.
@@ -93,7 +96,7 @@ public:
     int forcedDetect = -1;      // detection started without its trigger, -1 none
     int doorTriggered = 0;      // 1 while the safety door runs the last detection
     int sequencePos = 0;        // multi-detection: position in the sequence
-    int leftSide = 1;           // modes 1 and 2: 1 left pair, 0 right pair
+    int leftSide = 1;           // modes 1 and 2: 1 left pair, 0 right pair (setSide)
     int cycleKind = 0;          // 0 normal, 1 first after re-sampling, 2 manual snapshot
     int cyclePhase = 3;         // 1 a trigger delay counts, 2 evaluated, 3 shown
     int cycleTime = 0;          // 0.1 s between the last two cycle starts
@@ -114,6 +117,26 @@ public:
     bool templateMissing[8][8] = {}; // per camera and detection: next frame becomes template 0
     qint64 runCount = 0;             // ticks run
     bool mEndTick = false;           // the trigger pass ends the tick now
+    // Inputs (bit i) given while a trigger delay of the open cycle counted,
+    // for a later detection of that cycle: served once no delay counts,
+    // dropped by a new cycle, a stop or a start.
+    int keptInputs = 0;
+    // Counts up at each raise and each end of an NG alarm: the self-clear
+    // acts only on the alarm it was started for (clearNGSerial).
+    int alarmSerial = 0;
+    int clearNGSerial = -1;
+    // The cuts of the outputs, stamped, and per releasing pulse its stamp
+    // and the outputs it may release when it runs out.
+    CycleRules::OutputClaims claims;
+    struct PulseOwner
+    {
+        quint64 from = 0;
+        int outputs = 0;
+    };
+    PulseOwner clampPulseOwner;     // clampPulseTimer
+    PulseOwner ejectorPulseOwner;   // ejectorPulseTimer
+    PulseOwner outNGOwner;          // outNGTimer
+    PulseOwner ejectorReleaseOwner; // ejectorReleaseTimer
     // Multi-detection: what a manual snapshot must leave of the cycle, put
     // back once the snapshot's result is in or, when it raised the alarm,
     // once that alarm is released.
@@ -570,7 +593,21 @@ private:
     // the clamp held; once the board answers again, the mould unchecked as
     // after a start (while detecting) before the IO thread's cut ends.
     void watchBoard();
+    // Sets output n in the working word; a cut (v 1) is stamped (claims).
     void setOut(int n, int v);
+    // `timer` started now as a pulse that may release `outputs` when it
+    // runs out (in multi-detection never a step's output).
+    void startPulse(QTimer* timer, int ms, PulseOwner& owner, int outputs);
+    // Releases of `outputs` those the pulse still owns: nobody cut them since it began.
+    void releaseOwned(PulseOwner& owner, int outputs);
+    // Multi-detection: the OK of step `det` gives back the step's output
+    // (cut again pulse1 later in the delay modes 3 and 4).
+    void releaseStep(int det);
+    // An edge of input i while a trigger delay counts serves the open cycle later.
+    bool keepsInput(int i) const;
+    // The timers the cycle and its alarm started stop with them (a stop, a
+    // start): none acts later on what came after.
+    void stopCycleTimers();
 
     void openRecordLog();
     void readRecordDate();
@@ -599,6 +636,15 @@ private:
     // the disk did not take, once: not again while that camera's updates
     // keep failing, again after one of them has gone through.
     void tellTemplateUpdate(unsigned notStored);
+    // "Template auto update" after the mold check passed on every camera:
+    // the detection judged (curDetect: the active side's mold check, the
+    // last step in multi-detection) takes each camera's frame it judged as
+    // its template 0, on the cameras where a region of it judges against
+    // the template; TimerShow retrains those.
+    void updateTemplates();
+    // Modes 1 and 2: the side in force from now on, stored with the
+    // standing state when it changes, so that a start goes on with it.
+    void setSide(int side);
     // Tells the operator (box and operation records) which positions had no
     // camera at the start, or that no camera could be placed.
     void tellMissingCameras();
@@ -616,6 +662,7 @@ extern MoJuWizard* gpWin; // the main window
 // set the decision does nothing.
 extern int gFromTrain;
 // Re-training requests carried out by the next TimerShow: every enabled
-// detection, or detection 1 only.
+// detection, or the templates the auto update replaced
+// (MoJuWizard::templatesToRetrain).
 extern bool gisReTrain;
 extern bool gisReShape;

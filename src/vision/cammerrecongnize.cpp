@@ -111,6 +111,17 @@ bool CammerRecong::reachesPastPicture(const CammerSingleton& m, int step, int re
     return box.width > 0 && box.height > 0 && !inside(box, w, h);
 }
 
+bool CammerRecong::judgesOnTemplate(const CammerSingleton& m, int step)
+{
+    if (!validStep(step))
+        return false;
+    const int count = std::min(std::max(m.roiCount[step], 0), kRegions);
+    for (int r = 0; r < count; ++r)
+        if (m.funcType[step][r] == 0 || m.funcType[step][r] == 6)
+            return true;
+    return false;
+}
+
 void CammerRecong::ThresholdFUNC(cv::Mat src, cv::Mat& dst, int low, int high)
 {
     // The band of the two thresholds "src >= low" and "src <= high" in one

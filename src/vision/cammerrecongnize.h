@@ -53,6 +53,9 @@ public:
     // A region of `m` whose picture box has pixels but reaches past a
     // picture of w x h pixels: every run refuses it (code -3).
     static bool reachesPastPicture(const CammerSingleton& m, int step, int region, int w, int h);
+    // Whether a region of `step` in `m` judges the picture against the
+    // step's templates (a defect or a similarity region).
+    static bool judgesOnTemplate(const CammerSingleton& m, int step);
 
     CammerSingleton* model;
     CammerWidget* view;

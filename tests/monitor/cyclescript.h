@@ -13,11 +13,14 @@
 #include <QtTest>
 #include <atomic>
 #include <map>
+#include <memory>
 
 #include "../vision/camtestutil.h"
 #include "core/wizardpara.h"
 #include "cyclewindow.h"
+#include "modalanswerer.h"
 #include "monitor/counters.h"
+#include "monitor/drawroiwidget.h"
 #include "waits.h"
 #include "widgets/warnbox.h"
 
@@ -31,15 +34,29 @@
 // has run out; l<c> camera c unplugged, its report not yet taken by the
 // view (the next tick is the one that meets the loss); L<c> camera c
 // unplugged and its loss taken; R<c> camera c plugged in again and
-// delivering; n<a><f> camera 2 counted a cycles, f of them failed.
+// delivering; n<a><f> camera 2 counted a cycles, f of them failed; N<a><f>
+// the same of camera 1; E every trigger delay runs out now (its count-down
+// run by hand); u<d>:<n> n steps of 0.1 s of detection d's delay run by
+// hand; y<d> detection d's trigger delay counts, y<d>:<t> with t tenths
+// left; f<x> timer x runs out now if it counts (c self-clearing alarm,
+// 3 its output 3, C clamp pulse, T ejector pulse, N product NG pulse,
+// R ejector release, Q multi-detection re-cut, s OK display); D "Don't
+// Detect" for every camera, answered yes; x "Don't Detect" for every camera
+// on the region editor's alarm page; r the editor's re-check button;
+// f<hex> (three digits or more) every camera serves pictures of that grey
+// from now on (run with two pictures a camera); D<d> a defect region on
+// detection d of every camera, NG 26 grey levels off its templates; S<hex>
+// the program killed and started again with that input word standing (the
+// start's hold standing, the results of the detections kept, a defect
+// region not).
 class CycleScript
 {
 public:
     explicit CycleScript(CycleWindow& window) : f(window) {}
 
     // The current data row ("setup", "script", "words") on a window over
-    // `cameras` cameras.
-    void run(int cameras);
+    // `cameras` cameras, each serving `pictures` pictures in turn.
+    void run(int cameras, int pictures = 1);
     // Runs one script token; false (with the failure recorded) when a
     // check failed.
     bool step(const QString& token);
@@ -69,6 +86,33 @@ private:
     std::atomic<int> mReported{0}; // bit c: camera c reported its loss
 };
 
+// A test class's window and script, made afresh for each test function: a
+// valid installation, the inputs low, the cycle's timers at a tenth of
+// their length (the cycle counts its delays in ticks of its own timers, so
+// the order of events does not change).
+class CycleScriptTest
+{
+protected:
+    // Check QTest::currentTestFailed() after it.
+    void setUpScript()
+    {
+        f = std::make_unique<CycleWindow>();
+        script = std::make_unique<CycleScript>(*f);
+        CycleWindow::setInputs(0);
+        Clock::setScale(0.1);
+        QVERIFY2(f->inst->isValid(), qPrintable(f->inst->error()));
+    }
+    void tearDownScript()
+    {
+        f.reset();
+        script.reset();
+        CycleWindow::setInputs(0);
+    }
+
+    std::unique_ptr<CycleWindow> f;
+    std::unique_ptr<CycleScript> script;
+};
+
 inline bool CycleScript::step(const QString& token)
 {
     MoJuWizard& w = *f.win;
@@ -86,6 +130,20 @@ inline bool CycleScript::step(const QString& token)
     }
     if (token == QLatin1String("c")) {
         gpProductAlarmWarnBox->accept();
+        return true;
+    }
+    if (token == QLatin1String("x")) {
+        ModalAnswerer::answerNext(true);
+        w.drawROIWidget->SlotNoCheckCur();
+        return true;
+    }
+    if (token == QLatin1String("r")) {
+        w.drawROIWidget->SlotReCheck();
+        return true;
+    }
+    if (c == QLatin1Char('D') && token.size() == 2) {
+        f.teachDefect(token.mid(1).toInt(), 230);
+        f.modelsTaught();
         return true;
     }
     if (token == QLatin1String("e")) {
@@ -106,6 +164,56 @@ inline bool CycleScript::step(const QString& token)
         }();
         return !QTest::currentTestFailed();
     }
+    if (c == QLatin1Char('N') && token.size() == 3) {
+        [&] {
+            QCOMPARE(gAllCycleNum[0].load(), token.mid(1, 1).toInt());
+            QCOMPARE(gFailCycleNum[0].load(), token.mid(2, 1).toInt());
+        }();
+        return !QTest::currentTestFailed();
+    }
+    if (token == QLatin1String("E")) {
+        for (int d = 0; d < 8; ++d)
+            for (int n = 0; n < 100000 && w.delayCounting(d, nullptr); ++n)
+                w.TimerUp(d);
+        return true;
+    }
+    if (c == QLatin1Char('u') && token.contains(QLatin1Char(':'))) {
+        const int colon = token.indexOf(QLatin1Char(':'));
+        const int d = token.mid(1, colon - 1).toInt();
+        for (int n = token.mid(colon + 1).toInt(); n > 0 && w.delayCounting(d, nullptr); --n)
+            w.TimerUp(d);
+        return true;
+    }
+    if (c == QLatin1Char('y') && token.size() >= 2 && token.at(1).isDigit()) {
+        const int colon = token.indexOf(QLatin1Char(':'));
+        const int d = token.mid(1, colon < 0 ? -1 : colon - 1).toInt();
+        [&] {
+            float remain = 0;
+            QVERIFY(w.delayCounting(d, &remain));
+            if (colon >= 0)
+                QCOMPARE(qRound(remain * 10), token.mid(colon + 1).toInt());
+        }();
+        return !QTest::currentTestFailed();
+    }
+    if (c == QLatin1Char('f') && token.size() == 2) {
+        const std::map<QChar, QTimer*> timers{
+            {QLatin1Char('c'), w.clearNGTimer},    {QLatin1Char('3'), w.reserveOutputTimer},
+            {QLatin1Char('C'), w.clampPulseTimer}, {QLatin1Char('T'), w.ejectorPulseTimer},
+            {QLatin1Char('N'), w.outNGTimer},      {QLatin1Char('R'), w.ejectorReleaseTimer},
+            {QLatin1Char('Q'), w.seqOutTimer},     {QLatin1Char('s'), w.showTimer},
+        };
+        const auto t = timers.find(token.at(1));
+        if (t == timers.end())
+            return false;
+        CycleWindow::runOut(t->second);
+        return true;
+    }
+    if (token == QLatin1String("D")) {
+        w.curCamera = numCamera;
+        ModalAnswerer::answerNext(true);
+        w.drawROIWidget->SlotNoCheckCur();
+        return true;
+    }
     if (c == QLatin1Char('m')) {
         w.SlotManualTrig(token.mid(1).toInt());
         return true;
@@ -125,6 +233,10 @@ inline bool CycleScript::step(const QString& token)
     case 'i':
         f.tick(hex);
         return true;
+    case 'f':
+        return f.serveGrey(hex);
+    case 'S':
+        return f.restart(hex) != nullptr;
     case 'w':
         [&] { QTRY_VERIFY_WITH_TIMEOUT(f.outs() == hex || f.words.mid(mWordsSeen).contains(hex), kWaitMs); }();
         return !QTest::currentTestFailed();
@@ -145,14 +257,14 @@ inline bool CycleScript::step(const QString& token)
     }
 }
 
-inline void CycleScript::run(int cameras)
+inline void CycleScript::run(int cameras, int pictures)
 {
     QFETCH(QString, setup);
     QFETCH(QString, script);
     QFETCH(QString, words);
     QString bad;
     QVERIFY2(applySetup(*f.para, setup, &bad), qPrintable(bad));
-    QVERIFY(f.start(cameras));
+    QVERIFY(f.start(cameras, pictures));
     watchLosses();
     mWordsSeen = 0;
     for (const QString& token : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
@@ -232,6 +344,14 @@ inline int* CycleScript::field(WizardPara& p, const QString& name, int index)
         {"isAllSafeDoor", &WizardPara::isAllSafeDoor},
         {"isNGAlarmPulse1", &WizardPara::isNGAlarmPulse1},
         {"pulse3", &WizardPara::pulse3},
+        {"isNG0NoCut", &WizardPara::isNG0NoCut},
+        {"isNG0CutT", &WizardPara::isNG0CutT},
+        {"isNG1CutT", &WizardPara::isNG1CutT},
+        {"isSignalSeparation", &WizardPara::isSignalSeparation},
+        {"isCloseCut", &WizardPara::isCloseCut},
+        {"isThimblePulse", &WizardPara::isThimblePulse},
+        {"isSafeAlarmDetect1", &WizardPara::isSafeAlarmDetect1},
+        {"isUpdateTemp", &WizardPara::isUpdateTemp},
     };
     static const std::map<QString, int(WizardPara::*)[8]> arrays{
         {"CurOutDetectNo", &WizardPara::CurOutDetectNo},

@@ -6,11 +6,18 @@
 // words the window publishes, recorded as logical values (output polarity
 // taken off) from the end of the build on.
 
+#include <QColor>
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QList>
 #include <QMutexLocker>
+#include <QTimer>
+#include <QTimerEvent>
 #include <QtTest>
+#include <array>
 #include <memory>
+#include <vector>
 
 #include "core/main.h"
 #include "monitor/controlport.h"
@@ -23,30 +30,85 @@
 class CycleWindow : public WindowFixture
 {
 public:
-    // The window over `cameras` cameras, every frame in, every detection
-    // taught in the live and the edited model, the start's check taken as
-    // passed, recording on. Check
+    // The window over `cameras` cameras (each serving `pictures` pictures
+    // in turn), every frame in, every detection taught in the live and the
+    // edited model, the start's check taken as passed, recording on. Check
     // QTest::currentTestFailed() after it.
-    MoJuWizard* start(int cameras)
+    MoJuWizard* start(int cameras, int pictures = 1)
     {
-        build(cameras);
-        if (!win)
+        build(cameras, pictures);
+        if (!win || !framesIn())
             return nullptr;
+        teachAll();
+        passStartCheck();
+        record();
+        return win;
+    }
+
+    // The program stopped (as a kill stops it) and started again on the
+    // same installation with the input word `inputs` standing: every
+    // detection taught again with the result it had on each camera, the
+    // start's hold standing, recording on. Check
+    // QTest::currentTestFailed() after it.
+    MoJuWizard* restart(int inputs)
+    {
+        std::vector<std::array<int, 8>> results;
         for (int c = 0; c < numCamera; ++c) {
-            [&] { QTRY_VERIFY_WITH_TIMEOUT(win->camWidgets[c]->frameCount > 0, kWaitMs); }();
-            if (QTest::currentTestFailed())
-                return nullptr;
+            results.emplace_back();
+            for (int d = 0; d < 8; ++d)
+                results.back()[d] = win->camWidgets[c]->liveModel->param1[d][0];
         }
+        closeWindow();
+        setInputs(inputs);
+        if (!buildWindow() || !framesIn())
+            return nullptr;
+        teachAll();
+        for (int c = 0; c < numCamera && c < int(results.size()); ++c)
+            for (int d = 0; d < gDNum && d < 8; ++d)
+                setNG(c, d, results[c][d] != 200);
+        record();
+        return win;
+    }
+
+    // A white-area region on every detection of every camera (the grey
+    // pictures pass it), in the live and the edited model.
+    void teachAll()
+    {
         for (int d = 0; d < gDNum && d < 8; ++d)
             teachWhiteArea(d);
-        for (int c = 0; c < numCamera; ++c) {
+        modelsTaught();
+    }
+
+    // The edited models made the live ones, as the region editor leaves
+    // them once saved.
+    void modelsTaught()
+    {
+        for (int c = 0; c < numCamera && c < 8; ++c) {
             CammerWidget& v = *win->camWidgets[c];
             v.editModel->copyFrom(*v.liveModel);
             v.BackMask();
         }
-        passStartCheck();
-        QObject::connect(gpControlIO, &ControlPort::sigIOChange, win, [this] { words << outs(); });
-        return win;
+    }
+
+    // Every camera serves pictures of grey `value` from now on; returns
+    // once each view holds one (false, the failure recorded, if not).
+    bool serveGrey(int value)
+    {
+        QImage picture(kFrame, QImage::Format_RGB32);
+        picture.fill(QColor(value, value, value));
+        for (int c = 0; c < numCamera; ++c) {
+            const QDir folder(QStringLiteral("pictures/c%1").arg(c));
+            // Each picture swapped whole: the camera never reads half of one.
+            for (const QString& name : folder.entryList({QStringLiteral("*.png")}, QDir::Files)) {
+                if (!picture.save(folder.filePath(QStringLiteral("new.png"))) ||
+                    !QFile::remove(folder.filePath(name)) ||
+                    !QFile::rename(folder.filePath(QStringLiteral("new.png")), folder.filePath(name)))
+                    return false;
+            }
+        }
+        for (int c = 0; c < numCamera; ++c)
+            [&] { QTRY_COMPARE_WITH_TIMEOUT(int(win->camWidgets[c]->rawFrame[0]), value, kWaitMs); }();
+        return !QTest::currentTestFailed();
     }
 
     // Detection `step` of `camera` fails (true) or passes, in both models.
@@ -63,7 +125,9 @@ public:
         gDataIn = word;
     }
 
-    // The published output word as logical values, outputs 0 to 7.
+    // The published output word as logical values, outputs 0 to 8 (the
+    // outputs of up to eight multi-detection steps, the alarm and the
+    // reserve output).
     int outs() const
     {
         int raw;
@@ -72,10 +136,10 @@ public:
             raw = gDataOut;
         }
         int polarity = 0;
-        for (int n = 0; n < 8; ++n)
+        for (int n = 0; n < 9; ++n)
             if (para->trigOut[n])
                 polarity |= 1 << n;
-        return (raw ^ polarity) & 0xFF;
+        return (raw ^ polarity) & 0x1FF;
     }
 
     // One tick with this input word.
@@ -83,6 +147,16 @@ public:
     {
         setInputs(inputs);
         win->Run();
+    }
+
+    // Timer t runs out now, as its own time-out would end it, when it
+    // counts; a timer that does not count does nothing.
+    static void runOut(QTimer* t)
+    {
+        if (!t || !t->isActive())
+            return;
+        QTimerEvent event(t->timerId());
+        QCoreApplication::sendEvent(t, &event);
     }
 
     // The IO board simulator on the port the window will open, the cycle
@@ -97,4 +171,18 @@ public:
     }
 
     QList<int> words; // every published output word, logical, in order
+
+private:
+    bool framesIn()
+    {
+        for (int c = 0; c < numCamera; ++c)
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(win->camWidgets[c]->frameCount > 0, kWaitMs); }();
+        return !QTest::currentTestFailed();
+    }
+
+    // The output words published from now on go into `words`.
+    void record()
+    {
+        QObject::connect(gpControlIO, &ControlPort::sigIOChange, win, [this] { words << outs(); });
+    }
 };

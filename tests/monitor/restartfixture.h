@@ -45,16 +45,11 @@ protected:
 
     // The regions of a window just built taught again, before the first
     // tick can run, with the part in (both cameras' mold check failing) or not.
-    void teachAgain(MoJuWizard* w, bool partIn)
+    void teachAgain(bool partIn)
     {
-        for (int d = 0; d < gDNum && d < 8; ++d)
-            f->teachWhiteArea(d);
-        for (int c = 0; c < numCamera; ++c) {
-            CammerWidget& v = *w->camWidgets[c];
-            v.editModel->copyFrom(*v.liveModel);
-            v.BackMask();
+        f->teachAll();
+        for (int c = 0; c < numCamera; ++c)
             f->setNG(c, 1, partIn);
-        }
     }
 
     // A new window on the same installation, with the regions taught again
@@ -65,7 +60,7 @@ protected:
         sim->line(QByteArray("in ") + QByteArray::number(inputs));
         sim->line("reset");
         MoJuWizard* w = f->buildWindow();
-        teachAgain(w, partIn);
+        teachAgain(partIn);
         gpControlIO->InitIOThread();
         return w;
     }

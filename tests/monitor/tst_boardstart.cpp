@@ -132,7 +132,7 @@ void TestBoardStart::questionWaitsWithTheBoardHeld()
     QVERIFY(!QTest::currentTestFailed());
     QCOMPARE(asked, gaLanStr[360][gLan]);
 
-    teachAgain(w, false);
+    teachAgain(false);
     const int cycles = gAllCycleNum[0].load();
     gpControlIO->InitIOThread();
     const int last = words.section(QLatin1Char(' '), -1).toInt(nullptr, 16);

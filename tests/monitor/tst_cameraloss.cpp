@@ -56,7 +56,7 @@ bool replacePicture(int camera, QSize size, int value)
 
 } // namespace
 
-class TestCameraLoss : public QObject
+class TestCameraLoss : public QObject, public CycleScriptTest
 {
     Q_OBJECT
 private slots:
@@ -78,29 +78,19 @@ private slots:
     void cameraMissingAtStart();
     void noPictureSinceTheStartIsNotJudged_data();
     void noPictureSinceTheStartIsNotJudged();
-
-private:
-    std::unique_ptr<CycleWindow> f;
-    std::unique_ptr<CycleScript> script;
 };
 
+// The cycle's timers at a tenth of their length (CycleScriptTest); the
+// camera's own frame and loss checks run at full time.
 void TestCameraLoss::init()
 {
-    f = std::make_unique<CycleWindow>();
-    script = std::make_unique<CycleScript>(*f);
-    QVERIFY2(f->inst->isValid(), qPrintable(f->inst->error()));
-    CycleWindow::setInputs(0);
-    // The cycle's timers at a tenth of their length, as in the cycle's
-    // mode tests; the camera's own frame and loss checks run at full time.
-    Clock::setScale(0.1);
+    setUpScript();
 }
 
 void TestCameraLoss::cleanup()
 {
     gSource = -1;
-    f.reset();
-    script.reset();
-    CycleWindow::setInputs(0);
+    tearDownScript();
 }
 
 // Two cameras, the second lost in the middle of a cycle: whatever detection
@@ -147,8 +137,8 @@ void TestCameraLoss::lostCameraGivesNoPermit_data()
     // The automatic release of the alarm leaves the clamp cut while the
     // camera is lost, and takes effect once it is back.
     QTest::newRow("standard, automatic release") << "sysFun=0 isUse0=0 trigInDelay[1]=30 isNGAlarmPulse1=1 pulse3=2"
-                                                 << "i1 o1 L1 w9 w1 p o1 n11 R1 o0 i0 i1 w0 n21"
-                                                 << "1 5 d 9 1 0 1 0";
+                                                 << "i1 o1 L1 wd w1 p o1 n11 R1 o0 i0 i1 w0 n21"
+                                                 << "1 5 d 1 0 1 0";
     // Detections run inside the tick that meets the loss, before the view
     // took its report: without delay, through the safety door (whose
     // closing takes the alarm output off), the manual snapshot (not
@@ -227,8 +217,8 @@ void TestCameraLoss::outputsOnTheReturn_data()
                                                    << "1 0 1 0 1 0";
     QTest::newRow("isNGAlarmPulse1, multi-detection")
         << "sysFun=3 detectNum=2 isOrderdetect=1 trigInDelay[1]=30 isNGAlarmPulse1=1 pulse3=2"
-        << "i1 w1 L1 w9 w1 p o1 n11 R1 o0"
-        << "1 5 d 9 1 0";
+        << "i1 w1 L1 wd w1 p o1 n11 R1 o0"
+        << "1 5 d 1 0";
     QTest::newRow("isNG1OK2") << "sysFun=0 isUse0=0 trigInDelay[1]=30 isNG1OK2=1 pulse1=2"
                               << "i1 L1 w5 p o1 n11 R1 o0"
                               << "1 5 1 0";
@@ -239,8 +229,8 @@ void TestCameraLoss::outputsOnTheReturn_data()
                                 << "i1 o1 L1 e p R1 a2 o5"
                                 << "1 3 7 5";
     QTest::newRow("isNG0Pulse, multi-detection") << "sysFun=3 detectNum=2 trigInDelay[0]=30 isNG0Pulse=1 pulse0=2"
-                                                 << "i1 L1 e p R1 a2 o5"
-                                                 << "3 7 5";
+                                                 << "i1 L1 e p R1 a2 o7"
+                                                 << "3 7";
     QTest::newRow("isOK0NotStop") << "sysFun=0 isUse0=1 trigInDelay[0]=30 isOK0NotStop=1 pulse0=2"
                                   << "i1 o1 L1 e p R1 a2 o5"
                                   << "1 5";

@@ -1,6 +1,7 @@
 // The cycle's rules without a screen: which input opens a cycle and starts
-// which detection in each machine mode, the chained delay, the detection
-// after a shown OK, and the counter file.
+// which detection in each machine mode, which inputs a delay keeps, the
+// outputs a pulse may release, the chained delay, the detection after a
+// shown OK, and the counter file.
 #include <QSettings>
 #include <functional>
 #include <QtTest>
@@ -56,6 +57,10 @@ class TestCycle : public QObject
 private slots:
     void triggers_data();
     void triggers();
+    void sequenceKeepsLaterInputs_data();
+    void sequenceKeepsLaterInputs();
+    void pulseOwnsNoStepOutput_data();
+    void pulseOwnsNoStepOutput();
     void chainedDelay();
     void nextDetect_data();
     void nextDetect();
@@ -64,36 +69,112 @@ private slots:
     void countersRepairBadValues();
 };
 
-// Which inputs open a cycle and start detections 0 and 1 (of the active
-// pair in modes 1 and 2), as bit sets of inputs.
+// Which inputs open a cycle (none open, or one with its mold check due)
+// and start detections 0 and 1 (of the active pair in modes 1 and 2), and
+// which are kept while the product check's delay counts, as bit sets of
+// inputs. While both delays count none is kept.
 void TestCycle::triggers_data()
 {
     QTest::addColumn<Mode>("mode");
     QTest::addColumn<int>("opens");
+    QTest::addColumn<int>("opensOpen");
     QTest::addColumn<int>("starts0");
     QTest::addColumn<int>("starts1");
-    QTest::newRow("standard") << Mode{0, 0, 0, 1, 0} << 0x01 << 0x01 << 0x01;
-    QTest::newRow("standard half-auto") << Mode{0, 0, 1, 1, 0} << 0x01 << 0x01 << 0x04;
-    QTest::newRow("standard separated signals") << Mode{0, 0, 0, 1, 1} << 0x05 << 0x01 << 0x01;
-    QTest::newRow("two-colour left") << Mode{1, 0, 0, 1, 0} << 0x01 << 0x01 << 0x04;
-    QTest::newRow("two-colour right") << Mode{1, 1, 0, 1, 0} << 0x01 << 0x01 << 0x08;
-    QTest::newRow("two-colour both") << Mode{1, 2, 0, 1, 0} << 0x01 << 0x01 << 0x0C;
-    QTest::newRow("turntable left") << Mode{2, 0, 0, 1, 0} << 0x01 << 0x01 << 0x01;
-    QTest::newRow("turntable right") << Mode{2, 1, 0, 1, 0} << 0x08 << 0x08 << 0x08;
-    QTest::newRow("turntable both") << Mode{2, 3, 0, 1, 0} << 0x09 << 0x09 << 0x09;
-    QTest::newRow("turntable both half-auto") << Mode{2, 2, 1, 1, 0} << 0x09 << 0x09 << 0x04;
+    QTest::addColumn<int>("kept");
+    QTest::newRow("standard") << Mode{0, 0, 0, 1, 0} << 0x01 << 0x01 << 0x01 << 0x01 << 0x00;
+    QTest::newRow("standard half-auto") << Mode{0, 0, 1, 1, 0} << 0x01 << 0x01 << 0x01 << 0x04 << 0x04;
+    QTest::newRow("standard separated signals") << Mode{0, 0, 0, 1, 1} << 0x05 << 0x05 << 0x01 << 0x01 << 0x00;
+    QTest::newRow("standard separated half-auto") << Mode{0, 0, 1, 1, 1} << 0x05 << 0x01 << 0x01 << 0x04 << 0x04;
+    QTest::newRow("two-colour left") << Mode{1, 0, 0, 1, 0} << 0x01 << 0x01 << 0x01 << 0x04 << 0x04;
+    QTest::newRow("two-colour right") << Mode{1, 1, 0, 1, 0} << 0x01 << 0x01 << 0x01 << 0x08 << 0x08;
+    QTest::newRow("two-colour both") << Mode{1, 2, 0, 1, 0} << 0x01 << 0x01 << 0x01 << 0x0C << 0x0C;
+    QTest::newRow("turntable left") << Mode{2, 0, 0, 1, 0} << 0x01 << 0x01 << 0x01 << 0x01 << 0x00;
+    QTest::newRow("turntable right") << Mode{2, 1, 0, 1, 0} << 0x08 << 0x08 << 0x08 << 0x08 << 0x00;
+    QTest::newRow("turntable both") << Mode{2, 3, 0, 1, 0} << 0x09 << 0x09 << 0x09 << 0x09 << 0x00;
+    QTest::newRow("turntable both half-auto") << Mode{2, 2, 1, 1, 0} << 0x09 << 0x09 << 0x09 << 0x04 << 0x04;
 }
 
 void TestCycle::triggers()
 {
     QFETCH(Mode, mode);
     QFETCH(int, opens);
+    QFETCH(int, opensOpen);
     QFETCH(int, starts0);
     QFETCH(int, starts1);
+    QFETCH(int, kept);
     const auto p = paraFor(mode);
-    QCOMPARE(inputsWhere([&](int i) { return CycleRules::opensCycle(*p, i); }), opens);
+    QCOMPARE(inputsWhere([&](int i) { return CycleRules::opensCycle(*p, i, false); }), opens);
+    QCOMPARE(inputsWhere([&](int i) { return CycleRules::opensCycle(*p, i, true); }), opensOpen);
     QCOMPARE(inputsWhere([&](int i) { return CycleRules::startsOn(*p, 0, i); }), starts0);
     QCOMPARE(inputsWhere([&](int i) { return CycleRules::startsOn(*p, 1, i); }), starts1);
+    QCOMPARE(inputsWhere([&](int i) { return CycleRules::keptInDelay(*p, i, 0x1); }), kept);
+    QCOMPARE(inputsWhere([&](int i) { return CycleRules::keptInDelay(*p, i, 0x3); }), 0);
+}
+
+// Multi-detection, four steps on inputs 0, 2, 3 and 4: in fixed order the
+// next step's input is kept while a step's delay counts; by input any
+// later step's whose own delay does not count.
+void TestCycle::sequenceKeepsLaterInputs_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::addColumn<int>("pos");
+    QTest::addColumn<int>("counting");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("in order, step 0") << 1 << 0 << 0x1 << 0x04;
+    QTest::newRow("in order, step 1") << 1 << 1 << 0x2 << 0x08;
+    QTest::newRow("in order, last step") << 1 << 3 << 0x8 << 0x00;
+    QTest::newRow("by input, step 0") << 0 << 0 << 0x1 << 0x1C;
+    QTest::newRow("by input, step 2") << 0 << 2 << 0x4 << 0x10;
+    QTest::newRow("by input, step 2, step 3 counting") << 0 << 2 << 0xC << 0x00;
+}
+
+void TestCycle::sequenceKeepsLaterInputs()
+{
+    QFETCH(int, order);
+    QFETCH(int, pos);
+    QFETCH(int, counting);
+    QFETCH(int, kept);
+    auto p = paraFor(Mode{3, 0, 0, 0, 0});
+    p->detectNum = 4;
+    p->isOrderdetect = order;
+    for (int j = 0; j < 8; ++j)
+        p->CurOutDetectNo[j] = p->CurDetectTrigin[j] = j;
+    p->CheckParamRange();
+    QCOMPARE(inputsWhere([&](int i) { return CycleRules::keptInSequence(*p, i, pos, 4, counting); }), kept);
+}
+
+// The outputs multi-detection steps own, and what the product check's NG
+// pulse may release: outside multi-detection the ejector and outputs 4 to
+// 7; in it only the outputs 4 to 7 that are no step's.
+void TestCycle::pulseOwnsNoStepOutput_data()
+{
+    QTest::addColumn<int>("sysFun");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<int>("noCut");
+    QTest::addColumn<int>("stepOutputs");
+    QTest::addColumn<int>("pulsed");
+    QTest::newRow("standard") << 0 << 2 << 0 << 0x000 << 0xF2;
+    QTest::newRow("standard, ejector not driven") << 0 << 2 << 1 << 0x000 << 0xF0;
+    QTest::newRow("two steps") << 3 << 2 << 0 << 0x003 << 0xF0;
+    QTest::newRow("four steps") << 3 << 4 << 0 << 0x01B << 0xE0;
+    QTest::newRow("eight steps") << 3 << 8 << 0 << 0x1FB << 0x00;
+}
+
+void TestCycle::pulseOwnsNoStepOutput()
+{
+    QFETCH(int, sysFun);
+    QFETCH(int, steps);
+    QFETCH(int, noCut);
+    QFETCH(int, stepOutputs);
+    QFETCH(int, pulsed);
+    auto p = paraFor(Mode{sysFun, 0, 0, 1, 0});
+    p->detectNum = steps;
+    p->isNG0NoCut = noCut;
+    for (int j = 0; j < 8; ++j)
+        p->CurOutDetectNo[j] = p->CurDetectTrigin[j] = j;
+    p->CheckParamRange();
+    QCOMPARE(CycleRules::stepOutputs(*p, gDNum), stepOutputs);
+    QCOMPARE(CycleRules::productPulseOutputs(*p, gDNum), pulsed);
 }
 
 // Mode 0 with the product check and one trigger: the mold check's delay

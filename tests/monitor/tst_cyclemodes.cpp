@@ -23,7 +23,7 @@
 #include "widgets/indexbutton.h"
 #include "widgets/warnbox.h"
 
-class TestCycleModes : public QObject
+class TestCycleModes : public QObject, public CycleScriptTest
 {
     Q_OBJECT
 private slots:
@@ -33,7 +33,7 @@ private slots:
         qRegisterMetaType<QList<bool>>();
     }
     void init();
-    void cleanup();
+    void cleanup() { tearDownScript(); }
 
     void outputWordsOverTime_data();
     void outputWordsOverTime();
@@ -49,31 +49,15 @@ private slots:
     void cycleTimeIgnoresASetClock();
     void alarmHidesThePanelsAndTheReleaseIsShown();
     void imageLimitsAreThoseOfTheStart();
-
-private:
-    std::unique_ptr<CycleWindow> f;
-    std::unique_ptr<CycleScript> script;
 };
 
+// Delays, pulses, time-outs and the OK display run at a tenth of their
+// length (CycleScriptTest).
 void TestCycleModes::init()
 {
-    f = std::make_unique<CycleWindow>();
-    script = std::make_unique<CycleScript>(*f);
-    QVERIFY2(f->inst->isValid(), qPrintable(f->inst->error()));
+    setUpScript();
     f->para->numPicNG = 5;
     f->para->numPicOK = 5;
-    CycleWindow::setInputs(0);
-    // Delays, pulses, time-outs and the OK display run at a tenth of their
-    // length; the cycle counts its delays in ticks of its own timers, so
-    // the order of events does not change.
-    Clock::setScale(0.1);
-}
-
-void TestCycleModes::cleanup()
-{
-    f.reset();
-    script.reset();
-    CycleWindow::setInputs(0);
 }
 
 void TestCycleModes::outputWordsOverTime_data()
@@ -194,19 +178,20 @@ void TestCycleModes::outputWordsOverTime_data()
     QTest::newRow("isNG1Pulse, product NG alarm in the clamp pulse") << "sysFun=0 isUse0=1 isNG1Pulse=1 pulse1=20"
                                                                      << "ng1 i1 ok1 ng0 i0 i1 a2 p o6"
                                                                      << "2 0 5 7 6";
-    // Multi-detection: the NG of detection 0 pulses its output and the extra
-    // output of the region, and raises the alarm (alarm output set) as every
-    // NG of this mode; an OK re-check (input 1) releases it and the sequence
-    // goes on with detection 1.
+    // Multi-detection: the NG of detection 0 pulses the extra output of the
+    // region (no step's output here), keeps its own output cut and raises
+    // the alarm (alarm output set) as every NG of this mode; an OK re-check
+    // (input 1) releases it and the sequence goes on with detection 1.
     QTest::newRow("isNG0Pulse, multi-detection") << "sysFun=3 detectNum=2 isNG0Pulse=1 pulse0=2"
-                                                 << "ng0 i1 a2 p o5 ok0 i0 i2 a0 w0"
-                                                 << "3 7 17 5 1 0";
-    // Multi-detection with OK and NG pulses: an OK of detection 0 pulses
-    // output 1 and replays the shared input, so the next tick runs
-    // detection 1 (which cuts its output 0 again) as without the option.
+                                                 << "ng0 i1 a2 p o7 ok0 i0 i2 a0 w0"
+                                                 << "3 7 17 7 5 1 0";
+    // Multi-detection with OK and NG pulses: an OK of detection 0 gives its
+    // output back as its pulse on output 1 and leaves output 0, the last
+    // detection's, cut; it replays the shared input, so the next tick runs
+    // detection 1, whose OK gives output 0 back.
     QTest::newRow("isNG1OK2, multi-detection") << "sysFun=3 detectNum=2 isNG1OK2=1 pulse1=2"
                                                << "i1 t d1 p o0"
-                                               << "3 2 3 2 0";
+                                               << "3 2 0";
     // The production quota of 2, in every mode and option that counts the
     // OKs of the mold check: the second OK keeps the clamp cut and sets the
     // alarm in one publication (the permit never reaches the machine), and
@@ -419,7 +404,7 @@ void TestCycleModes::multiDetectionOnEveryTriggerInput_data()
     for (int d = 0; d < 8; ++d)
         eight += QStringLiteral(" CurOutDetectNo[%1]=%1 CurDetectTrigin[%1]=%1").arg(d);
     const QString inputs = QStringLiteral("i1 i0 i4 i0 i8 i0 i10 i0 i20 i0 i40 i0 i80 i0 i100 d7 o0 n10");
-    const QString words = QStringLiteral("fb f9 f1 e1 c1 81 1 1 0");
+    const QString words = QStringLiteral("1fb 1f9 1f1 1e1 1c1 181 101 1 0");
     QTest::newRow("in order") << eight + QStringLiteral(" isOrderdetect=1") << inputs << words;
     QTest::newRow("by input") << eight + QStringLiteral(" isOrderdetect=0") << inputs << words;
 }

@@ -141,9 +141,9 @@ MoJuWizard* WindowFixture::buildWindow()
     return win;
 }
 
-MoJuWizard* WindowFixture::build(int n)
+MoJuWizard* WindowFixture::build(int n, int pictures)
 {
-    startCameras(n);
+    startCameras(n, pictures);
     accounts = std::make_unique<AccountManager>();
     accounts->init();
     return buildWindow();
@@ -181,14 +181,24 @@ void WindowFixture::quietForFork()
 
 void WindowFixture::teachWhiteArea(int step)
 {
+    teachWholeFrame(step, 5, 200, 10);
+}
+
+void WindowFixture::teachDefect(int step, int sensitivity)
+{
+    teachWholeFrame(step, 0, sensitivity, 0);
+}
+
+void WindowFixture::teachWholeFrame(int step, int type, int param1, int param2)
+{
     for (int c = 0; c < numCamera; ++c) {
         CammerWidget& v = *win->camWidgets[c];
         CammerSingleton& m = *v.liveModel;
         const int r = m.roiCount[step]++;
         m.roiType[step][r] = CammerSingleton::KindRect;
-        m.funcType[step][r] = 5;
-        m.param1[step][r] = 200;
-        m.param2[step][r] = 10;
+        m.funcType[step][r] = type;
+        m.param1[step][r] = param1;
+        m.param2[step][r] = param2;
         ClustomRect& rect = m.rects[step][r];
         rect.rect.setCoords(0, 0, kFrame.width() - 1, kFrame.height() - 1);
         rect.setShowA(1.0f, 1.0f);

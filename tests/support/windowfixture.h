@@ -83,8 +83,8 @@ public:
     // ranges checked). Without cameras the manager falls back to simulated
     // ones and asks whether to clear the saved order: answered no.
     MoJuWizard* buildWindow();
-    // startCameras(n), the account manager and the window.
-    MoJuWizard* build(int n);
+    // startCameras(n, pictures), the account manager and the window.
+    MoJuWizard* build(int n, int pictures = 1);
     // Ends the window and what it started, as a stop of the program does;
     // the installation, cameras, accounts and parameters stay, so that
     // buildWindow() starts it again on the files the first one left.
@@ -101,6 +101,10 @@ public:
     // A white-area region over the whole frame of every camera's live model
     // at `step`: NG when more than 10 pixels are at or above 200.
     void teachWhiteArea(int step);
+    // A defect region over the whole frame of every camera's live model at
+    // `step`, judged against the step's templates: NG where the picture
+    // leaves them by more than 255 - `sensitivity` grey levels.
+    void teachDefect(int step, int sensitivity);
 
     void logIn(const QString& name);
     // The check a start holds the clamp for taken as passed, the outputs
@@ -124,6 +128,10 @@ public:
     MoJuWizard* win = nullptr;
 
 private:
+    // A region of `type` over the whole frame of every camera's live model
+    // at `step`, trained.
+    void teachWholeFrame(int step, int type, int param1, int param2);
+
     std::vector<std::unique_ptr<unsigned char[]>> mFailBuffers;
 };
 
