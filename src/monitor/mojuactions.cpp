@@ -318,14 +318,22 @@ void MoJuWizard::LostCamera()
     // The clamp is held cut on the board (flush), what the cycle set is kept.
     if (runState != 3)
         flush();
-    if (gpWPara && gpWPara->isCameraDisconnect && gpLostCameraWarnBox) {
-        gpLostCameraWarnBox->show();
-    } else if (gpWarnBox) {
-        gpWarnBox->setText(gaLanStr[39][gLan]);
-        gpWarnBox->show();
-    }
+    // The tick tells the return once every camera answers again, also when
+    // it never met the loss (a camera back within a tick).
+    camerasOk = false;
+    tellCameraLost();
     update();
     QCoreApplication::processEvents();
+}
+
+void MoJuWizard::tellCameraLost()
+{
+    if (gpWPara && gpWPara->isCameraDisconnect && gpLostCameraWarnBox) {
+        if (gpLostCameraWarnBox->isHidden())
+            gpLostCameraWarnBox->show();
+        return;
+    }
+    showNotice(lossNoticeBox, gaLanStr[39][gLan]);
 }
 
 void MoJuWizard::lostCamera(int camera)
@@ -357,8 +365,8 @@ void MoJuWizard::CameraRestart()
         all = view->reconnectOnce() && all;
     }
     if (all) {
-        if (gpWarnBox)
-            gpWarnBox->hide();
+        if (lossNoticeBox)
+            lossNoticeBox->hide();
         ledTimer->start(Clock::interval(1000));
     }
 }

@@ -622,10 +622,7 @@ void MoJuWizard::Run()
         camerasOk = false;
         camerasBackMs = -1;
         flush();
-        if (gpWarnBox) {
-            gpWarnBox->setText(gaLanStr[39][gLan]);
-            gpWarnBox->show();
-        }
+        tellCameraLost();
         inputTimeoutTimer->stop();
         runTimer->start(Clock::interval(1000));
         gpControlIO->updateThreadProtectTiming();
@@ -647,10 +644,8 @@ void MoJuWizard::Run()
         camerasBackMs = -1;
         if (p.isCameraDisconnect && gpLostCameraWarnBox)
             gpLostCameraWarnBox->hide();
-        if (gpWarnBox) {
-            gpWarnBox->setText(gaLanStr[656][gLan]);
-            gpWarnBox->show();
-        }
+        // The loss notice becomes the return's, which stays until confirmed.
+        showNotice(lossNoticeBox, gaLanStr[656][gLan]);
         InsertRecord(gaLanStr[656][gLan], QStringLiteral("info"));
     }
 
@@ -891,8 +886,8 @@ void MoJuWizard::startCycle(int i)
     stampCycleStart();
     if (inputTimeoutShown) {
         inputTimeoutShown = false;
-        if (gpWarnBox)
-            gpWarnBox->hide();
+        if (inputNoticeBox)
+            inputNoticeBox->hide();
     } else if (p.inTime > 0) {
         inputTimeoutTimer->start(Clock::interval(p.inTime * 1000));
     }
@@ -1096,10 +1091,7 @@ void MoJuWizard::InCheck()
     flush();
     inputTimeoutTimer->stop();
     InsertRecord(gaLanStr[335][gLan], QStringLiteral("info"));
-    if (gpWarnBox) {
-        gpWarnBox->setText(gaLanStr[335][gLan]);
-        gpWarnBox->show();
-    }
+    showNotice(inputNoticeBox, gaLanStr[335][gLan]);
     inputTimeoutShown = true;
 }
 
@@ -1162,10 +1154,8 @@ void MoJuWizard::tellTemplateUpdate(unsigned notStored)
         untold = untold || (failed && !templateUpdateTold[c]);
         templateUpdateTold[c] = failed;
     }
-    if (!untold || !gpWarnBox)
-        return;
-    gpWarnBox->setText(notStoredText(notStored));
-    gpWarnBox->show();
+    if (untold)
+        showNotice(updateNoticeBox, notStoredText(notStored));
 }
 
 void MoJuWizard::RunAlgorithm(int camera, int detect)

@@ -241,8 +241,7 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     // What the start held on the board is the window's word now.
     gpControlIO->holdFromStart(0);
     flush();
-    // The construction hides the shared box it may have shown for records
-    // held at the start: they are told again now that it stays.
+    // Records held at the start are told once the window is whole.
     if (recordLog && recordLog->heldRows() > 0)
         showRecordsHeld();
     tellNotWholeFiles();
@@ -710,11 +709,8 @@ void MoJuWizard::nameRegionsPastPicture()
     if (names.isEmpty())
         return;
     qWarning() << "regions reaching past the camera picture:" << names;
-    if (!gpWarnBox)
-        return;
-    gpWarnBox->setText(tr("以下区域超出相机图像，检测为NG，请在区域设置中修改：") + QLatin1Char('\n') +
-                       names.join(QLatin1Char('\n')));
-    gpWarnBox->show();
+    showNotice(regionsNoticeBox, tr("以下区域超出相机图像，检测为NG，请在区域设置中修改：") + QLatin1Char('\n') +
+                                     names.join(QLatin1Char('\n')));
 }
 
 bool MoJuWizard::eventFilter(QObject* watched, QEvent* event)
@@ -812,10 +808,8 @@ void MoJuWizard::watchDisks()
 void MoJuWizard::SlotDiskCopyFailed()
 {
     const QString text = gaLanStr[678][gLan];
-    if (gpWPara && gpWPara->isDiskLostAlarm && gpWarnBox) {
-        gpWarnBox->setText(text);
-        gpWarnBox->show();
-    }
+    if (gpWPara && gpWPara->isDiskLostAlarm)
+        showNotice(diskNoticeBox, text);
     InsertRecord(text, QStringLiteral("info"));
 }
 
@@ -825,9 +819,7 @@ void MoJuWizard::SlotDiskState(bool present)
         InsertRecord(tr("存图磁盘已经插入"), QStringLiteral("info"));
         return;
     }
-    if (gpWPara && gpWPara->isDiskLostAlarm && gpWarnBox) {
-        gpWarnBox->setText(tr("警告：存图磁盘已拔出或是\n接触不良，请确认！"));
-        gpWarnBox->show();
-    }
+    if (gpWPara && gpWPara->isDiskLostAlarm)
+        showNotice(diskNoticeBox, tr("警告：存图磁盘已拔出或是\n接触不良，请确认！"));
     InsertRecord(tr("存图磁盘已拔出或是接触不良"), QStringLiteral("info"));
 }

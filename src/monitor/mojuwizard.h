@@ -62,6 +62,19 @@ public:
     // counter file cannot be written; each goes once its file is stored.
     WarnBox* standingNoticeBox = nullptr;
     WarnBox* countsNoticeBox = nullptr;
+    // The boxes of their own of the notices that come by themselves, so
+    // that none is written into a message of the shared box that waits for
+    // a touch: a camera lost (text 39) and back (text 656; the lost-camera
+    // box tells a loss instead while isCameraDisconnect is on), no input
+    // signal (text 335; it goes with the next cycle), a template update not
+    // stored, the save disk pulled or a copy to it failed, stored regions
+    // past the picture, records held in memory.
+    WarnBox* lossNoticeBox = nullptr;
+    WarnBox* inputNoticeBox = nullptr;
+    WarnBox* updateNoticeBox = nullptr;
+    WarnBox* diskNoticeBox = nullptr;
+    WarnBox* regionsNoticeBox = nullptr;
+    WarnBox* recordsNoticeBox = nullptr;
     // Per camera: the failure of its template auto update has been told
     // (tellTemplateUpdate); cleared by its next update that is stored.
     bool templateUpdateTold[8] = {};
@@ -478,9 +491,11 @@ public:
     bool allowed(OperateAction action) const;
     // Opens region editing once re-sampling has taken every template.
     void CheckArea(bool unused);
-    // A camera stopped answering: clamp cut while detecting, warning box.
+    // A camera stopped answering: clamp cut while detecting, the loss told
+    // (tellCameraLost); the next tick whose check passes tells the return.
     void LostCamera();
-    // Asks every lost camera to reconnect once.
+    // Asks every lost camera to reconnect once; once all answer the loss
+    // notice goes.
     void CameraRestart();
     // Passes the speed parameter to every camera.
     void CameraSetSpeed();
@@ -615,8 +630,8 @@ private:
     // file can take them): a restart, or more of them than the log holds,
     // loses them.
     void tellRecordsHeld();
-    // The shared warning box on the records waiting in memory, with advice
-    // that fits the cause.
+    // The notice on the records waiting in memory, with advice that fits
+    // the cause.
     void showRecordsHeld();
     void makeFolders();
     void startSavingImages();
@@ -631,8 +646,8 @@ private:
     // The text of tellNotStored for the cameras whose bit is set in
     // `cameras`; "" when none of them has a file not stored.
     QString notStoredText(unsigned cameras) const;
-    // After the template auto update of a cycle: the shared warning box
-    // (not holding up the cycle) tells the files of the cameras whose update
+    // After the template auto update of a cycle: a notice (not holding up
+    // the cycle) tells the files of the cameras whose update
     // the disk did not take, once: not again while that camera's updates
     // keep failing, again after one of them has gone through.
     void tellTemplateUpdate(unsigned notStored);
@@ -651,6 +666,9 @@ private:
     // Shows `text` in `box`, one of the window's boxes of their own, made
     // (a child of the window) when first needed.
     void showNotice(WarnBox*& box, const QString& text);
+    // Tells that a camera is lost: the lost-camera box while
+    // isCameraDisconnect is on, else the loss notice (text 39).
+    void tellCameraLost();
     void watchKeypads();
     void buildFixedWidgets();
     void createTimers();

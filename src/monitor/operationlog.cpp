@@ -83,7 +83,7 @@ void MoJuWizard::tellRecordsHeld()
 
 void MoJuWizard::showRecordsHeld()
 {
-    if (!recordLog || !gpWarnBox)
+    if (!recordLog)
         return;
     // The advice fits the cause: free space helps a full disk, not a
     // damaged log file or template.
@@ -94,8 +94,7 @@ void MoJuWizard::showRecordsHeld()
                   "重启或超过%1条后，未保存的记录将丢失。");
     else
         text = tr("操作记录暂时无法保存，先存在内存中。\n请腾出磁盘空间：重启或超过%1条后，\n未保存的记录将丢失。");
-    gpWarnBox->setText(text.arg(RecordLog::kMaxHeldRows));
-    gpWarnBox->show();
+    showNotice(recordsNoticeBox, text.arg(RecordLog::kMaxHeldRows));
 }
 
 void MoJuWizard::InsertRecord(QString remark, QString type)

@@ -5,10 +5,12 @@
 
 #include "core/main.h"
 #include "widgets/edit.h"
+#include "widgets/modalstack.h"
 #include "widgets/numberinput.h"
 
 Dialog::Dialog(QWidget* parent) : QDialog(parent)
 {
+    keepWaitingWidgetsOnTop();
     setStyleSheet(QStringLiteral("QDialog{border: 5px solid white;background-image: url(./images/background.png);"
                                  "background-repeat: no-repeat;background-position: center;}"));
     // Qt::Dialog keeps a box with a parent a window of its own (without a

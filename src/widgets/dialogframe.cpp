@@ -14,12 +14,14 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "platform/clock.h"
+#include "widgets/modalstack.h"
 
 // ---------------------------------------------------------- CComp_DialogFrame
 
 CComp_DialogFrame::CComp_DialogFrame(const QString& title, QWidget* parent) : QDialog(parent)
 {
     qInfo() << "open dialog:" << title;
+    keepWaitingWidgetsOnTop();
 
     auto* titleBar = new QWidget(this);
     titleBar->setFixedHeight(60);

@@ -19,6 +19,7 @@
 #include "widgets/editdatetime.h"
 #include "widgets/indexbutton.h"
 #include "widgets/kithooks.h"
+#include "widgets/modalstack.h"
 #include "widgets/textwrap.h"
 
 WarnBox* gpWarnBox = nullptr;
@@ -237,6 +238,7 @@ void WarnBox::hideEvent(QHideEvent* e)
 
 ProductAlarmWarnBox::ProductAlarmWarnBox(QWidget* parent) : WarnBox(parent)
 {
+    waitsForTouch(this);
     setText(tr("生产已达设定次数，请确认后复位"));
 }
 
@@ -251,6 +253,7 @@ void ProductAlarmWarnBox::accept()
 
 LostCameraWarnBox::LostCameraWarnBox(QWidget* parent) : WarnBox(parent)
 {
+    waitsForTouch(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint);
     mButton->setText(gaLanStr[209][gLan]);
     setText(gaLanStr[657][gLan]);
@@ -278,6 +281,7 @@ void LostCameraWarnBox::hideEvent(QHideEvent*)
 
 ChooseBox::ChooseBox(QWidget* parent, int width, int height) : QDialog(parent), mW(width), mH(height)
 {
+    keepWaitingWidgetsOnTop();
     setGeometry(gShowW / 2 - width / 2, gShowH / 2 - height / 2, width, height);
     setFixedSize(width, height);
 

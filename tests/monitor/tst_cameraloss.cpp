@@ -357,7 +357,7 @@ void TestCameraLoss::addAsTempWaitsForAFrameAfterTheLoss()
     const int templates = v.tempCount[1];
     const QDir folder(QStringLiteral("cammer22"));
     const QStringList files = folder.entryList(QDir::Files);
-    gpWarnBox->hide(); // the loss's own box, closed
+    gpWarnBox->hide();
 
     w->drawROIWidget->AddTemp(1, 1);
     QCOMPARE(v.tempCount[1], templates);

@@ -101,10 +101,11 @@ void TestCycleSides::releaseLeadsToTheNextCheck_data()
     QTest::newRow("turntable half-auto, left product NG, start key after") << turntable + "isHalfAuto=1"
                                                                            << "ng0 i1 d0 a2 ok0 i3 t o1 i5 d1 o0"
                                                                            << "3 7 5 1 0";
-    // A mold NG that clears itself: the next end input opens the next cycle.
+    // A mold NG that clears itself (its output 3 falls with the release):
+    // the next end input opens the next cycle.
     QTest::newRow("turntable, right mold NG, self-clearing") << "sysFun=2 isLeftR=2 isUse0=0 isNGAlarmPulse1=1 pulse3=1"
                                                              << "ng3 i8 d3 a2 ok3 a0 p i0 i1 d1 o0"
-                                                             << "1 5 d c 8 0 1 0";
+                                                             << "1 5 d c 0 1 0";
 
     // Two-colour: the product check (input 0) runs the side of the last
     // mould signal; a mould signal that comes during its alarm runs that

@@ -64,18 +64,22 @@ void TestDiskWiring::tableReachesTheQueueAndDiskEventsAreRecorded()
     const QStringList rows = WindowFixture::records();
     QVERIFY2(rows.contains(QStringLiteral("存图磁盘已经插入|info")), qPrintable(rows.join('\n')));
     QVERIFY2(rows.contains(QStringLiteral("存图磁盘已拔出或是接触不良|info")), qPrintable(rows.join('\n')));
-    QCOMPARE(gpWarnBox->isVisible(), lostAlarm == 1);
+    // Told in a notice of its own, never in the shared box.
+    WarnBox*& told = f.win->diskNoticeBox;
+    QCOMPARE(told && told->isVisible(), lostAlarm == 1);
     if (lostAlarm)
-        QVERIFY(gpWarnBox->text().contains(QStringLiteral("存图磁盘已拔出")));
+        QVERIFY(told->text().contains(QStringLiteral("存图磁盘已拔出")));
+    QVERIFY(!gpWarnBox->isVisible());
 
     // A copy the disk did not take (the queue tells it once).
-    gpWarnBox->hide();
+    if (told)
+        told->hide();
     emit Copy2MoveDisk::getInstance()->copyFailed();
     const QString text = gaLanStr[678][gLan];
     QTRY_VERIFY_WITH_TIMEOUT(WindowFixture::records().contains(text + QStringLiteral("|info")), kWaitMs);
-    QCOMPARE(gpWarnBox->isVisible(), lostAlarm == 1);
+    QCOMPARE(told && told->isVisible(), lostAlarm == 1);
     if (lostAlarm)
-        QCOMPARE(gpWarnBox->text(), text);
+        QCOMPARE(told->text(), text);
 }
 
 QTEST_MAIN(TestDiskWiring)

@@ -44,6 +44,7 @@ private slots:
     void accountRecords();
     void lostCamera_data();
     void lostCamera();
+    void returnToldAfterALossNoTickMet();
     void cameraTouchBringsTheBarBack();
     void editorOpensOverTheBars_data();
     void editorOpensOverTheBars();
@@ -321,7 +322,6 @@ void TestMoJuActions::lostCamera()
         w->StopDetect();
     gpControlIO->IOSetOut(0, 0);
     gpControlIO->IOFlashOut();
-    gpWarnBox->hide();
 
     // The cycle tick (which cuts the clamp on a failed camera check in any
     // state and shows the shared box) is held so that only the loss report
@@ -334,18 +334,48 @@ void TestMoJuActions::lostCamera()
         w->camWidgets[0]->SlotLoss();
     }
     QCOMPARE(f->outs() & 1, stopped ? 0 : 1);
-    QCOMPARE(gpLostCameraWarnBox->isVisible(), ownBox);
-    QCOMPARE(gpWarnBox->isVisible(), !ownBox);
-    if (!ownBox)
-        QCOMPARE(gpWarnBox->text(), gaLanStr[39][gLan]);
+    // Told in a box of its own, never in the shared box (a message of its
+    // that waits would be written over): the lost-camera box, or the loss
+    // notice; the tick that meets the loss keeps telling it the same way.
+    for (int tick = 0; tick < 2; ++tick) {
+        QCOMPARE(gpLostCameraWarnBox->isVisible(), ownBox);
+        QCOMPARE(w->lossNoticeBox && w->lossNoticeBox->isVisible(), !ownBox);
+        if (!ownBox)
+            QCOMPARE(w->lossNoticeBox->text(), gaLanStr[39][gLan]);
+        QVERIFY(!gpWarnBox->isVisible());
+        const QSignalBlocker holdTick(gpControlIO);
+        w->Run();
+    }
     QVERIFY(!w->CameraCheck());
     gpLostCameraWarnBox->hide();
 
     // The folder camera answers again: the restart clears the warning.
     w->CameraRestart();
     QVERIFY(w->CameraCheck());
-    QVERIFY(!gpWarnBox->isVisible());
+    QVERIFY(!w->lossNoticeBox || !w->lossNoticeBox->isVisible());
     QVERIFY(w->ledTimer->isActive());
+}
+
+// A camera lost and back before any tick met its loss (the view reported
+// it, and it answers again at once): the next tick still tells the return,
+// and the loss notice does not stay saying that it is lost.
+void TestMoJuActions::returnToldAfterALossNoTickMet()
+{
+    MoJuWizard* w = f->build(1);
+    f->passStartCheck();
+    w->runTimer->stop();
+    {
+        const QSignalBlocker holdTick(gpControlIO);
+        w->camWidgets[0]->SlotLoss();
+    }
+    QVERIFY(w->lossNoticeBox && w->lossNoticeBox->isVisible());
+    QCOMPARE(w->lossNoticeBox->text(), gaLanStr[39][gLan]);
+    QVERIFY(w->camWidgets[0]->reconnectOnce());
+    QTRY_VERIFY_WITH_TIMEOUT(w->camWidgets[0]->frameUsable(), kWaitMs);
+    w->Run();
+    QVERIFY(w->lossNoticeBox->isVisible());
+    QCOMPARE(w->lossNoticeBox->text(), gaLanStr[656][gLan]);
+    QVERIFY(WindowFixture::records().contains(gaLanStr[656][gLan] + QStringLiteral("|info")));
 }
 
 void TestMoJuActions::cameraTouchBringsTheBarBack()

@@ -504,17 +504,18 @@ void TestMoJuWizard::storedRegionPastThePictureIsNamed()
     MoJuWizard& w = *f->win;
     CammerWidget& v = *w.camWidgets[0];
     QCOMPARE(v.liveModel->circles[1][1].radius, 600);
-    QVERIFY(gpWarnBox->isVisible());
-    const QString text = gpWarnBox->text();
+    WarnBox* told = w.regionsNoticeBox;
+    QVERIFY(told && told->isVisible());
+    const QString text = told->text();
     QVERIFY2(text.contains(gaLanStr[218][gLan].arg(1).arg(CammerWidget::stepName(1)) + gaLanStr[592][gLan].arg(2)),
              qPrintable(text));
     QVERIFY2(!text.contains(gaLanStr[592][gLan].arg(1)), qPrintable(text));
 
-    gpWarnBox->hide();
+    told->hide();
     v.recong->Run(1);
     v.recong->Run(1);
     QVERIFY(!v.isOK);
-    QVERIFY(!gpWarnBox->isVisible());
+    QVERIFY(!told->isVisible());
 }
 
 QTEST_MAIN(TestMoJuWizard)

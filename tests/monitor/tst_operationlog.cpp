@@ -712,10 +712,11 @@ void TestOperationLog::fullDiskAtTheMoveLosesNoRecord()
         Clock::advance(10 * 1000);
         f->win->InsertRecord(QStringLiteral("while full"), QStringLiteral("run"));
         // The operator is told that records wait.
-        QVERIFY(gpWarnBox->isVisible());
-        QVERIFY2(gpWarnBox->text().startsWith(QStringLiteral("操作记录暂时无法保存")) &&
-                     gpWarnBox->text().contains(QStringLiteral("请腾出磁盘空间")),
-                 qPrintable(gpWarnBox->text()));
+        const WarnBox* told = f->win->recordsNoticeBox;
+        QVERIFY(told && told->isVisible());
+        QVERIFY2(told->text().startsWith(QStringLiteral("操作记录暂时无法保存")) &&
+                     told->text().contains(QStringLiteral("请腾出磁盘空间")),
+                 qPrintable(told->text()));
     }
     Clock::advance(25 * 1000); // 00:01:15, room again
     f->win->InsertRecord(QStringLiteral("API: 清除计数"), QStringLiteral("API"));
@@ -744,9 +745,9 @@ void TestOperationLog::heldRecordsBoxTellsADamagedLog()
     buildWindow();
     QCOMPARE(warned.texts.size(), 1); // the restore's own warning
     QVERIFY(f->win->recordLog->heldRows() > 0);
-    // Still shown once the window is built (its construction hides the box).
-    QVERIFY(gpWarnBox->isVisible());
-    const QString text = gpWarnBox->text();
+    // Shown once the window is built.
+    QVERIFY(f->win->recordsNoticeBox && f->win->recordsNoticeBox->isVisible());
+    const QString text = f->win->recordsNoticeBox->text();
     QVERIFY2(text.startsWith(QStringLiteral("操作记录暂时无法保存")) && text.contains(QStringLiteral("已损坏")) &&
                  !text.contains(QStringLiteral("磁盘空间")),
              qPrintable(text));

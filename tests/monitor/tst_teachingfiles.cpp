@@ -585,7 +585,6 @@ void TestTeachingFiles::templateAutoUpdateNotStoredIsToldOnce()
     MoJuWizard& w = *startWindow();
     CammerWidget& v = *w.camWidgets[0];
     teachDefect();
-    gpWarnBox->hide();
     const auto failingCycles = [&](int n, int inForce) {
         const QByteArray taught = bytes(QStringLiteral("cammer12/template0.bmp"));
         const FileSizeLimit full(2000);
@@ -595,12 +594,12 @@ void TestTeachingFiles::templateAutoUpdateNotStoredIsToldOnce()
             QVERIFY(cycle());
             QCOMPARE(bytes(QStringLiteral("cammer12/template0.bmp")), taught);
             QCOMPARE(int(v.templates[1][0][0]), inForce);
-            QCOMPARE(gpWarnBox->isVisible(), i == 0);
+            QCOMPARE(w.updateNoticeBox && w.updateNoticeBox->isVisible(), i == 0);
             if (i == 0) {
-                const QString told = gpWarnBox->text();
+                const QString told = w.updateNoticeBox->text();
                 QVERIFY2(told.contains(QRegularExpression(QStringLiteral("cammer12/template0\\.bmp \\(.+\\)"))),
                          qPrintable(told));
-                gpWarnBox->hide();
+                w.updateNoticeBox->hide();
             }
         }
     };
@@ -608,7 +607,7 @@ void TestTeachingFiles::templateAutoUpdateNotStoredIsToldOnce()
     QVERIFY(cycle()); // room again: the update goes through
     QCOMPARE(int(v.templates[1][0][0]), 90);
     QCOMPARE(QImage(QStringLiteral("cammer12/template0.bmp")).pixelIndex(0, 0), 90);
-    QVERIFY(!gpWarnBox->isVisible());
+    QVERIFY(!w.updateNoticeBox->isVisible());
     failingCycles(2, 90);
 }
 

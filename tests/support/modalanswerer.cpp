@@ -82,6 +82,32 @@ void answerEach(const QList<bool>& answers, QStringList* seenTexts, int timeoutM
         timer->start(10);
 }
 
+void whileWaiting(const std::function<void(QWidget*)>& inside, bool* leftOpen, int timeoutMs)
+{
+    if (leftOpen)
+        *leftOpen = false;
+    auto* timer = new QTimer(qApp);
+    auto elapsed = std::make_shared<QElapsedTimer>();
+    elapsed->start();
+    QObject::connect(timer, &QTimer::timeout, qApp, [=]() {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w && elapsed->elapsed() <= timeoutMs)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (!w)
+            return;
+        const QPointer<QWidget> box(w);
+        inside(w);
+        if (box && box->isVisible()) {
+            if (leftOpen)
+                *leftOpen = true;
+            answer(box, false);
+        }
+    });
+    timer->start(10);
+}
+
 void answerNext(bool accept, int timeoutMs, QString* seenText)
 {
     auto* timer = new QTimer(qApp);

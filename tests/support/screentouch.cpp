@@ -2,11 +2,17 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractNativeEventFilter>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProcess>
+#include <QTest>
 #include <QWidget>
+#include <QWindow>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -62,7 +68,61 @@ QString describe(const QWidget* w)
         .arg(g.height());
 }
 
+// Counts the button releases the X server delivers to the program, to
+// whichever of its windows, blocked or not: core events, or the input
+// extension's (XI_ButtonRelease), which Qt asks for where the server has it.
+class ReleaseWatch : public QAbstractNativeEventFilter
+{
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, long*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const int kind = event->response_type & 0x7f;
+        constexpr int kXiButtonRelease = 5;
+        if (kind == XCB_BUTTON_RELEASE ||
+            (kind == XCB_GE_GENERIC &&
+             reinterpret_cast<const xcb_ge_generic_event_t*>(event)->event_type == kXiButtonRelease))
+            ++releases;
+        return false;
+    }
+    int releases = 0;
+};
+
 } // namespace
+
+bool touchScreen(const QPoint& at)
+{
+    ReleaseWatch watch;
+    qApp->installNativeEventFilter(&watch);
+    const int code = QProcess::execute(QStringLiteral("xdotool"),
+                                       {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                        QStringLiteral("click"), QStringLiteral("1")});
+    const bool delivered = code == 0 && QTest::qWaitFor([&watch] { return watch.releases > 0; }, 5000);
+    qApp->removeNativeEventFilter(&watch);
+    // What the release does runs once the window system's events are
+    // delivered.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return delivered;
+}
+
+QWidget* windowOnTop(const QPoint& at)
+{
+    const QWindow* window = QGuiApplication::topLevelAt(at);
+    if (!window)
+        return nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == window)
+            return w;
+    return nullptr;
+}
+
+QPoint screenCentre(const QWidget* w)
+{
+    return w->mapToGlobal(w->rect().center());
+}
 
 QStringList coveredControls(QWidget* root)
 {
