@@ -3,11 +3,10 @@
 // as the operator touches them, over the main window with two folder
 // cameras, the real settings panel and region editor: a camera lost and
 // back while each kind of box waits, each other notice while a question
-// waits, and a question opened under a notice over an NG alarm. Whatever
-// came first, the waiting box lies on top, keeps its text and answers,
-// every notice is read and confirmed after the answer, the alarm is
-// released by touch, and no box is left on screen that nothing answers.
-// Each function runs its cases one after the other on one window.
+// waits, the IO board lost and back while a question waits, and a question opened under a notice over an NG alarm.
+// Whatever came first, the waiting box lies on top, keeps its text and answers, every notice is read and confirmed
+// after the answer, the alarm is released by touch, and no box is left on screen that nothing answers. Each function
+// runs its cases one after the other on one window.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QScreen>
@@ -15,6 +14,7 @@
 #include <functional>
 
 #include "../monitor/cyclescript.h"
+#include "../vision/camtestutil.h"
 #include "../monitor/cyclewindow.h"
 #include "core/main.h"
 #include "core/parametermanager.h"
@@ -113,6 +113,7 @@ private slots:
 
     void cameraLostAndBackWhileEachBoxWaits();
     void eachNoticeWhileAQuestionWaits();
+    void boardLostAndBackWhileAQuestionWaits();
     void questionOpenedUnderANoticeOverAnAlarm();
 
 private:
@@ -145,6 +146,7 @@ private:
 
     std::unique_ptr<CycleWindow> f;
     std::unique_ptr<CycleScript> script;
+    std::unique_ptr<IoBoardSim> board; // when a function puts one on the port
     SettingsPages pages;
 };
 
@@ -171,6 +173,7 @@ void TestNoticesAndQuestions::cleanup()
 {
     gSource = -1;
     script.reset();
+    board.reset(); // stops the IO thread before the window goes
     f.reset();
     CycleWindow::setInputs(0);
 }
@@ -313,6 +316,13 @@ void TestNoticesAndQuestions::noticeWhileTheStopQuestionWaits(const QString& nam
 void TestNoticesAndQuestions::eachNoticeWhileAQuestionWaits()
 {
     f->para->isDiskLostAlarm = 1;
+    // The product check's templates of both cameras, the pictures' grey,
+    // read when the window is made.
+    for (int c = 1; c <= 2; ++c) {
+        const QString folder = QStringLiteral("cammer%1%2").arg(c).arg(2);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(CamTest::greyPicture(WindowFixture::kFrame, 90).save(folder + QStringLiteral("/template0.bmp")));
+    }
     MoJuWizard* w = start();
     QVERIFY(w);
 
@@ -334,6 +344,9 @@ void TestNoticesAndQuestions::eachNoticeWhileAQuestionWaits()
 
     const QString notStored = MoJuWizard::tr("以下模板或忽略点没有保存，检测仍使用磁盘上原有的：");
     f->para->isUpdateTemp = 1;
+    // The update takes the templates of the regions judged against one: a
+    // defect region on the product check beside its white area.
+    QVERIFY(script->step(QStringLiteral("D1")));
     noticeWhileTheStopQuestionWaits(
         QStringLiteral("a template update not stored"),
         [this, notStored] {
@@ -355,6 +368,49 @@ void TestNoticesAndQuestions::eachNoticeWhileAQuestionWaits()
             f->tick(0);
         },
         gaLanStr[335][gLan]);
+}
+
+// The IO board stops answering and answers again while the stop question
+// waits: the question lies on top all the while and its NO answers; the
+// loss's notice becomes the return's, which is read and confirmed after.
+void TestNoticesAndQuestions::boardLostAndBackWhileAQuestionWaits()
+{
+    board = f->boardOnPort();
+    QVERIFY(board->isReady());
+    MoJuWizard* w = start();
+    QVERIFY(w);
+    gpControlIO->InitIOThread();
+    QTRY_VERIFY_WITH_TIMEOUT(board->polls() > 0, kWaitMs);
+    const QString lost = MoJuWizard::tr("IO板没有应答，已切断合模！");
+    const QString back = MoJuWizard::tr("IO板恢复应答");
+
+    QStringList faults;
+    bool leftOpen = false;
+    ModalAnswerer::whileWaiting(
+        [&](QWidget* box) {
+            if (box != gpChooseBox || !QTest::qWaitForWindowExposed(box))
+                return;
+            board->line("mute 1");
+            if (!QTest::qWaitFor([&] { return notice(lost, true); }, kWaitMs))
+                faults << QStringLiteral("no loss notice: ") + boxesShown().join(QStringLiteral(", "));
+            faults << notOnTop(box);
+            board->line("mute 0");
+            if (!QTest::qWaitFor([&] { return notice(back) && !notice(lost, true); }, kWaitMs))
+                faults << QStringLiteral("no return notice in the loss's place: ") +
+                              boxesShown().join(QStringLiteral(", "));
+            faults << notOnTop(box);
+            touchScreen(screenCentre(gpChooseBox->noButton()));
+        },
+        &leftOpen);
+    w->SlotStartStop();
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    QVERIFY2(!leftOpen, "the touch on NO did not answer the question");
+    QCOMPARE(w->runState, 1);
+
+    const QStringList read = confirmNotices(faults);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    QCOMPARE(read, QStringList{back});
+    QVERIFY2(boxesShown().isEmpty(), qPrintable(boxesShown().join(QStringLiteral(", "))));
 }
 
 void TestNoticesAndQuestions::releaseUnderANotice(const QString& told)
