@@ -3,10 +3,12 @@
 // as the operator touches them, over the main window with two folder
 // cameras, the real settings panel and region editor: a camera lost and
 // back while each kind of box waits, each other notice while a question
-// waits, the IO board lost and back while a question waits, and a question opened under a notice over an NG alarm.
-// Whatever came first, the waiting box lies on top, keeps its text and answers, every notice is read and confirmed
-// after the answer, the alarm is released by touch, and no box is left on screen that nothing answers. Each function
-// runs its cases one after the other on one window.
+// waits, the IO board lost and back while a question waits, and a
+// question opened under a notice over an NG alarm. Whatever came first,
+// the waiting box lies on top, keeps its text and answers, every notice is
+// read and confirmed after the answer, the alarm is released by touch, and
+// no box is left on screen that nothing answers. Each function runs its
+// cases one after the other on one window.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QScreen>
@@ -14,8 +16,8 @@
 #include <functional>
 
 #include "../monitor/cyclescript.h"
-#include "../vision/camtestutil.h"
 #include "../monitor/cyclewindow.h"
+#include "../vision/camtestutil.h"
 #include "core/main.h"
 #include "core/parametermanager.h"
 #include "diskfaults.h"
