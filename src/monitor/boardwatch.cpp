@@ -12,13 +12,19 @@
 #include "vision/cammerwidget.h"
 #include "widgets/warnbox.h"
 
+namespace {
+
+const WizardPara& params()
+{
+    static const WizardPara none;
+    return gpWPara ? *gpWPara : none;
+}
+
+} // namespace
+
 void MoJuWizard::holdAsAfterStart(const QString& notice)
 {
-    startCheckPending = true;
-    startChecked = 0;
-    // A multi-detection sequence checks the mould at its last step, which
-    // the machine's next detection signal reaches.
-    startCheckDue = !gpWPara || gpWPara->sysFun != 3;
+    cycle.holdAgain(params(), true);
     for (int c = 0; c < numCamera && c < 8; ++c)
         if (camWidgets[c])
             camWidgets[c]->frameBeforeLoss = true; // the next new frame clears it
@@ -39,7 +45,8 @@ void MoJuWizard::watchBoard()
         showNotice(boardNoticeBox, tr("IO板没有应答，已切断合模！\n请检查IO板的电源和连线。\n"
                                       "IO板恢复应答后，开模时检测模具，OK后允许合模。"));
         if (runState != 3) {
-            startCheckPending = true;
+            // The check waits for the board's return.
+            cycle.holdAgain(params(), false);
             if (holdNotice)
                 holdNotice->setText(heldText);
         }

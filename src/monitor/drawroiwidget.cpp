@@ -1276,7 +1276,7 @@ void DrawROIWidget::SlotReCheck()
     if (p.sysFun == 1 || p.sysFun == 2)
         k &= 1;
     k = qBound(0, k, 7);
-    w->pendingCameras[k] = 0;
+    w->cycle.pendingCameras[k] = 0;
     if (k == last && !p.isNG1CutT && !p.isNG1Pulse)
         setOut(0, 1);
     else if (k == 0 && !p.isNG0NoCut && !p.isNG0Pulse && !p.isNG0CutT)
@@ -1286,7 +1286,7 @@ void DrawROIWidget::SlotReCheck()
     for (int i = 0; i < numCamera && i < 8; ++i) {
         if (w->detectReleased[i][d] || !enabled(d))
             continue;
-        w->pendingCameras[k] |= 1 << i;
+        w->cycle.pendingCameras[k] |= 1 << i;
         if (w->imageState[i][d] == 3)
             w->imageState[i][d] = 7;
     }

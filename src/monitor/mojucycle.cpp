@@ -19,6 +19,7 @@
 #include "monitor/controlport.h"
 #include "monitor/counters.h"
 #include "monitor/cyclerules.h"
+#include "monitor/cyclesequence.h"
 #include "monitor/indexbutton.h"
 #include "monitor/drawroiwidget.h"
 #include "monitor/mojuwizard.h"
@@ -143,11 +144,11 @@ bool MoJuWizard::keepsInput(int i) const
     for (int d = 0; d < gDNum && d < 8; ++d)
         if (delayTimer[d]->isActive())
             counting |= 1 << d;
-    if (p.sysFun == 3) {
-        const int n = qBound(1, gDNum, 8);
-        return pendingCameras[n - 1] != 0 && CycleRules::keptInSequence(p, i, sequencePos, n, counting);
-    }
-    return pendingCameras[1] != 0 && CycleRules::keptInDelay(p, i, counting);
+    if (!cycle.isOpen(p, gDNum))
+        return false;
+    if (p.sysFun == 3)
+        return CycleRules::keptInSequence(p, i, cycle.sequencePos, qBound(1, gDNum, 8), counting);
+    return CycleRules::keptInDelay(p, i, counting);
 }
 
 // Publishes the pending output word. While the production quota is
@@ -166,7 +167,7 @@ void MoJuWizard::flush()
     // until the mold check has passed on frames taken since. What the cycle
     // sets meanwhile (a result, a pulse run out, the alarm's release) stays
     // pending and goes out once the hold ends.
-    const bool hold = !camerasOk || !CameraCheck() || startCheckPending;
+    const bool hold = !camerasOk || !CameraCheck() || cycle.startCheckPending;
     gpControlIO->holdActive(hold ? 1 << 0 : 0);
     gpControlIO->IOFlashOut();
 }
@@ -181,6 +182,10 @@ void MoJuWizard::storeStanding(bool quiet)
     s.ngDetect = standingNGDetect;
     s.ngCameras = standingNGCameras;
     s.leftSide = leftSide;
+    if (standingNGDetect >= 0) {
+        s.alarmUuid = standingAlarmUuid;
+        s.alarmSinceMs = standingAlarmSince;
+    }
     s.releasedDetect = releasedDetect;
     std::copy(std::begin(releasedWith), std::end(releasedWith), std::begin(s.releasedWith));
     QString why;
@@ -255,6 +260,7 @@ void MoJuWizard::raiseStandingAlarm(const StandingState& kept)
         return;
     const WizardPara& p = para();
     curDetect = d;
+    cycle.alarmRestored(p, d);
     leftSide = kept.leftSide;
     const int det = pairMode(p) ? (d & 1) : d;
     bool cameraOk[8];
@@ -269,7 +275,7 @@ void MoJuWizard::raiseStandingAlarm(const StandingState& kept)
         if (held & (1 << n))
             setOut(n, 1);
     flush();
-    raiseAlarm(det, cameraOk);
+    raiseAlarm(det, cameraOk, &kept);
 }
 
 void MoJuWizard::keepHeldImages(quint64 rendered)
@@ -462,32 +468,28 @@ void MoJuWizard::setSide(int side)
 
 void MoJuWizard::releaseStartHold()
 {
-    startCheckDue = false;
-    if (!startCheckPending)
+    if (!cycle.releaseHold())
         return;
-    startCheckPending = false;
     InsertRecord(tr("启动后模具尚未检测，由操作员放行合模"), QStringLiteral("operate"));
 }
 
 bool MoJuWizard::mouldStandsOpen() const
 {
     const WizardPara& p = para();
-    if (p.sysFun == 3)
-        return true;
-    const int input = p.sysFun == 2 && leftSide == 0 ? 3 : 0;
-    return gpControlIO && gpControlIO->inputStands(input);
+    const int input = CycleSequence::moldCheckInput(p, leftSide);
+    return input < 0 || (gpControlIO && gpControlIO->inputStands(input));
 }
 
 void MoJuWizard::runStartCheck()
 {
     const WizardPara& p = para();
     const int last = lastDetect(p);
-    if (!startCheckPending) {
-        startCheckDue = false;
+    if (!cycle.startCheckPending) {
+        cycle.startCheckDue = false;
         return;
     }
     if (alarmState == 2 || alarmState == 3 || runState != 1 || productAlarm || reChecking || gFromTrain ||
-        manualDetect != gDNum || pendingCameras[last] != 0)
+        manualDetect != gDNum || cycle.isOpen(p, gDNum))
         return;
     // A turntable standing at one end shows the side to check, whatever
     // side was in force at the stop.
@@ -498,11 +500,17 @@ void MoJuWizard::runStartCheck()
     for (int d = 0; d < 8; ++d)
         if (delayTimer[d]->isActive())
             return;
-    // On frames taken since the start (and after any camera's loss).
-    for (int c = 0; c < numCamera && c < 8; ++c)
-        if (!camWidgets[c] || !camWidgets[c]->frameUsable())
+    // On frames taken since the start (and after any camera's loss); a
+    // camera that gives none within the re-check's wait (one the machine
+    // triggers) is judged without one: NG.
+    if (!framesUsable()) {
+        if (startCheckWaitMs < 0)
+            startCheckWaitMs = Clock::monotonicMs();
+        if (Clock::monotonicMs() - startCheckWaitMs < kFreshFrameWaitMs)
             return;
-    startCheckDue = false;
+    }
+    startCheckWaitMs = -1;
+    cycle.startCheckDue = false;
     // As the cycle runs it, on the active side's mold check; its result is
     // not counted, and an NG raises the alarm at once (no re-check).
     const int detect = pairMode(p) && cycleKind != 2 && leftSide == 0 ? last + 2 : last;
@@ -510,7 +518,7 @@ void MoJuWizard::runStartCheck()
         forcedDetect = -1;
     reCheckLeft[last] = 0;
     if (p.sysFun == 3)
-        sequencePos = last;
+        cycle.sequencePos = last;
     for (int c = 0; c < numCamera && c < 8; ++c) {
         imageState[c][detect] = 1;
         RunAlgorithm(c, detect);
@@ -526,7 +534,7 @@ void MoJuWizard::showHoldNotice()
 {
     if (!holdNotice)
         return;
-    const bool standing = startCheckPending && alarmState != 2 && !productAlarm && noPanelOpen();
+    const bool standing = cycle.startCheckPending && alarmState != 2 && !productAlarm && noPanelOpen();
     if (standing && holdNotice->isHidden()) {
         holdNotice->raise();
         holdNotice->show();
@@ -714,6 +722,11 @@ bool MoJuWizard::CameraCheck() const
     return true;
 }
 
+int MoJuWizard::cameraBits() const
+{
+    return numCamera >= 8 ? 0xFF : (1 << qMax(numCamera, 0)) - 1;
+}
+
 bool MoJuWizard::framesUsable() const
 {
     for (int c = 0; c < numCamera && c < 8; ++c)
@@ -742,7 +755,7 @@ void MoJuWizard::safeDoorPath()
     if (forcedDetect == lastDetect(p))
         forcedDetect = -1;
     if (p.sysFun == 3) {
-        sequencePos = gDNum - 1;
+        cycle.sequencePos = gDNum - 1;
         setOut(OutputNo[7] - 1, 1);
         TimerUp(gDNum - 1);
     } else {
@@ -807,7 +820,7 @@ void MoJuWizard::runningBranch(bool delayBusy)
 
     const int inputs = CycleRules::triggerInputs(p);
     for (int i = 0; i < inputs; ++i) {
-        if (!latchedInput[i] && !(keptInputs & (1 << i)) && i != repeatInput && i != virtualInput)
+        if (!latchedInput[i] && !(keptInputs & (1 << i)) && i != cycle.repeatInput && i != virtualInput)
             continue;
         keptInputs &= ~(1 << i);
         latchedInput[i] = false;
@@ -821,21 +834,24 @@ void MoJuWizard::runningBranch(bool delayBusy)
         if (endNow)
             break;
     }
-    if (startCheckDue)
+    if (cycle.startCheckDue)
         runStartCheck();
+    else
+        startCheckWaitMs = -1;
 }
 
 // Modes 0 to 2: one consumed input.
 void MoJuWizard::consumeInput(int i)
 {
     const WizardPara& p = para();
+    const bool opens = CycleRules::opensCycle(p, i, cycle.isOpen(p, gDNum));
     // The side follows once the cuts are out: its store takes a write.
-    if (CycleRules::opensCycle(p, i, pendingCameras[1] != 0)) {
+    if (cycle.openOn(p, gDNum, cameraBits(), i)) {
         startCycle(i);
-        if (p.sysFun == 2)
+        if (p.sysFun == 2 && opens)
             setSide(i == 0 ? 1 : 0);
     }
-    if (pendingCameras[1] == 0)
+    if (!cycle.isOpen(p, gDNum))
         return;
     bool rearm = false;
     int side = -1;
@@ -855,7 +871,7 @@ void MoJuWizard::consumeInput(int i)
     if (side >= 0)
         setSide(side);
     startDetections(i);
-    repeatInput = -1;
+    cycle.repeatInput = -1;
     update();
 }
 
@@ -863,10 +879,10 @@ void MoJuWizard::rearmDetection1()
 {
     const WizardPara& p = para();
     const bool enabled = isDetectionEnabled(1) || (pairMode(p) && isDetectionEnabled(3));
-    pendingCameras[1] = 0;
+    cycle.pendingCameras[1] = 0;
     for (int c = 0; c < numCamera && c < 8; ++c) {
         if (enabled)
-            pendingCameras[1] |= 1 << c;
+            cycle.pendingCameras[1] |= 1 << c;
         for (bool& r : detectReleased[c])
             r = false;
     }
@@ -879,8 +895,7 @@ void MoJuWizard::startCycle(int i)
 {
     const WizardPara& p = para();
     ZORB_NETMN::getInstance()->start_PeriodRecord();
-    startCheckDue = false; // the cycle runs the mold check
-    keptInputs = 0;        // the inputs kept for the cycle before
+    keptInputs = 0; // the inputs kept for the cycle before
     for (bool& ng : cycleCameraNG)
         ng = false;
     stampCycleStart();
@@ -891,8 +906,6 @@ void MoJuWizard::startCycle(int i)
     } else if (p.inTime > 0) {
         inputTimeoutTimer->start(Clock::interval(p.inTime * 1000));
     }
-    for (int d = 0; d < gDNum && d < 8; ++d)
-        pendingCameras[d] = 0;
     reCheckLeft[0] = 0;
     for (bool& e : extraOutput)
         e = false;
@@ -903,8 +916,6 @@ void MoJuWizard::startCycle(int i)
             r = 0;
     for (int c = 0; c < numCamera && c < 8; ++c) {
         for (int d = 0; d < gDNum && d < 8; ++d) {
-            if (isDetectionEnabled(d))
-                pendingCameras[pairMode(p) || p.sysFun == 0 ? (d & 1) : d] |= 1 << c;
             detectReleased[c][d] = false;
             imageState[c][d] = 1;
         }
@@ -913,7 +924,7 @@ void MoJuWizard::startCycle(int i)
         const bool separated = p.sysFun == 0 && p.isSignalSeparation == 1;
         if (!preCutCounts(p) && !p.isNG1CutT && !p.isNG1Pulse && !(separated && i != 2))
             setOut(0, 1);
-        if (pendingCameras[0] != 0) {
+        if (cycle.pendingCameras[0] != 0) {
             if (p.isNG0Pulse || p.isNG0CutT) {
                 setOut(1, 0);
                 for (int n = 4; n < 8; ++n)
@@ -941,7 +952,7 @@ void MoJuWizard::startDetections(int i)
             lastDelay = 0;
             start = true;
         } else if (p.sysFun == 3) {
-            start = j == sequencePos && pendingCameras[j] != 0 && !started;
+            start = j == cycle.sequencePos && cycle.pendingCameras[j] != 0 && !started;
         } else {
             start = CycleRules::startsOn(p, j, i);
         }
@@ -968,87 +979,19 @@ void MoJuWizard::startDetections(int i)
 // Multi-detection: one consumed input, by the sequence rules.
 void MoJuWizard::sequenceInput(int i)
 {
-    const WizardPara& p = para();
-    const int n = qBound(1, gDNum, 8);
-    const int last = n - 1;
-    bool opened = false;
-    if (p.isOrderdetect == 0) {
-        // The input of a later step goes on with the open cycle (what its
-        // steps before found stays in it); any other opens a new one.
-        int later = -1;
-        for (int j = repeatInput >= 0 ? sequencePos + 1 : 0; j < n && later < 0; ++j)
-            if (p.detectTrigin[j] == i)
-                later = j;
-        if (pendingCameras[last] == 0 || later <= sequencePos) {
-            startCycle(i);
-            opened = true;
-        }
-    } else if (i == 0 && repeatInput < 0 && pendingCameras[last] == 0) {
+    const CycleSequence::Move m = cycle.takeInput(para(), gDNum, cameraBits(), i);
+    if (m.opened)
         startCycle(i);
-        opened = true;
-    } else if (startCheckPending && repeatInput < 0 && pendingCameras[last] == 0 && i <= gDNum) {
-        // After a start the machine may stand anywhere in its sequence and
-        // will not give input 0 while the clamp is held: the input of a
-        // later step takes the sequence up at that step, so that each step
-        // it goes through is checked, the mold check last.
-        for (int j = 1; j < n; ++j) {
-            if (!isDetectionEnabled(j) || p.detectTrigin[j] != i)
-                continue;
-            startCycle(i);
-            opened = true;
-            for (int d = 0; d < j; ++d)
-                pendingCameras[d] = 0;
-            sequencePos = j - 1;
-            break;
-        }
-    }
-    if (p.isOrderdetect == 1 && repeatInput < 0 && !opened) {
-        const int next = CycleRules::nextTriggeredDetect(p, sequencePos, n);
-        if (next > 0 && next < n && p.detectTrigin[next] != i) {
-            mEndTick = true;
-            return;
-        }
-    }
-    if (pendingCameras[last] == 0 || i > gDNum)
+    if (m.endTick)
+        mEndTick = true;
+    if (m.step < 0)
         return;
-    int k = -1;
-    if (p.isOrderdetect == 0) {
-        for (int j = repeatInput >= 0 ? sequencePos + 1 : 0; j < 8; ++j) {
-            if (p.detectTrigin[j] == i) {
-                k = j;
-                break;
-            }
-        }
-        if (k < 0)
-            return;
-    } else {
-        for (int j = sequencePos + 1; j < n; ++j) {
-            if (p.detectOutNo[j] != -1) {
-                k = j;
-                break;
-            }
-        }
-        if (k < 0)
-            k = 0;
-    }
-    const int outK = p.detectOutNo[k];
-    const int cutMode = outK >= 0 && outK < 8 ? p.CutOutputMode[outK] : 2;
-    bool cut = true;
-    if (p.isOrderdetect == 1 && outK == p.detectOutNo[qBound(0, sequencePos, 7)] && !(i == 0 && k == last))
-        cut = false;
-    if (cut) {
-        for (int j = k; j <= last; ++j) {
-            if ((cutMode == 0 || cutMode == 4) && p.detectOutNo[j] != -1)
-                setOut(CycleRules::sequenceOutput(j, n), 1);
-            if ((cutMode == 1 || cutMode == 3) && p.detectOutNo[j] == outK)
-                setOut(CycleRules::sequenceOutput(j, n), 1);
-        }
+    if (m.cut) {
+        for (int n = 0; n < 16; ++n)
+            if (m.cutOutputs & (1 << n))
+                setOut(n, 1);
         flush();
     }
-    sequencePos = k;
-    // The replay is used up here: a detection without delay runs inside the
-    // start below and may already replay the input for the next one.
-    repeatInput = -1;
     startDetections(i);
     update();
 }
@@ -1172,7 +1115,7 @@ void MoJuWizard::RunAlgorithm(int camera, int detect)
     }
     const int det = pairMode(p) ? (detect & 1) : detect;
     curDetect = detect;
-    pendingCameras[det] &= ~(1 << camera);
+    cycle.pendingCameras[det] &= ~(1 << camera);
 
     // A camera that is lost, whose frame was taken before its loss, or that
     // has taken none since the start, has nothing to be judged on: it is
@@ -1255,7 +1198,7 @@ void MoJuWizard::RunAlgorithm(int camera, int detect)
         cw.recong->ShapeMatch();
         cw.recong->Run(detect);
         if (det == lastDetect(p))
-            startChecked |= 1 << camera;
+            cycle.startChecked |= 1 << camera;
     }
     const bool ok = cw.isOK;
     const bool live = gSource == -1 || gSource == 1;
@@ -1357,22 +1300,15 @@ void MoJuWizard::CheckNG(bool isClearNG)
     // from this mould by the operator ("Don't Detect", a template added from
     // the live picture) lets the clamp go; with a camera let go unchecked it
     // is recorded as the operator's release, at once or one by one alike.
-    if (startCheckPending && !ng && det == lastDetect(p) && numCamera > 0) {
+    {
         int released = 0;
         const int d = qBound(0, curDetect, 7);
         for (int c = 0; c < numCamera && c < 8; ++c)
             if (detectReleased[c][d])
                 released |= 1 << c;
-        const int all = numCamera >= 8 ? 0xFF : (1 << numCamera) - 1;
-        if (((startChecked | released) & all) == all) {
-            startCheckDue = false;
-            if (released & ~startChecked & all)
-                releaseStartHold();
-            else
-                startCheckPending = false;
-        }
+        if (cycle.stepJudged(det == lastDetect(p), ng, released, cameraBits()) == CycleSequence::HoldEnd::Released)
+            releaseStartHold();
     }
-    startChecked = 0;
 
     // Outputs by result.
     if (!ng)
@@ -1549,18 +1485,7 @@ void MoJuWizard::CheckNG(bool isClearNG)
 // judged) again.
 void MoJuWizard::replaySequence(int det, bool moveVirtual)
 {
-    const WizardPara& p = para();
-    const int next = CycleRules::nextTriggeredDetect(p, det, qBound(1, gDNum, 8));
-    const int trig = p.detectTrigin[qBound(0, det, 7)];
-    if (next >= 0 && p.detectTrigin[next] == trig) {
-        repeatInput = trig;
-        virtualInput = -1;
-    } else if (moveVirtual && virtualInput >= 0) {
-        repeatInput = virtualInput;
-        virtualInput = -1;
-    } else {
-        repeatInput = -1;
-    }
+    cycle.replayAfter(para(), gDNum, det, virtualInput, moveVirtual);
 }
 
 void MoJuWizard::releaseStep(int det)
@@ -1585,7 +1510,7 @@ void MoJuWizard::holdCycle(int k)
     HeldCycle& h = heldCycle;
     h = HeldCycle{};
     h.detect = k;
-    h.pending = pendingCameras[k];
+    h.pending = cycle.pendingCameras[k];
     for (int d = 0; d < gDNum && d < 8; ++d) {
         if (delayTimer[d]->isActive()) {
             h.delayed = d;
@@ -1604,7 +1529,7 @@ void MoJuWizard::resumeCycle()
     h.detect = -1;
     if (k < 0 || k > 7)
         return;
-    pendingCameras[k] = h.pending;
+    cycle.pendingCameras[k] = h.pending;
     for (int c = 0; c < 8; ++c)
         if (h.pending & (1 << c))
             imageState[c][k] = 1;
@@ -1616,10 +1541,21 @@ void MoJuWizard::resumeCycle()
     }
 }
 
-void MoJuWizard::raiseAlarm(int det, const bool* cameraOk)
+void MoJuWizard::raiseAlarm(int det, const bool* cameraOk, const StandingState* restored)
 {
     const WizardPara& p = para();
-    peer()->sndAlarmStartTiming(curDetect);
+    // Announced and recorded once: raised again at a start, the alarm goes
+    // on under the announcement made before the stop.
+    if (restored && !restored->alarmUuid.isEmpty()) {
+        peer()->resumeAlarm(restored->alarmUuid, restored->alarmSinceMs);
+        standingAlarmUuid = restored->alarmUuid;
+        standingAlarmSince = restored->alarmSinceMs;
+    } else if (peer()->sndAlarmStartTiming(curDetect)) {
+        standingAlarmUuid = peer()->alarmUuid;
+        standingAlarmSince = Clock::nowMs();
+    } else {
+        standingAlarmUuid.clear();
+    }
     if (doorTriggered && p.sysFun != 3) {
         setOut(0, 1);
         flush();
@@ -1632,7 +1568,7 @@ void MoJuWizard::raiseAlarm(int det, const bool* cameraOk)
     SetStopDetect();
     alarmState = 2;
     ++alarmSerial;
-    startCheckDue = false; // due again at the alarm's release
+    cycle.alarmRaised();
     int cameras = 0;
     for (int c = 0; c < numCamera && c < 8; ++c)
         if (!cameraOk[c])
@@ -1667,7 +1603,8 @@ void MoJuWizard::raiseAlarm(int det, const bool* cameraOk)
         if (!cameraOk[c])
             text += gaLanStr[151][gLan].arg(c + 1);
     text.chop(1);
-    InsertRecord(text + gaLanStr[152][gLan], QStringLiteral("run"));
+    if (!restored)
+        InsertRecord(text + gaLanStr[152][gLan], QStringLiteral("run"));
 }
 
 void MoJuWizard::releaseAlarm(int det)
@@ -1713,8 +1650,7 @@ void MoJuWizard::releaseAlarm(int det)
     // Released without the check the start holds the clamp for: it runs
     // next (in multi-detection at the last step; a middle step's release
     // lets the machine go on to the steps that follow).
-    if (startCheckPending && (p.sysFun != 3 || det == lastDetect(p)))
-        startCheckDue = true;
+    cycle.alarmReleased(p, gDNum, det);
 }
 
 void MoJuWizard::countStep(int det, bool ng, const bool* cameraOk)
@@ -1827,7 +1763,7 @@ void MoJuWizard::ReCheck()
 {
     const WizardPara& p = para();
     const int k = qBound(0, pairMode(p) ? (curDetect & 1) : curDetect, 7);
-    pendingCameras[k] = 0;
+    cycle.pendingCameras[k] = 0;
     if (k == lastDetect(p)) {
         if (!(p.preCut != 0 && reCheckLeft[k] > 0))
             setOut(0, 1);
@@ -1838,7 +1774,7 @@ void MoJuWizard::ReCheck()
     const int detect = curDetect;
     if (isDetectionEnabled(detect)) {
         for (int c = 0; c < numCamera && c < 8; ++c) {
-            pendingCameras[k] |= 1 << c;
+            cycle.pendingCameras[k] |= 1 << c;
             RunAlgorithm(c, detect);
         }
     }
@@ -1999,7 +1935,7 @@ void MoJuWizard::SetStopDetect()
     const WizardPara& p = para();
     if (p.sysFun != 3) {
         const int k = pairMode(p) ? (curDetect & 1) : curDetect;
-        pendingCameras[k != 0 ? 1 : 0] = 0;
+        cycle.pendingCameras[k != 0 ? 1 : 0] = 0;
     }
     for (int d = 0; d < 8; ++d) {
         if (delayTimer[d] && delayTimer[d]->isActive()) {
@@ -2026,11 +1962,9 @@ void MoJuWizard::StopDetect()
             m = false;
     for (bool& l : latchedInput)
         l = false;
-    if (p.sysFun == 3) {
-        for (int& pc : pendingCameras)
-            pc = 0;
-        curDetect = sequencePos = gDNum - 1;
-    }
+    cycle.stopped(p, gDNum);
+    if (p.sysFun == 3)
+        curDetect = gDNum - 1;
     heldCycle.detect = -1;
     SetStopDetect();
     if (indexButton)

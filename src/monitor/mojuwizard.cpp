@@ -103,7 +103,7 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
         // The sequence starts behind its last detection, so that the first
         // cycle runs detection 0.
         curDetect = 0;
-        sequencePos = qMax(gDNum - 1, 0);
+        cycle.sequencePos = qMax(gDNum - 1, 0);
     } else {
         curDetect = (gpWPara && gpWPara->isUse0 == 1) ? 0 : 1;
         if (gpWPara && (gpWPara->sysFun == 1 || gpWPara->sysFun == 2) && gpWPara->isLeftR == 1)
@@ -672,6 +672,7 @@ void MoJuWizard::StartDetect()
     alarmState = 0;
     reChecking = 0;
     heldCycle.detect = -1;
+    cycle.started();
     for (int& r : reCheckLeft)
         r = 0;
     ResetRun();
@@ -776,8 +777,7 @@ void MoJuWizard::clearProductAlarm()
     storeStanding();
     // The mould the quota held after a start has not been checked: the
     // check runs next (runStartCheck).
-    if (startCheckPending)
-        startCheckDue = true;
+    cycle.quotaConfirmed();
     // Published as every word is: a lost camera, or no check since the
     // start, keeps the clamp cut.
     if (gpControlIO) {

@@ -15,6 +15,7 @@
 #include "accounts/accountinfo.h"
 #include "core/mainhooks.h"
 #include "monitor/cyclerules.h"
+#include "monitor/cyclesequence.h"
 #include "monitor/standingstate.h"
 #include "monitor/visionanswers.h"
 #include "platform/zeropages.h"
@@ -95,20 +96,19 @@ public:
     int alarmState = 0; // 0 normal, 1 OK shown, 2 NG alarm shown, 3 region editing
 
     // The moulding cycle's state; GUI thread only.
+    // The steps due, the multi-detection sequence and the start's hold.
+    CycleSequence cycle;
     // Per trigger input: seen (and debounced), not yet consumed.
     bool latchedInput[CycleRules::kTriggerInputs] = {};
     int input2Count = 0;        // edges of input 2 counted toward ignoreInput2Times
     float delayRemain[8] = {};  // remaining trigger delay per detection, seconds
-    int pendingCameras[8] = {}; // bit c: the detection is still due on camera c
     int imageState[8][8] = {};  // per camera and detection: failure-image state (0 to 10)
     int reCheckLeft[8] = {};    // re-checks left per detection
     int reChecking = 0;         // an NG waits for a re-check
     int virtualInput = -1;      // input treated as triggered on the next trigger pass
-    int repeatInput = -1;       // multi-detection: input replayed for the next detection
     int manualDetect = 8;       // detection of a manual snapshot; gDNum means none
     int forcedDetect = -1;      // detection started without its trigger, -1 none
     int doorTriggered = 0;      // 1 while the safety door runs the last detection
-    int sequencePos = 0;        // multi-detection: position in the sequence
     int leftSide = 1;           // modes 1 and 2: 1 left pair, 0 right pair (setSide)
     int cycleKind = 0;          // 0 normal, 1 first after re-sampling, 2 manual snapshot
     int cyclePhase = 3;         // 1 a trigger delay counts, 2 evaluated, 3 shown
@@ -120,6 +120,8 @@ public:
     qint64 camerasBackMs = -1;  // monotonic ms the cameras answered again after a loss, -1 if not waiting
     qint64 reCheckWaitMs = -1;  // monotonic ms a due re-check began to wait for usable frames, -1 if not waiting
     bool inputTimeoutShown = false;
+    // The same as reCheckWaitMs for the start's due mold check (runStartCheck).
+    qint64 startCheckWaitMs = -1;
     int shownDetect = 0; // detection whose OK is shown
     bool lastResultNG = false;
     int pendingSeqOutput = 0; // multi-detection: an output waits to be cut again
@@ -167,23 +169,15 @@ public:
     int productOKCount = 0;
     int productAlarm = 0;
     // Every start of the program holds the clamp (output 0) cut, whatever
-    // the cycle and the outputs ask (flush), until the mold check has run
-    // on a frame of every camera taken since the start and passed (cameras
-    // the operator released from the mould count as passed, the release
-    // recorded as the operator's), or until the operator starts or stops
-    // detection on the panel (recorded).
-    bool startCheckPending = true;
-    int startChecked = 0; // bit c: the mold check ran on camera c since the last decision
-    // A release that left the hold standing (the alarm's release by the
-    // cycle or by input 3, the quota confirmed): the mold check runs once
-    // the mould stands open (runStartCheck).
-    bool startCheckDue = false;
+    // the cycle and the outputs ask (flush), while cycle.startCheckPending
+    // stands; a release that leaves it standing makes the check due
+    // (cycle.startCheckDue), run once the mould stands open (runStartCheck).
     bool startCheckRunning = false; // that check is being decided: no step of the quota
     // Says on the panel, while the hold stands without an alarm, why the
     // clamp is held and how to go on (showHoldNotice). A child of the window.
     QLabel* holdNotice = nullptr;
     // The mould counts as unchecked from now on, as after a start: the
-    // clamp held cut (startCheckPending, published at once) until the mold
+    // clamp held cut (cycle.holdAgain, published at once) until the mold
     // check passes on frames taken from now on, or the operator's release;
     // the check is due at once where the mould stands open (an opening
     // missed meanwhile is not lost). `notice` says why while the hold stands.
@@ -196,6 +190,9 @@ public:
     // bits), kept with the quota in the standing state file.
     int standingNGDetect = -1;
     int standingNGCameras = 0;
+    // Its announcement to the peer (uuid, "" none; wall-clock ms).
+    QString standingAlarmUuid;
+    qint64 standingAlarmSince = 0;
     QString standingFile;           // "cnt_net/workspace/alarmstate.ini"
     bool standingFailShown = false; // its write failed and the operator was told
     bool standingPending = false;   // its last write failed: written again each second (retryStores)
@@ -397,6 +394,8 @@ public:
     // Every camera view holds a frame a detection may judge (working, taken
     // after its camera's last loss).
     bool framesUsable() const;
+    // Bit c for every camera c.
+    int cameraBits() const;
 
     // Production counters: "count.ini" read at start, written after every
     // counted cycle and after resets (flushed to disk at once); false (and a
@@ -548,7 +547,8 @@ private:
     void startDetections(int i);
     void startDetection(int j);
     void sequenceInput(int i);
-    void raiseAlarm(int det, const bool* cameraOk);
+    // `restored`: the alarm that stood at the stop, raised again at a start.
+    void raiseAlarm(int det, const bool* cameraOk, const StandingState* restored = nullptr);
     void releaseAlarm(int det);
     // Returns the NG images it rendered and holds (bit c * 8 + d).
     quint64 markImages(int det, bool ng, const bool* cameraOk);
@@ -594,14 +594,15 @@ private:
     // start or stop on the panel, or cameras released from the mould
     // unchecked.
     void releaseStartHold();
-    // The mold check a release left due (startCheckDue), run on the frames
-    // the cameras hold once the mould stands open and no cycle, delay or
+    // The mold check a release left due (cycle.startCheckDue), run on the
+    // frames the cameras hold (waited for as a re-check waits, then judged
+    // as they are) once the mould stands open and no cycle, delay or
     // re-check is under way; a mould that opens later is checked by the
     // cycle its opening starts.
     void runStartCheck();
-    // The mould stands open at the mold check's step (input 0; in mode 2
-    // the active side's input; in multi-detection always: the machine
-    // waits at the last step for the clamp).
+    // The mould stands at the mold check's step: the mold check's own
+    // trigger input stands (CycleSequence::moldCheckInput; always in
+    // multi-detection, where the machine waits at the last step).
     bool mouldStandsOpen() const;
     void showHoldNotice();
     // Every tick: a loss of the IO board told once (box, operation log) and

@@ -41,7 +41,9 @@ bool writeStandingState(const QString& path, const StandingState& state, QString
                                         {QStringLiteral("ngCameras"), state.ngCameras},
                                         {QStringLiteral("leftSide"), state.leftSide},
                                         {QStringLiteral("releasedDetect"), state.releasedDetect},
-                                        {QStringLiteral("releasedWith"), released}},
+                                        {QStringLiteral("releasedWith"), released},
+                                        {QStringLiteral("alarmUuid"), state.alarmUuid},
+                                        {QStringLiteral("alarmSince"), state.alarmSinceMs}},
                                        error);
     if (written && writtenSeam())
         writtenSeam()(state);
@@ -67,6 +69,15 @@ StandingState readStandingState(const QString& path)
     for (int c = 0; c < 8 && c < released.size(); ++c) {
         const int method = released.at(c).toInt();
         s.releasedWith[c] = method >= 4 && method <= 7 ? method : 0;
+    }
+    // A uuid is one line of at most 64 characters; anything else was not ours.
+    const QString uuid = file.value(QStringLiteral("alarmUuid")).toString();
+    bool sinceOk = false;
+    const qint64 since = file.value(QStringLiteral("alarmSince")).toLongLong(&sinceOk);
+    if (s.ngDetect >= 0 && !uuid.isEmpty() && uuid.size() <= 64 && !uuid.contains(QLatin1Char('\n')) && sinceOk &&
+        since > 0) {
+        s.alarmUuid = uuid;
+        s.alarmSinceMs = since;
     }
     return s;
 }

@@ -26,12 +26,18 @@ struct StandingState
     // between the two marks them and saves their images.
     int releasedDetect = -1;
     int releasedWith[8] = {};
+    // The NG alarm's announcement to the peer: its uuid ("" not announced)
+    // and wall-clock ms, so that the alarm raised again is not announced
+    // twice and its finish closes the one announced.
+    QString alarmUuid;
+    qint64 alarmSinceMs = 0;
 
     bool operator==(const StandingState& o) const
     {
         return productOKCount == o.productOKCount && productAlarm == o.productAlarm && ngDetect == o.ngDetect &&
                ngCameras == o.ngCameras && leftSide == o.leftSide && releasedDetect == o.releasedDetect &&
-               std::equal(std::begin(releasedWith), std::end(releasedWith), std::begin(o.releasedWith));
+               std::equal(std::begin(releasedWith), std::end(releasedWith), std::begin(o.releasedWith)) &&
+               alarmUuid == o.alarmUuid && alarmSinceMs == o.alarmSinceMs;
     }
     bool operator!=(const StandingState& o) const { return !(*this == o); }
 };

@@ -277,10 +277,10 @@ void ViewWatch2XELTO::updataAlarmInfo()
     alarmPhase = 1;
 }
 
-void ViewWatch2XELTO::sndAlarmStartTiming(int detect)
+bool ViewWatch2XELTO::sndAlarmStartTiming(int detect)
 {
     if (isAllowSnd_2_VW() != 1)
-        return;
+        return false;
     updataAlarmInfo();
     QJsonObject body;
     body.insert(QStringLiteral("alarm_detect"), detect);
@@ -288,6 +288,19 @@ void ViewWatch2XELTO::sndAlarmStartTiming(int detect)
     alarmStartTime = Clock::monotonicMs();
     alarmStartSent = true;
     post(QStringLiteral("/inline/bymain/alarm_starttiming"), body);
+    return true;
+}
+
+void ViewWatch2XELTO::resumeAlarm(const QString& uuid, qint64 startedMs)
+{
+    {
+        QMutexLocker lock(&alarmUuidMutex_);
+        alarmUuid = uuid;
+    }
+    clearMethod.clear();
+    alarmPhase = 1;
+    alarmStartTime = Clock::monotonicMs() - qMax<qint64>(0, Clock::nowMs() - startedMs);
+    alarmStartSent = true;
 }
 
 void ViewWatch2XELTO::addClearMethod(int camera, int clearType)

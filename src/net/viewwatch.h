@@ -53,7 +53,12 @@ public:
     void sndHeartBeat();
     void sndRecordOperate(QJsonObject obj);
     void syncTempList(QJsonObject obj);
-    void sndAlarmStartTiming(int detect);
+    // True when the start went out.
+    bool sndAlarmStartTiming(int detect);
+    // An alarm whose start went out before a restart stands again: no
+    // second start; its finish goes out under its uuid, its duration
+    // counted from `startedMs` (wall clock).
+    void resumeAlarm(const QString& uuid, qint64 startedMs);
     void updataAlarmInfo();
     void addClearMethod(int camera, int clearType);
     void sndAlarmFinishTiming();

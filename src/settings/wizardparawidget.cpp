@@ -873,7 +873,7 @@ bool WizardParaWidget::applyKept(const WizardPara& old)
                 mWindow->drawROIWidget->ChangeDetectNum(run.newDNum);
             // Nothing of the old step count may stay pending in the cycle.
             for (int i = 0; i < 8; ++i) {
-                mWindow->pendingCameras[i] = 0;
+                mWindow->cycle.pendingCameras[i] = 0;
                 mWindow->delayRemain[i] = 0;
             }
             for (bool& latched : mWindow->latchedInput)

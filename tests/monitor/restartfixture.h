@@ -8,6 +8,7 @@
 // class derives from it (beside QObject) and calls setUp and tearDown from
 // its init and cleanup.
 
+#include <QLabel>
 #include <QStringList>
 #include <QtTest>
 #include <memory>
@@ -67,6 +68,16 @@ protected:
 
     // The words the board received, each run of one word shown once.
     QString boardWords() { return sim->receivedWords(); }
+
+    // The text the window shows on the clamp held since the start, "" when
+    // no such text is shown.
+    static QString holdNotice(const MoJuWizard* w)
+    {
+        for (const QLabel* label : w->findChildren<QLabel*>())
+            if (!label->isHidden() && label->text().contains(QStringLiteral("尚未检测")))
+                return label->text();
+        return QString();
+    }
 
     std::unique_ptr<CycleWindow> f;
     std::unique_ptr<IoBoardSim> sim;

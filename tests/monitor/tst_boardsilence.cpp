@@ -148,7 +148,7 @@ void TestBoardSilence::silenceEndsInACheck()
     if (partIn)
         QTRY_COMPARE_WITH_TIMEOUT(w->alarmState, 2, kWaitMs);
     else
-        QTRY_VERIFY_WITH_TIMEOUT(!w->startCheckPending, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->cycle.startCheckPending, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(sim->boardOut() & ~0x8, partIn ? 0xF5 : 0xF0, kWaitMs);
     QCOMPARE(sim->receivedWords(), words);
     QCOMPARE(recorded(lost), 1);

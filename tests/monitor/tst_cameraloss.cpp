@@ -530,12 +530,14 @@ void TestCameraLoss::cameraMissingAtStart()
 // passing its empty buffer and counting an OK nothing looked at. Once it
 // delivers, the safety door's re-check judges its picture and ends the
 // start's hold. A re-check waits for its picture as for one after a loss,
-// at most as long, and then judges it NG the same way.
+// at most as long, and then judges it NG the same way; so does the start's
+// mold check that the alarm's release (input 3) leaves due.
 void TestCameraLoss::noPictureSinceTheStartIsNotJudged_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::newRow("judged at once") << "sysFun=0 isUse0=0";
     QTest::newRow("a re-check waits for its picture") << "sysFun=0 isUse0=0 reCheckTimes[1]=1";
+    QTest::newRow("the start's check waits for its picture") << "sysFun=0 isUse0=0 isInput4NocheckCur=1";
 }
 
 void TestCameraLoss::noPictureSinceTheStartIsNotJudged()
@@ -565,7 +567,7 @@ void TestCameraLoss::noPictureSinceTheStartIsNotJudged()
     QVERIFY(v.isWorking);
     QCOMPARE(v.frameCount, 0);
     f->teachWhiteArea(1);
-    QVERIFY(w->startCheckPending);
+    QVERIFY(w->cycle.startCheckPending);
 
     f->tick(1); // the mould opens: the mold check runs at once
     f->tick(1);
@@ -583,14 +585,28 @@ void TestCameraLoss::noPictureSinceTheStartIsNotJudged()
     QCOMPARE(f->outs(), 5);
     QCOMPARE(gAllCycleNum[1].load(), 1);
     QCOMPARE(gFailCycleNum[1].load(), 1);
-    QVERIFY(w->startCheckPending);
+    QVERIFY(w->cycle.startCheckPending);
+    if (f->para->isInput4NocheckCur) {
+        f->tick(9); // input 3 releases the mould, the start's check is due
+        QVERIFY(w->alarmState != 2);
+        f->tick(1);
+        QCOMPARE(f->outs(), 1);
+        Clock::advanceMonotonic(4900);
+        f->tick(1);
+        QVERIFY(w->alarmState != 2);
+        Clock::advanceMonotonic(100);
+        f->tick(1);
+        QCOMPARE(w->alarmState, 2);
+        QCOMPARE(f->outs(), 5);
+        QCOMPARE(gAllCycleNum[1].load(), 1); // the check is not counted
+    }
 
     v.camera->SoftTrigger(); // the machine's trigger
     QTRY_VERIFY_WITH_TIMEOUT(v.frameCount > 0, kWaitMs);
     f->tick(2); // the safety door: re-checked on the picture
     QTRY_VERIFY_WITH_TIMEOUT(w->alarmState != 2, kWaitMs);
     QCOMPARE(f->outs(), 0);
-    QVERIFY(!w->startCheckPending);
+    QVERIFY(!w->cycle.startCheckPending);
 }
 
 QTEST_MAIN(TestCameraLoss)

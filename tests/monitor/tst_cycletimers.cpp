@@ -243,7 +243,7 @@ void TestCycleTimers::multiDetectionStepsKeepTheirOutputs()
             f->para->CheckParamRange(); // the derived step tables
             w->StopDetect();
             w->StartDetect();
-            w->repeatInput = w->virtualInput = -1;
+            w->cycle.repeatInput = w->virtualInput = -1;
             for (int c = 0; c < 8; ++c)
                 gAllCycleNum[c] = gFailCycleNum[c] = 0;
             f->tick(0);

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "fakerelay.h"
+#include "monitor/drawroiwidget.h"
 #include "net/httpapiserver.h"
 #include "net/network.h"
 #include "platform/clock.h"
@@ -32,8 +33,18 @@ private slots:
     void cleanup();
 
     void ngCycleReachesThePeer();
+    void restoredAlarmAnnouncedOnce();
 
 private:
+    // The installation of machine "press7" with the peer link on, the
+    // alarm's uuid fixed; parameters may change before startLinked.
+    void install();
+    // One camera whose mold check fails (a white-area region over the whole
+    // frame: the grey pictures pass a threshold of 200 and fail one of 50),
+    // the window built, the start's check taken as passed, the link to the
+    // relay up. Null (the failure recorded) when that did not happen.
+    MoJuWizard* startLinked();
+
     std::unique_ptr<WindowFixture> f;
     std::unique_ptr<FakeRelay> mRelay;
 };
@@ -54,7 +65,7 @@ void TestPeerCycle::cleanup()
     mRelay.reset();
 }
 
-void TestPeerCycle::ngCycleReachesThePeer()
+void TestPeerCycle::install()
 {
     f = std::make_unique<WindowFixture>(WindowFixture::Backup::SameAsRunning);
     QVERIFY2(f->inst->isValid(), qPrintable(f->inst->error()));
@@ -62,32 +73,40 @@ void TestPeerCycle::ngCycleReachesThePeer()
     QVERIFY(TestInstall::writeFile(
         f->inst->path("cnt_net/config.json"),
         QJsonDocument(QJsonObject{{"devicename", "press7"}, {"device_worknetfunc", true}}).toJson()));
+}
 
+MoJuWizard* TestPeerCycle::startLinked()
+{
+    f->startCameras(1, 2, 50);
+    MoJuWizard* w = f->buildWindow();
+    [&] {
+        QCOMPARE(numCamera, 1);
+        f->awaitFrames();
+        // The cycles of a running machine: after a start, the release of an
+        // NG of the mould not yet checked runs the check again.
+        f->passStartCheck();
+        f->teachWhiteArea(1);
+        w->camWidgets[0]->liveModel->param1[1][0] = 50;
+        // The link reaches the relay, which answers that it may report.
+        mRelay = std::make_unique<FakeRelay>();
+        QVERIFY(mRelay->listen());
+        linkToRelay(*mRelay);
+    }();
+    return QTest::currentTestFailed() ? nullptr : w;
+}
+
+void TestPeerCycle::ngCycleReachesThePeer()
+{
+    install();
     // The mold check in mode 0 whose NG alarm clears itself after 0.3 s.
     f->para->numPicNG = 5;
     f->para->numPicOK = 5;
     f->para->isNGAlarmPulse1 = 1;
     f->para->pulse3 = 3;
-
-    f->startCameras(1, 2, 50);
-    MoJuWizard& w = *f->buildWindow();
-    QCOMPARE(numCamera, 1);
-    f->awaitFrames();
-    // The cycles of a running machine: after a start, the release of an NG
-    // of the mould not yet checked runs the check again.
-    f->passStartCheck();
-
-    // A white-area region over the whole frame: the grey pictures pass a
-    // threshold of 200 and fail one of 50.
-    f->teachWhiteArea(1);
+    MoJuWizard* window = startLinked();
+    QVERIFY(window);
+    MoJuWizard& w = *window;
     CammerSingleton& m = *w.camWidgets[0]->liveModel;
-    m.param1[1][0] = 50;
-
-    // The link reaches the relay, which answers that it may report.
-    mRelay = std::make_unique<FakeRelay>();
-    QVERIFY(mRelay->listen());
-    linkToRelay(*mRelay);
-    QVERIFY(!QTest::currentTestFailed());
     ZORB_NETMN* net = ZORB_NETMN::getInstance();
     ViewWatch2XELTO* vw = net->viewWatch;
 
@@ -159,6 +178,40 @@ void TestPeerCycle::ngCycleReachesThePeer()
     // An OK cycle is followed by no alarm to measure.
     QVERIFY(net->alarmDuration.isEmpty());
     QCOMPARE(mRelay->of("alarm_finishtiming").size(), 1);
+}
+
+// The NG alarm standing at a stop is raised again at the start, and yet
+// announced and recorded once: no second alarm start to the peer and no
+// second "run" row of it; its release at the next run finishes the alarm
+// announced before the stop, timed from its start.
+void TestPeerCycle::restoredAlarmAnnouncedOnce()
+{
+    install();
+    MoJuWizard* w = startLinked();
+    QVERIFY(w);
+
+    Clock::setFrozen(true);
+    f->setInputs(1);
+    w->Run();
+    QCOMPARE(w->alarmState, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(mRelay->of("alarm_starttiming").size(), 1, kWaitMs);
+    Clock::advance(3000);
+    Clock::advanceMonotonic(3000);
+    f->closeWindow();
+
+    f->setInputs(0); // the mould closed: no cycle, no check after the release
+    w = f->buildWindow();
+    QCOMPARE(w->alarmState, 2);
+    Clock::advance(1000);
+    Clock::advanceMonotonic(1000);
+    w->drawROIWidget->notCheckcur();
+    QVERIFY(w->alarmState != 2);
+    const int duration = ZORB_NETMN::getInstance()->alarmDuration.getValue();
+    QTRY_COMPARE_WITH_TIMEOUT(mRelay->of("alarm_finishtiming").size(), 1, kWaitMs);
+    QCOMPARE(mRelay->of("alarm_starttiming").size(), 1);
+    QCOMPARE(mRelay->of("alarm_finishtiming").first().json.value("uuid"), QJsonValue(kAlarmUuid));
+    QCOMPARE(duration, 4000);
+    QCOMPARE(WindowFixture::records().filter(QStringLiteral("报警|run")).size(), 1);
 }
 
 QTEST_MAIN(TestPeerCycle)

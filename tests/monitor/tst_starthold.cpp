@@ -4,7 +4,6 @@
 // of releasing what stood at the stop, and a multi-detection sequence taken
 // up in its middle. While the hold stands without an alarm the panel says
 // why and how to go on.
-#include <QLabel>
 #include <QtTest>
 
 #include "cyclescript.h"
@@ -26,20 +25,7 @@ private slots:
     void releaseAfterTheStartEndsInACheck();
     void sequenceGoesOnAtTheMachinesStep_data();
     void sequenceGoesOnAtTheMachinesStep();
-
-private:
-    // The text the window shows on the clamp held since the start, "" when
-    // no such text is shown.
-    static QString holdNotice(const MoJuWizard* w);
 };
-
-QString TestStartHold::holdNotice(const MoJuWizard* w)
-{
-    for (const QLabel* label : w->findChildren<QLabel*>())
-        if (!label->isHidden() && label->text().contains(QStringLiteral("尚未检测")))
-            return label->text();
-    return QString();
-}
 
 // A start with the mold check's NG alarm (or the production quota) standing,
 // the mould open or closed, the part still in or the mould emptied; then
@@ -162,7 +148,7 @@ void TestStartHold::releaseAfterTheStartEndsInACheck()
         WindowFixture::records().contains(QStringLiteral("启动后模具尚未检测，由操作员放行合模|operate"));
     QCOMPARE(recorded, byOperator);
     if (end == 0xF0) {
-        QVERIFY(!w->startCheckPending);
+        QVERIFY(!w->cycle.startCheckPending);
         QTRY_VERIFY_WITH_TIMEOUT(holdNotice(w).isEmpty(), kWaitMs);
     }
     if (quota)
@@ -207,7 +193,7 @@ void TestStartHold::sequenceGoesOnAtTheMachinesStep()
         f->tick(0);
         QCOMPARE(gAllNum[0].load(), before + 1);
     }
-    QCOMPARE(w->sequencePos, done - 1);
+    QCOMPARE(w->cycle.sequencePos, done - 1);
     stop(false);
 
     w = startAgain(0, false);

@@ -318,10 +318,11 @@ void TestNoticesAndQuestions::noticeWhileTheStopQuestionWaits(const QString& nam
 void TestNoticesAndQuestions::eachNoticeWhileAQuestionWaits()
 {
     f->para->isDiskLostAlarm = 1;
-    // The product check's templates of both cameras, the pictures' grey,
-    // read when the window is made.
-    for (int c = 1; c <= 2; ++c) {
-        const QString folder = QStringLiteral("cammer%1%2").arg(c).arg(2);
+    // The mold check's template as grey as the pictures: a defect region
+    // taught on it passes them, and only a check judged against a template
+    // takes its frame as the new one.
+    for (int c = 0; c < 2; ++c) {
+        const QString folder = QStringLiteral("cammer%1%2").arg(c + 1).arg(2);
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(CamTest::greyPicture(WindowFixture::kFrame, 90).save(folder + QStringLiteral("/template0.bmp")));
     }
@@ -346,8 +347,6 @@ void TestNoticesAndQuestions::eachNoticeWhileAQuestionWaits()
 
     const QString notStored = MoJuWizard::tr("以下模板或忽略点没有保存，检测仍使用磁盘上原有的：");
     f->para->isUpdateTemp = 1;
-    // The update takes the templates of the regions judged against one: a
-    // defect region on the product check beside its white area.
     QVERIFY(script->step(QStringLiteral("D1")));
     noticeWhileTheStopQuestionWaits(
         QStringLiteral("a template update not stored"),

@@ -210,7 +210,7 @@ void WindowFixture::teachWholeFrame(int step, int type, int param1, int param2)
 
 void WindowFixture::passStartCheck()
 {
-    win->startCheckPending = false;
+    win->cycle.startCheckPending = false;
     win->StartDetect();
 }
 

@@ -443,7 +443,7 @@ void TestMessageBoxes::productAlarmConfirmResetsAlarm()
     io.IOFlashOut();
     s.win.productOKCount = 7;
     s.win.productAlarm = 1;
-    s.win.startCheckPending = false; // the mold checked since the start
+    s.win.cycle.startCheckPending = false; // the mold checked since the start
     ProductAlarmWarnBox box(&s.win);
     QCOMPARE(box.text(), QStringLiteral("生产已达设定次数，请确认后复位"));
     box.show();

@@ -1,0 +1,254 @@
+#include "monitor/cyclesequence.h"
+
+#include <QtGlobal>
+
+#include "core/wizardpara.h"
+#include "monitor/cyclerules.h"
+
+int CycleSequence::lastStep(const WizardPara& p, int dnum)
+{
+    return p.sysFun == 3 ? qBound(0, dnum - 1, 7) : 1;
+}
+
+int CycleSequence::moldCheckInput(const WizardPara& p, int leftSide)
+{
+    if (p.sysFun == 3)
+        return -1;
+    const int trig = p.detectTrigin[1];
+    if (trig != 255)
+        return trig;
+    // Either side's input: the active side's.
+    if (p.sysFun == 1)
+        return leftSide ? 2 : 3;
+    return leftSide ? 0 : 3;
+}
+
+bool CycleSequence::isOpen(const WizardPara& p, int dnum) const
+{
+    return pendingCameras[lastStep(p, dnum)] != 0;
+}
+
+void CycleSequence::open(const WizardPara& p, int dnum, int cameras, int from)
+{
+    for (int& pending : pendingCameras)
+        pending = 0;
+    for (int d = 0; d < dnum && d < 8; ++d) {
+        const int at = p.sysFun == 3 ? d : (d & 1);
+        if (p.detectEnable[d] && at >= from)
+            pendingCameras[at] |= cameras;
+    }
+    startCheckDue = false; // the cycle runs the mold check
+}
+
+bool CycleSequence::openOn(const WizardPara& p, int dnum, int cameras, int input)
+{
+    int from = -1;
+    if (CycleRules::opensCycle(p, input, isOpen(p, dnum)))
+        from = 0;
+    else if (startCheckPending && !isOpen(p, dnum) && CycleRules::startsOn(p, 1, input))
+        from = 1;
+    if (from < 0)
+        return false;
+    open(p, dnum, cameras, from);
+    return true;
+}
+
+int CycleSequence::takeUpStep(const WizardPara& p, int n, int input) const
+{
+    if (input > n)
+        return -1;
+    const bool openNow = pendingCameras[n - 1] != 0;
+    if (openNow) {
+        // The replay, or the input of the next step, runs the next step by
+        // the order rules.
+        if (repeatInput >= 0)
+            return -1;
+        const int next = CycleRules::nextTriggeredDetect(p, sequencePos, n);
+        if (next < 0 || p.detectTrigin[next] == input)
+            return -1;
+    }
+    const auto triggers = [&](int j) { return j > 0 && p.detectEnable[j] && p.detectTrigin[j] == input; };
+    for (int j = qMax(sequencePos + 1, 1); j < n; ++j)
+        if (triggers(j))
+            return j;
+    // No cycle open: the machine may stand before the step the sequence
+    // stands at (a start puts it behind its last step).
+    for (int j = 1; !openNow && j <= sequencePos && j < n; ++j)
+        if (triggers(j))
+            return j;
+    return -1;
+}
+
+CycleSequence::Move CycleSequence::takeInput(const WizardPara& p, int dnum, int cameras, int input)
+{
+    Move m;
+    const int n = qBound(1, dnum, 8);
+    const int last = n - 1;
+    const bool replay = repeatInput >= 0;
+    const bool replayTurn = replay && input == repeatInput;
+    bool takenUp = false;
+    bool opens = input == 0 && !replay && !isOpen(p, dnum);
+    if (p.isOrderdetect == 0) {
+        // The input of a later step goes on with the open cycle (what its
+        // steps before found stays in it); any other opens a new one.
+        int later = -1;
+        for (int j = replay ? sequencePos + 1 : 0; j < n && later < 0; ++j)
+            if (p.detectTrigin[j] == input)
+                later = j;
+        opens = !isOpen(p, dnum) || later <= sequencePos;
+    }
+    if (opens) {
+        open(p, dnum, cameras, 0);
+        m.opened = true;
+    } else if (p.isOrderdetect == 1 && startCheckPending && (!replay || replayTurn)) {
+        // After a start the machine may stand anywhere in its sequence and
+        // gives no input 0 while the clamp is held: the input of a later
+        // step takes the sequence up there, so that each step it goes
+        // through is checked, the mold check last.
+        const int j = takeUpStep(p, n, input);
+        if (j > 0) {
+            if (isOpen(p, dnum)) {
+                for (int d = sequencePos + 1; d < j; ++d)
+                    pendingCameras[d] = 0;
+            } else {
+                open(p, dnum, cameras, j);
+                m.opened = true;
+            }
+            sequencePos = j - 1;
+            takenUp = true;
+        }
+    }
+    if (p.isOrderdetect == 1 && !replay && !m.opened && !takenUp) {
+        const int next = CycleRules::nextTriggeredDetect(p, sequencePos, n);
+        if (next > 0 && next < n && p.detectTrigin[next] != input) {
+            m.endTick = true;
+            return m;
+        }
+    }
+    int k = -1;
+    if (isOpen(p, dnum) && input <= dnum) {
+        if (p.isOrderdetect == 0) {
+            for (int j = replay ? sequencePos + 1 : 0; j < 8 && k < 0; ++j)
+                if (p.detectTrigin[j] == input)
+                    k = j;
+        } else {
+            for (int j = sequencePos + 1; j < n && k < 0; ++j)
+                if (p.detectOutNo[j] != -1)
+                    k = j;
+            if (k < 0)
+                k = 0;
+        }
+    }
+    if (k < 0) {
+        // A replay no step takes is used up: it must not hold back the
+        // inputs after it.
+        if (replayTurn)
+            repeatInput = -1;
+        return m;
+    }
+    const int outK = p.detectOutNo[k];
+    const int cutMode = outK >= 0 && outK < 8 ? p.CutOutputMode[outK] : 2;
+    // A step taken up is cut whatever the step before it drove: after a
+    // start no step before it has cut anything.
+    m.cut = true;
+    if (p.isOrderdetect == 1 && !takenUp && outK == p.detectOutNo[qBound(0, sequencePos, 7)] &&
+        !(input == 0 && k == last))
+        m.cut = false;
+    for (int j = k; m.cut && j <= last; ++j) {
+        const bool all = (cutMode == 0 || cutMode == 4) && p.detectOutNo[j] != -1;
+        const bool self = (cutMode == 1 || cutMode == 3) && p.detectOutNo[j] == outK;
+        if (all || self)
+            m.cutOutputs |= 1 << CycleRules::sequenceOutput(j, n);
+    }
+    sequencePos = k;
+    // The replay is used up here: a step without delay runs right after and
+    // may already replay the input for the next one.
+    repeatInput = -1;
+    m.step = k;
+    return m;
+}
+
+void CycleSequence::replayAfter(const WizardPara& p, int dnum, int det, int& virtualInput, bool moveVirtual)
+{
+    const int next = CycleRules::nextTriggeredDetect(p, det, qBound(1, dnum, 8));
+    const int trig = p.detectTrigin[qBound(0, det, 7)];
+    if (next >= 0 && p.detectTrigin[next] == trig) {
+        repeatInput = trig;
+        virtualInput = -1;
+    } else if (moveVirtual && virtualInput >= 0) {
+        repeatInput = virtualInput;
+        virtualInput = -1;
+    } else {
+        repeatInput = -1;
+    }
+}
+
+void CycleSequence::started()
+{
+    repeatInput = -1;
+}
+
+void CycleSequence::stopped(const WizardPara& p, int dnum)
+{
+    repeatInput = -1;
+    if (p.sysFun != 3)
+        return;
+    for (int& pending : pendingCameras)
+        pending = 0;
+    sequencePos = dnum - 1;
+}
+
+void CycleSequence::alarmRestored(const WizardPara& p, int step)
+{
+    if (p.sysFun == 3)
+        sequencePos = step;
+}
+
+void CycleSequence::alarmRaised()
+{
+    startCheckDue = false; // due again at the alarm's release
+}
+
+void CycleSequence::alarmReleased(const WizardPara& p, int dnum, int det)
+{
+    if (startCheckPending && (p.sysFun != 3 || det == lastStep(p, dnum)))
+        startCheckDue = true;
+}
+
+void CycleSequence::quotaConfirmed()
+{
+    if (startCheckPending)
+        startCheckDue = true;
+}
+
+CycleSequence::HoldEnd CycleSequence::stepJudged(bool moldCheck, bool ng, int released, int all)
+{
+    HoldEnd end = HoldEnd::Stands;
+    if (moldCheck && startCheckPending && !ng && all != 0 && ((startChecked | released) & all) == all) {
+        startCheckDue = false;
+        if (released & ~startChecked & all) {
+            end = HoldEnd::Released;
+        } else {
+            startCheckPending = false;
+            end = HoldEnd::Passed;
+        }
+    }
+    startChecked = 0;
+    return end;
+}
+
+bool CycleSequence::releaseHold()
+{
+    startCheckDue = false;
+    if (!startCheckPending)
+        return false;
+    startCheckPending = false;
+    return true;
+}
+
+void CycleSequence::holdAgain(const WizardPara& p, bool checkDue)
+{
+    startCheckPending = true;
+    startChecked = 0;
+    startCheckDue = checkDue && p.sysFun != 3;
+}
