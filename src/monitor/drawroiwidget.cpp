@@ -31,6 +31,7 @@
 #include "vision/cammerwidget.h"
 #include "vision/imagefiles.h"
 #include "widgets/indexbutton.h"
+#include "widgets/modalstack.h"
 #include "widgets/numberinput.h"
 #include "widgets/warnbox.h"
 
@@ -50,11 +51,6 @@ QString tx(int id)
 bool enabled(int d)
 {
     return d >= 0 && d < 8 && para().detectEnable[d] != 0;
-}
-
-bool login(OperateAction guarded)
-{
-    return AccountManager::getInstance()->login(para().isPswUsed ? guarded : OperateAction::NoAction, true);
 }
 
 void setOut(int n, int v)
@@ -186,6 +182,9 @@ DrawROIWidget::DrawROIWidget(MoJuWizard* parent) : QWidget(parent), mWin(parent)
     connect(cameraCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &DrawROIWidget::SlotChangeCamera);
     connect(detectCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &DrawROIWidget::SlotChangeDetect);
     hide();
+    // (The account manager starts before the main window.)
+    if (AccountManager* accounts = AccountManager::_instance)
+        connect(accounts, &AccountManager::sigAutoLogout, this, &DrawROIWidget::loggedOut);
 }
 
 void DrawROIWidget::ChangeDetectNum(int n)
@@ -205,8 +204,87 @@ bool DrawROIWidget::ask(const QString& text)
 {
     if (!gpChooseBox)
         return false;
+    const int serial = mPageSerial;
+    ++mWaiting;
     gpChooseBox->setText(text);
-    return gpChooseBox->exec() == QDialog::Accepted;
+    const bool yes = gpChooseBox->exec() == QDialog::Accepted;
+    --mWaiting;
+    return yes && serial == mPageSerial;
+}
+
+bool DrawROIWidget::loginFor(OperateAction guarded)
+{
+    const int serial = mPageSerial;
+    ++mWaiting;
+    const bool granted =
+        AccountManager::getInstance()->login(para().isPswUsed ? guarded : OperateAction::NoAction, true);
+    --mWaiting;
+    return granted && serial == mPageSerial;
+}
+
+void DrawROIWidget::endWaits()
+{
+    ++mPageSerial;
+    bool waiting = mWaiting > 0;
+    for (int c = 0; c < numCamera && c < 8; ++c) {
+        if (CammerWidget* cw = win()->camWidgets[c]) {
+            ++cw->editQuestionEnds;
+            waiting = waiting || cw->editQuestions > 0;
+        }
+    }
+    // While the page or a view of it waits, the modal widgets are theirs:
+    // the cycle opens none.
+    if (waiting)
+        closeModalStack(nullptr);
+}
+
+bool DrawROIWidget::saveBeforeRelease()
+{
+    const int serial = mPageSerial;
+    SlotSaveData();
+    return serial == mPageSerial;
+}
+
+void DrawROIWidget::dropEdits()
+{
+    for (int c = 0; c < numCamera && c < 8; ++c) {
+        CammerWidget* cw = win()->camWidgets[c];
+        if (cw && cw->liveModel && cw->editModel) {
+            cw->editModel->copyFrom(*cw->liveModel);
+            cw->BackMask();
+        }
+    }
+}
+
+void DrawROIWidget::loggedOut()
+{
+    if (isHidden())
+        return;
+    endWaits();
+    if (win()->alarmState != 2) {
+        leave(false);
+        return;
+    }
+    // The alarm's page stays; the template source, opened with the login,
+    // closes with it and its region edits are dropped.
+    dropEdits();
+    if (gSource != 1)
+        sourceCombo->setCurrentIndex(1);
+}
+
+bool DrawROIWidget::editsPending(int camera) const
+{
+    const CammerWidget* cw = camera >= 0 && camera < 8 ? win()->camWidgets[camera] : nullptr;
+    return cw && cw->liveModel && cw->editModel &&
+           (!cw->editModel->sameRegions(*cw->liveModel) || cw->ignoreEditsDiffer());
+}
+
+bool DrawROIWidget::editsPending() const
+{
+    for (int c = 0; c < numCamera && c < 8; ++c)
+        if (editsPending(c))
+            return true;
+    return false;
 }
 
 void DrawROIWidget::warn(const QString& text)
@@ -303,18 +381,14 @@ void DrawROIWidget::Reset(bool toggleOp)
 {
     MoJuWizard* w = win();
     const WizardPara& p = para();
+    const bool editsDropped = w->alarmState == 2 && !isHidden() && editsPending();
+    endWaits();
     pageAtLeft = false;
     refreshEdited = true;
     opFlag = 0;
     for (auto& steps : releasedBy)
         std::fill(std::begin(steps), std::end(steps), -1);
-    for (int c = 0; c < numCamera && c < 8; ++c) {
-        CammerWidget* cw = w->camWidgets[c];
-        if (!cw || !cw->liveModel || !cw->editModel)
-            continue;
-        cw->editModel->copyFrom(*cw->liveModel);
-        cw->BackMask();
-    }
+    dropEdits();
     int step;
     if (w->alarmState == 2) {
         step = w->curDetect;
@@ -341,6 +415,10 @@ void DrawROIWidget::Reset(bool toggleOp)
     showHideButton->setChecked(false);
     show();
     raise();
+    // A notice that comes by itself: a box of its own, not a message that
+    // may wait.
+    if (editsDropped)
+        w->showNotice(w->editsDroppedNoticeBox, tr("NG报警重置了区域编辑，\n区域的修改没有保存！"));
 }
 
 void DrawROIWidget::setSource(int source)
@@ -357,7 +435,7 @@ void DrawROIWidget::SlotChangeSource(int s)
     if (s == 0 && w->alarmState == 2) {
         // The template source lets regions be changed: during an alarm only
         // after the login. A refused login keeps the source shown before.
-        if (!login(OperateAction::AdjustArea)) {
+        if (!loginFor(OperateAction::AdjustArea)) {
             const int before = gSource >= 0 && gSource < sourceCombo->count() ? gSource : 1;
             const QSignalBlocker block(sourceCombo);
             sourceCombo->setCurrentIndex(before);
@@ -406,13 +484,7 @@ void DrawROIWidget::SlotChangeSource(int s)
         setCheckable();
         if (refreshEdited) {
             refreshEdited = false;
-            for (int c = 0; c < numCamera && c < 8; ++c) {
-                CammerWidget* cw = w->camWidgets[c];
-                if (cw && cw->liveModel && cw->editModel) {
-                    cw->editModel->copyFrom(*cw->liveModel);
-                    cw->BackMask();
-                }
-            }
+            dropEdits();
         }
         if (cur)
             showTemplate();
@@ -536,6 +608,11 @@ void DrawROIWidget::SlotAutoChange()
 
 void DrawROIWidget::SlotReturn()
 {
+    leave(true);
+}
+
+void DrawROIWidget::leave(bool save)
+{
     MoJuWizard* w = win();
     if (gpNumPad)
         gpNumPad->HideUpdate();
@@ -552,7 +629,13 @@ void DrawROIWidget::SlotReturn()
     }
     emit ioBarVisible(true);
     w->MScaleSetToMin();
-    const bool stored = SlotSaveData();
+    bool stored = true;
+    if (save) {
+        stored = SlotSaveData();
+    } else {
+        dropEdits();
+        retrainPending();
+    }
     if (w->alarmState == 2) {
         sourceCombo->setCurrentIndex(1);
         return;
@@ -576,6 +659,7 @@ void DrawROIWidget::SlotReturn()
 void DrawROIWidget::Restart()
 {
     MoJuWizard* w = win();
+    endWaits();
     w->alarmState = 0;
     for (int c = 0; c < numCamera && c < 8; ++c)
         if (CammerWidget* cw = w->camWidgets[c])
@@ -790,10 +874,11 @@ void DrawROIWidget::SlotDeleteROI()
     CammerWidget* cw = w->camWidgets[w->curCamera];
     if (!cw)
         return;
-    if (cw->curRoi == -1) {
+    const int roi = cw->curRoi;
+    if (roi == -1) {
         warn(tx(65));
     } else if (ask(tx(66)) && singleCamera() && gSource != 1) {
-        cw->DeleteROI(cw->curRoi);
+        cw->DeleteROI(roi);
         cw->setCurRoi(-1);
         cw->ShowHideROIPara();
     }
@@ -807,9 +892,9 @@ void DrawROIWidget::SlotDeleteAllROI()
         return;
     w->isCopyArea = false;
     CammerWidget* cw = w->camWidgets[w->curCamera];
+    const int step = qBound(0, w->editDetect, 7);
     if (!cw || !cw->editModel || !ask(tx(67)))
         return;
-    const int step = qBound(0, w->editDetect, 7);
     cw->editModel->roiCount[step] = 0;
     cw->setCurRoi(-1);
     cw->ShowHideROIPara();
@@ -841,28 +926,43 @@ void DrawROIWidget::SlotAddTemp()
         warn(tx(258));
         return;
     }
-    if (!login(OperateAction::AddTemplate))
+    if (!loginFor(OperateAction::AddTemplate))
         return;
+    // What the question names: the camera (or all) and step shown, and from
+    // the recent NG source the picture shown, which a pulsed NG may store
+    // over while the question waits. (A re-check by the machine's input may
+    // turn the page to another camera meanwhile.)
     const int step = alarmLive ? w->curDetect : w->editDetect;
+    const int camera = w->curCamera;
+    const int source = gSource;
+    QByteArray named;
+    if (source == 2 && camera >= 0 && camera < numCamera && camera < 8 && w->camWidgets[camera]) {
+        const CammerWidget& cw = *w->camWidgets[camera];
+        const int ringStep = qBound(0, w->editDetect, 7);
+        const int shown = cw.curRecent;
+        if (shown >= 0 && shown < qMin(cw.recentCount[ringStep], 10) && cw.recentFrames[ringStep][shown])
+            named = QByteArray(reinterpret_cast<const char*>(cw.recentFrames[ringStep][shown]), int(cw.frameLen));
+    }
     if (!ask(tx(108)))
         return;
-    if (w->curCamera < 0 || w->curCamera > numCamera)
+    if (camera < 0 || camera > numCamera)
         return;
-    const bool sourceOk = w->alarmState == 2 ? (gSource == 1 || gSource == 2) : (w->alarmState == 3 && gSource == 2);
+    const bool sourceOk = w->alarmState == 2 ? (source == 1 || source == 2) : (w->alarmState == 3 && source == 2);
     if (!sourceOk)
         return;
     // Every camera's refusal is told, in one box.
     QStringList refusals;
     for (int c = 0; c < numCamera && c < 8; ++c) {
-        if (w->curCamera != numCamera && c != w->curCamera)
+        if (camera != numCamera && c != camera)
             continue;
-        const QString refusal = addTemplate(c, step, w->curCamera == numCamera);
+        const auto* picture = named.isEmpty() ? nullptr : reinterpret_cast<const unsigned char*>(named.constData());
+        const QString refusal = addTemplate(c, step, camera == numCamera, picture);
         if (!refusal.isEmpty())
             refusals << refusal;
     }
     if (!refusals.isEmpty())
         warn(refusals.join(QLatin1Char('\n')));
-    if (gSource == 2)
+    if (source == 2)
         return;
     SlotReCheck();
 }
@@ -874,7 +974,7 @@ void DrawROIWidget::AddTemp(int c, int s)
         warn(refusal);
 }
 
-QString DrawROIWidget::addTemplate(int c, int s, bool nameCamera)
+QString DrawROIWidget::addTemplate(int c, int s, bool nameCamera, const unsigned char* named)
 {
     MoJuWizard* w = win();
     if (c < 0 || c >= 8 || s < 0 || s >= 8)
@@ -895,11 +995,13 @@ QString DrawROIWidget::addTemplate(int c, int s, bool nameCamera)
     // (checked above), or an NG frame the cycle stored in the ring of the
     // step shown (none after a start, until a detection of it is NG).
     const int ringStep = qBound(0, w->editDetect, 7);
-    if (gSource != 1 && (cw->curRecent < 0 || cw->curRecent >= qMin(cw->recentCount[ringStep], 10))) {
+    if (gSource != 1 && !named && (cw->curRecent < 0 || cw->curRecent >= qMin(cw->recentCount[ringStep], 10))) {
         qInfo("camera %d: no NG frame of detection %d stored to add as a template", c + 1, ringStep + 1);
         return tr("%1号相机没有可添加的NG图片！").arg(c + 1);
     }
-    const unsigned char* picture = gSource == 1 ? cw->rawFrame : cw->recentFrames[ringStep][cw->curRecent];
+    const unsigned char* picture = gSource == 1 ? cw->rawFrame
+                                   : named      ? named
+                                                : cw->recentFrames[ringStep][cw->curRecent];
     if (!picture)
         return QString();
     int slot = -1;
@@ -1014,32 +1116,31 @@ void DrawROIWidget::SlotTempDeleteCur()
     MoJuWizard* w = win();
     if (!singleCamera())
         return;
-    CammerWidget* cw = w->camWidgets[w->curCamera];
+    // The template the question names: camera, step and slot shown now.
+    const int c = w->curCamera;
+    CammerWidget* cw = w->camWidgets[c];
     const int step = w->editDetect;
     if (!cw || step < 0 || step >= 8 || !cw->tempValid[step])
         return;
-    if (cw->curTemp == 0) {
+    const int t = cw->curTemp;
+    if (t == 0) {
         warn(tx(68));
         return;
     }
-    if (!ask(tx(69)))
-        return;
-    const int t = cw->curTemp;
-    if (t < 0 || t >= gTempNum)
+    if (t < 0 || t >= gTempNum || !ask(tx(69)))
         return;
     // The template goes only with its file: one the disk keeps stays in force.
-    const QString file = Templates::file(w->curCamera, step, t);
+    const QString file = Templates::file(c, step, t);
     if (!QFile::remove(file) && QFile::exists(file)) {
         qWarning().noquote() << "template not deleted:" << file;
-        warn(tr("%1号相机的模板删除失败！").arg(w->curCamera + 1));
+        warn(tr("%1号相机的模板删除失败！").arg(c + 1));
         return;
     }
     cw->tempValid[step][t] = 0;
     cw->settleTemplates(step);
-    pendingRetrain[w->curCamera] = true;
+    pendingRetrain[c] = true;
     // The template that released the camera in this alarm is gone: the
     // camera is judged again.
-    const int c = w->curCamera;
     if (w->alarmState == 2 && w->detectReleased[c][step] && releasedBy[c][step] == t) {
         w->detectReleased[c][step] = false;
         if (w->imageState[c][step] == 5)
@@ -1047,7 +1148,7 @@ void DrawROIWidget::SlotTempDeleteCur()
         releasedBy[c][step] = -1;
     }
     SlotTempNext();
-    w->InsertRecord(tx(70).arg(w->curCamera + 1).arg(t + 1), QStringLiteral("operate"));
+    w->InsertRecord(tx(70).arg(c + 1).arg(t + 1), QStringLiteral("operate"));
 }
 
 void DrawROIWidget::SlotTempDeleteAll()
@@ -1150,10 +1251,10 @@ void DrawROIWidget::SlotIgnoreAlarmPoint()
 {
     MoJuWizard* w = win();
     const int c = ignoreCamera();
+    const int d = qBound(0, w->curDetect, 7);
     if (c < 0 || !w->camWidgets[c]->liveModel || !ask(tx(113)))
         return;
     CammerWidget* cw = w->camWidgets[c];
-    const int d = qBound(0, w->curDetect, 7);
     const int regions = qBound(0, cw->liveModel->roiCount[d], CammerSingleton::kRegions);
     QList<int> taken;
     for (int r = 0; r < regions; ++r) {
@@ -1187,10 +1288,10 @@ void DrawROIWidget::SlotDeleteIgnorePoint()
 {
     MoJuWizard* w = win();
     const int c = ignoreCamera();
+    const int d = qBound(0, w->curDetect, 7);
     if (c < 0 || !ask(tx(116)))
         return;
     CammerWidget* cw = w->camWidgets[c];
-    const int d = qBound(0, w->curDetect, 7);
     if (cw->ignoreMask[d])
         std::memset(cw->ignoreMask[d], 0, size_t(cw->pixelCount));
     if (!cw->SaveIgnorePoint(d)) {
@@ -1215,9 +1316,7 @@ bool DrawROIWidget::SlotSaveData()
     bool differs[8] = {};
     bool any = false;
     for (int c = 0; c < numCamera && c < 8; ++c) {
-        CammerWidget* cw = w->camWidgets[c];
-        differs[c] = cw && cw->liveModel && cw->editModel &&
-                     (!cw->editModel->sameRegions(*cw->liveModel) || cw->ignoreEditsDiffer());
+        differs[c] = editsPending(c);
         any = any || differs[c];
     }
     QStringList notStored;
@@ -1248,20 +1347,25 @@ bool DrawROIWidget::SlotSaveData()
             }
         }
     }
+    retrainPending();
+    if (!notStored.isEmpty())
+        warn(notStored.join(QLatin1Char('\n')));
+    return notStored.isEmpty();
+}
+
+void DrawROIWidget::retrainPending()
+{
     for (int c = 0; c < numCamera && c < 8; ++c) {
         if (!pendingRetrain[c])
             continue;
         pendingRetrain[c] = false;
-        CammerWidget* cw = w->camWidgets[c];
+        CammerWidget* cw = win()->camWidgets[c];
         if (!cw || !cw->recong)
             continue;
         for (int e = 0; e < gDNum && e < 8; ++e)
             if (enabled(e))
                 cw->recong->VarTrain(e);
     }
-    if (!notStored.isEmpty())
-        warn(notStored.join(QLatin1Char('\n')));
-    return notStored.isEmpty();
 }
 
 void DrawROIWidget::SlotReCheck()
@@ -1269,7 +1373,10 @@ void DrawROIWidget::SlotReCheck()
     MoJuWizard* w = win();
     const WizardPara& p = para();
     const int c0 = w->curCamera;
-    SlotSaveData();
+    // An alarm released (or raised) while the save question waited ends the
+    // re-check: it was for that alarm.
+    if (!saveBeforeRelease())
+        return;
     w->ResetRun();
     const int last = p.sysFun == 3 ? gDNum - 1 : 1;
     int k = w->curDetect;
@@ -1323,16 +1430,15 @@ void DrawROIWidget::SlotNoCheckCur()
     MoJuWizard* w = win();
     const WizardPara& p = para();
     const int d = qBound(0, w->curDetect, 7);
-    if (!login(OperateAction::NotDetectCur))
+    if (!loginFor(OperateAction::NotDetectCur))
         return;
     if (p.isSafeDoorDealAlarm && !gisSafeDoorOpen) {
         warn(tx(195));
         return;
     }
     if (w->curCamera == numCamera) {
-        if (!ask(tx(102)))
+        if (!ask(tx(102)) || !saveBeforeRelease())
             return;
-        SlotSaveData();
         gSource = -1;
         w->ResetRun();
         // Every camera released, as one by one.
@@ -1366,7 +1472,8 @@ void DrawROIWidget::notCheckcur()
 {
     MoJuWizard* w = win();
     const int d = qBound(0, w->curDetect, 7);
-    SlotSaveData();
+    if (!saveBeforeRelease())
+        return;
     gSource = -1;
     w->ResetRun();
     for (int c = 0; c < 8; ++c)

@@ -5,11 +5,18 @@
 // buttons that start tools, switch sources, delete regions and templates,
 // save the edits and clear an NG alarm. A child of the main window, built
 // once and hidden until Reset. GUI thread only.
+//
+// The page's questions and logins wait in event loops of their own, where
+// the cycle runs on. What a question acts on (camera, step, template slot,
+// region, picture) is taken when it is asked; an alarm raised or released
+// meanwhile (Reset, Restart) closes it, and nothing of it is done or
+// recorded.
 
 #include <QImage>
 #include <QString>
 #include <QWidget>
 
+enum class OperateAction : int;
 class ColorButton;
 class ComboBox;
 class MoJuWizard;
@@ -22,7 +29,8 @@ public:
     explicit DrawROIWidget(MoJuWizard* parent);
 
     // Prepares and shows the page; the caller sets alarmState (3 editing,
-    // 2 NG alarm) first.
+    // 2 NG alarm) first. Region edits not stored are dropped (an NG alarm
+    // that drops them from the open page says so).
     void Reset(bool toggleOp);
     // Leaves the page after an alarm was cleared or editing ended.
     void Restart();
@@ -32,6 +40,10 @@ public:
     void ChangeDetectNum(int n);
     // Releases the current mould without a question (cycle tick).
     void notCheckcur();
+    // Stores the pending region edits (asking) before an alarm-clearing
+    // action; false when the alarm was released or raised anew while the
+    // question waited: the action was for the alarm that is gone.
+    bool saveBeforeRelease();
     // Stores one camera's shown picture as a template of `step`; a refusal
     // is told.
     void AddTemp(int camera, int step);
@@ -129,7 +141,26 @@ private:
     void showToolCaptions(ColorButton* active, const QString& text);
     void showTemplate();
     void stepBrowse(int dir);
+    // A question or login of the page; true only when it was answered yes
+    // (granted) and the page was neither reset nor left meanwhile.
     bool ask(const QString& text);
+    bool loginFor(OperateAction guarded);
+    // Reset and Restart: the questions and logins waiting close, those of
+    // the camera views (copying a region) too.
+    void endWaits();
+    // The camera's (some camera's) edited regions or ignore points differ
+    // from those in force.
+    bool editsPending(int camera) const;
+    bool editsPending() const;
+    // The edited regions and ignore points become those in force again.
+    void dropEdits();
+    // Retrains the matchers of the cameras whose templates or regions changed.
+    void retrainPending();
+    // Leaves the page as End Set does; unsaved (the automatic logout), the
+    // edits are dropped instead of stored.
+    void leave(bool save);
+    // The automatic logout: nobody may go on editing without the login.
+    void loggedOut();
     void warn(const QString& text);
     // Tells that the ignore points of `camera`'s step could not be stored,
     // with the file and the reason; the points on the disk stay in force.
@@ -139,9 +170,13 @@ private:
     // AddTemp without the box: the refusal's text, empty when the template
     // was added or the camera left alone; `nameCamera` (the tiled view)
     // names the camera in every refusal.
-    QString addTemplate(int camera, int step, bool nameCamera);
+    // `named`: the recent NG picture the operator was asked about (null: the
+    // camera's live frame, or its recent NG frame shown now).
+    QString addTemplate(int camera, int step, bool nameCamera, const unsigned char* named = nullptr);
 
     MoJuWizard* mWin = nullptr;
+    int mPageSerial = 0; // counts Reset and Restart: an answer acts only within the same
+    int mWaiting = 0;    // questions and logins of the page waiting
     // Slot of the template whose adding released camera c from step s
     // since the page was opened (releasedBy[c][s]); -1 for none.
     int releasedBy[8][8];

@@ -77,6 +77,17 @@ bool MoJuWizard::mayOpenPanel() const
     return noPanelOpen() && alarmState != 2;
 }
 
+void MoJuWizard::closeScreensForAlarm()
+{
+    if (gpPageHooks) {
+        for (QWidget* page : {gpPageHooks->helpPage(), gpPageHooks->settingsPanel(), gpPageHooks->cameraOrderPanel(),
+                              gpPageHooks->ioNamePanel()})
+            if (page)
+                page->hide();
+    }
+    hideStatisticsScreen();
+}
+
 bool MoJuWizard::allowed(OperateAction action) const
 {
     const OperateAction asked = gpWPara && gpWPara->isPswUsed ? action : OperateAction::NoAction;

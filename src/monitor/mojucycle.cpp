@@ -1579,12 +1579,7 @@ void MoJuWizard::raiseAlarm(int det, const bool* cameraOk, const StandingState* 
     storeStanding();
     curCamera = numCamera;
     ChangeCammer();
-    if (gpPageHooks) {
-        if (QWidget* help = gpPageHooks->helpPage())
-            help->hide();
-        if (QWidget* settings = gpPageHooks->settingsPanel())
-            settings->hide();
-    }
+    closeScreensForAlarm();
     if (indexButton)
         indexButton->hide();
     drawROIWidget->Reset(false);
@@ -1823,7 +1818,10 @@ void MoJuWizard::SlotClearNGAlarm()
     clearNGTimer->stop();
     if (clearNGSerial != alarmSerial)
         return; // its alarm has ended
-    drawROIWidget->SlotSaveData();
+    // Released or raised anew while the editor's save question waited: this
+    // release was for the alarm that is gone.
+    if (!drawROIWidget->saveBeforeRelease())
+        return;
     gSource = -1;
     ResetRun();
     const int d = qBound(0, curDetect, 7);

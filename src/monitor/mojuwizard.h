@@ -69,13 +69,18 @@ public:
     // box tells a loss instead while isCameraDisconnect is on), no input
     // signal (text 335; it goes with the next cycle), a template update not
     // stored, the save disk pulled or a copy to it failed, stored regions
-    // past the picture, records held in memory.
+    // past the picture, records held in memory, region edits an NG alarm
+    // dropped in the region editor.
     WarnBox* lossNoticeBox = nullptr;
     WarnBox* inputNoticeBox = nullptr;
     WarnBox* updateNoticeBox = nullptr;
     WarnBox* diskNoticeBox = nullptr;
     WarnBox* regionsNoticeBox = nullptr;
     WarnBox* recordsNoticeBox = nullptr;
+    WarnBox* editsDroppedNoticeBox = nullptr;
+    // Shows `text` in `box`, one of the window's boxes of their own, made
+    // (a child of the window) when first needed.
+    void showNotice(WarnBox*& box, const QString& text);
     // Per camera: the failure of its template auto update has been told
     // (tellTemplateUpdate); cleared by its next update that is stored.
     bool templateUpdateTold[8] = {};
@@ -475,6 +480,10 @@ public:
     bool mayOpenPanel() const;
     bool settingsShowing() const;
     bool regionEditorShowing() const;
+    // An NG alarm's page stands alone: the help page, the settings panel
+    // with the camera-order and IO-name panels, and the statistics screen
+    // are closed (what was not confirmed on them is dropped).
+    void closeScreensForAlarm();
     // The region editor page, set by buildRegionEditor (tests may replace a
     // call); while a call is unset the editor reads as hidden and nothing opens.
     struct RegionEditorSeam
@@ -664,9 +673,6 @@ private:
     // Tells the operator (box and operation records) which positions had no
     // camera at the start, or that no camera could be placed.
     void tellMissingCameras();
-    // Shows `text` in `box`, one of the window's boxes of their own, made
-    // (a child of the window) when first needed.
-    void showNotice(WarnBox*& box, const QString& text);
     // Tells that a camera is lost: the lost-camera box while
     // isCameraDisconnect is on, else the loss notice (text 39).
     void tellCameraLost();

@@ -66,3 +66,9 @@ void showStatisticsScreen()
     screen->showFullScreen();
     screen->raise();
 }
+
+void hideStatisticsScreen()
+{
+    if (StatisticsWidget* screen = StatisticsWidget::instance)
+        screen->hide();
+}

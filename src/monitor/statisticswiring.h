@@ -26,3 +26,7 @@ void connectStatisticsScreen(ResStatisticsParam* model, StatisticsWidget* screen
 // The statistics button of the button bar: the screen (built on first use)
 // shown full screen and raised.
 void showStatisticsScreen();
+
+// An NG alarm's page comes over the statistics screen: the screen is hidden
+// (a question of its own stays and acts on what it asked).
+void hideStatisticsScreen();

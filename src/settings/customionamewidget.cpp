@@ -90,9 +90,18 @@ void CustomIONameWidget::accept()
         page->inputName[j] = gpWParaBak->InputName[j] = mIn[j]->currentIndex();
         page->outputName[j] = gpWParaBak->OutputName[j] = mOut[j]->currentIndex();
     }
+    mConfirming = true;
     hide();
+    mConfirming = false;
     page->ResetIOName();
     mPanel->showBackFromIONames();
+}
+
+void CustomIONameWidget::hideEvent(QHideEvent* event)
+{
+    if (!mConfirming && mPanel)
+        mPanel->ioNamesClosed();
+    QWidget::hideEvent(event);
 }
 
 void CustomIONameWidget::showEvent(QShowEvent* event)

@@ -2,8 +2,10 @@
 // The IO name panel: for each of the 8 usable inputs and outputs of the IO
 // board, the name the system shows for it (mode 3). A hidden child of the
 // main window; Confirm writes the names into the working copy and returns
-// to the settings panel.
+// to the settings panel. Closed otherwise (an NG alarm), the settings
+// panel's edits are dropped.
 
+#include <QPointer>
 #include <QWidget>
 
 class ComboBox;
@@ -27,9 +29,11 @@ public slots:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
-    WizardParaWidget* mPanel;
+    QPointer<WizardParaWidget> mPanel; // a sibling, which may go first
+    bool mConfirming = false;
     ComboBox* mIn[8] = {};
     ComboBox* mOut[8] = {};
 };

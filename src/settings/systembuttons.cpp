@@ -27,6 +27,7 @@
 #include "settings/versiondownloaddialog.h"
 #include "settings/wizardparawidget.h"
 #include "vision/cammerwidget.h"
+#include "widgets/edit.h"
 #include "widgets/editdatetime.h"
 #include "widgets/indexbutton.h"
 #include "widgets/warnbox.h"
@@ -176,6 +177,13 @@ void WizardParaWidget::SlotCalibration()
 
 void WizardParaWidget::SlotToNetwork()
 {
+    // Built on first use, the dialog may wait for the card script first (in
+    // a wait box): a panel closed meanwhile (an NG alarm) opens no dialog.
+    const int closings = mClosings;
+    if (!gpNetDialog)
+        gpNetDialog = new NetworkSettingDialog(nullptr);
+    if (closedSince(closings))
+        return;
     runNetworkSettingDialog();
 }
 

@@ -9,7 +9,10 @@
 
 void WizardParaWidget::SlotInternalParam()
 {
-    if (!AccountManager::getInstance()->login(OperateAction::InternalParam, false))
+    // Closed meanwhile (an NG alarm), the panel's edits are gone: the
+    // dialog is not opened, or its answer not taken, over the alarm page.
+    const int closings = mClosings;
+    if (!AccountManager::getInstance()->login(OperateAction::InternalParam, false) || closedSince(closings))
         return;
     WizardPara& bak = *gpWParaBak;
     QJsonObject obj{{QStringLiteral("defectSensitivity"), bak.defectSensitivity},
@@ -17,7 +20,7 @@ void WizardParaWidget::SlotInternalParam()
                     {QStringLiteral("defectSensitivityMax"), bak.defectSensitivityMax}};
     InternalParamWidget dialog(this);
     dialog.init(obj);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted || closedSince(closings))
         return;
     dialog.save(obj);
     bak.defectSensitivity = obj.value(QStringLiteral("defectSensitivity")).toInt();
@@ -27,12 +30,13 @@ void WizardParaWidget::SlotInternalParam()
 
 void WizardParaWidget::SlotSpecialFeatures()
 {
-    if (!AccountManager::getInstance()->login(OperateAction::SpecialFeatures, false))
+    const int closings = mClosings;
+    if (!AccountManager::getInstance()->login(OperateAction::SpecialFeatures, false) || closedSince(closings))
         return;
     QJsonObject obj = gpWParaBak->getSpecialFeaturesToJson();
     SpecialFeaturesDialog dialog(this);
     dialog.init(obj);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted || closedSince(closings))
         return;
     dialog.save(obj);
     gpWParaBak->setSpecialFeaturesFromJson(obj);

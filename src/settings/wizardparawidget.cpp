@@ -1,5 +1,6 @@
 #include "settings/wizardparawidget.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QJsonObject>
 #include <QMouseEvent>
@@ -69,15 +70,13 @@ WizardParaWidget::WizardParaWidget(MoJuWizard* window) : QWidget(window), mWindo
     fitCaptions(this);
     ParaGroupUpdateList();
     hide();
-    // After an automatic logout nobody may go on with the settings: what is
-    // open over the panel closes, then the panel, without applying the edits.
+    // After an automatic logout nobody may go on with the settings: the
+    // panel closes with what is open over it, without applying the edits.
     // (The account manager starts before the main window.)
     if (AccountManager* accounts = AccountManager::_instance) {
         connect(accounts, &AccountManager::sigAutoLogout, this, [this] {
-            if (!isVisible())
-                return;
-            closeModalStack(nullptr);
-            hide();
+            if (isVisible())
+                hide();
         });
     }
 }
@@ -603,7 +602,11 @@ void WizardParaWidget::SlotToIO()
 {
     if (curPage == kIO)
         return;
-    if (!AccountManager::getInstance()->login(OperateAction::InputAndOutput, gpWPara->isPswUsed != 0))
+    // A login given after the panel closed opens nothing: the panel opens
+    // on its first page next time, for whoever is logged in then.
+    const int closings = mClosings;
+    if (!AccountManager::getInstance()->login(OperateAction::InputAndOutput, gpWPara->isPswUsed != 0) ||
+        closedSince(closings))
         return;
     curPage = kIO;
     DoChangePage();
@@ -613,7 +616,9 @@ void WizardParaWidget::SlotToAdvance()
 {
     if (curPage == kAdvanced)
         return;
-    if (!AccountManager::getInstance()->login(OperateAction::AdvanceParam, gpWPara->isPswUsed != 0))
+    const int closings = mClosings;
+    if (!AccountManager::getInstance()->login(OperateAction::AdvanceParam, gpWPara->isPswUsed != 0) ||
+        closedSince(closings))
         return;
     curPage = kAdvanced;
     DoChangePage();
@@ -621,9 +626,10 @@ void WizardParaWidget::SlotToAdvance()
 
 void WizardParaWidget::ResetTotal()
 {
+    const int closings = mClosings;
     ChooseBox box(mWindow, 750, 370);
     box.setText(text(616));
-    if (box.exec() != QDialog::Accepted)
+    if (box.exec() != QDialog::Accepted || closedSince(closings))
         return;
     if (!mWindow->clearAllCounters()) {
         // The counters keep what they held (the reason is in the log).
@@ -698,8 +704,9 @@ void WizardParaWidget::SetVMirror()
 
 void WizardParaWidget::SlotRestoreDefaultSettings()
 {
+    const int closings = mClosings;
     gpChooseBox->setText(text(527));
-    if (gpChooseBox->exec() != 1)
+    if (gpChooseBox->exec() != 1 || closedSince(closings))
         return;
     if (CammerWidget* view = mWindow->camWidgets[cameraIndex])
         view->RestoreDefaultSettings();
@@ -738,9 +745,10 @@ void WizardParaWidget::SlotSaveImageSetting()
     values.insert(QStringLiteral("days"), gpWParaBak->saveImageDays);
     values.insert(QStringLiteral("lostUpanAlarm"), gpWParaBak->isDiskLostAlarm);
     values.insert(QStringLiteral("useDiskSaveImage"), gpWParaBak->isUseDiskSaveImage);
+    const int closings = mClosings;
     SaveImageSettingDailog dialog(this);
     dialog.init(values);
-    if (dialog.exec() != 1)
+    if (dialog.exec() != 1 || closedSince(closings))
         return;
     dialog.save(values);
     if (values.contains(QStringLiteral("days")) && values.value(QStringLiteral("days")).toInt() != -1)
@@ -820,8 +828,17 @@ void WizardParaWidget::accept()
         if (isWDROff)
             mWindow->CameraSetSpeed();
     } else {
+        const int closings = mClosings;
         gpChooseBox->setText(text(234));
-        if (gpChooseBox->exec() != 1) {
+        const int answer = gpChooseBox->exec();
+        // Closed meanwhile (an NG alarm): the edits were dropped with the
+        // panel and the operator told; nothing is stored or recorded, and
+        // what waits for this confirmation stops.
+        if (closedSince(closings)) {
+            mStoreFailed = true;
+            return;
+        }
+        if (answer != 1) {
             // The panel is still visible, so the views read the restored copy.
             const WizardPara edited = bak;
             bak = *gpWPara;
@@ -980,8 +997,9 @@ void WizardParaWidget::SlotClearRecord()
 {
     if (!mWindow->CheckRoot())
         return;
+    const int closings = mClosings;
     gpChooseBox->setText(text(297));
-    if (gpChooseBox->exec() != QDialog::Accepted)
+    if (gpChooseBox->exec() != QDialog::Accepted || closedSince(closings))
         return;
     if (!mWindow->CheckRoot())
         return;
@@ -996,8 +1014,10 @@ void WizardParaWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void WizardParaWidget::showEvent(QShowEvent* event)
 {
-    if (!mKeepEdits)
+    if (!mKeepEdits) {
+        curPage = kSystem;
         WizardParaInit();
+    }
     QWidget::showEvent(event);
 }
 
@@ -1005,8 +1025,8 @@ void WizardParaWidget::hideEvent(QHideEvent* event)
 {
     // Hidden without a confirmation (an NG result): the live cameras get
     // the confirmed values back. After accept both sets are equal already.
-    if (!mKeepEdits && mWindow && gpWPara && gpWParaBak)
-        dropLiveCameraEdits();
+    if (!mKeepEdits)
+        dropOpenWork(QApplication::activeModalWidget() != nullptr);
     if (gpNumPad)
         gpNumPad->HideUpdate();
     if (gpNumCharPad)
@@ -1016,6 +1036,29 @@ void WizardParaWidget::hideEvent(QHideEvent* event)
     mShowModeButton->setText(text(300));
     DoChangePage();
     QWidget::hideEvent(event);
+}
+
+void WizardParaWidget::ioNamesClosed()
+{
+    dropOpenWork(true);
+}
+
+void WizardParaWidget::dropOpenWork(bool dialogOpen)
+{
+    ++mClosings;
+    // The dialogs open over the panel are the panel's: the cycle opens none.
+    if (QApplication::activeModalWidget())
+        closeModalStack(nullptr);
+    if (mWindow && gpWPara && gpWParaBak)
+        dropLiveCameraEdits();
+    if (!dialogOpen || !mWindow || mWindow->alarmState != 2)
+        return;
+    // A box of its own, shown without waiting: the shared boxes may still be
+    // inside the exec() of the dialog just closed.
+    if (!mDroppedNotice)
+        mDroppedNotice = new WarnBox(mWindow);
+    mDroppedNotice->setText(tr("NG报警关闭了设置界面，\n未确认的设置没有保存！"));
+    mDroppedNotice->show();
 }
 
 void WizardParaWidget::paintEvent(QPaintEvent*)

@@ -18,6 +18,7 @@ class IOWidget;
 class ModifyTimeWidget;
 class MoJuWizard;
 class VersionDownloadDialog;
+class WarnBox;
 class QListWidget;
 class QListWidgetItem;
 class QSortFilterProxyModel;
@@ -48,6 +49,9 @@ public:
     // confirmed values back. Run by every hiding except the one for the IO
     // name panel (after accept there is nothing left to send).
     void dropLiveCameraEdits();
+    // The IO name panel closed without its Confirm (an NG alarm): the edits
+    // the panel kept for the return are dropped as a closing drops them.
+    void ioNamesClosed();
 
 public slots:
     void DoChangePage();
@@ -234,6 +238,17 @@ public:
 private:
     std::vector<QWidget*> mSimpleHidden; // hidden in the simple display
     bool mKeepEdits = false;             // hiding for the IO name panel and showing back keep the edits
+    // Closings of the panel (every hiding but the one for the IO name panel).
+    // What a dialog of the panel answers acts only while this is the count
+    // from before the dialog: a closing meanwhile (an NG alarm, the automatic
+    // logout) dropped what the dialog was about.
+    int mClosings = 0;
+    bool closedSince(int closings) const { return closings != mClosings; }
+    // A closing: the dialogs open over the panel close (rejected), the edits
+    // are dropped, and when an NG alarm closed a dialog (`dialogOpen`) the
+    // operator is told that nothing of it was saved.
+    void dropOpenWork(bool dialogOpen);
+    WarnBox* mDroppedNotice = nullptr; // child of the window, made when first needed
     std::unique_ptr<QSqlTableModel> mRecordModel;
     std::unique_ptr<QSortFilterProxyModel> mRecordProxy;
 };

@@ -281,6 +281,12 @@ public:
     // Slot 0 of the step holds the generated stand-in, not a taught picture:
     // only while no slot of the step holds a taught template.
     bool standIn[8] = {};
+    // The region editor's questions of this view (copying a region) that
+    // wait, and the count of their endings: the editor ends them when an
+    // alarm resets its page or the page goes, and an answer given after
+    // that acts on nothing.
+    int editQuestions = 0;
+    int editQuestionEnds = 0;
 
     // After a change of the step's used slots: the stand-in leaves slot 0
     // once any slot holds a taught template and fills it while none does;
@@ -303,7 +309,8 @@ public slots:
     // of the edited step (at least 3 nodes; at most 8095 are kept).
     void SavePolygon();
     // After confirmation, copies the selected region (or the one selected
-    // before, or the last one) to a new region centred on screen point p2.
+    // before, or the last one) to a new region centred on screen point p2;
+    // nothing once the editor ended the question (editQuestionEnds).
     void SlotCopyArea(QPoint p2);
     // Copies the regions of steps that share one parameter set in the live
     // model (working modes 0, 1 and 2).

@@ -431,7 +431,11 @@ void CammerWidget::SlotCopyArea(QPoint p2)
     const int n = m.roiCount[d];
     if (n <= 0)
         return;
-    if (!confirm(38))
+    const int ends = editQuestionEnds;
+    ++editQuestions;
+    const bool yes = confirm(38);
+    --editQuestions;
+    if (!yes || ends != editQuestionEnds)
         return;
     if (n >= CammerSingleton::kRegions) {
         warn(36);

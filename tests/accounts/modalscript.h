@@ -47,6 +47,12 @@ public:
         w->findChild<QLineEdit*>(QLatin1String(field))->setText(text);
     }
     static void press(QWidget* w, const char* button) { w->findChild<QPushButton*>(QLatin1String(button))->click(); }
+    // A touch where w's confirm button is: accepts w while it is shown.
+    static void confirmIfShown(QWidget* w)
+    {
+        if (w->isVisible())
+            QMetaObject::invokeMethod(w, "accept");
+    }
 
 private:
     struct Step

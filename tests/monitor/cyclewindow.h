@@ -21,6 +21,7 @@
 
 #include "core/main.h"
 #include "monitor/controlport.h"
+#include "monitor/drawroiwidget.h"
 #include "platform/clock.h"
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
@@ -147,6 +148,29 @@ public:
     {
         setInputs(inputs);
         win->Run();
+    }
+
+    // Input 0 falls and rises: detection 1 (the mould) runs, NG on the
+    // cameras of `ngCameras` (bits), OK on the others; true once the alarm
+    // stands.
+    bool raiseMouldAlarm(int ngCameras)
+    {
+        for (int c = 0; c < numCamera; ++c)
+            setNG(c, 1, ngCameras & (1 << c));
+        tick(0);
+        tick(1);
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(win->alarmState, 2, kWaitMs); }();
+        return win->alarmState == 2;
+    }
+
+    // The mould mended and re-checked from the alarm's page: true once the
+    // alarm is released and the clamp permit and alarm output are back.
+    bool releaseMouldAlarm()
+    {
+        for (int c = 0; c < numCamera; ++c)
+            setNG(c, 1, false);
+        win->drawROIWidget->SlotReCheck();
+        return win->alarmState != 2 && (outs() & 0x5) == 0;
     }
 
     // Timer t runs out now, as its own time-out would end it, when it

@@ -8,6 +8,7 @@
 
 #include "../accounts/modalscript.h"
 #include "logwatch.h"
+#include "panelfields.h"
 #include "testdb.h"
 #include "updateserverstandin.h"
 #include "windowfixture.h"
@@ -25,33 +26,6 @@
 #include "widgets/edit.h"
 #include "widgets/indexbutton.h"
 #include "widgets/warnbox.h"
-
-namespace {
-
-// What a view's folder camera has been sent.
-QJsonObject sent(const CammerWidget* view)
-{
-    return view->camera->property("settings").toJsonObject();
-}
-
-// The panel's edit box and check box captioned with a text id.
-EditBox* editBox(WizardParaWidget* panel, int textId)
-{
-    for (EditBox* b : panel->findChildren<EditBox*>())
-        if (b->titleLabel()->text() == gaLanStr[textId][gLan])
-            return b;
-    return nullptr;
-}
-
-CheckBox* checkBox(WizardParaWidget* panel, int textId)
-{
-    for (CheckBox* b : panel->findChildren<CheckBox*>())
-        if (b->text() == gaLanStr[textId][gLan])
-            return b;
-    return nullptr;
-}
-
-} // namespace
 
 class TestPanelAccept : public QObject
 {

@@ -500,6 +500,12 @@ Its progress shows at the bottom right of the main screen.</translation>
 <context>
     <name>WizardParaWidget</name>
     <message>
+        <source>NG报警关闭了设置界面，
+未确认的设置没有保存！</source>
+        <translation>The NG alarm closed the settings panel,
+settings not confirmed were not saved!</translation>
+    </message>
+    <message>
         <source>网络异常无法访问</source>
         <translation>Network error, no access</translation>
     </message>
@@ -1086,6 +1092,12 @@ The camera order is unchanged.</translation>
 </context>
 <context>
     <name>DrawROIWidget</name>
+    <message>
+        <source>NG报警重置了区域编辑，
+区域的修改没有保存！</source>
+        <translation>The NG alarm reset the region editor,
+the region changes were not saved!</translation>
+    </message>
     <message>
         <source>%1号相机的区域参数保存失败！</source>
         <translation>The region parameters of camera %1 could not be saved!</translation>
