@@ -127,6 +127,9 @@ const QStringList kSwappedFiles = {
 // are.
 [[noreturn]] void endProcess(int status)
 {
+    // First the board: the close is not left permitted while nobody watches.
+    if (gpControlIO)
+        gpControlIO->cutForEnd();
     // The operation log's records still held in memory go in now when they
     // can; how many are lost is logged.
     if (gpWin) {
@@ -172,6 +175,15 @@ void endDemoOnPowerAction(CommandRunner::PowerAction action, const QString& comm
 
 int main(int argc, char** argv)
 {
+    // 0. The IO board, the program's first act: the start's word (the clamp
+    //    cut, and the outputs of an alarm that stood at the stop) on the
+    //    board with the port and output polarity of the stored parameters
+    //    (the defaults when they cannot be read at once), and the board
+    //    polled, before the application object, the splash, the text table,
+    //    the parameters and the log, any of which may take long or fail.
+    //    The IO thread takes pMutexIO; the main window takes the board over.
+    pMutexIO = new QMutex();
+    startBoardLink();
     // 1. Kernel version (chooses the backlight method).
     {
         QFile f(SysPaths::map(QStringLiteral("/proc/version")));
@@ -199,13 +211,10 @@ int main(int argc, char** argv)
     if (!MApplication::_instance)
         MApplication::_instance = new MApplication(argc, argv);
     useUiFont();
-    // A warning of the start waits for a touch with the board's clamp cut
-    // and the board polled (below: the parameter file's, raised before
-    // the parameters are read).
-    useWarnBoxForUserWarnings([] {
-        if (!gpControlIO)
-            startBoardLink();
-    });
+    // A warning of the start (the parameter file's, raised before the
+    // parameters are read) waits for a touch with the board's clamp cut and
+    // the board polled since the first act.
+    useWarnBoxForUserWarnings();
     if (!TermSignals::install(&endOnSignal))
         qWarning("SIGTERM, SIGINT and SIGHUP keep their default action");
     if (qEnvironmentVariable("MM_DEMO") == QLatin1String("1") && !CommandRunner::instance().isLive())
@@ -219,8 +228,7 @@ int main(int argc, char** argv)
     startupStep(0, QStringLiteral("启动..."));
     // 8. Text table and screen pictures.
     main_init();
-    //    The shared locks; the IO thread, started next, takes pMutexIO.
-    pMutexIO = new QMutex();
+    //    The shared locks (pMutexIO made by the first act).
     pMutexSaveFail = new QMutex();
     for (int i = 0; i < 8; ++i) {
         pMutex[i] = new QMutex();
@@ -248,26 +256,22 @@ int main(int argc, char** argv)
     //     And the super-journals of a transaction over two files (a day
     //     kept into its day file, the live rows leaving) that a kill cut.
     DbRecovery::removeSuperJournals({QStringLiteral("RECORD"), QStringLiteral("ResStatistics")});
-    //     The IO board: the clamp cut (and the outputs of an alarm that stood
-    //     at the stop) on the board and the board polled before any
-    //     question, restore or wait of the start; the main window takes it over.
+    //     The IO board's word published again with the parameters read (and
+    //     the link moved to their port when the first act could not read
+    //     them and opened another).
     startBoardLink();
     // 12. Environment check: off the panel's platform, start the network-card
     //     script and give the cameras time to come up.
     if (!isOpen_Env()) {
         CommandRunner::instance().system(QStringLiteral("python3 ./cnt_net/velkinpelux_upnetcard.py &"));
-        // The IO thread is stamped between the waits: they are longer
-        // together than its watchdog's limit.
         for (int step = 6; step <= 10; ++step) {
             Clock::sleepMs(1000);
-            gpControlIO->stampDuringStart();
             startupStep(step, translated("配置网卡中..."));
         }
         startupStep(15, translated("等待相机开启..."));
         int value = 15;
         for (int i = 1; i <= 10; ++i) {
             Clock::sleepMs(1000);
-            gpControlIO->stampDuringStart();
             value += (i == 3 || i == 6 || i == 9) ? 2 : 3;
             startupStep(value, translated("等待相机开启..."));
         }

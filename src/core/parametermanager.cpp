@@ -1,6 +1,7 @@
 #include "core/parametermanager.h"
 
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlError>
 #include <QUuid>
@@ -114,6 +115,59 @@ void ParameterManager::restoreAndRestart()
     showUserWarning(kFileWarning);
     DbRecovery::restoreFromSpareAndRestart(QStringLiteral("./paraGroup/default/") + kFile, kFile,
                                            {QStringLiteral("sysparam"), QStringLiteral("cameraparam")});
+}
+
+std::unique_ptr<WizardPara> ParameterManager::readStored(const QString& dbFile, int* dnum, QString* why)
+{
+    const QString conn = QStringLiteral("params-stored-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString text;
+    QString message;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+        db.setDatabaseName(dbFile);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=0"));
+        if (!QFileInfo::exists(dbFile)) {
+            message = QStringLiteral("no file");
+        } else if (!db.open()) {
+            message = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            if (!q.prepare(QStringLiteral("select value from sysparam where name=?"))) {
+                message = q.lastError().text();
+            } else {
+                q.addBindValue(QStringLiteral("paramsjson"));
+                if (!q.exec())
+                    message = q.lastError().text();
+                else if (!q.next())
+                    message = QStringLiteral("no stored set");
+                else
+                    text = q.value(0).toString();
+            }
+            q = QSqlQuery();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(conn);
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    if (message.isEmpty() && !doc.isObject())
+        message = QStringLiteral("the stored set is no JSON object");
+    if (!message.isEmpty()) {
+        if (why)
+            *why = message;
+        return nullptr;
+    }
+    // The set's language and step count are globals the reading sets: the
+    // caller's stay as they were.
+    auto set = std::make_unique<WizardPara>();
+    const int savedDNum = gDNum;
+    const int savedLan = gLan;
+    set->SetParamfromJson(doc.object());
+    set->CheckParamRange();
+    if (dnum)
+        *dnum = gDNum;
+    gDNum = savedDNum;
+    gLan = savedLan;
+    return set;
 }
 
 bool ParameterManager::writeDefaultSet(const QString& dbFile, const QString& installDir, QString* error)

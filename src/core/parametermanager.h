@@ -32,6 +32,13 @@ public:
     // Closes the connection; it is not opened again in this run.
     void releaseDB();
 
+    // The set stored in `dbFile` read as it is, without waiting for a lock
+    // another connection holds and without writing anything (the ranges
+    // checked): for the program's first act, before anything else of the
+    // start. Null, with the reason in `why`, when it cannot be read so.
+    // gDNum is left as it was; `dnum` gets the set's step count.
+    static std::unique_ptr<WizardPara> readStored(const QString& dbFile, int* dnum, QString* why);
+
     // Writes the default parameter set into the sysparam table of an
     // existing database file (used when the installation in installDir is
     // laid out; its defaults file gives the lock password).

@@ -1,7 +1,6 @@
 #include "monitor/controlport.h"
 
 #include <QMutexLocker>
-#include <QTimer>
 #include <QtDebug>
 
 #include "core/main.h"
@@ -26,6 +25,9 @@ namespace {
 
 // The last output word IOFlashOut published, for the whole process.
 int sLastPublishedOut = 0;
+// That word with the clamp (output 0) cut, polarity applied: what the IO
+// thread sends while it cuts. Under pMutexIO, as gDataOut.
+int sCutOut = 1;
 
 constexpr int kPortTimeoutMs = 1;
 
@@ -82,25 +84,44 @@ IOThread::IOThread(InputEdges* edges, QObject* parent) : QThread(parent), mEdges
 void IOThread::run()
 {
     setTimeStamp(ioTimeStamp());
+    bool stale = false;
     while (!isInterruptionRequested()) {
-        if (ioTimeStamp() - timeStamp() >= StaleSeconds) {
-            // The GUI thread has not stamped for too long: leave the board
-            // alone (its outputs keep their last state) until it does.
+        if (mWatching.load(std::memory_order_relaxed) && ioTimeStamp() - timeStamp() >= StaleSeconds) {
+            // The GUI thread has not stamped for too long: the clamp is cut
+            // first, then the board is left alone until it stamps again.
+            if (!stale) {
+                int cut;
+                {
+                    QMutexLocker lock(pMutexIO);
+                    cut = sCutOut;
+                }
+                ComSend(IOFrame::CmdSetOutputs, cut);
+                stale = true;
+            }
             qWarning("controlport_thread - main_thread > 10s will timeout exit");
             Clock::sleepMs(StalePauseMs);
             continue;
         }
+        stale = false;
         pollOnce();
         QThread::msleep(PollPeriodMs);
     }
 }
 
+void IOThread::endCut(int loss)
+{
+    int expected = loss;
+    mCutSince.compare_exchange_strong(expected, 0, std::memory_order_acq_rel);
+}
+
 void IOThread::pollOnce()
 {
+    const int loop = mPolls.load(std::memory_order_relaxed);
+    const bool cutting = mCutSince.load(std::memory_order_acquire) != 0;
     int out;
     {
         QMutexLocker lock(pMutexIO);
-        out = gDataOut;
+        out = cutting ? sCutOut : gDataOut;
     }
 
     const qint64 waiting = gpCom ? gpCom->bytesAvailable() : 0;
@@ -111,9 +132,11 @@ void IOThread::pollOnce()
     }
 
     bool sendOut = false;
+    bool reported = false;
     mRx.scan([&](const IOReply& r) {
         if (r.type != IOFrame::ReplyReport)
             return; // readings of type 3 and 4 (and anything else) are not used
+        reported = true;
         const int in = r.inputWord();
         const bool changed = in != gDataIn; // we are the only writer, so no lock for reading
         int steadyRises;
@@ -127,12 +150,36 @@ void IOThread::pollOnce()
         // the word that woke it.
         if (changed || steadyRises)
             emit sigIOChange();
+        mEcho.store(qint64(loop) << 32 | r.outputEcho(), std::memory_order_release);
         if (r.outputEcho() != out)
             sendOut = true;
     });
-    if (sendOut)
+
+    if (reported) {
+        if (mSilent.load(std::memory_order_relaxed))
+            qInfo("IO board answers again after %d requests without a report", mUnanswered);
+        mUnanswered = 0;
+        mHeard.store(true, std::memory_order_release);
+        mSilent.store(false, std::memory_order_release);
+    } else if (mHeard.load(std::memory_order_relaxed) && ++mUnanswered == LostPolls) {
+        // Lost: the clamp-cut word from now on (a board that still hears
+        // takes it), until the main window has taken the board back.
+        const int loss = mLosses.load(std::memory_order_relaxed) + 1;
+        {
+            QMutexLocker lock(pMutexIO);
+            out = sCutOut;
+        }
+        // In this order: whoever sees the cut sees the silence that began it.
+        mSilent.store(true, std::memory_order_release);
+        mLosses.store(loss, std::memory_order_release);
+        mCutSince.store(loss, std::memory_order_release);
+        qWarning("IO board lost: no report to %d requests; the clamp-cut word 0x%x is sent until it answers", LostPolls,
+                 out);
+    }
+    if (sendOut || mSilent.load(std::memory_order_relaxed))
         ComSend(IOFrame::CmdSetOutputs, out);
 
+    mPolls.fetch_add(1, std::memory_order_release);
     ++mPollCount;
     if (mPollCount == 200) {
         ComSend(IOFrame::CmdRead3, 0);
@@ -227,7 +274,7 @@ int ControlPort::heldWord() const
 {
     int word = mOutWord;
     for (int n = 0; n < 16; ++n)
-        if (bitSet(mHeld | mStartHeld, n))
+        if (bitSet(mHeld | mStartHeld | mEndHeld, n))
             word = withOutput(word, n, 1);
     return word;
 }
@@ -235,9 +282,11 @@ int ControlPort::heldWord() const
 void ControlPort::IOFlashOut()
 {
     const int word = heldWord();
+    const int cut = withOutput(word, 0, 1);
     {
         QMutexLocker lock(pMutexIO);
         gDataOut = word;
+        sCutOut = cut;
     }
     if (word != sLastPublishedOut) {
         sLastPublishedOut = word;
@@ -298,25 +347,78 @@ int ControlPort::IOInTrigger(int index)
 
 void ControlPort::updateThreadProtectTiming()
 {
-    // The tick stamps from now on.
-    mStartStamps.reset();
-    if (mThread)
+    if (mThread) {
         mThread->setTimeStamp(ioTimeStamp());
+        mThread->watchStamps();
+    }
 }
 
-void ControlPort::stampUntilFirstTick()
-{
-    stampDuringStart();
-    if (mStartStamps)
-        return;
-    mStartStamps = std::make_unique<QTimer>();
-    mStartStamps->setInterval(Clock::interval(1000));
-    connect(mStartStamps.get(), &QTimer::timeout, this, &ControlPort::stampDuringStart);
-    mStartStamps->start();
-}
-
-void ControlPort::stampDuringStart()
+void ControlPort::sendNow()
 {
     if (mThread)
-        mThread->setTimeStamp(ioTimeStamp());
+        return; // the IO thread alone talks to the board
+    int word;
+    {
+        QMutexLocker lock(pMutexIO);
+        word = gDataOut;
+    }
+    ComSend(IOFrame::CmdSetOutputs, word);
+}
+
+void ControlPort::reopen(int com)
+{
+    const bool polling = mThread != nullptr;
+    if (mThread) {
+        mThread->requestInterruption();
+        mThread->wait();
+        mThread.reset();
+    }
+    gisCOM = com;
+    ComInit();
+    sendNow();
+    if (polling)
+        InitIOThread();
+}
+
+bool ControlPort::awaitBoardWord()
+{
+    if (!mThread || !mThread->heard() || mThread->silent())
+        return false; // nobody to wait for; a lost board gets the cut word anyway
+    // A stale thread polls again at its next look.
+    mThread->setTimeStamp(ioTimeStamp());
+    int word;
+    {
+        QMutexLocker lock(pMutexIO);
+        word = mThread->cutSince() ? sCutOut : gDataOut;
+    }
+    // A report to a request sent after every command the thread may have
+    // sent with the word before (a loop under way at the publication sends
+    // the old one): read at the third loop begun since, with the board's
+    // usual answer within a loop.
+    const int from = mThread->pollsSent() + 3;
+    // Bounded by the thread's requests, whose loops set the pace (a stale
+    // thread's pause among them); the looks bound a thread that hangs.
+    for (int look = 0; look < 10000; ++look) {
+        if (mThread->echoed(word, from))
+            return true;
+        if (mThread->pollsSent() > from + IOThread::LostPolls || !mThread->isRunning())
+            return false;
+        QThread::msleep(1);
+    }
+    return false;
+}
+
+void ControlPort::cutForEnd()
+{
+    mEndHeld = 1 << 0;
+    IOFlashOut();
+    int word;
+    {
+        QMutexLocker lock(pMutexIO);
+        word = gDataOut;
+    }
+    if (awaitBoardWord())
+        qInfo("IO board: the clamp cut before the end (word 0x%x)", word);
+    else
+        qWarning("IO board: the clamp-cut word 0x%x sent before the end, not confirmed by the board", word);
 }

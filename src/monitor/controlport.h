@@ -4,6 +4,11 @@
 // every 5 ms and publishes the input word in gDataIn; ControlPort is the
 // GUI thread's side: it reads inputs (with edge detection) and sets outputs,
 // which the IO thread sends to the board whenever the board's echo differs.
+// The board never keeps a permit nobody stands behind: a board that stops
+// answering gets the clamp-cut word (the published word with output 0 cut)
+// from the IO thread at once and on every request until the main window
+// has taken it back; so does a board the IO thread leaves alone while the
+// GUI thread is stale, and a board the program lets go of at a planned end.
 //
 // Bit n of an input or output word is input or output n. pMutexIO (see
 // core/main.h) guards gDataIn and gDataOut and is held only for one copy.
@@ -16,7 +21,6 @@
 #include "monitor/inputedges.h"
 #include "monitor/ioframe.h"
 
-class QTimer;
 class SerialPort;
 class ControlPort;
 
@@ -49,11 +53,41 @@ public:
     // The liveness stamp left by the GUI thread (see ControlPort::updateThreadProtectTiming).
     void setTimeStamp(qint32 stamp) { mTimeStamp.store(stamp, std::memory_order_relaxed); }
     qint32 timeStamp() const { return mTimeStamp.load(std::memory_order_relaxed); }
+    // The stale rule applies from the first cycle tick's stamp on. Before
+    // it the start holds the clamp cut on the board, so the board is polled
+    // through every long step of the start, whether the GUI thread runs an
+    // event loop meanwhile or not.
+    void watchStamps() { mWatching.store(true, std::memory_order_relaxed); }
 
     // Stale limit of the stamp, in seconds, and the pause while stale, in ms.
     static constexpr int StaleSeconds = 11;
     static constexpr int StalePauseMs = 1000;
     static constexpr int PollPeriodMs = 5;
+    // A board that has answered in this run and then gives no input report
+    // to this many requests in a row (some 0.25 s of polling) counts as lost.
+    static constexpr int LostPolls = 50;
+
+    // The board gives no report now (LostPolls requests in a row unanswered).
+    bool silent() const { return mSilent.load(std::memory_order_acquire); }
+    // Losses of the board so far; each one starts a cut (cutSince).
+    int losses() const { return mLosses.load(std::memory_order_acquire); }
+    // The loss (its number) since which the thread sends the clamp-cut word
+    // in place of the published word, whatever the board answers; 0 when it
+    // sends the published word. Only endCut ends it.
+    int cutSince() const { return mCutSince.load(std::memory_order_acquire); }
+    // Ends the cut of loss `loss`; a later loss's cut stays.
+    void endCut(int loss);
+    // Whether a report read in a request loop that began at `poll` requests
+    // or later echoed `word` as the board's outputs.
+    bool echoed(int word, int poll) const
+    {
+        const qint64 e = mEcho.load(std::memory_order_acquire);
+        return e >= 0 && int(e >> 32) >= poll && int(e & 0xFFFF) == word;
+    }
+    // Requests sent so far.
+    int pollsSent() const { return mPolls.load(std::memory_order_acquire); }
+    // The board has answered since the thread started.
+    bool heard() const { return mHeard.load(std::memory_order_acquire); }
 
 signals:
     // A reply reported an input word that differs from gDataIn, or an
@@ -67,6 +101,14 @@ private:
     void pollOnce();
 
     std::atomic<qint32> mTimeStamp{0};
+    std::atomic<bool> mWatching{false};
+    std::atomic<bool> mSilent{false};
+    std::atomic<bool> mHeard{false};
+    std::atomic<int> mLosses{0};
+    std::atomic<int> mCutSince{0};
+    std::atomic<qint64> mEcho{-1}; // the last report's output echo, and the loop (requests sent before it) above it
+    std::atomic<int> mPolls{0};
+    int mUnanswered = 0;                 // requests since the last report
     IOFrameBuffer mRx;                   // reassembly buffer
     uchar mScratch[IOFrame::BufferSize]; // one read
     int mPollCount = 0;
@@ -114,15 +156,34 @@ public:
     // level stood minInTime (none: any rise, also one between two calls).
     int IOInTrigger(int index);
     // Stamps the IO thread as alive (called by every cycle tick, also while
-    // a camera is lost). The first call ends the start's stamps.
+    // a camera is lost); the first call starts the stale rule.
     void updateThreadProtectTiming();
-    // From the start of the program until the first tick stamps the IO
-    // thread: a stamp every second from whatever event loop the GUI thread
-    // runs (a question of the start waits in one of its own), so that the
-    // board stays polled while the start waits for the operator.
-    void stampUntilFirstTick();
-    // One stamp from the start (its blocking waits give it between their steps).
-    void stampDuringStart();
+
+    // Writes the published word to the board at once, not only on a
+    // differing echo: the board may still show the last run's permit.
+    // Only while no IO thread runs (the start, before InitIOThread).
+    void sendNow();
+    // Moves the link to "/dev/ttyS<com>": the IO thread stopped, the port
+    // opened, the published word sent, the thread started again.
+    void reopen(int com);
+
+    // The board link as the IO thread sees it (see IOThread).
+    bool boardSilent() const { return mThread && mThread->silent(); }
+    int boardLosses() const { return mThread ? mThread->losses() : 0; }
+    int boardCutSince() const { return mThread ? mThread->cutSince() : 0; }
+    void endBoardCut(int loss)
+    {
+        if (mThread)
+            mThread->endCut(loss);
+    }
+    // Waits until the board echoes the published word, for as many of the
+    // IO thread's requests as make a loss at most; at once false when the
+    // board has not answered in this run or no IO thread polls it.
+    bool awaitBoardWord();
+    // A planned end of the program: the clamp held cut on the board from
+    // now on, whatever is published later, and waited for (awaitBoardWord);
+    // logged.
+    void cutForEnd();
 
     IOThread* ioThread() const { return mThread.get(); }
 
@@ -138,8 +199,8 @@ private:
     int mOutWord = 0;       // pending output word, polarity applied
     int mHeld = 0;          // outputs held active at publication (holdActive)
     int mStartHeld = 0;     // outputs the start holds active (holdFromStart)
+    int mEndHeld = 0;       // outputs a planned end holds active (cutForEnd)
     int mInCopy = 0;        // gDataIn at the last IOInTrigger call, alternative input applied
     InputEdges mEdges;      // fed by the IO thread (without one, by IOInTrigger); under pMutexIO
     std::unique_ptr<IOThread> mThread;
-    std::unique_ptr<QTimer> mStartStamps; // stampUntilFirstTick's timer
 };

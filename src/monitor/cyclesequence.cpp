@@ -245,3 +245,10 @@ bool CycleSequence::releaseHold()
     startCheckPending = false;
     return true;
 }
+
+void CycleSequence::holdAgain(const WizardPara& p, bool checkDue)
+{
+    startCheckPending = true;
+    startChecked = 0;
+    startCheckDue = checkDue && p.sysFun != 3;
+}

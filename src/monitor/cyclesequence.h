@@ -23,7 +23,8 @@
 // - The hold ends by the mold check's pass on every camera (cameras the
 //   operator released from the mould count, and make it his release) or by
 //   the operator's start or stop; a release that leaves it standing makes
-//   the check due.
+//   the check due. It stands again whenever what the machine did is not
+//   known (the IO board silent, a planned end), as after a start.
 
 class WizardPara;
 
@@ -112,6 +113,12 @@ public:
     // The operator lets the clamp go unchecked (the panel's start or stop);
     // true when a hold stood (the window records the release).
     bool releaseHold();
+    // The mould counts as unchecked again, as after a start (the IO board
+    // stopped answering or came back, a planned end): the hold stands and
+    // no check done before counts. With `checkDue` the mold check is due on
+    // the mould as it stands (never in multi-detection, where the machine's
+    // next step reaches the last one).
+    void holdAgain(const WizardPara& p, bool checkDue);
 
 private:
     // Multi-detection with the order kept: the step input `input` takes the

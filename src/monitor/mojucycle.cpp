@@ -592,6 +592,7 @@ void MoJuWizard::Run()
         return;
     const WizardPara& p = para();
     ++runCount;
+    watchBoard();
     showHoldNotice();
     bool delayBusy = false;
     for (int d = 0; d < gDNum && d < 8; ++d)

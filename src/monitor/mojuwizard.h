@@ -176,6 +176,16 @@ public:
     // Says on the panel, while the hold stands without an alarm, why the
     // clamp is held and how to go on (showHoldNotice). A child of the window.
     QLabel* holdNotice = nullptr;
+    // The mould counts as unchecked from now on, as after a start: the
+    // clamp held cut (cycle.holdAgain, published at once) until the mold
+    // check passes on frames taken from now on, or the operator's release;
+    // the check is due at once where the mould stands open (an opening
+    // missed meanwhile is not lost). `notice` says why while the hold stands.
+    void holdAsAfterStart(const QString& notice);
+    // The IO board's losses told (ControlPort::boardLosses), and the box of
+    // its own that tells a loss and the board's return (watchBoard).
+    int boardLossesTold = 0;
+    WarnBox* boardNoticeBox = nullptr;
     // The NG alarm standing (its detection, -1 none, and its NG cameras as
     // bits), kept with the quota in the standing state file.
     int standingNGDetect = -1;
@@ -268,10 +278,12 @@ public:
     // The gate before the operation log is cleared: with the parameter
     // lock (isPswUsed) on, the system-parameter right is needed.
     bool CheckRoot();
-    // Before a planned reboot, power-off or exit: stores the statistics
-    // (waiting a bounded time for a file another program holds), releases
-    // the parameter database, closes the operation-log connection and
-    // waits 500 ms.
+    // Before a planned reboot, power-off or exit: the clamp cut on the IO
+    // board first (the mould unchecked from now on, holdAsAfterStart, and the
+    // board's echo waited for), then stores the statistics (waiting a
+    // bounded time for a file another program holds), releases the
+    // parameter database, closes the operation-log connection and waits
+    // 500 ms.
     void FLushAll() override;
     // At the end of the program (a signal, the event loop left) and when the
     // window goes: the records held in memory are stored when they can be,
@@ -593,6 +605,10 @@ private:
     // multi-detection, where the machine waits at the last step).
     bool mouldStandsOpen() const;
     void showHoldNotice();
+    // Every tick: a loss of the IO board told once (box, operation log) and
+    // the clamp held; once the board answers again, the mould unchecked as
+    // after a start (while detecting) before the IO thread's cut ends.
+    void watchBoard();
     // Sets output n in the working word; a cut (v 1) is stamped (claims).
     void setOut(int n, int v);
     // `timer` started now as a pulse that may release `outputs` when it

@@ -12,6 +12,7 @@
 #include "core/main.h"
 #include "core/parametermanager.h"
 #include "core/wizardpara.h"
+#include "monitor/controlport.h"
 #include "monitor/mojuwizard.h"
 #include "monitor/recordlog.h"
 #include "net/network.h"
@@ -143,6 +144,14 @@ void MoJuWizard::ClearRecord()
 
 void MoJuWizard::FLushAll()
 {
+    // First the board: the close is not left permitted while nobody
+    // watches. Should the restart or power-off not come, the mould counts
+    // as unchecked, as after a start.
+    holdAsAfterStart(tr("合模保持切断：重新启动或关机前已切断合模，模具尚未再次检测。\n"
+                        "开模时（多次检测：机器的下一检测信号）检测模具，OK后允许合模；\n"
+                        "不经检测放行：停止检测，再开始检测。"));
+    if (gpControlIO)
+        gpControlIO->awaitBoardWord();
     // The production counts of the last minute first; a file another
     // program holds is waited for a bounded time only, so the restart or
     // power-off that follows is not held up (the file is left as it is).

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "core/main.h"
+#include "monitor/controlport.h"
 #include "monitor/mojuwizard.h"
 #include "platform/clock.h"
 #include "platform/devicecontrol.h"
@@ -66,6 +67,9 @@ void StopWTD()
 
 void Exit(int status)
 {
+    // First the board: the close is not left permitted while nobody watches.
+    if (gpControlIO)
+        gpControlIO->cutForEnd();
     // The production counts of the last minute are stored before the
     // process ends without returning to the event loop (a file another
     // program holds is waited for a bounded time only).

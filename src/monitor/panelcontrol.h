@@ -19,6 +19,7 @@ void LCDOnOff(int on);
 // Clears gisRunWTD and pauses the calling thread for 1 s.
 void StopWTD();
 
-// StopWTD, then ends the process with `status` at once, without returning
-// to the event loop. Callers save the parameters and close the cameras first.
+// The clamp cut on the IO board (ControlPort::cutForEnd), StopWTD, then
+// ends the process with `status` at once, without returning to the event
+// loop. Callers save the parameters and close the cameras first.
 [[noreturn]] void Exit(int status);

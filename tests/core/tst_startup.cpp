@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -13,6 +14,7 @@
 
 #include "core/main.h"
 #include "diskfaults.h"
+#include "monitor/standingstate.h"
 #include "windowfixture.h"
 #include "testdb.h"
 #include "testinstall.h"
@@ -30,6 +32,9 @@ private slots:
     void programStartsInOrder();
     void damagedDatabaseSaysWhyOnStandardError();
     void boardHeldWhileTheCameraQuestionWaits();
+    void boardCutBeforeTheApplicationObject_data();
+    void boardCutBeforeTheApplicationObject();
+    void signalEndCutsTheClamp();
     void signalEndWithTheStatisticsHeld();
     void heldRecordsAreToldAtTheEnd();
 
@@ -37,14 +42,20 @@ private:
     static QJsonObject readConfig();
     // One real folder camera, so the start asks nothing about the camera count.
     static bool addFolderCamera(const TestInstall& inst);
-    // Starts the installed program in `inst` (offscreen, commands recorded);
-    // false when it did not start.
-    static bool startProgram(QProcess& proc, const TestInstall& inst, bool panelPlatform);
+    // Starts the installed program in `inst` (on the screen platform
+    // `platform`, commands recorded); false when it did not start.
+    static bool startProgram(QProcess& proc, const TestInstall& inst, bool panelPlatform,
+                             const QString& platform = QStringLiteral("offscreen"));
     // Sends `signal` and waits for the end; a program that does not end is
     // killed, so that no test leaves it running, and false is returned.
     static bool endWith(QProcess& proc, int signal);
     // The program's log files in `inst` (information and errors).
     static QString logFiles(const TestInstall& inst);
+    // What `proc` wrote since the last call, appended to `output`; returned
+    // with the log files of `inst` after it.
+    static QString programLog(QProcess& proc, const TestInstall& inst, QString& output);
+    // The IO board simulator at "/dev/ttyS<port>" of the sysroot of `inst`.
+    static std::unique_ptr<IoBoardSim> boardAt(const TestInstall& inst, int port);
 };
 
 QString TestStartup::logFiles(const TestInstall& inst)
@@ -59,11 +70,23 @@ QString TestStartup::logFiles(const TestInstall& inst)
     return text;
 }
 
-bool TestStartup::startProgram(QProcess& proc, const TestInstall& inst, bool panelPlatform)
+QString TestStartup::programLog(QProcess& proc, const TestInstall& inst, QString& output)
+{
+    output += QString::fromUtf8(proc.readAllStandardOutput());
+    return output + logFiles(inst);
+}
+
+std::unique_ptr<IoBoardSim> TestStartup::boardAt(const TestInstall& inst, int port)
+{
+    QDir().mkpath(inst.path(QStringLiteral("sysroot/dev")));
+    return std::make_unique<IoBoardSim>(inst.path(QStringLiteral("sysroot/dev/ttyS%1").arg(port)));
+}
+
+bool TestStartup::startProgram(QProcess& proc, const TestInstall& inst, bool panelPlatform, const QString& platform)
 {
     proc.setWorkingDirectory(inst.dir());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     env.insert(QStringLiteral("MM_SYSROOT"), inst.sysroot());
     env.insert(QStringLiteral("MM_TIME_SCALE"), QStringLiteral("0"));
     env.remove(QStringLiteral("MM_PANEL_INSTALL"));
@@ -259,6 +282,9 @@ void TestStartup::programStartsInOrder()
         QVERIFY2(!text.contains("***") && !text.contains("received by PID"), text.constData());
     }
     const QString all = output + log;
+    // The board's word is the program's first act, before the splash.
+    const int board = output.indexOf(QLatin1String("IO board link opened at the start on port 0"));
+    QVERIFY2(board >= 0 && board < output.indexOf(QLatin1String("start-up step 0")), qPrintable(output.left(3000)));
 
     QList<int> seen;
     const QRegularExpression stepLine(QStringLiteral("start-up step (\\d+)"));
@@ -289,8 +315,8 @@ void TestStartup::damagedDatabaseSaysWhyOnStandardError()
     TestInstall inst(true);
     QVERIFY2(inst.isValid(), qPrintable(inst.error()));
     QVERIFY(TestInstall::writeFile(inst.path(QStringLiteral("PARAM.db")), QByteArray(4096, 'z')));
-    QVERIFY(QDir().mkpath(inst.path(QStringLiteral("sysroot/dev"))));
-    IoBoardSim board(inst.path(QStringLiteral("sysroot/dev/ttyS0")));
+    const std::unique_ptr<IoBoardSim> sim = boardAt(inst, 0);
+    IoBoardSim& board = *sim;
     QVERIFY(board.isReady());
     QProcess proc;
     QVERIFY(startProgram(proc, inst, true));
@@ -329,18 +355,15 @@ void TestStartup::boardHeldWhileTheCameraQuestionWaits()
         db.exec(QStringLiteral("update sysparam set value='FC20250001' where name='serialNB0'"));
         db.exec(QStringLiteral("update sysparam set value='FC20250002' where name='serialNB1'"));
     }
-    QVERIFY(QDir().mkpath(inst.path(QStringLiteral("sysroot/dev"))));
-    IoBoardSim board(inst.path(QStringLiteral("sysroot/dev/ttyS0")));
+    const std::unique_ptr<IoBoardSim> sim = boardAt(inst, 0);
+    IoBoardSim& board = *sim;
     QVERIFY(board.isReady());
     QCOMPARE(board.boardOut(), 0);
     QProcess proc;
     proc.setProcessChannelMode(QProcess::MergedChannels);
     QVERIFY(startProgram(proc, inst, true));
-    QString log;
-    auto logText = [&]() {
-        log += QString::fromUtf8(proc.readAllStandardOutput());
-        return log + logFiles(inst);
-    };
+    QString output;
+    auto logText = [&]() { return programLog(proc, inst, output); };
     QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QLatin1String("camera question waits for the operator")),
                              kProgramWaitMs);
 
@@ -358,6 +381,97 @@ void TestStartup::boardHeldWhileTheCameraQuestionWaits()
     QVERIFY(!logText().contains(QLatin1String("start-up step 85")));
     QCOMPARE(board.boardOut(), 0xF1);
     QVERIFY(endWith(proc, SIGTERM));
+}
+
+// The start's word is the program's first act: a start whose application
+// object cannot be made (no screen platform: the program aborts there) has
+// cut the clamp on the board already, the last run's permit (the board's
+// word 0) gone. The word has the port and output polarity of the stored
+// parameters (here port 3, the ejector inverted: f3), the defaults (port 0,
+// f1) when PARAM.db cannot be read at once, and the outputs of an NG alarm
+// that stood at the stop (f5).
+void TestStartup::boardCutBeforeTheApplicationObject_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<int>("word");
+    QTest::newRow("stored port and polarity") << "stored" << 3 << 0xF3;
+    QTest::newRow("PARAM.db held by another program") << "held" << 0 << 0xF1;
+    QTest::newRow("NG alarm stood at the stop") << "alarm" << 0 << 0xF5;
+}
+
+void TestStartup::boardCutBeforeTheApplicationObject()
+{
+    QFETCH(QString, given);
+    QFETCH(int, port);
+    QFETCH(int, word);
+    TestInstall inst(true);
+    QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    QVERIFY(addFolderCamera(inst));
+    const QString params = inst.path(QStringLiteral("PARAM.db"));
+    if (given == QLatin1String("stored")) {
+        QVERIFY(editStoredSet(params, [](QJsonObject& set) {
+            set.insert(QStringLiteral("isCom"), 3);
+            QJsonArray polarity = set.value(QStringLiteral("trigOut")).toArray();
+            polarity[1] = 1;
+            set.insert(QStringLiteral("trigOut"), polarity);
+        }));
+    }
+    std::unique_ptr<TestDb> holder;
+    if (given == QLatin1String("held")) {
+        holder = std::make_unique<TestDb>(params, QStringLiteral("holder"));
+        holder->exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
+    if (given == QLatin1String("alarm")) {
+        StandingState kept;
+        kept.ngDetect = 1;
+        kept.ngCameras = 1;
+        QVERIFY(writeStandingState(standingStatePath(inst.dir()), kept));
+    }
+    const std::unique_ptr<IoBoardSim> sim = boardAt(inst, port);
+    IoBoardSim& board = *sim;
+    QVERIFY(board.isReady());
+    QCOMPARE(board.boardOut(), 0);
+    QProcess proc;
+    proc.setProcessChannelMode(QProcess::MergedChannels);
+    QVERIFY(startProgram(proc, inst, true, QStringLiteral("no-such-screen")));
+    QVERIFY(proc.waitForFinished(kProgramWaitMs));
+    const QString output = QString::fromUtf8(proc.readAllStandardOutput());
+    QVERIFY2(proc.exitStatus() == QProcess::CrashExit || proc.exitCode() != 0, qPrintable(output.right(2000)));
+    QVERIFY2(output.contains(QLatin1String("no-such-screen")), qPrintable(output.right(2000)));
+    QCOMPARE(board.boardOut(), word);
+    QCOMPARE(board.receivedWords(), QString::number(word, 16));
+}
+
+// An end signal after the close was permitted: the last word the board got
+// cuts the clamp, and the log says that the board took it.
+void TestStartup::signalEndCutsTheClamp()
+{
+    TestInstall inst(true);
+    QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    QVERIFY(addFolderCamera(inst));
+    // The mold check alone, on input 0.
+    QVERIFY(editStoredSet(inst.path(QStringLiteral("PARAM.db")),
+                          [](QJsonObject& set) { set.insert(QStringLiteral("isUse0"), 0); }));
+    const std::unique_ptr<IoBoardSim> sim = boardAt(inst, 0);
+    IoBoardSim& board = *sim;
+    QVERIFY(board.isReady());
+    QProcess proc;
+    proc.setProcessChannelMode(QProcess::MergedChannels);
+    QVERIFY(startProgram(proc, inst, true));
+    QString output;
+    auto logText = [&]() { return programLog(proc, inst, output); };
+    QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QLatin1String("command recorded: notify-send")), kProgramWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(board.boardOut(), 0xF1, kWaitMs);
+    // The mould opens, the check passes: the close is permitted.
+    QCOMPARE(board.line("set 0").left(2), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(board.boardOut(), 0xF0, kProgramWaitMs);
+    QVERIFY(endWith(proc, SIGTERM));
+    QCOMPARE(proc.exitCode(), 0);
+    QCOMPARE(board.boardOut(), 0xF1);
+    const QString log = logText();
+    QVERIFY2(log.contains(QLatin1String("IO board: the clamp cut before the end (word 0xf1)")),
+             qPrintable(log.right(3000)));
 }
 
 // A request to end while another program holds the statistics' running-day

@@ -1,14 +1,18 @@
 // The IO board from the start of the program, as the program's start opens
 // it before the main window (startBoardLink), with the IO board simulator
-// on a pseudo-terminal. The start asks about the cameras (one more camera
-// than the saved order names): while the question waits, the board holds
-// the start's outputs (the clamp cut, and the outputs of an alarm that
-// stood at the stop) and is polled, also longer than the IO thread's
-// watchdog allows a silent program; the mould opened for a moment
-// meanwhile runs the first cycle once the window is up.
+// on a pseudo-terminal: on the port and with the polarity of the stored
+// parameters, and polled through the start's long steps. The start asks
+// about the cameras (one more camera than the saved order names): while
+// the question waits, the board holds the start's outputs (the clamp cut,
+// and the outputs of an alarm that stood at the stop) and is polled, also
+// longer than the IO thread's watchdog allows a silent program; the mould
+// opened for a moment meanwhile runs the first cycle once the window is up.
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -17,6 +21,7 @@
 #include "monitor/boardstart.h"
 #include "monitor/counters.h"
 #include "monitor/standingstate.h"
+#include "testdb.h"
 #include "waits.h"
 
 class TestBoardStart : public QObject, public RestartFixture
@@ -29,6 +34,9 @@ private slots:
 
     void questionWaitsWithTheBoardHeld_data();
     void questionWaitsWithTheBoardHeld();
+    void boardPolledThroughALongStartStep();
+    void firstWordWithTheStoredPort_data();
+    void firstWordWithTheStoredPort();
 
 private:
     // What the test does while the start's question waits; false (with
@@ -44,7 +52,7 @@ bool TestBoardStart::whileTheQuestionWaits(int firstWord)
         const int before = sim->polls();
         QTRY_VERIFY_WITH_TIMEOUT(sim->polls() > before + 20, kWaitMs);
         // The question waits longer than the IO thread's watchdog lets a
-        // silent program go: the start's stamps keep the board polled.
+        // silent program go: the start is not watched, the board polled.
         Clock::advanceMonotonic((IOThread::StaleSeconds + 1) * 1000);
         const int later = sim->polls();
         QTRY_VERIFY_WITH_TIMEOUT(sim->polls() > later + 100, kWaitMs);
@@ -142,6 +150,73 @@ void TestBoardStart::questionWaitsWithTheBoardHeld()
     Clock::advanceMonotonic((IOThread::StaleSeconds + 1) * 1000);
     const int later = sim->polls();
     QTRY_VERIFY_WITH_TIMEOUT(sim->polls() > later + 100, kWaitMs);
+}
+
+// A step of the start that holds the GUI thread longer than the IO
+// thread's watchdog allows, without an event loop (eight cameras' views
+// built one after the other): the board stays polled, so the inputs of the
+// machine are read, and its word stays the start's.
+void TestBoardStart::boardPolledThroughALongStartStep()
+{
+    startBoardLink();
+    QTRY_COMPARE_WITH_TIMEOUT(sim->boardOut(), 0xF1, kWaitMs);
+    Clock::advanceMonotonic((IOThread::StaleSeconds + 1) * 1000);
+    const int later = sim->polls();
+    QElapsedTimer waited; // no event of this thread runs meanwhile
+    waited.start();
+    while (sim->polls() <= later + 100 && waited.elapsed() < kWaitMs)
+        QThread::msleep(20);
+    QVERIFY2(sim->polls() > later + 100, qPrintable(QString::number(sim->polls() - later)));
+    QCOMPARE(sim->line("set 0").left(2), QStringLiteral("ok"));
+    QVERIFY(IoBoardSim::inputRead(0, true));
+    QCOMPARE(sim->receivedWords(), QStringLiteral("f1"));
+}
+
+// The program's first act, before the parameters are read (gpWPara not
+// set): the board on the port the stored parameters name gets the start's
+// word with their output polarity (here the ejector's inverted: f3). When
+// they cannot be read at once (another program holds PARAM.db) the word
+// goes out with the defaults, on their port; once the parameters are read
+// the link moves to the port they name, where the board then gets the
+// start's word and is polled.
+void TestBoardStart::firstWordWithTheStoredPort_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("stored set read") << false << "f3 f1";
+    QTest::newRow("PARAM.db held by another program") << true << "f1";
+}
+
+void TestBoardStart::firstWordWithTheStoredPort()
+{
+    QFETCH(bool, held);
+    QFETCH(QString, words);
+    QVERIFY(editStoredSet(QStringLiteral("PARAM.db"), [](QJsonObject& set) {
+        set.insert(QStringLiteral("isCom"), 2);
+        QJsonArray polarity = set.value(QStringLiteral("trigOut")).toArray();
+        polarity[1] = 1;
+        set.insert(QStringLiteral("trigOut"), polarity);
+    }));
+    std::unique_ptr<TestDb> holder;
+    if (held) {
+        holder = std::make_unique<TestDb>(QStringLiteral("PARAM.db"), QStringLiteral("holder"));
+        holder->exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
+    gisCOM = 0;
+    WizardPara* const read = gpWPara;
+    gpWPara = nullptr;
+    startBoardLink();
+    gpWPara = read;
+    QCOMPARE(gisCOM, held ? 0 : 2);
+    holder.reset();
+    if (!held)
+        QTRY_COMPARE_WITH_TIMEOUT(sim->boardOut(), 0xF3, kWaitMs);
+    startBoardLink(); // the parameters read: port 2, the ejector not inverted
+    QCOMPARE(gisCOM, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(sim->boardOut(), 0xF1, kWaitMs);
+    QCOMPARE(sim->receivedWords(), words);
+    const int before = sim->polls();
+    QTRY_VERIFY_WITH_TIMEOUT(sim->polls() > before + 20, kWaitMs);
 }
 
 QTEST_MAIN(TestBoardStart)

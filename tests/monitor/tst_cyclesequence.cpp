@@ -311,6 +311,17 @@ void TestCycleSequence::waysInAndOut()
     QVERIFY(s.releaseHold());
     QVERIFY(!s.startCheckPending && !s.startCheckDue);
     QVERIFY(!s.releaseHold());
+    // Held again as after a start (the IO board silent or back, a planned
+    // end): no check done before counts; the check is due where asked,
+    // never in multi-detection.
+    s.startChecked = 3;
+    s.holdAgain(standard, true);
+    QVERIFY(s.startCheckPending && s.startCheckDue);
+    QCOMPARE(s.startChecked, 0);
+    s.holdAgain(standard, false);
+    QVERIFY(s.startCheckPending && !s.startCheckDue);
+    s.holdAgain(*p, true);
+    QVERIFY(s.startCheckPending && !s.startCheckDue);
 }
 
 // A judged step and the hold: it ends when the mold check passed on every

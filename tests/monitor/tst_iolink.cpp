@@ -107,6 +107,7 @@ private slots:
     void cleanup();
     void pollScheduleAndStalePause();
     void clockSetNeitherPausesNorProlongsPolling();
+    void staleRuleCutsTheClampFirst();
     void outputsSentOnlyOnDifferingEcho();
     void inputChangeIsSignalled();
     void lowBetweenTwoCallsStillGivesAnEdge();
@@ -240,6 +241,34 @@ void TestIOLink::clockSetNeitherPausesNorProlongsPolling()
     Clock::advance(-qint64(2) * 3600 * 1000);
     Clock::advanceMonotonic(11000);
     QTRY_VERIFY_WITH_TIMEOUT(staleWarnings() >= 1, kWaitMs);
+}
+
+// Until the first tick stamps the thread the start holds the clamp cut,
+// and the board is polled through a start step of any length. From then
+// on a GUI thread that stops stamping makes the thread cut the clamp before
+// it leaves the board alone; the next stamp gives the board its word again.
+void TestIOLink::staleRuleCutsTheClampFirst()
+{
+    Clock::setScale(0.02);
+    gStaleWarnings = 0;
+    gPreviousHandler = qInstallMessageHandler(countStaleWarnings);
+    const auto restore = qScopeGuard([] { qInstallMessageHandler(gPreviousHandler); });
+    ControlPort port; // the close permitted: word 0
+    port.InitIOThread();
+    QVERIFY(boardTook(5));
+    Clock::advanceMonotonic((IOThread::StaleSeconds + 1) * 1000);
+    QVERIFY(boardTook(40));
+    QCOMPARE(staleWarnings(), 0);
+    QVERIFY(mSim->cmd1Values().isEmpty());
+
+    port.updateThreadProtectTiming();
+    Clock::advanceMonotonic((IOThread::StaleSeconds + 1) * 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(staleWarnings() >= 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(mSim->stat(QStringLiteral("out")), 1, kWaitMs);
+    QCOMPARE(mSim->cmd1Values(), QList<int>{1});
+
+    port.updateThreadProtectTiming();
+    QTRY_COMPARE_WITH_TIMEOUT(mSim->stat(QStringLiteral("out")), 0, kWaitMs);
 }
 
 void TestIOLink::outputsSentOnlyOnDifferingEcho()

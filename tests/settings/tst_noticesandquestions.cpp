@@ -3,11 +3,12 @@
 // as the operator touches them, over the main window with two folder
 // cameras, the real settings panel and region editor: a camera lost and
 // back while each kind of box waits, each other notice while a question
-// waits, and a question opened under a notice over an NG alarm. Whatever
-// came first, the waiting box lies on top, keeps its text and answers,
-// every notice is read and confirmed after the answer, the alarm is
-// released by touch, and no box is left on screen that nothing answers.
-// Each function runs its cases one after the other on one window.
+// waits, the IO board lost and back while a question waits, and a
+// question opened under a notice over an NG alarm. Whatever came first,
+// the waiting box lies on top, keeps its text and answers, every notice is
+// read and confirmed after the answer, the alarm is released by touch, and
+// no box is left on screen that nothing answers. Each function runs its
+// cases one after the other on one window.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QScreen>
@@ -15,8 +16,8 @@
 #include <functional>
 
 #include "../monitor/cyclescript.h"
-#include "../vision/camtestutil.h"
 #include "../monitor/cyclewindow.h"
+#include "../vision/camtestutil.h"
 #include "core/main.h"
 #include "core/parametermanager.h"
 #include "diskfaults.h"
@@ -114,6 +115,7 @@ private slots:
 
     void cameraLostAndBackWhileEachBoxWaits();
     void eachNoticeWhileAQuestionWaits();
+    void boardLostAndBackWhileAQuestionWaits();
     void questionOpenedUnderANoticeOverAnAlarm();
 
 private:
@@ -146,6 +148,7 @@ private:
 
     std::unique_ptr<CycleWindow> f;
     std::unique_ptr<CycleScript> script;
+    std::unique_ptr<IoBoardSim> board; // when a function puts one on the port
     SettingsPages pages;
 };
 
@@ -172,6 +175,7 @@ void TestNoticesAndQuestions::cleanup()
 {
     gSource = -1;
     script.reset();
+    board.reset(); // stops the IO thread before the window goes
     f.reset();
     CycleWindow::setInputs(0);
 }
@@ -365,6 +369,49 @@ void TestNoticesAndQuestions::eachNoticeWhileAQuestionWaits()
             f->tick(0);
         },
         gaLanStr[335][gLan]);
+}
+
+// The IO board stops answering and answers again while the stop question
+// waits: the question lies on top all the while and its NO answers; the
+// loss's notice becomes the return's, which is read and confirmed after.
+void TestNoticesAndQuestions::boardLostAndBackWhileAQuestionWaits()
+{
+    board = f->boardOnPort();
+    QVERIFY(board->isReady());
+    MoJuWizard* w = start();
+    QVERIFY(w);
+    gpControlIO->InitIOThread();
+    QTRY_VERIFY_WITH_TIMEOUT(board->polls() > 0, kWaitMs);
+    const QString lost = MoJuWizard::tr("IO板没有应答，已切断合模！");
+    const QString back = MoJuWizard::tr("IO板恢复应答");
+
+    QStringList faults;
+    bool leftOpen = false;
+    ModalAnswerer::whileWaiting(
+        [&](QWidget* box) {
+            if (box != gpChooseBox || !QTest::qWaitForWindowExposed(box))
+                return;
+            board->line("mute 1");
+            if (!QTest::qWaitFor([&] { return notice(lost, true); }, kWaitMs))
+                faults << QStringLiteral("no loss notice: ") + boxesShown().join(QStringLiteral(", "));
+            faults << notOnTop(box);
+            board->line("mute 0");
+            if (!QTest::qWaitFor([&] { return notice(back) && !notice(lost, true); }, kWaitMs))
+                faults << QStringLiteral("no return notice in the loss's place: ") +
+                              boxesShown().join(QStringLiteral(", "));
+            faults << notOnTop(box);
+            touchScreen(screenCentre(gpChooseBox->noButton()));
+        },
+        &leftOpen);
+    w->SlotStartStop();
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    QVERIFY2(!leftOpen, "the touch on NO did not answer the question");
+    QCOMPARE(w->runState, 1);
+
+    const QStringList read = confirmNotices(faults);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    QCOMPARE(read, QStringList{back});
+    QVERIFY2(boxesShown().isEmpty(), qPrintable(boxesShown().join(QStringLiteral(", "))));
 }
 
 void TestNoticesAndQuestions::releaseUnderANotice(const QString& told)

@@ -1,5 +1,6 @@
 #include "testdb.h"
 
+#include <QJsonDocument>
 #include <QSqlRecord>
 #include <QtTest>
 
@@ -72,6 +73,20 @@ QList<QStringList> TestDb::rows(const QSqlDatabase& db, const QString& sql)
         out << row;
     }
     return out;
+}
+
+bool editStoredSet(const QString& file, const std::function<void(QJsonObject&)>& edit)
+{
+    TestDb db(file);
+    const QJsonDocument doc = QJsonDocument::fromJson(db.value(QStringLiteral("paramsjson")).toUtf8());
+    if (!doc.isObject())
+        return false;
+    QJsonObject set = doc.object();
+    edit(set);
+    QSqlQuery q = db.query();
+    q.prepare(QStringLiteral("update sysparam set value=? where name='paramsjson'"));
+    q.addBindValue(QString::fromUtf8(QJsonDocument(set).toJson()));
+    return q.exec() && q.numRowsAffected() == 1;
 }
 
 std::unique_ptr<TestDb> lockParameterFile(const QString& file)

@@ -2,11 +2,13 @@
 // A connection of the test's own on an SQLite file, to prepare and read the
 // databases the program works on; closed and removed on scope exit.
 
+#include <QJsonObject>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class TestDb
@@ -35,6 +37,10 @@ public:
 private:
     QString mName;
 };
+
+// The parameter set stored in the PARAM.db `file` ("paramsjson") changed by
+// `edit`; false when it could not be read or written back.
+bool editStoredSet(const QString& file, const std::function<void(QJsonObject&)>& edit);
 
 // PARAM.db held by a second connection under a write lock; the parameter
 // manager's connection is opened again so that it meets the lock at once

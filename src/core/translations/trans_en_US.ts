@@ -288,6 +288,38 @@ It is checked when the mold opens (multi-detection: at the machine&apos;s next d
 To release it unchecked: stop detection, then start it again.</translation>
     </message>
     <message>
+        <source>合模保持切断：IO板中断应答后模具尚未检测。
+开模时（多次检测：机器的下一检测信号）检测模具，OK后允许合模；
+不经检测放行：停止检测，再开始检测。</source>
+        <translation>Mold close held: the mold has not been checked since the IO board stopped answering.
+It is checked when the mold opens (multi-detection: at the machine&apos;s next detection signal); an OK permits the close.
+To release it unchecked: stop detection, then start it again.</translation>
+    </message>
+    <message>
+        <source>合模保持切断：重新启动或关机前已切断合模，模具尚未再次检测。
+开模时（多次检测：机器的下一检测信号）检测模具，OK后允许合模；
+不经检测放行：停止检测，再开始检测。</source>
+        <translation>Mold close held: the close was cut before a restart or power-off that did not come; the mold has not been checked since.
+It is checked when the mold opens (multi-detection: at the machine&apos;s next detection signal); an OK permits the close.
+To release it unchecked: stop detection, then start it again.</translation>
+    </message>
+    <message>
+        <source>IO板没有应答，已切断合模</source>
+        <translation>The IO board does not answer; mold close cut</translation>
+    </message>
+    <message>
+        <source>IO板没有应答，已切断合模！
+请检查IO板的电源和连线。
+IO板恢复应答后，开模时检测模具，OK后允许合模。</source>
+        <translation>The IO board does not answer: the mold close is cut!
+Please check the IO board&apos;s power and wiring.
+Once it answers again, the mold is checked when it opens; an OK permits the close.</translation>
+    </message>
+    <message>
+        <source>IO板恢复应答</source>
+        <translation>The IO board answers again</translation>
+    </message>
+    <message>
         <source>无法保存%1：%2
 程序重新启动后，报警和产量计数将是上次保存时的状态。</source>
         <translation>Cannot store %1: %2
