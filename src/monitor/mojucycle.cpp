@@ -296,6 +296,7 @@ void MoJuWizard::keepHeldImages(quint64 rendered)
                     if (source && !copy.image.isNull() && size_t(copy.image.sizeInBytes()) >= bytes) {
                         std::memcpy(copy.image.bits(), source, bytes);
                         copy.failIndex = gFailIndex[c][d];
+                        copy.ngTimeMs = gFailTime[c][d];
                         taken = true;
                     }
                 }
@@ -375,6 +376,7 @@ void MoJuWizard::restoreHeldImages(const StandingState& kept)
             if (unsigned char* target = gpFailImage[c][d][0]) {
                 std::memcpy(target, copy.image.constBits(), size_t(v->imageW) * size_t(v->imageH) * 4);
                 gFailIndex[c][d] = copy.failIndex;
+                gFailTime[c][d] = copy.ngTimeMs;
                 restored = true;
             }
         }
@@ -441,6 +443,7 @@ void MoJuWizard::restoreHeldImages(const StandingState& kept)
             if (unsigned char* target = gpFailImage[c][d][0]) {
                 std::memcpy(target, copy.image.constBits(), size_t(v->imageW) * size_t(v->imageH) * 4);
                 gFailIndex[c][d] = copy.failIndex;
+                gFailTime[c][d] = copy.ngTimeMs;
                 filled = true;
             }
         }
@@ -450,6 +453,9 @@ void MoJuWizard::restoreHeldImages(const StandingState& kept)
         const int written = saveFailThread->writtenNG(c, d);
         v->UpdateFailImage(d, 0);
         imageState[c][d] = 0;
+        // Its image may have been written before the stop, the copy not yet
+        // removed: the same file then stands for it.
+        saveFailThread->mayBeWritten(c, d);
         {
             QMutexLocker lock(pMutexSaveFail);
             gisSaveFail[c][d][0] = true;

@@ -71,6 +71,12 @@ int SaveFialImageThread::writtenNG(int camera, int detection) const
     return mWrittenNG[camera][detection];
 }
 
+void SaveFialImageThread::mayBeWritten(int camera, int detection)
+{
+    if (camera >= 0 && camera <= 7 && detection >= 0 && detection <= 7)
+        mMayBeWritten |= quint64(1) << (camera * 8 + detection);
+}
+
 QString SaveFialImageThread::folderPath(const QString& root, int camera, int detection, bool ng)
 {
     return QDir::cleanPath(QStringLiteral("%1//camera%2//detect%3//%4")
@@ -107,12 +113,21 @@ void SaveFialImageThread::prune(const QString& folder, int limit)
     WriteOrder::compact(folder, entries.mid(drop));
 }
 
-bool SaveFialImageThread::writeOne(int camera, int detection, bool toNgFolder, int limit, int failIndex, bool result,
-                                   const QImage& image)
+bool SaveFialImageThread::writeOne(int camera, int detection, bool toNgFolder, int limit, int failIndex,
+                                   const QDateTime& time, bool result, const QImage& image, bool written)
 {
     const QString folder = folderPath(mRoot, camera, detection, toNgFolder);
+    const QString base = baseName(time, failIndex);
+    if (written) {
+        QString name = base;
+        for (int n = 2; QFileInfo::exists(QStringLiteral("%1/%2.jpg").arg(folder, name)); ++n) {
+            if (ImageFiles::holds(QStringLiteral("%1/%2.jpg").arg(folder, name), image, "JPG"))
+                return true;
+            name = QStringLiteral("%1_%2").arg(base).arg(n);
+        }
+    }
     prune(folder, limit);
-    const QString name = freeName(folder, baseName(Clock::currentDateTime(), failIndex));
+    const QString name = freeName(folder, base);
     const QString path = QStringLiteral("%1/%2.jpg").arg(folder, name);
     // Written beside and swapped in: a file under its final name is whole.
     QString why;
@@ -139,12 +154,16 @@ void SaveFialImageThread::runPass()
             bool ngPending = false;
             bool okPending = false;
             int failIndex = 0;
+            qint64 failTime = 0;
             {
                 QMutexLocker lock(pMutexSaveFail);
                 ngPending = gisSaveFail[c][d][0];
                 okPending = gisSaveFail[c][d][1];
                 failIndex = gFailIndex[c][d];
+                failTime = gFailTime[c][d];
             }
+            const quint64 bit = quint64(1) << (c * 8 + d);
+            const bool written = ngPending && (mMayBeWritten.fetch_and(~bit) & bit);
             for (int k = 0; k < 2; ++k) {
                 bool taken = false;
                 {
@@ -168,13 +187,17 @@ void SaveFialImageThread::runPass()
                 const int limit = toNgFolder ? gPicNumNG : gPicNumOK;
                 if (limit < 1)
                     continue; // nothing of this kind is kept
-                if (writeOne(c, d, toNgFolder, limit, failIndex, k == 1 && okPending, image) && k == 0)
+                const QDateTime time =
+                    k == 0 && failTime > 0 ? QDateTime::fromMSecsSinceEpoch(failTime) : Clock::currentDateTime();
+                if (writeOne(c, d, toNgFolder, limit, failIndex, time, k == 1 && okPending, image, k == 0 && written) &&
+                    k == 0)
                     ++mWrittenNG[c][d];
                 pause(k == 0 && ngPending && okPending ? 1000 : 200);
             }
             if (ngPending) {
                 QMutexLocker lock(pMutexSaveFail);
                 gFailIndex[c][d] = 0;
+                gFailTime[c][d] = 0;
             }
         }
     }

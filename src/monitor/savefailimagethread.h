@@ -70,9 +70,17 @@ public:
     // released NG image once this has moved past its value at the release.
     int writtenNG(int camera, int detection) const;
 
+    // The next NG image of camera and detection (both from 0) may have been
+    // written already, before a stop (a released NG image saved again at a
+    // start): a file of its name (from the NG's time, "_2" ... included)
+    // that holds the same picture counts as its writing; it is not written
+    // again nor handed on. Call before raising its flag.
+    void mayBeWritten(int camera, int detection);
+
     // Absolute, cleaned folder of camera and detection (both from 0), NG or OK.
     static QString folderPath(const QString& root, int camera, int detection, bool ng);
     // "yyyy-MM-dd_hh.mm.ss" of `time`, with "<failIndex>_" in front when failIndex > 0.
+    // An NG image is named from its NG's time (gFailTime), an OK image from its writing.
     static QString baseName(const QDateTime& time, int failIndex);
     // `base`, or, when "<base>.jpg" exists in `folder` already (a second image
     // within the same second), "<base>_2", "<base>_3", ... whichever is free.
@@ -85,10 +93,12 @@ public:
     static void prune(const QString& folder, int limit);
 
 private:
-    // Writes one taken image and notes it in the folder's write order;
-    // false when the file could not be written.
-    bool writeOne(int camera, int detection, bool toNgFolder, int limit, int failIndex, bool result,
-                  const QImage& image);
+    // Writes one taken image, named from `time`, and notes it in the
+    // folder's write order; false when the file could not be written.
+    // `written` (see mayBeWritten): a file of its name holding the same
+    // picture stands for it.
+    bool writeOne(int camera, int detection, bool toNgFolder, int limit, int failIndex, const QDateTime& time,
+                  bool result, const QImage& image, bool written = false);
     // Waits `ms` (through the clock seam) unless the worker is being stopped.
     void pause(int ms);
 
@@ -97,7 +107,8 @@ private:
     LoopThread mWorker;
     std::atomic<bool> mStopping{false};
     std::atomic<int> mWrittenNG[8][8] = {};
-    QMutex mPauseMutex; // with mPauseWake: the pauses within a pass
+    std::atomic<quint64> mMayBeWritten{0}; // bit camera * 8 + detection
+    QMutex mPauseMutex;                    // with mPauseWake: the pauses within a pass
     QWaitCondition mPauseWake;
 };
 

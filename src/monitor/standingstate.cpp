@@ -94,19 +94,27 @@ QString heldPattern(int camera, int detection)
     return QStringLiteral("camera%1_detect%2_*.bmp").arg(camera + 1).arg(detection + 1);
 }
 
-// Camera, detection, first failing region, release method and its
-// sequence number of a copy's name.
+// Camera, detection, first failing region, the NG's time, release method
+// and its sequence number of a copy's name.
 const QRegularExpression& copyName()
 {
-    static const QRegularExpression kName(
-        QStringLiteral("^camera([1-8])_detect([1-8])_(\\d{1,3})(?:_released([4-7])(?:_(\\d{1,4}))?)?\\.bmp$"));
+    static const QRegularExpression kName(QStringLiteral(
+        "^camera([1-8])_detect([1-8])_(\\d{1,3})(?:_at(\\d{1,15}))?(?:_released([4-7])(?:_(\\d{1,4}))?)?\\.bmp$"));
     return kName;
 }
+enum CopyNamePart
+{
+    kCamera = 1,
+    kDetection,
+    kRegion,
+    kNgTime,
+    kReleased
+};
 
 bool isReleasedName(const QString& name)
 {
     const QRegularExpressionMatch m = copyName().match(name);
-    return m.hasMatch() && !m.captured(4).isEmpty();
+    return m.hasMatch() && !m.captured(kReleased).isEmpty();
 }
 
 // The pair's held copies in `folder` except `keep`; released copies stay
@@ -123,10 +131,12 @@ void removeHeldExcept(const QString& folder, int camera, int detection, const QS
 
 bool writeHeldImage(const QString& folder, const HeldImage& held, QString* error)
 {
-    const QString name = QStringLiteral("camera%1_detect%2_%3.bmp")
+    const QString time = held.ngTimeMs > 0 ? QStringLiteral("_at%1").arg(held.ngTimeMs) : QString();
+    const QString name = QStringLiteral("camera%1_detect%2_%3%4.bmp")
                              .arg(held.camera + 1)
                              .arg(held.detection + 1)
-                             .arg(qMax(0, held.failIndex));
+                             .arg(qMax(0, held.failIndex))
+                             .arg(time);
     bool written = QDir().mkpath(folder);
     if (!written && error)
         *error = QStringLiteral("the folder cannot be made");
@@ -180,8 +190,9 @@ QVector<HeldImage> readHeldImages(const QString& folder)
             dir.remove(name);
             continue;
         }
-        found.append(HeldImage{m.captured(1).toInt() - 1, m.captured(2).toInt() - 1, m.captured(3).toInt(),
-                               read.image.convertToFormat(QImage::Format_RGB32), m.captured(4).toInt(), name});
+        found.append(HeldImage{m.captured(kCamera).toInt() - 1, m.captured(kDetection).toInt() - 1,
+                               m.captured(kRegion).toInt(), read.image.convertToFormat(QImage::Format_RGB32),
+                               m.captured(kReleased).toInt(), name, m.captured(kNgTime).toLongLong()});
     }
     return found;
 }

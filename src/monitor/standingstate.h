@@ -60,7 +60,8 @@ StandingState readStandingState(const QString& path);
 // The NG images the standing alarm holds until its release, kept beside the
 // state file as one BMP file per camera and detection
 // ("cnt_net/workspace/heldimages/camera<c>_detect<d>_<first failing
-// region>.bmp", both from 1), so that the alarm raised again at start
+// region>_at<the NG's wall-clock ms>.bmp", both from 1; a copy of an older
+// program has no "_at" part), so that the alarm raised again at start
 // saves them at its release as it would have without the stop.
 struct HeldImage
 {
@@ -70,6 +71,7 @@ struct HeldImage
     QImage image;
     int releasedWith = 0; // the release's method (imageState 4 to 7) once released, 0 while held
     QString file;         // its name in the folder, as read
+    qint64 ngTimeMs = 0;  // wall-clock ms of its NG (gFailTime), 0 not known
 };
 
 // The copies' folder under the installation folder `root`.
@@ -87,7 +89,7 @@ void removeHeldImage(const QString& folder, int camera, int detection);
 
 // Marks the held copy of camera and detection released with `method` (the
 // imageState of the release, 4 to 7): renamed in place to
-// "camera<c>_detect<d>_<region>_released<method>[_<n>].bmp", kept until the
+// "camera<c>_detect<d>_<region>[_at<ms>]_released<method>[_<n>].bmp", kept until the
 // saving thread has written its image. Returns the new name, or an empty
 // string with `error` set when there is no held copy or the rename failed
 // (the copy then stays as it was).

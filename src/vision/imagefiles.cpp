@@ -31,21 +31,37 @@ constexpr int kFileHeader = 14;
 constexpr quint32 kUncompressed = 0;
 constexpr quint32 kBitFields = 3;
 
+// The file saveWhole writes of `image`; empty when it cannot be encoded.
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format))
+        return QByteArray();
+    return bytes;
+}
+
 } // namespace
 
 bool saveWhole(const QImage& image, const QString& path, QString* error, const char* format)
 {
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!image.save(&buffer, format)) {
-            if (error)
-                *error = QStringLiteral("the picture cannot be encoded");
-            return false;
-        }
+    const QByteArray bytes = encoded(image, format);
+    if (bytes.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("the picture cannot be encoded");
+        return false;
     }
     return writeWhole(path, bytes, error);
+}
+
+bool holds(const QString& path, const QImage& image, const char* format)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = encoded(image, format);
+    return !bytes.isEmpty() && file.size() == bytes.size() && file.readAll() == bytes;
 }
 
 qint64 bmpWholeSize(const QByteArray& head)

@@ -18,6 +18,10 @@ namespace ImageFiles {
 // `error` says why.
 bool saveWhole(const QImage& image, const QString& path, QString* error = nullptr, const char* format = "BMP");
 
+// True when the file at `path` holds exactly what saveWhole writes of
+// `image` in `format`.
+bool holds(const QString& path, const QImage& image, const char* format = "BMP");
+
 // How many bytes the BMP file beginning with `head` needs to be whole: what
 // its file header announces, and no less than its pixel rows need; -1 when
 // `head` is no BMP header (too short, or not "BM").

@@ -11,6 +11,7 @@
 #include "core/imageconvert.h"
 #include "core/main.h"
 #include "core/wizardpara.h"
+#include "platform/clock.h"
 #include "platform/zeropages.h"
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
@@ -150,6 +151,8 @@ void CammerWidget::SaveFailImage(int detect, int isOk)
         return;
     }
     std::memcpy(target, img.constBits(), size_t(pixelCount) * 4);
+    if (!isOk)
+        gFailTime[cameraIndex][detect] = Clock::nowMs();
 }
 
 void CammerWidget::UpdateFailImage(int detect, int index)

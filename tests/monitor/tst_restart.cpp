@@ -17,6 +17,7 @@
 #include "monitor/drawroiwidget.h"
 #include "monitor/savefailimagethread.h"
 #include "monitor/standingstate.h"
+#include "platform/clock.h"
 #include "restartfixture.h"
 #include "waits.h"
 #include "widgets/warnbox.h"
@@ -40,6 +41,8 @@ private slots:
     void quotaLatchedOnAFullDiskIsStoredOnceRoomReturns_data();
     void quotaLatchedOnAFullDiskIsStoredOnceRoomReturns();
     void killAtTheReleaseKeepsTheHeldImages();
+    void releasedImageWrittenJustBeforeTheStopIsSavedOnce_data();
+    void releasedImageWrittenJustBeforeTheStopIsSavedOnce();
     void alarmMovedByDontDetectIsStored();
     void restoredAlarmWithoutItsImageIsTold();
 
@@ -50,6 +53,8 @@ private:
     bool killedAfterStateWrite(const std::function<bool(const StandingState&)>& at, const std::function<void()>& work);
     // The texts of the warning boxes shown.
     static QStringList shownBoxTexts();
+    // A new program: nothing of the first one's failure images in memory.
+    static void forgetFailImages();
     // The NG images saved for camera c (from 0), detection 2.
     QStringList savedNG(int c) const;
 };
@@ -303,11 +308,7 @@ void TestRestart::heldImagesSavedAtTheRestoredRelease()
                  copies == QLatin1String("limit") ? 2 : 0);
     }
     stop(false);
-    {
-        // A new program: nothing of the first one's images in memory.
-        QMutexLocker lock(pMutexSaveFail);
-        std::memset(gFailIndex, 0, sizeof gFailIndex);
-    }
+    forgetFailImages();
     const QDir held(QDir::currentPath() + QStringLiteral("/cnt_net/workspace/heldimages"));
     const QStringList kept = held.entryList({QStringLiteral("*.bmp")}, QDir::Files);
     if (copies == QLatin1String("limit"))
@@ -329,15 +330,18 @@ void TestRestart::heldImagesSavedAtTheRestoredRelease()
     w->drawROIWidget->notCheckcur();
     QVERIFY(w->alarmState != 2);
     if (then != QLatin1String("saved")) {
-        // Marked with the release ("Don't Detect", method 4), until written.
-        QCOMPARE(copiesLeft(), QStringList({QStringLiteral("camera1_detect2_1_released4.bmp"),
-                                            QStringLiteral("camera2_detect2_1_released4.bmp")}));
+        // Marked with the release ("Don't Detect", method 4), until
+        // written; the NG's time kept in the name.
+        const QString left = copiesLeft().join(QLatin1Char(' '));
+        QVERIFY2(
+            QRegularExpression(
+                QStringLiteral("^camera1_detect2_1_at\\d+_released4\\.bmp camera2_detect2_1_at\\d+_released4\\.bmp$"))
+                .match(left)
+                .hasMatch(),
+            qPrintable(left));
         if (then == QLatin1String("killed")) {
             stop(false);
-            {
-                QMutexLocker lock(pMutexSaveFail);
-                std::memset(gFailIndex, 0, sizeof gFailIndex);
-            }
+            forgetFailImages();
             w = startAgain(0, false);
             QVERIFY(w->alarmState != 2);
         } else {
@@ -391,6 +395,13 @@ QStringList TestRestart::shownBoxTexts()
         if (auto* box = qobject_cast<WarnBox*>(top); box && box->isVisible())
             texts << box->text();
     return texts;
+}
+
+void TestRestart::forgetFailImages()
+{
+    QMutexLocker lock(pMutexSaveFail);
+    std::memset(gFailIndex, 0, sizeof gFailIndex);
+    std::memset(gFailTime, 0, sizeof gFailTime);
 }
 
 QStringList TestRestart::savedNG(int c) const
@@ -491,10 +502,7 @@ void TestRestart::killAtTheReleaseKeepsTheHeldImages()
     QVERIFY(killedAfterStateWrite([](const StandingState& s) { return s.ngDetect < 0; },
                                   [w] { w->drawROIWidget->notCheckcur(); }));
     stop(false);
-    {
-        QMutexLocker lock(pMutexSaveFail);
-        std::memset(gFailIndex, 0, sizeof gFailIndex);
-    }
+    forgetFailImages();
 
     w = startAgain(0, false);
     QVERIFY(w->alarmState != 2);
@@ -505,6 +513,80 @@ void TestRestart::killAtTheReleaseKeepsTheHeldImages()
     const QDir held(heldImageFolder(QDir::currentPath()));
     QTRY_VERIFY2_WITH_TIMEOUT(held.entryList(QDir::Files).isEmpty(), qPrintable(held.entryList(QDir::Files).join(' ')),
                               kWaitMs);
+}
+
+// An NG alarm of both cameras, released ("Don't Detect") ten seconds after
+// the NG; the saving thread writes both NG images, and a kill or a planned
+// end comes before the released copies were removed (within the second
+// after the images were written). The next start saves them again: into
+// the same file, named from the NG's time, so that each camera has exactly
+// one NG image and no copy is left.
+void TestRestart::releasedImageWrittenJustBeforeTheStopIsSavedOnce_data()
+{
+    QTest::addColumn<bool>("planned");
+    QTest::newRow("kill") << false;
+    QTest::newRow("planned end") << true;
+}
+
+void TestRestart::releasedImageWrittenJustBeforeTheStopIsSavedOnce()
+{
+    QFETCH(bool, planned);
+    f->para->numPicNG = 5;
+    MoJuWizard* w = f->start(2);
+    QVERIFY(w);
+    for (int c = 0; c < 2; ++c)
+        f->setNG(c, 1, true);
+    const QDateTime before = Clock::currentDateTime();
+    f->tick(1);
+    const QDateTime after = Clock::currentDateTime();
+    QCOMPARE(w->alarmState, 2);
+    Clock::advance(10000);
+    // The release, and the saving thread's writing of both images waited
+    // for with no event handled: no second's settling of the released
+    // copies comes between.
+    const auto releaseAndWrite = [w] {
+        SaveFialImageThread& saving = *w->saveFailThread;
+        const int written[2] = {saving.writtenNG(0, 1), saving.writtenNG(1, 1)};
+        w->drawROIWidget->notCheckcur();
+        QElapsedTimer waited;
+        waited.start();
+        while ((saving.writtenNG(0, 1) == written[0] || saving.writtenNG(1, 1) == written[1]) &&
+               waited.elapsed() < kWaitMs)
+            QThread::msleep(10);
+    };
+    const QDir held(heldImageFolder(QDir::currentPath()));
+    if (planned) {
+        releaseAndWrite();
+        QCOMPARE(held.entryList(QDir::Files).size(), 2);
+        stop(true);
+    } else {
+        f->quietForFork();
+        QCOMPARE(runInChild([&] {
+                     w->saveFailThread->start(); // no thread outlives the fork
+                     releaseAndWrite();
+                     killHere();
+                 }),
+                 ChildEnd::Killed);
+        stop(false);
+    }
+    for (int c = 0; c < 2; ++c)
+        QCOMPARE(savedNG(c).size(), 1);
+    forgetFailImages();
+    Clock::advance(300);
+
+    w = startAgain(0, false);
+    QVERIFY(w->alarmState != 2);
+    QTRY_VERIFY2_WITH_TIMEOUT(held.entryList(QDir::Files).isEmpty(), qPrintable(held.entryList(QDir::Files).join(' ')),
+                              kWaitMs);
+    QStringList named;
+    for (const QDateTime& t : {before, after})
+        named << SaveFialImageThread::baseName(t, 1) + QStringLiteral(".jpg");
+    for (int c = 0; c < 2; ++c) {
+        const QStringList saved = savedNG(c);
+        QVERIFY2(
+            saved.size() == 1 && named.contains(saved.first()),
+            qPrintable(QStringLiteral("camera %1: %2 (NG at %3)").arg(c + 1).arg(saved.join(' '), named.join(' '))));
+    }
 }
 
 // The alarm stands on camera 1; the operator releases camera 1 ("Don't
@@ -533,10 +615,7 @@ void TestRestart::alarmMovedByDontDetectIsStored()
     const QDir ok(f->inst->path(QStringLiteral("alarmimage/camera2/detect2/OK")));
     QTRY_COMPARE_WITH_TIMEOUT(ok.entryList({QStringLiteral("*.jpg")}, QDir::Files).size(), 1, kWaitMs);
     stop(false);
-    {
-        QMutexLocker lock(pMutexSaveFail);
-        std::memset(gFailIndex, 0, sizeof gFailIndex);
-    }
+    forgetFailImages();
 
     w = startAgain(0, true);
     QTRY_COMPARE_WITH_TIMEOUT(w->alarmState, 2, kWaitMs);

@@ -43,6 +43,8 @@ private slots:
 
     void flaggedImages_data();
     void flaggedImages();
+    void ngImageNamedFromItsTime_data();
+    void ngImageNamedFromItsTime();
     void onlyCamerasAndDetectionsInUse();
     void pruning_data();
     void pruning();
@@ -85,6 +87,7 @@ void TestSaveFailImage::init()
     gPicNumOK = 5;
     std::memset(gisSaveFail, 0, sizeof gisSaveFail);
     std::memset(gFailIndex, 0, sizeof gFailIndex);
+    std::memset(gFailTime, 0, sizeof gFailTime);
     for (int c = 0; c < 8; ++c)
         for (int d = 0; d < 8; ++d)
             for (int k = 0; k < 2; ++k) {
@@ -199,6 +202,70 @@ void TestSaveFailImage::flaggedImages()
         QCOMPARE(written.size(), kSize);
         QVERIFY(okImage ? qBlue(written.pixel(8, 6)) > 200 : qRed(written.pixel(8, 6)) > 200);
     }
+}
+
+// An NG image is named from its NG's time (gFailTime), not from its
+// writing. One that may have been written before a stop (mayBeWritten) is
+// not written again when a file of its name holds the same picture; a file
+// of its name holding another picture is left, and it is written beside.
+void TestSaveFailImage::ngImageNamedFromItsTime_data()
+{
+    QTest::addColumn<QStringList>("before"); // the NG folder's files: "<name>=<red|blue>", %s the NG's second
+    QTest::addColumn<bool>("mayBeWritten");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<bool>("published");
+
+    QTest::newRow("named from its time") << QStringList() << false << QStringList{"3_%s.jpg=red"} << true;
+    QTest::newRow("written before: the same file")
+        << QStringList{"3_%s.jpg=red"} << true << QStringList{"3_%s.jpg=red"} << false;
+    QTest::newRow("written before as the second of its second")
+        << QStringList{"3_%s.jpg=blue", "3_%s_2.jpg=red"} << true << QStringList{"3_%s.jpg=blue", "3_%s_2.jpg=red"}
+        << false;
+    QTest::newRow("its name holds another picture: written beside")
+        << QStringList{"3_%s.jpg=blue"} << true << QStringList{"3_%s.jpg=blue", "3_%s_2.jpg=red"} << true;
+    QTest::newRow("another NG of the same picture in that second: written beside")
+        << QStringList{"3_%s.jpg=red"} << false << QStringList{"3_%s.jpg=red", "3_%s_2.jpg=red"} << true;
+}
+
+void TestSaveFailImage::ngImageNamedFromItsTime()
+{
+    QFETCH(QStringList, before);
+    QFETCH(bool, mayBeWritten);
+    QFETCH(QStringList, after);
+    QFETCH(bool, published);
+    const qint64 ngAt = Clock::nowMs() - 5000;
+    const QString stamp = QDateTime::fromMSecsSinceEpoch(ngAt).toString(QStringLiteral("yyyy-MM-dd_hh.mm.ss"));
+    const auto picture = [](const QString& colour) {
+        QImage image(kSize, QImage::Format_RGB32);
+        image.fill(colour == QLatin1String("red") ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+        return image;
+    };
+    for (const QString& file : before) {
+        const QStringList f = QString(file).replace(QStringLiteral("%s"), stamp).split(QLatin1Char('='));
+        QVERIFY(picture(f.at(1)).save(folder(1, 1, true) + QLatin1Char('/') + f.at(0), "JPG"));
+    }
+    request(1, 1, 0, qRgb(255, 0, 0));
+    gFailIndex[1][1] = 3;
+    gFailTime[1][1] = ngAt;
+    auto w = worker();
+    if (mayBeWritten)
+        w->mayBeWritten(1, 1);
+    w->runPass();
+
+    QStringList found;
+    for (const QString& name : files(1, 1, true))
+        found << name + (qRed(QImage(folder(1, 1, true) + QLatin1Char('/') + name).pixel(8, 6)) > 200
+                             ? QStringLiteral("=red")
+                             : QStringLiteral("=blue"));
+    QCOMPARE(found, after.replaceInStrings(QStringLiteral("%s"), stamp));
+    QCOMPARE(mPublished.size(), published ? 1 : 0);
+    QCOMPARE(w->writtenNG(1, 1), 1);
+    QCOMPARE(gFailTime[1][1], 0);
+    // Taken once: the next NG image is written as any.
+    request(1, 1, 0, qRgb(255, 0, 0));
+    gFailTime[1][1] = ngAt;
+    w->runPass();
+    QCOMPARE(files(1, 1, true).size(), after.size() + 1);
 }
 
 void TestSaveFailImage::onlyCamerasAndDetectionsInUse()
