@@ -119,6 +119,8 @@ DateSeletDialog::DateSeletDialog(QWidget* parent) : QDialog(parent)
     setStyleSheet(QStringLiteral("QRadioButton{font-size:33px;}QPushButton{font-size:33px;}QLabel{font-size:33px;}"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint);
     fitCaptions(this);
+    // Its size before its window is made (see Dialog::setVisible).
+    adjustSize();
 }
 
 void DateSeletDialog::updateDate()

@@ -18,6 +18,13 @@ Dialog::Dialog(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
 }
 
+void Dialog::setVisible(bool visible)
+{
+    if (visible && !testAttribute(Qt::WA_WState_Created) && !testAttribute(Qt::WA_Resized))
+        adjustSize();
+    QDialog::setVisible(visible);
+}
+
 void Dialog::centreOnParent()
 {
     QRect area;

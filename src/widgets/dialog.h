@@ -10,6 +10,11 @@ class Dialog : public QDialog
     Q_OBJECT
 public:
     explicit Dialog(QWidget* parent = nullptr);
+    // Gives a box that has no size of its own its laid-out size before its
+    // window is made: a window made at the toolkit's default size and
+    // resized on showing reaches an X server as two sizes, and a late
+    // answer can leave the box at the first, its fields cut.
+    void setVisible(bool visible) override;
 
 protected:
     // Moves the box over the middle of its parent, where the parent stands

@@ -185,11 +185,45 @@ void TestScreenTexts::cleanupTestCase()
     gLan = 0;
 }
 
+namespace {
+
+// The size a widget has when its native window is made.
+class SizeWhenMade : public QObject
+{
+public:
+    QSize size;
+
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::WinIdChange && !size.isValid())
+            size = static_cast<QWidget*>(watched)->size();
+        return false;
+    }
+};
+
+} // namespace
+
 void TestScreenTexts::look(QWidget* widget, const QString& name)
 {
-    if (widget->isWindow() && !widget->isVisible())
+    // A window has its size when it is made: one made at the toolkit's
+    // default size and resized once shown reaches an X server as two sizes,
+    // and a late answer can leave it at the first (seen in CI: the
+    // change-password box at 640 x 480, its fields cut).
+    SizeWhenMade made;
+    const bool showing = widget->isWindow() && !widget->isVisible();
+    if (showing) {
+        widget->installEventFilter(&made);
         widget->show();
+        widget->removeEventFilter(&made);
+    }
     QCoreApplication::processEvents();
+    if (made.size.isValid() && made.size != widget->size())
+        faults << QStringLiteral("%1: sized only once shown: made %2x%3, shown %4x%5")
+                      .arg(name)
+                      .arg(made.size.width())
+                      .arg(made.size.height())
+                      .arg(widget->width())
+                      .arg(widget->height());
     saveScreenShot(widget->window(), name);
     for (const QString& fault : textFaults(widget))
         faults << name + QStringLiteral(": ") + fault;
@@ -223,7 +257,9 @@ void TestScreenTexts::verifyReadable()
     for (const QString& fault : qAsConst(faults))
         qWarning().noquote() << fault;
     QVERIFY2(faults.isEmpty(),
-             qPrintable(QStringLiteral("%1 texts do not read whole or controls cannot be touched").arg(faults.size())));
+             qPrintable(QStringLiteral("%1 texts do not read whole, controls cannot be touched or windows are "
+                                       "sized once shown")
+                            .arg(faults.size())));
 }
 
 void TestScreenTexts::mainWindow()
