@@ -91,6 +91,8 @@ bool HttpManager::startReactor(const QHostAddress& address, unsigned short port,
         Reload_Future_Workfunc(false);
         break;
     case 4:
+        // Every request gets its answer here (404, 503 or its handler's).
+        reactor->setAnswersInOrder(true);
         connect(reactor, &ZORBC::TcpReactor::sigResponse, this, &HttpManager::SlotRecvResponse, Qt::DirectConnection);
         connect(
             reactor, &ZORBC::TcpReactor::sigRequest, this,

@@ -9,6 +9,8 @@
 #include <QDebug>
 #include <QPointer>
 
+#include <algorithm>
+
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -335,6 +337,8 @@ void Session::releaseAll(const char* why)
     inBody_ = false;
     accountHeldIncoming();
     sendQueue_.clear();
+    early_.clear();
+    unanswered_.clear();
     queuedBytes_ = 0;
     streaming_.reset();
 }
@@ -343,7 +347,10 @@ void Session::refuseBody(qint64 cap)
 {
     // A request is told why before the connection ends, unless a message
     // is still on its way out (the answer would cut into it).
-    const bool answer = !curRecv_->url.isEmpty() && !streaming_ && sendQueue_.isEmpty() && socket_;
+    // Nor while an earlier request waits for its answer: the peer would
+    // read the refusal as that answer.
+    const bool answer =
+        !curRecv_->url.isEmpty() && !streaming_ && sendQueue_.isEmpty() && unanswered_.isEmpty() && socket_;
     const QString uuid = curRecv_->uuid;
     const QString why = QStringLiteral("body of %1 bytes over the cap of %2%3")
                             .arg(curRecv_->content_length)
@@ -500,8 +507,11 @@ void Session::analyseBuffer_Setup2_5()
     if (record.url.isEmpty()) {
         emit sigResponse(record);
     } else {
-        if (reactor)
+        if (reactor) {
             reactor->remove_TaskFromList(record.uuid);
+            if (reactor->answersInOrder())
+                unanswered_.append(record.uuid);
+        }
         emit sigRequest(record);
     }
 }
@@ -524,23 +534,54 @@ int Session::SlotSendAction(SCI_ExecObj_Send send)
     }
     if (!self || closed_)
         return 1;
-    if (streaming_) {
-        // Behind a file that streams the message waits whole: it counts in
-        // full.
+    const bool inTurn = takeTurn(send);
+    if (streaming_ || !inTurn) {
+        // Behind a file that streams, or ahead of its turn, the message
+        // waits whole: it counts in full.
         if (pendingSendBytes() + size > maxPendingSendBytes()) {
             closeConnection("bytes waiting to go out over their cap");
             return 1;
         }
         queuedBytes_ += size;
-        sendQueue_.append(qMakePair(send, size));
+        (inTurn ? sendQueue_ : early_).append(qMakePair(send, size));
+        if (inTurn)
+            queueAnswersInTurn();
         updateReading();
         return 1;
     }
     sendQueue_.append(qMakePair(send, qint64(0))); // written at once, counted as it is written
+    queueAnswersInTurn();
     drainSendQueue();
     if (self)
         updateReading();
     return 1;
+}
+
+bool Session::takeTurn(const SCI_ExecObj_Send& send)
+{
+    if (unanswered_.isEmpty() || !send.formdata.url.isEmpty())
+        return true;
+    const int at = unanswered_.indexOf(send.formdata.uuid);
+    if (at > 0)
+        return false;
+    if (at == 0)
+        unanswered_.removeFirst();
+    return true;
+}
+
+void Session::queueAnswersInTurn()
+{
+    while (!unanswered_.isEmpty()) {
+        const QString& next = unanswered_.first();
+        const auto it = std::find_if(early_.begin(), early_.end(), [&next](const QPair<SCI_ExecObj_Send, qint64>& e) {
+            return e.first.formdata.uuid == next;
+        });
+        if (it == early_.end())
+            return;
+        sendQueue_.append(*it); // still counted in full
+        early_.erase(it);
+        unanswered_.removeFirst();
+    }
 }
 
 void Session::onBytesWritten()

@@ -151,6 +151,12 @@ private:
     // buffer.
     void takeBody();
     void drainSendQueue();
+    // With TcpReactor::answersInOrder: false when send answers a request
+    // of this connection that has an earlier one still unanswered (it must
+    // wait); an answer in its turn takes it.
+    bool takeTurn(const SCI_ExecObj_Send& send);
+    // Early answers whose turn has come join the send queue, in turn.
+    void queueAnswersInTurn();
     void closeConnection(const char* why);
     // Logs why and lets go of what the connection holds and queues; the
     // socket is left as it is.
@@ -191,6 +197,11 @@ private:
     qint64 streamUnsent_ = 0;
     QList<QPair<SCI_ExecObj_Send, qint64>> sendQueue_; // with the size each counts for
     qint64 queuedBytes_ = 0;
+    // With TcpReactor::answersInOrder: the uuids of the requests handed on
+    // and not answered yet, in their order, and the answers that came ahead
+    // of their turn (counted in full in queuedBytes_).
+    QList<QString> unanswered_;
+    QList<QPair<SCI_ExecObj_Send, qint64>> early_;
     qint64 heldIncoming_ = 0; // this session's share of heldIncomingBytes()
     bool draining_ = false;
     bool closed_ = false;

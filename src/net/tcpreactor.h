@@ -95,6 +95,15 @@ public:
     bool addHeldIncoming(qint64 delta);
     qint64 heldIncomingBytes() const { return heldIncoming_.loadAcquire(); }
 
+    // The owner answers every request of its connections (the HTTP API):
+    // the answers then leave each connection in the order of its requests,
+    // an answer that comes ahead of its turn (the reactor thread's 404 and
+    // 503, an answer made later off the owner's thread) waiting for those
+    // before it. A client that sends its next request before the answers
+    // reads each answer as the one to its own request. Set before the start.
+    void setAnswersInOrder(bool on) { answersInOrder_ = on; }
+    bool answersInOrder() const { return answersInOrder_; }
+
     // A request of the connection waits for the owner's thread (on the
     // reactor thread, as it is handed on; from another thread the hold is
     // queued to the connection, behind what that thread queued before);
@@ -160,6 +169,7 @@ protected:
     QAtomicInt aliveStamp_{0};
     QAtomicPointer<QThread> reactorThread_{nullptr}; // set while the reactor thread runs
     IncomingCaps incomingCaps_;
+    bool answersInOrder_ = false;
     QAtomicInteger<qint64> heldIncoming_{0};
 };
 

@@ -165,6 +165,21 @@ public:
                     QThread::msleep(5);
             }
         });
+        // Answered off the handler, once the owner has answered a later
+        // request (as a record answer is, from its worker).
+        routes_.insert(QStringLiteral("/demo/later"), [this](CTask_FormData r) {
+            holdRequest(r.session_index);
+            const int calls = echoCalls;
+            auto* poll = new QTimer(this);
+            connect(poll, &QTimer::timeout, this, [this, r, calls, poll] {
+                if (echoCalls == calls)
+                    return;
+                poll->deleteLater();
+                callback_immediately(r, 200, QStringLiteral("later"));
+                releaseRequest(r.session_index);
+            });
+            poll->start(5);
+        });
         routes_.insert(QStringLiteral("/demo/file"), [this](CTask_FormData r) {
             CTask_FormData reply;
             reply.uuid = r.uuid;
@@ -285,6 +300,9 @@ private slots:
     void halfSentBodiesShareOneCap();
     void clientThatNeverReadsIsHeld();
     void requestsWaitingForTheOwnerAreCapped();
+    void answersLeaveInTheOrderOfTheirRequests_data();
+    void answersLeaveInTheOrderOfTheirRequests();
+    void noRefusalAheadOfAnEarlierAnswer();
     void replyLeavesAfterTheBusyMarkGoes();
     void idleConnectionsCloseAndMovingOnesStay();
     void idleLimitIgnoresASetClock_data();
@@ -974,6 +992,73 @@ void TestTcpReactor::requestsWaitingForTheOwnerAreCapped()
     for (int i = 0; i < 10; ++i)
         QVERIFY(got.at(i).contains("User-Agent: p" + QByteArray::number(i) + "\r\n"));
     QCOMPARE(service.handedOn.loadAcquire(), 10);
+}
+
+void TestTcpReactor::answersLeaveInTheOrderOfTheirRequests_data()
+{
+    QTest::addColumn<QByteArray>("requests");
+    QTest::addColumn<QStringList>("answers"); // status and uuid, in the order read
+    // The reactor thread answers an unknown path at once while the request
+    // before it still waits for the owner's thread (a 503 alike).
+    QTest::newRow("answered at once on the reactor thread")
+        << (echoRequest("a", 10) + request("/demo/none", "b") + echoRequest("c", 10))
+        << QStringList{"200 a", "404 b", "200 c"};
+    // The first answer is made after the owner answered the second.
+    QTest::newRow("answered later off the handler")
+        << (request("/demo/later", "a") + echoRequest("b", 10)) << QStringList{"200 a", "200 b"};
+}
+
+void TestTcpReactor::answersLeaveInTheOrderOfTheirRequests()
+{
+    // A client may send its next requests before the answers come: it
+    // reads each answer as the one to its own request.
+    QFETCH(QByteArray, requests);
+    QFETCH(QStringList, answers);
+    EchoService service;
+    QVERIFY(service.startReactor(QHostAddress::LocalHost, 0, 4));
+    service.countHandedOn();
+    Raw raw;
+    QVERIFY(raw.connectTo(service.port()));
+    raw.send(requests);
+    // Every request read before this (the owner's) thread runs events.
+    QElapsedTimer t;
+    t.start();
+    while (service.handedOn.loadAcquire() < answers.size() && t.elapsed() < 20000)
+        QThread::msleep(10);
+    const QList<QByteArray> got = raw.read(answers.size());
+    QStringList read;
+    static const QRegularExpression line(QStringLiteral("^HTTP/1.1 (\\d+) .*\r\nUser-Agent: ([^\r]*)\r\n"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    for (const QByteArray& answer : got) {
+        const QRegularExpressionMatch m = line.match(QString::fromUtf8(answer));
+        read << (m.hasMatch() ? m.captured(1) + QLatin1Char(' ') + m.captured(2) : QString::fromUtf8(answer.left(40)));
+    }
+    QCOMPARE(read, answers);
+}
+
+void TestTcpReactor::noRefusalAheadOfAnEarlierAnswer()
+{
+    // A body over the cap behind a request still waiting for the owner: a
+    // 413 would be read as the earlier request's answer, so the connection
+    // ends without it.
+    Session::setMaxBodyBytes(1024);
+    LogWatch log;
+    EchoService service;
+    QVERIFY(service.startReactor(QHostAddress::LocalHost, 0, 4));
+    Raw raw;
+    QVERIFY(raw.connectTo(service.port()));
+    raw.send(echoRequest("a", 10) +
+             "POST /demo/echo HTTP/1.1\r\nUser-Agent: b\r\nContent-Type: application/json\r\nContent-Length: "
+             "4096\r\n\r\n");
+    const QString closed = QStringLiteral("closed: body of 4096 bytes over the cap of 1024");
+    QElapsedTimer t;
+    t.start();
+    while (log.count(closed) == 0 && t.elapsed() < 20000)
+        QThread::msleep(10);
+    QCOMPARE(log.count(closed), 1);
+    QCOMPARE(log.count(QStringLiteral("answered 413")), 0);
+    QVERIFY(raw.s.state() == QAbstractSocket::UnconnectedState || raw.s.waitForDisconnected(5000));
+    QCOMPARE(raw.s.readAll(), QByteArray());
 }
 
 void TestTcpReactor::replyLeavesAfterTheBusyMarkGoes()
