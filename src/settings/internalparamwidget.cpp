@@ -32,6 +32,8 @@ InternalParamWidget::InternalParamWidget(QWidget* parent) : QDialog(parent)
     minBox = makeBox(tr("最小值"));
     maxBox = makeBox(tr("最大值"));
     layout->addLayout(FeatureDialogStyle::buttons(this, tr("确定"), tr("取消")));
+    // Its size before its window is made (see Dialog::setVisible).
+    adjustSize();
 }
 
 void InternalParamWidget::init(const QJsonObject& obj)

@@ -77,6 +77,8 @@ SpecialFeaturesDialog::SpecialFeaturesDialog(QWidget* parent) : QDialog(parent)
     columns->addLayout(right);
     layout->addLayout(columns);
     layout->addLayout(FeatureDialogStyle::buttons(this, tr("确定"), tr("取消")));
+    // Its size before its window is made (see Dialog::setVisible).
+    adjustSize();
 }
 
 CheckBox* SpecialFeaturesDialog::box(const QString& key) const

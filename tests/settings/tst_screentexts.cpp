@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCheckBox>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -96,6 +97,8 @@ QString messageShown(QWidget* box)
 
 } // namespace
 
+class SizesWhenMade;
+
 class TestScreenTexts : public QObject
 {
     Q_OBJECT
@@ -131,6 +134,8 @@ private:
     MoJuWizard* w = nullptr;
     QFont programFont;
     QStringList faults;
+    // Set while lookAtModal opens a box: the sizes its windows were made at.
+    SizesWhenMade* made = nullptr;
 };
 
 void TestScreenTexts::initTestCase()
@@ -185,23 +190,26 @@ void TestScreenTexts::cleanupTestCase()
     gLan = 0;
 }
 
-namespace {
-
-// The size a widget has when its native window is made.
-class SizeWhenMade : public QObject
+// The sizes windows have when their native windows are made, watched on
+// the whole application while it stands.
+class SizesWhenMade : public QObject
 {
 public:
-    QSize size;
+    SizesWhenMade() { qApp->installEventFilter(this); }
+    ~SizesWhenMade() override { qApp->removeEventFilter(this); }
+
+    QHash<const QWidget*, QSize> sizes;
 
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (e->type() == QEvent::WinIdChange && !size.isValid())
-            size = static_cast<QWidget*>(watched)->size();
+        if (e->type() == QEvent::WinIdChange && watched->isWidgetType()) {
+            const auto* w = static_cast<const QWidget*>(watched);
+            if (w->isWindow() && !sizes.contains(w))
+                sizes.insert(w, w->size());
+        }
         return false;
     }
 };
-
-} // namespace
 
 void TestScreenTexts::look(QWidget* widget, const QString& name)
 {
@@ -209,19 +217,18 @@ void TestScreenTexts::look(QWidget* widget, const QString& name)
     // default size and resized once shown reaches an X server as two sizes,
     // and a late answer can leave it at the first (seen in CI: the
     // change-password box at 640 x 480, its fields cut).
-    SizeWhenMade made;
-    const bool showing = widget->isWindow() && !widget->isVisible();
-    if (showing) {
-        widget->installEventFilter(&made);
+    std::unique_ptr<SizesWhenMade> own;
+    if (!made)
+        own = std::make_unique<SizesWhenMade>();
+    const SizesWhenMade& watch = made ? *made : *own;
+    if (widget->isWindow() && !widget->isVisible())
         widget->show();
-        widget->removeEventFilter(&made);
-    }
     QCoreApplication::processEvents();
-    if (made.size.isValid() && made.size != widget->size())
+    if (const QSize size = watch.sizes.value(widget); size.isValid() && size != widget->size())
         faults << QStringLiteral("%1: sized only once shown: made %2x%3, shown %4x%5")
                       .arg(name)
-                      .arg(made.size.width())
-                      .arg(made.size.height())
+                      .arg(size.width())
+                      .arg(size.height())
                       .arg(widget->width())
                       .arg(widget->height());
     saveScreenShot(widget->window(), name);
@@ -234,6 +241,8 @@ void TestScreenTexts::look(QWidget* widget, const QString& name)
 void TestScreenTexts::lookAtModal(const QString& name, const std::function<void()>& open)
 {
     bool seen = false;
+    SizesWhenMade watch; // the box is made inside open()
+    made = &watch;
     QTimer::singleShot(0, qApp, [this, name, &seen] {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal)
@@ -249,6 +258,7 @@ void TestScreenTexts::lookAtModal(const QString& name, const std::function<void(
             modal->close();
     });
     open();
+    made = nullptr;
     QVERIFY2(seen, qPrintable(name));
 }
 
