@@ -790,6 +790,16 @@ CTask_FormData jsonReply(const QString& uuid, int padBytes)
     return r;
 }
 
+// Waits until done holds (20 s at most) without running this thread's
+// events: what the owner's thread would handle stays queued.
+void waitUnpumped(const std::function<bool()>& done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 20000)
+        QThread::msleep(10);
+}
+
 QByteArray echoRequest(const QByteArray& uuid, int padBytes)
 {
     return request("/demo/echo", uuid, "{\"pad\":\"" + QByteArray(padBytes, 'p') + "\"}");
@@ -979,10 +989,7 @@ void TestTcpReactor::requestsWaitingForTheOwnerAreCapped()
     raw.s.write(ten);
     raw.s.waitForBytesWritten(5000);
     const QString capped = QStringLiteral("reading paused: requests waiting for the owner at their cap");
-    QElapsedTimer t;
-    t.start();
-    while (log.count(capped) == 0 && t.elapsed() < 20000)
-        QThread::msleep(10);
+    waitUnpumped([&] { return log.count(capped) > 0; });
     QCOMPARE(log.count(capped), 1);
     QCOMPARE(service.handedOn.loadAcquire(), 3);
 
@@ -1021,10 +1028,7 @@ void TestTcpReactor::answersLeaveInTheOrderOfTheirRequests()
     QVERIFY(raw.connectTo(service.port()));
     raw.send(requests);
     // Every request read before this (the owner's) thread runs events.
-    QElapsedTimer t;
-    t.start();
-    while (service.handedOn.loadAcquire() < answers.size() && t.elapsed() < 20000)
-        QThread::msleep(10);
+    waitUnpumped([&] { return service.handedOn.loadAcquire() >= answers.size(); });
     const QList<QByteArray> got = raw.read(answers.size());
     QStringList read;
     static const QRegularExpression line(QStringLiteral("^HTTP/1.1 (\\d+) .*\r\nUser-Agent: ([^\r]*)\r\n"),
@@ -1051,10 +1055,7 @@ void TestTcpReactor::noRefusalAheadOfAnEarlierAnswer()
              "POST /demo/echo HTTP/1.1\r\nUser-Agent: b\r\nContent-Type: application/json\r\nContent-Length: "
              "4096\r\n\r\n");
     const QString closed = QStringLiteral("closed: body of 4096 bytes over the cap of 1024");
-    QElapsedTimer t;
-    t.start();
-    while (log.count(closed) == 0 && t.elapsed() < 20000)
-        QThread::msleep(10);
+    waitUnpumped([&] { return log.count(closed) > 0; });
     QCOMPARE(log.count(closed), 1);
     QCOMPARE(log.count(QStringLiteral("answered 413")), 0);
     QVERIFY(raw.s.state() == QAbstractSocket::UnconnectedState || raw.s.waitForDisconnected(5000));

@@ -137,9 +137,20 @@ private:
     // lies on top all the while, keeps its text and answers the touch; then
     // the return's notice is read and confirmed and nothing is left.
     void lostAndBackWhile(const Waiting& box);
+    // One notice brought while the stop question waits: `bring` makes it
+    // come, `shown` tells it is there.
+    struct NoticeStep
+    {
+        std::function<void()> bring;
+        std::function<bool()> shown;
+        QString missing; // the fault when it does not come
+    };
+    // The stop question opened, each step's notice comes in turn while it
+    // waits: the question lies on top after each and its NO answers; then
+    // every notice is read and confirmed (into *read).
+    void whileTheStopQuestionWaits(const QString& name, const QList<NoticeStep>& steps, QStringList* read);
     // `bring` makes a notice starting with `told` come while the stop
-    // question waits: the question lies on top and its NO answers; then
-    // every notice is read and confirmed, that one among them.
+    // question waits; it is among those read after.
     void noticeWhileTheStopQuestionWaits(const QString& name, const std::function<void()>& bring, const QString& told);
     // An NG alarm stands with the notice `told` over it: "Don't Detect",
     // not covered, is touched; its question lies on top and its YES
@@ -282,8 +293,8 @@ void TestNoticesAndQuestions::cameraLostAndBackWhileEachBoxWaits()
                       gaLanStr[140][gLan], yes, [w] { return w->runState == 3; }});
 }
 
-void TestNoticesAndQuestions::noticeWhileTheStopQuestionWaits(const QString& name, const std::function<void()>& bring,
-                                                              const QString& told)
+void TestNoticesAndQuestions::whileTheStopQuestionWaits(const QString& name, const QList<NoticeStep>& steps,
+                                                        QStringList* read)
 {
     MoJuWizard* w = f->win;
     QStringList faults;
@@ -292,10 +303,12 @@ void TestNoticesAndQuestions::noticeWhileTheStopQuestionWaits(const QString& nam
         [&](QWidget* box) {
             if (box != gpChooseBox || !QTest::qWaitForWindowExposed(box))
                 return;
-            bring();
-            if (!QTest::qWaitFor([&] { return notice(told, true); }, kWaitMs))
-                faults << QStringLiteral("no notice: ") + boxesShown().join(QStringLiteral(", "));
-            faults << notOnTop(box);
+            for (const NoticeStep& step : steps) {
+                step.bring();
+                if (!QTest::qWaitFor(step.shown, kWaitMs))
+                    faults << step.missing + QStringLiteral(": ") + boxesShown().join(QStringLiteral(", "));
+                faults << notOnTop(box);
+            }
             touchScreen(screenCentre(gpChooseBox->noButton()));
         },
         &leftOpen);
@@ -304,11 +317,20 @@ void TestNoticesAndQuestions::noticeWhileTheStopQuestionWaits(const QString& nam
     QVERIFY2(!leftOpen, qPrintable(name + QStringLiteral(": the touch on NO did not answer the question")));
     QCOMPARE(w->runState, 1);
 
-    const QStringList read = confirmNotices(faults);
+    *read = confirmNotices(faults);
     QVERIFY2(faults.isEmpty(), qPrintable(name + QStringLiteral(": ") + faults.join(QStringLiteral("; "))));
+    QVERIFY2(boxesShown().isEmpty(), qPrintable(boxesShown().join(QStringLiteral(", "))));
+}
+
+void TestNoticesAndQuestions::noticeWhileTheStopQuestionWaits(const QString& name, const std::function<void()>& bring,
+                                                              const QString& told)
+{
+    QStringList read;
+    whileTheStopQuestionWaits(name, {{bring, [&] { return notice(told, true); }, QStringLiteral("no notice")}}, &read);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY2(std::any_of(read.cbegin(), read.cend(), [&](const QString& t) { return t.startsWith(told); }),
              qPrintable(name + QStringLiteral(": ") + read.join(QStringLiteral(" | "))));
-    QVERIFY2(boxesShown().isEmpty(), qPrintable(boxesShown().join(QStringLiteral(", "))));
 }
 
 // Each other notice comes while the stop question waits (one after the
@@ -385,33 +407,16 @@ void TestNoticesAndQuestions::boardLostAndBackWhileAQuestionWaits()
     const QString lost = MoJuWizard::tr("IO板没有应答，已切断合模！");
     const QString back = MoJuWizard::tr("IO板恢复应答");
 
-    QStringList faults;
-    bool leftOpen = false;
-    ModalAnswerer::whileWaiting(
-        [&](QWidget* box) {
-            if (box != gpChooseBox || !QTest::qWaitForWindowExposed(box))
-                return;
-            board->line("mute 1");
-            if (!QTest::qWaitFor([&] { return notice(lost, true); }, kWaitMs))
-                faults << QStringLiteral("no loss notice: ") + boxesShown().join(QStringLiteral(", "));
-            faults << notOnTop(box);
-            board->line("mute 0");
-            if (!QTest::qWaitFor([&] { return notice(back) && !notice(lost, true); }, kWaitMs))
-                faults << QStringLiteral("no return notice in the loss's place: ") +
-                              boxesShown().join(QStringLiteral(", "));
-            faults << notOnTop(box);
-            touchScreen(screenCentre(gpChooseBox->noButton()));
-        },
-        &leftOpen);
-    w->SlotStartStop();
-    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
-    QVERIFY2(!leftOpen, "the touch on NO did not answer the question");
-    QCOMPARE(w->runState, 1);
-
-    const QStringList read = confirmNotices(faults);
-    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    QStringList read;
+    whileTheStopQuestionWaits(
+        QStringLiteral("the IO board lost and back"),
+        {{[this] { board->line("mute 1"); }, [&] { return notice(lost, true); }, QStringLiteral("no loss notice")},
+         {[this] { board->line("mute 0"); }, [&] { return notice(back) && !notice(lost, true); },
+          QStringLiteral("no return notice in the loss's place")}},
+        &read);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(read, QStringList{back});
-    QVERIFY2(boxesShown().isEmpty(), qPrintable(boxesShown().join(QStringLiteral(", "))));
 }
 
 void TestNoticesAndQuestions::releaseUnderANotice(const QString& told)
