@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "core/savefile.h"
+#include "monitor/savefailimagethread.h"
 #include "platform/clock.h"
 #include "platform/mountpoint.h"
 #include "platform/syspaths.h"
@@ -291,7 +292,14 @@ Copy2MoveDisk::Outcome Copy2MoveDisk::writeQueued(const QString& base, const QSt
         }
         pruneDayFolders(base, day);
     }
-    if (!writeImage(path, image, mount)) {
+    // A copy of the same name on the disk is an earlier image (the clock set
+    // back brings a day's names back once the panel has pruned its own
+    // files): it stays, and this one takes a free name beside it.
+    const QFileInfo target(path);
+    const QString free = target.path() + QLatin1Char('/') +
+                         SaveFialImageThread::freeName(target.path(), target.completeBaseName()) +
+                         QStringLiteral(".jpg");
+    if (!writeImage(free, image, mount)) {
         *why = QStringLiteral("the disk did not take it");
         return Outcome::Failed;
     }

@@ -5,10 +5,12 @@
 // the disk the images go below "monitor_<disk uuid>/<yyyyMMdd>/" into the
 // same sub-folders as below "./alarmimage"; the worker makes an image's
 // folder when it writes the image, and each folder it makes prunes the
-// oldest day folder beyond the days to keep. The target disk is picked from
-// the USB watcher's table (diskInfoChange). Nothing is written while the
-// target's mount point is not mounted (a pulled stick before the watcher's
-// next table).
+// oldest day folder beyond the days to keep. A file of the image's name on
+// the disk already (an earlier image: the clock set back brings a day's
+// names back) stays; the image takes a free name beside it ("_2", ...).
+// The target disk is picked from the USB watcher's table (diskInfoChange).
+// Nothing is written while the target's mount point is not mounted (a
+// pulled stick before the watcher's next table).
 //
 // A write that fails for a reason that may pass (a full or read-only
 // stick) leaves no file, keeps its image queued and pauses the worker for

@@ -151,6 +151,7 @@ void HttpApiServer::httpapi__subscriber_baseinfo(const CTask_FormData& request)
             continue;
         }
         subscribers.insert(entry, now);
+        registeredAt.insert(entry, Registered{now, Clock::monotonicMs()});
         registered << entry;
         // A renewal's time is stored once a minute at most.
         if (!known || !storedSubscribers.contains(entry) ||
@@ -183,15 +184,38 @@ void HttpApiServer::httpapi__subscriber_baseinfo(const CTask_FormData& request)
     answer(request, o);
 }
 
+void HttpApiServer::noteRegistrations()
+{
+    const qint64 wall = Clock::nowMs();
+    const qint64 monotonic = Clock::monotonicMs();
+    for (auto it = registeredAt.begin(); it != registeredAt.end();) {
+        if (subscribers.contains(it.key()))
+            ++it;
+        else
+            it = registeredAt.erase(it);
+    }
+    for (auto it = subscribers.constBegin(); it != subscribers.constEnd(); ++it) {
+        const qint64 stored = it.value().toLongLong();
+        const auto noted = registeredAt.constFind(it.key());
+        if (noted != registeredAt.constEnd() && noted.value().storedMs == stored)
+            continue;
+        // A time as read at init may be a renewal's minute behind (one is
+        // stored once a minute at most).
+        const auto loaded = loadedSubscribers.constFind(it.key());
+        const bool asRead = loaded != loadedSubscribers.constEnd() && loaded.value().toLongLong() == stored;
+        registeredAt.insert(
+            it.key(), Registered{stored, monotonic - qMax<qint64>(0, wall - stored) + (asRead ? kRenewalStoreMs : 0)});
+    }
+}
+
 bool HttpApiServer::purgeSubscribers()
 {
-    const qint64 now = Clock::nowMs();
+    noteRegistrations();
+    const qint64 now = Clock::monotonicMs();
     bool removed = false;
     for (auto it = subscribers.begin(); it != subscribers.end();) {
-        const qint64 time = it.value().toLongLong();
-        const auto loaded = loadedSubscribers.constFind(it.key());
-        const bool asRead = loaded != loadedSubscribers.constEnd() && loaded.value().toLongLong() == time;
-        if (now - time > kSubscriptionLifeMs + (asRead ? kRenewalStoreMs : 0)) {
+        if (now - registeredAt.value(it.key()).monotonicMs > kSubscriptionLifeMs) {
+            registeredAt.remove(it.key());
             it = subscribers.erase(it);
             removed = true;
         } else {

@@ -155,6 +155,9 @@ void HttpApiServer::loadSubscribers()
     if (dropped)
         storeSubscribers();
     loadedSubscribers = subscribers;
+    // What this run registered keeps its age; the rest is aged from its
+    // stored time.
+    noteRegistrations();
 }
 
 bool HttpApiServer::refuseWhenOff(const CTask_FormData& request)

@@ -120,9 +120,15 @@ private:
     // the table changed); when the disk does not take it, the old file stays
     // and tableUnwritten is set.
     void storeSubscribers();
-    // Drops the entries older than kSubscriptionLifeMs (a time still as read
-    // at init, kRenewalStoreMs more); whether any went.
+    // Drops the entries older than kSubscriptionLifeMs; whether any went.
+    // The age is measured on the monotonic clock (registeredAt), so setting
+    // the system clock neither ends a registration nor stretches one.
     bool purgeSubscribers();
+    // Notes when each entry of the table was registered on the monotonic
+    // clock, for those not noted yet or whose stored time changed: from
+    // their stored time against the wall clock now, a time after now as
+    // just now, a time still as read at init kRenewalStoreMs later.
+    void noteRegistrations();
     // After the table changed: whether any entry is of "detected_picture".
     void noteTopics();
     void publishAt(const QString& topic, CTask_FormData message, qint64 publishedMs);
@@ -153,6 +159,15 @@ private:
     // written once a minute at most, an entry whose time is still the one
     // read may have been renewed up to kRenewalStoreMs later.
     QMap<QString, QVariant> loadedSubscribers;
+    // When each entry of the table was registered: its stored time (what
+    // "subscriber.ini" keeps, the wall clock's) and the monotonic clock's
+    // time it stands for.
+    struct Registered
+    {
+        qint64 storedMs = 0;
+        qint64 monotonicMs = 0;
+    };
+    QMap<QString, Registered> registeredAt;
     // Whether a picture push has a subscriber: the image-saving thread reads
     // the picture for its push only then.
     std::atomic<bool> pictureSubscribers{false};

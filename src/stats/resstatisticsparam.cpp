@@ -108,17 +108,20 @@ void ResStatisticsParam::takeHeldDay(qint64 now)
     }
     const QDate held = QDate::fromString(mCounts.date, kDateFormat);
     const QDate running = QDateTime::fromSecsSinceEpoch(mDayStart).date();
-    if (held > running) {
-        // No day after the running one has begun: the date is damaged, like
-        // a day start after now, and the counts are the running day's.
-        qWarning("%s holds the day %s, after now; its counts go into the running day %s",
-                 qPrintable(ResStatisticsDatabase::kLiveFile), qPrintable(mCounts.date), qPrintable(getCurDBDate()));
-        mCounts.date = getCurDBDate();
-    } else if (held != running) {
-        // The day that ended, or one of another date than the day start
-        // said (the start was lost and made again): the day is closed under
-        // its own date, so its counts are not filed under another.
-        if (mCounts.date != started)
+    if (held != running) {
+        // The day that ended, one after the running day (the clock was set
+        // back while the program was stopped, as the panel's clock setting
+        // does before its restart), or one of another date than the day
+        // start said (the start was lost and made again): the day is closed
+        // under its own date, as the minute check closes it when the clock
+        // moves back while the program runs, so its counts are not filed
+        // under another.
+        if (held > running)
+            qWarning("statistics: %s holds the day %s, after the running day %s (the clock was set back); %s is "
+                     "closed under its own date",
+                     qPrintable(ResStatisticsDatabase::kLiveFile), qPrintable(mCounts.date), qPrintable(getCurDBDate()),
+                     qPrintable(mCounts.date));
+        else if (mCounts.date != started)
             qWarning("statistics: the running-day file holds %s, the day start %s; %s is closed",
                      qPrintable(mCounts.date), qPrintable(started), qPrintable(mCounts.date));
         emit sigSaveRecord(mCounts.date, StuCountToJson(mCounts), true);
@@ -423,8 +426,10 @@ void ResStatisticsParam::laodConfig()
         return;
     }
     laodConfigFromJson(doc.object());
-    // A day start after now (a damaged file) would file the next cycles
-    // under that future date.
+    // A day start after now (the clock was set back while the program was
+    // stopped, or a damaged file) would file the next cycles under that
+    // future date. The day the running-day file holds keeps its own date
+    // (takeHeldDay).
     const qint64 now = nowSecs();
     if (mDayStart > now) {
         qWarning("%s: the day start %s lies after now; the day starts at %s", qPrintable(kConfigFile),

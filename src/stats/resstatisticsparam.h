@@ -47,8 +47,10 @@ public:
     // One-time start: loads "resstatistics.json" and the running day from
     // "ResStatistics.db", starts the database worker on its own thread.
     // The day the file holds is closed under its own date when it is not the
-    // running day (the next day began while the program was stopped); one
-    // dated after the running day is taken as the running day (a damaged date).
+    // running day, which starts from the clock: the next day began while the
+    // program was stopped, or the clock was set back behind the day's start
+    // (by hours across the morning hour, or by days). No count moves to
+    // another day.
     void init(QString groupName, int detectCount);
     // Starts (restarting the interval) or stops the 60 s day check.
     void setTimer(bool on);

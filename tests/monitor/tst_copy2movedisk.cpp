@@ -62,6 +62,7 @@ private slots:
     void pruningKeepsForeignFolders_data();
     void pruningKeepsForeignFolders();
     void workerWritesQueuedImages();
+    void earlierCopyOfTheSameNameKept();
     void pulledDiskGetsNoWrites();
     void failedCopyIsKeptAndToldOnce_data();
     void failedCopyIsKeptAndToldOnce();
@@ -260,6 +261,28 @@ void TestCopy2MoveDisk::workerWritesQueuedImages()
     QImage written(file);
     QVERIFY(!written.isNull());
     QVERIFY(qGreen(written.pixel(4, 4)) > 200);
+}
+
+// The clock set back within a day (by hours, or before a start) brings the
+// names of that day's images back, on the panel once it has pruned its own
+// files: a copy already on the stick is not written over, the later image
+// gets a name of its own beside it.
+void TestCopy2MoveDisk::earlierCopyOfTheSameNameKept()
+{
+    Clock::setScale(1000);
+    queue()->diskInfoChange({disk("AAAA", "/mnt")});
+    queue()->start();
+    const QString folder = mInst->path(QStringLiteral("alarmimage/camera1/detect1/NG"));
+    const QString name = QStringLiteral("1_2026-12-22_01.05.12");
+    queue()->add_map_actqueue(folder, name, filled(Qt::green));
+    queue()->writeNext();
+    queue()->add_map_actqueue(folder, name, filled(Qt::red));
+    queue()->writeNext();
+    queue()->stop();
+    const QString stick = base() + today() + QStringLiteral("/camera1/detect1/NG/");
+    QCOMPARE(QDir(stick).entryList(QDir::Files), (QStringList{name + ".jpg", name + "_2.jpg"}));
+    QVERIFY(qGreen(QImage(stick + name + ".jpg").pixel(4, 4)) > 200);
+    QVERIFY(qRed(QImage(stick + name + "_2.jpg").pixel(4, 4)) > 200);
 }
 
 // The stick is pulled and unmounted; the watcher's new table has not come

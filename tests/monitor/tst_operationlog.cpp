@@ -166,6 +166,8 @@ private slots:
     void windowMovesYesterdayBeforeTheStartRecord();
     void windowRecordsAfterMidnightGoToTheNewDay();
     void windowStartOnANewDayFilesTheCameraOrderUnderIt();
+    void windowStartAfterClockSetBack_data();
+    void windowStartAfterClockSetBack();
     void windowClearsAndFlushes();
     void missingLogIsRestoredThroughTheRecordedCommands_data();
     void missingLogIsRestoredThroughTheRecordedCommands();
@@ -401,6 +403,57 @@ void TestOperationLog::windowStartOnANewDayFilesTheCameraOrderUnderIt()
     QCOMPARE(apiRecords(port, kDay), QStringList{kDay + QStringLiteral(" 01:02:03|yesterday's")});
     QCOMPARE(apiRecords(port, kNextDay), (QStringList{kNextDay + QStringLiteral(" 12:00:00|Save SN 1: C0"),
                                                       kNextDay + QStringLiteral(" 12:00:00|程序启动，相机数1")}));
+}
+
+void TestOperationLog::windowStartAfterClockSetBack_data()
+{
+    QTest::addColumn<QString>("heldDay"); // the day RECORD.db holds at the stop
+    QTest::addColumn<QString>("startAt"); // the clock at the start
+    QTest::newRow("by hours on the same day") << kNextDay << kNextDay + QStringLiteral(" 09:00:00");
+    QTest::newRow("by hours across midnight") << kNextDay << kDay + QStringLiteral(" 23:00:00");
+    QTest::newRow("by days") << QStringLiteral("2026-03-17") << kDay + QStringLiteral(" 12:00:00");
+}
+
+// Started after the clock was set back: the day RECORD.db holds stays under
+// its own date (kept in "./RECORD" when the clock names another day) and the
+// log goes on with the clock's day, which is added to its day file kept
+// already at the next move.
+void TestOperationLog::windowStartAfterClockSetBack()
+{
+    QFETCH(QString, heldDay);
+    QFETCH(QString, startAt);
+    const auto dayFile = [](const QString& day) {
+        return RecordLog::kDayDir + QStringLiteral("/") + day + QStringLiteral(".db");
+    };
+    QDir().mkpath(RecordLog::kDayDir);
+    writeDayFile(dayFile(kDay), {QStringLiteral("kept before")});
+    QVERIFY(QFile::remove(RecordLog::kFile));
+    writeDayFile(RecordLog::kFile, {QStringLiteral("held")});
+    QVERIFY(writeText(RecordLog::kDateFile, heldDay.toUtf8()));
+    const QDateTime start = QDateTime::fromString(startAt, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    Clock::advance(start.toMSecsSinceEpoch() - Clock::nowMs());
+    const QString today = start.date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString started = QStringLiteral("程序启动，相机数0");
+    buildWindow();
+    QCOMPARE(fileText(RecordLog::kDateFile), today);
+    if (heldDay == today) {
+        QVERIFY(!QFileInfo::exists(dayFile(heldDay)));
+    } else {
+        QCOMPARE(remarksOf(dayFile(heldDay)), QStringList{QStringLiteral("held")});
+        QCOMPARE(remarksOf(dayFile(kDay)), QStringList{QStringLiteral("kept before")});
+    }
+
+    Clock::advance(start.secsTo(QDateTime(start.date().addDays(1), QTime(0, 0, 30))) * 1000);
+    f->win->SlotCheckDate();
+    f->win->FLushAll();
+    QStringList todays = heldDay == today ? QStringList{QStringLiteral("held")} : QStringList();
+    if (today == kDay)
+        todays.prepend(QStringLiteral("kept before"));
+    todays << started;
+    QCOMPARE(remarksOf(dayFile(today)), todays);
+    if (heldDay != today)
+        QCOMPARE(remarksOf(dayFile(heldDay)), QStringList{QStringLiteral("held")});
+    QCOMPARE(remarksOf(RecordLog::kFile), QStringList());
 }
 
 void TestOperationLog::windowClearsAndFlushes()

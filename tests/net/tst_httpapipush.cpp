@@ -50,6 +50,7 @@
 #include "subscriber.h"
 #include "testdb.h"
 #include "testinstall.h"
+#include "timepass.h"
 #include "waits.h"
 
 #include "httpapitest.h"
@@ -211,6 +212,7 @@ private slots:
     void tableWrittenOnlyWhenItChanges();
     void tableWrittenOnceTheDiskTakesIt();
     void renewalOutlivesRestart();
+    void subscriptionAgeIgnoresClockJumps();
 
 private:
     QString finishCycleWithPicture(const QString& path);
@@ -707,16 +709,16 @@ void tst_HttpApiPush::tableWrittenOnlyWhenItChanges()
     }
     QVERIFY2(!QFile::exists(file), "written at a publication");
 
-    Clock::advance(HttpApiServer::kRenewalStoreMs - 1);
+    letTimePass(HttpApiServer::kRenewalStoreMs - 1);
     subscribe({std::make_tuple(QStringLiteral("127.0.0.5"), 9, QStringLiteral("detected_info"))});
     QVERIFY2(!QFile::exists(file), "a renewal within a minute written");
     QCOMPARE(api->subscribers.value(entry).toLongLong(), Clock::nowMs());
-    Clock::advance(1);
+    letTimePass(1);
     subscribe({std::make_tuple(QStringLiteral("127.0.0.5"), 9, QStringLiteral("detected_info"))});
     QCOMPARE(stored().value(entry).toLongLong(), registered + HttpApiServer::kRenewalStoreMs);
 
     QVERIFY(QFile::remove(file));
-    Clock::advance(HttpApiServer::kSubscriptionLifeMs + 1);
+    letTimePass(HttpApiServer::kSubscriptionLifeMs + 1);
     QVERIFY(api->getSubscriber_FromTopic(QStringLiteral("detected_info")).isEmpty());
     QVERIFY2(QFile::exists(file), "an expiry not written");
     QVERIFY(stored().isEmpty());
@@ -809,13 +811,52 @@ void tst_HttpApiPush::renewalOutlivesRestart()
     const auto restore = frozenWithEmptyTable(api);
     const auto entry = std::make_tuple(QStringLiteral("127.0.0.5"), 9, QStringLiteral("detected_info"));
     subscribe({entry});
-    Clock::advance(HttpApiServer::kRenewalStoreMs - 1);
+    letTimePass(HttpApiServer::kRenewalStoreMs - 1);
     subscribe({entry}); // renewed, its time not written
     configure(true);    // a restart
-    Clock::advance(HttpApiServer::kSubscriptionLifeMs - HttpApiServer::kRenewalStoreMs + 2);
+    letTimePass(HttpApiServer::kSubscriptionLifeMs - HttpApiServer::kRenewalStoreMs + 2);
     QCOMPARE(api->getSubscriber_FromTopic(QStringLiteral("detected_info")).size(), 1);
-    Clock::advance(HttpApiServer::kRenewalStoreMs);
+    letTimePass(HttpApiServer::kRenewalStoreMs);
     QVERIFY(api->getSubscriber_FromTopic(QStringLiteral("detected_info")).isEmpty());
+}
+
+// A registration's age is measured on the monotonic clock: the clock set
+// forward drops no live subscriber, one set back keeps no dead one past its
+// hour, and an entry read at a start with a time after now (the clock set
+// back while the program was stopped) lives an hour of this run at most.
+void tst_HttpApiPush::subscriptionAgeIgnoresClockJumps()
+{
+    HttpApiServer* api = net->httpApi;
+    const auto restore = frozenWithEmptyTable(api);
+    const auto entry = std::make_tuple(QStringLiteral("127.0.0.5"), 9, QStringLiteral("detected_info"));
+    const auto live = [api]() { return api->getSubscriber_FromTopic(QStringLiteral("detected_info")).size(); };
+    constexpr qint64 kDayMs = 24 * 3600 * 1000;
+
+    subscribe({entry});
+    Clock::advance(kDayMs);
+    QCOMPARE(live(), 1);
+    configure(true); // the API started again in this run (the network settings saved)
+    QCOMPARE(live(), 1);
+    letTimePass(HttpApiServer::kSubscriptionLifeMs + 1);
+    QCOMPARE(live(), 0);
+
+    subscribe({entry});
+    Clock::advance(-2 * kDayMs);
+    letTimePass(HttpApiServer::kSubscriptionLifeMs + 1);
+    QCOMPARE(live(), 0);
+
+    {
+        QSettings s(kTableFile, QSettings::IniFormat);
+        s.setValue(QStringLiteral("subscriber_groups"),
+                   QVariantMap{{QStringLiteral("127.0.0.6;9;detected_info"), Clock::nowMs() + kDayMs}});
+    }
+    configure(true); // a start
+    QCOMPARE(live(), 1);
+    letTimePass(HttpApiServer::kSubscriptionLifeMs);
+    QCOMPARE(live(), 1);
+    // A time as read may be a renewal's minute behind.
+    letTimePass(HttpApiServer::kRenewalStoreMs + 1);
+    QCOMPARE(live(), 0);
 }
 
 QTEST_MAIN(tst_HttpApiPush)

@@ -19,6 +19,7 @@
 #include "logwatch.h"
 #include "rawsocket.h"
 #include "testinstall.h"
+#include "timepass.h"
 
 #include <future>
 #include "waits.h"
@@ -26,13 +27,6 @@
 namespace {
 
 constexpr qint64 kIdleMs = 30000;
-
-// Time passes on both clocks.
-void letTimePass(qint64 ms)
-{
-    Clock::advance(ms);
-    Clock::advanceMonotonic(ms);
-}
 
 void pump(int ms)
 {

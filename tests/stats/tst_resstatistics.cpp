@@ -74,6 +74,21 @@ int cyclesBetween(const char* from, const char* to)
     return cycles;
 }
 
+const QDate kFirstDay(2026, 12, 17);
+
+// The cycles the count query finds in each statistics day (08:00 to 07:59:59
+// the next morning) from kFirstDay to 2026-12-23.
+QList<int> cyclesPerDay()
+{
+    QList<int> perDay;
+    for (QDate day = kFirstDay; day <= QDate(2026, 12, 23); day = day.addDays(1)) {
+        const QString from = day.toString(Qt::ISODate) + QStringLiteral(" 08:00:00");
+        const QString to = day.addDays(1).toString(Qt::ISODate) + QStringLiteral(" 07:59:59");
+        perDay << cyclesBetween(qPrintable(from), qPrintable(to));
+    }
+    return perDay;
+}
+
 // isMove of the save that the next day check asks for.
 bool checkMoves(ResStatisticsParam& model)
 {
@@ -392,6 +407,98 @@ private slots:
         QVERIFY(!checkMoves(model));
         model.flush();
         QCOMPARE(readDayFile(dayFile("2024-03-05")).groups[0].total.total.OK[2], 1);
+    }
+
+    // Stopped, the clock set back, started again (the panel's clock setting
+    // restarts so): the day the running-day file holds is closed under its
+    // own date when the clock names another day, the running day starts
+    // from the clock, and the count query gives every day what it gave
+    // before the stop. The cycles after the start go into the day they
+    // happened in, and so do those once the clock has run into the next day
+    // again (closed already, unless the clock stayed within the day).
+    void startAfterClockSetBack_data()
+    {
+        QTest::addColumn<QString>("stopped");
+        QTest::addColumn<QString>("restart");
+        QTest::addColumn<QString>("heldDate");    // the running day at the stop
+        QTest::addColumn<QString>("runningDate"); // the running day after the start
+        QTest::newRow("one hour within the day") << "2026-12-22 01:05:00"
+                                                 << "2026-12-22 00:05:00"
+                                                 << "2026-12-21"
+                                                 << "2026-12-21";
+        QTest::newRow("one hour across the day start") << "2026-12-22 08:30:00"
+                                                       << "2026-12-22 07:30:00"
+                                                       << "2026-12-22"
+                                                       << "2026-12-21";
+        QTest::newRow("one day") << "2026-12-22 01:05:00"
+                                 << "2026-12-21 01:05:00"
+                                 << "2026-12-21"
+                                 << "2026-12-20";
+        QTest::newRow("three days") << "2026-12-22 01:05:00"
+                                    << "2026-12-19 01:05:00"
+                                    << "2026-12-21"
+                                    << "2026-12-18";
+    }
+    void startAfterClockSetBack()
+    {
+        QFETCH(QString, stopped);
+        QFETCH(QString, restart);
+        QFETCH(QString, heldDate);
+        QFETCH(QString, runningDate);
+        TestInstall inst;
+        const QDateTime stopAt = QDateTime::fromString(stopped, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        {
+            // A day of its own number of cycles each, 2026-12-18 on.
+            ResStatisticsParam model;
+            setNow(QStringLiteral("2026-12-18 09:00:00"));
+            model.init(QStringLiteral("default"), 2);
+            int cycles = 1;
+            for (QDateTime at(QDate(2026, 12, 18), QTime(9, 0)); at < stopAt; at = at.addDays(1)) {
+                setNow(at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+                model.checkDate();
+                runCycles(model, cycles++);
+            }
+            setNow(stopped);
+            model.checkDate();
+            runCycles(model, 10);
+            QCOMPARE(model.getCurDBDate(), heldDate);
+            QVERIFY(model.flush());
+        }
+        QVERIFY(!QFileInfo::exists(dayFile(heldDate)));
+        const QList<int> before = cyclesPerDay();
+
+        setNow(restart);
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 2);
+        QCOMPARE(model.getCurDBDate(), runningDate);
+        QVERIFY(model.flush());
+        QCOMPARE(cyclesPerDay(), before);
+        const int held = int(kFirstDay.daysTo(QDate::fromString(heldDate, Qt::ISODate)));
+        if (heldDate != runningDate)
+            QCOMPARE(cyclesIn(dayFile(heldDate)), before[held]);
+        else
+            QVERIFY(!QFileInfo::exists(dayFile(heldDate)));
+        QCOMPARE(readDayFile(kLive).date, runningDate);
+
+        QList<int> expected = before;
+        const int running = int(kFirstDay.daysTo(QDate::fromString(runningDate, Qt::ISODate)));
+        runCycles(model, 3);
+        setNow(QDateTime::fromString(restart, QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                   .addSecs(60)
+                   .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        model.checkDate();
+        QVERIFY(model.flush());
+        expected[running] += 3;
+        QCOMPARE(cyclesPerDay(), expected);
+
+        // On into the next day, whose date is closed already.
+        setNow(QDate::fromString(runningDate, Qt::ISODate).addDays(1).toString(Qt::ISODate) +
+               QStringLiteral(" 08:01:00"));
+        model.checkDate();
+        runCycles(model, 2);
+        QVERIFY(model.flush());
+        expected[running + 1] += 2;
+        QCOMPARE(cyclesPerDay(), expected);
     }
 
     // The days around a change of summer time, in a zone that has one: the
@@ -1090,9 +1197,10 @@ private slots:
         QCOMPARE(storedDayStart(), model.dayStart());
     }
 
-    // A running-day file dated after today is refused like a future day
-    // start: its counts stay in the running day and no day file is made.
-    void futureDateRefused()
+    // A running-day file dated after the running day (the clock set back,
+    // here far) is closed under its own date like any other held day: its
+    // counts stay there and the running day starts empty.
+    void futureDateKeptUnderItsDate()
     {
         TestInstall inst;
         CountGroupList day = oneGroupDay(QStringLiteral("2100-01-01"), QStringLiteral("default"), 3, 2);
@@ -1100,18 +1208,15 @@ private slots:
         QVERIFY(writeDayFile(kLive, day));
         writeConfig(configFor(QStringLiteral("2024-03-05 08:00:00")));
         setNow(QStringLiteral("2024-03-05 09:30:00"));
-        LogWatch log;
         ResStatisticsParam model;
         model.init(QStringLiteral("default"), 2);
-        QCOMPARE(log.count(QStringLiteral("ResStatistics.db holds the day 2100-01-01, after now; its counts go into "
-                                          "the running day 2024-03-05")),
-                 1);
+        QCOMPARE(model.getCurDBDate(), QStringLiteral("2024-03-05"));
         model.addRecord(0, 9, kAllOK, true);
         model.flush();
-        QVERIFY(!QFileInfo::exists(dayFile("2100-01-01")));
+        QCOMPARE(readDayFile(dayFile("2100-01-01")).groups[0].total.total.OK[1], 5);
         const CountGroupList live = readDayFile(kLive);
         QCOMPARE(live.date, QStringLiteral("2024-03-05"));
-        QCOMPARE(live.groups[0].total.total.OK[1], 6);
+        QCOMPARE(live.groups[0].total.total.OK[1], 1);
     }
 
     // Shift hours changed during the day (morning start 8 to 11): the
