@@ -236,7 +236,9 @@ int main(int argc, char** argv)
         isImageFill[i] = false;
     }
     // 9. Parameters, once what a power loss left of a parameter-group backup
-    //    or restore is put right (a restore cut off in its swap is taken back).
+    //    or restore is put right (a restore cut off in its swap is taken back);
+    //    a set that cannot be read is waited for, never replaced by the
+    //    defaults.
     ParaGroups::recoverInterrupted();
     ParameterManager::getInstance()->init();
     gpWPara = ParameterManager::getInstance()->pWPara.get();

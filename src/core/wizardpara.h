@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QJsonObject>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 
@@ -148,13 +149,18 @@ public:
     void SetParamfromJson(QJsonObject json);
 
     // Loading and saving through PARAM.db. LoadDatafromDB returns false when
-    // the database cannot be used (see ParameterManager); SaveDatatoDB
+    // the stored set cannot be read (a statement failed: `error`, when
+    // given, says why; or the stored document is no JSON object): the set
+    // is then left as it was, never loaded from nothing. The older layout's
+    // import and its save are one transaction. SaveDatatoDB
     // returns whether the row was written (error, when given, says why not)
     // and stores `language` as the UI language (-1: gLan, the one in force).
-    bool Init(QSqlQuery query);
-    bool LoadDatafromDB(QSqlQuery query);
+    bool Init(QSqlQuery query, QSqlError* error = nullptr);
+    bool LoadDatafromDB(QSqlQuery query, QSqlError* error = nullptr);
     void LoadDatafromFile(QSqlQuery query);
     bool SaveDatatoDB(QSqlQuery query, QString* error = nullptr, int language = -1) const;
+    // SaveDatatoDB on `query` itself: its lastError() tells a failure.
+    bool storeRow(QSqlQuery& query, QString* error = nullptr, int language = -1) const;
 
     // Parameter groups ("sysadd.txt", "./paraGroup").
     void LoadAddFile();

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
@@ -31,6 +32,22 @@ bool selectValue(QSqlQuery& query, const QString& name, QString* value)
     if (!query.exec() || !query.next())
         return false;
     *value = query.value(0).toString();
+    return true;
+}
+
+// The same, telling a row that is not there (`found` false) from a
+// statement that failed (false, the error in the query).
+bool readValue(QSqlQuery& query, const QString& name, QString* value, bool* found)
+{
+    *found = false;
+    if (!query.prepare(QStringLiteral("select value from sysparam where name=?")))
+        return false;
+    query.addBindValue(name);
+    if (!query.exec())
+        return false;
+    *found = query.next();
+    if (*found)
+        *value = query.value(0).toString();
     return true;
 }
 
@@ -70,27 +87,51 @@ void skips(std::vector<int*>& v, int count)
 
 } // namespace
 
-bool WizardPara::Init(QSqlQuery query)
+bool WizardPara::Init(QSqlQuery query, QSqlError* error)
 {
     LoadAddFile();
-    const bool ok = LoadDatafromDB(query);
+    const bool ok = LoadDatafromDB(query, error);
     LoadIOName();
     return ok;
 }
 
-bool WizardPara::LoadDatafromDB(QSqlQuery query)
+bool WizardPara::LoadDatafromDB(QSqlQuery query, QSqlError* error)
 {
+    const auto unread = [error](const QSqlError& why) {
+        qWarning("paramsjson cannot be read from PARAM.db: %s", qPrintable(why.text()));
+        if (error)
+            *error = why;
+        return false;
+    };
     QString text;
-    if (!selectValue(query, kParamsRow, &text)) {
-        insertRow(query, kParamsRow, QString());
-        text.clear();
-    }
+    bool found = false;
+    if (!readValue(query, kParamsRow, &text, &found))
+        return unread(query.lastError());
     if (text.isEmpty()) {
+        // The older layout: the row made, the older rows read (those that
+        // are missing made) and the set saved in one transaction, so that a
+        // cut leaves the file as it was and the next start imports again.
+        QSqlDriver* driver = const_cast<QSqlDriver*>(query.driver());
+        if (!driver || !driver->beginTransaction())
+            return unread(driver ? driver->lastError() : QSqlError());
+        if (!found)
+            insertRow(query, kParamsRow, QString());
         LoadDatafromFile(query);
-        SaveDatatoDB(query);
-        QString again;
-        if (selectValue(query, kParamsRow, &again))
-            text = again;
+        QString saveError;
+        if (!storeRow(query, &saveError)) {
+            const QSqlError why = query.lastError().isValid()
+                                      ? query.lastError()
+                                      : QSqlError(saveError, QString(), QSqlError::StatementError);
+            driver->rollbackTransaction();
+            return unread(why);
+        }
+        if (!driver->commitTransaction()) {
+            const QSqlError why = driver->lastError();
+            driver->rollbackTransaction();
+            return unread(why);
+        }
+        if (!readValue(query, kParamsRow, &text, &found))
+            return unread(query.lastError());
         if (text.isEmpty())
             qInfo("paramsjson laod params fail");
     }
@@ -111,6 +152,11 @@ bool WizardPara::LoadDatafromDB(QSqlQuery query)
 }
 
 bool WizardPara::SaveDatatoDB(QSqlQuery query, QString* error, int language) const
+{
+    return storeRow(query, error, language);
+}
+
+bool WizardPara::storeRow(QSqlQuery& query, QString* error, int language) const
 {
     QJsonObject json;
     GetParamstoJson(json);
