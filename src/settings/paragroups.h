@@ -14,6 +14,8 @@
 #include <QVector>
 #include <functional>
 
+#include "monitor/boardwiring.h"
+
 namespace ParaGroups {
 
 enum class NameCheck
@@ -70,6 +72,10 @@ bool backup(const QString& name, int cameras, int detections);
 // the older layout, that row is missing or empty and other rows hold the
 // set).
 bool isRestorable(const QString& name);
+
+// The IO board's port and output wiring of the group `name`'s parameter
+// set; not known for a group in the older layout or one that cannot be read.
+BoardWiring wiringOf(const QString& name);
 
 // Puts the group `name` in place of the working setup, all or nothing. The
 // result: the template folders of cameras 1..cameras and detections

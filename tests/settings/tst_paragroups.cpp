@@ -73,10 +73,13 @@ void writeParamDb(const QString& file, const QString& document)
 }
 
 // A whole parameter document, as the program stores it.
-QString parameterDocument()
+QString parameterDocument(const std::function<void(WizardPara&)>& edit = {})
 {
     QJsonObject json;
-    WizardPara().GetParamstoJson(json);
+    WizardPara set;
+    if (edit)
+        edit(set);
+    set.GetParamstoJson(json);
     return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
 }
 
@@ -979,7 +982,10 @@ void TestParaGroups::panelBackupAfterAFailedStoreCopiesNothing()
 // the runner; the working parameters are not saved over the group's.
 void TestParaGroups::panelRestoreRestarts()
 {
-    writeParamDb("paraGroup/g1/PARAM.db", parameterDocument());
+    writeParamDb("paraGroup/g1/PARAM.db", parameterDocument([](WizardPara& p) {
+                     p.isCom = 3;
+                     p.trigOut[0] = 1;
+                 }));
     QVERIFY(write("paraGroup/g1/cammer11/template1.bmp", "g11"));
     WizardParaWidget* panel = buildPanel();
     panel->paraGroupCombo->setCurrentIndex(0);
@@ -996,6 +1002,10 @@ void TestParaGroups::panelRestoreRestarts()
     QVERIFY(WindowFixture::records().contains(gaLanStr[286][gLan].arg("g1") + "|operate"));
     QCOMPARE(CommandRunner::instance().recorded(), (QStringList{"sync", "reboot"}));
     QVERIFY(!gisRunWTD);
+    // The IO board's port and polarity kept for the next start are the group's.
+    const BoardWiring wiring = readBoardWiring(boardWiringPath(QDir::currentPath()));
+    QCOMPARE(wiring.port, 3);
+    QCOMPARE(wiring.polarity[0], 1);
 }
 
 // A group whose parameters cannot be read is refused with a message before
@@ -1052,7 +1062,7 @@ void TestParaGroups::panelRestoreFailureChangesNothing_data()
 void TestParaGroups::panelRestoreFailureChangesNothing()
 {
     QFETCH(QString, fault);
-    writeParamDb("paraGroup/g1/PARAM.db", parameterDocument());
+    writeParamDb("paraGroup/g1/PARAM.db", parameterDocument([](WizardPara& p) { p.isCom = 3; }));
     TestDb("paraGroup/g1/PARAM.db")
         .exec(QStringLiteral("insert into sysparam values('padding', '%1')").arg(QString(400 * 1024, 'p')));
     QVERIFY(write("paraGroup/g1/cammer11/template1.bmp", "the group's template"));
@@ -1063,6 +1073,9 @@ void TestParaGroups::panelRestoreFailureChangesNothing()
     const QByteArray sysadd = read("sysadd.txt");
     const QStringList groups = entries("paraGroup");
     const int index = gpWPara->groupIndex;
+    const QString wiringFile = boardWiringPath(QDir::currentPath());
+    QVERIFY(writeBoardWiring(wiringFile, BoardWiring::ofStored(*gpWPara)));
+    const QByteArray wiring = read(wiringFile);
     CommandRunner::instance().clearRecorded();
     Clock::setScale(0);
 
@@ -1085,6 +1098,7 @@ void TestParaGroups::panelRestoreFailureChangesNothing()
     QCOMPARE(read("cammer11/template1.bmp"), QByteArray("working template"));
     QCOMPARE(entries("paraGroup"), groups);
     QCOMPARE(read("sysadd.txt"), sysadd);
+    QCOMPARE(read(wiringFile), wiring);
     QCOMPARE(gpWPara->groupIndex, index);
     QCOMPARE(gpWPara->groupName, QStringLiteral("default"));
     QVERIFY(CommandRunner::instance().recorded().isEmpty());
