@@ -162,15 +162,21 @@ public:
     // SaveDatatoDB on `query` itself: its lastError() tells a failure.
     bool storeRow(QSqlQuery& query, QString* error = nullptr, int language = -1) const;
 
-    // Parameter groups ("sysadd.txt", "./paraGroup").
+    // Parameter groups ("sysadd.txt", "./paraGroup"). The file holds the
+    // current group's index, and on the next line its name, which decides
+    // when the two differ (a group added or removed before it since): a
+    // power loss between a change of the groups and the file's rewrite
+    // leaves the group that was current, never a third one. A named group
+    // that is gone makes "default" current; a file without a name (of an
+    // older program) is read by its index.
     void LoadAddFile();
-    // Writes groupIndex to "sysadd.txt" whole (on any failure the stored
-    // file stays as it was, and the result is false), then refreshes
-    // groupName.
+    // Refreshes groupName from groupIndex, then writes both to "sysadd.txt"
+    // whole (on any failure the stored file stays as it was, and the result
+    // is false).
     bool SaveAddFile();
-    // "sysadd.txt", and its text for a group index: what SaveAddFile writes.
+    // "sysadd.txt", and its text for a group: what SaveAddFile writes.
     static QString addFileName();
-    static QByteArray addFileText(int index);
+    static QByteArray addFileText(int index, const QString& name);
     void updateGroupName();
     // The folders of "./paraGroup" ("default" included) in the order whose
     // positions number the groups (groupIndex).

@@ -10,6 +10,7 @@
 #include <QTextStream>
 #include <QVariant>
 #include <fstream>
+#include <string>
 #include <initializer_list>
 #include <vector>
 
@@ -297,26 +298,45 @@ void WizardPara::LoadDatafromFile(QSqlQuery query)
 void WizardPara::LoadAddFile()
 {
     groupIndex = -1;
+    QString named;
+    bool hasName = false;
     std::ifstream in(kSysAddFile);
     if (in.is_open()) {
         // Standard extraction: an empty file leaves -1, text that is not a
         // number gives 0.
         in >> groupIndex;
+        // The group's name on the next line: it names the group wherever
+        // the listing has it now (a group added or removed before it moves
+        // its position).
+        std::string rest;
+        std::string name;
+        if (in && std::getline(in, rest) && std::getline(in, name)) {
+            named = QString::fromStdString(name);
+            hasName = !named.isEmpty();
+        }
     } else if (!QFile::exists(addFileName())) {
         QString why;
         if (!writeWhole(addFileName(), QByteArrayLiteral("-1"), &why))
             qWarning("%s not made: %s", kSysAddFile, qPrintable(why));
     }
     updateGroupName();
+    if (hasName && groupName != named) {
+        const int position = paraGroupFolders().indexOf(named);
+        if (position < 0 && named != QLatin1String("default"))
+            qWarning("current parameter group %s named in %s is gone: \"default\" is current", qPrintable(named),
+                     kSysAddFile);
+        groupIndex = position < 0 || named == QLatin1String("default") ? -1 : position;
+        updateGroupName();
+    }
 }
 
 bool WizardPara::SaveAddFile()
 {
+    updateGroupName();
     QString why;
-    const bool stored = writeWhole(addFileName(), addFileText(groupIndex), &why);
+    const bool stored = writeWhole(addFileName(), addFileText(groupIndex, groupName), &why);
     if (!stored)
         qWarning("current parameter group %d not stored in %s: %s", groupIndex, kSysAddFile, qPrintable(why));
-    updateGroupName();
     return stored;
 }
 
@@ -325,9 +345,9 @@ QString WizardPara::addFileName()
     return QString::fromLatin1(kSysAddFile);
 }
 
-QByteArray WizardPara::addFileText(int index)
+QByteArray WizardPara::addFileText(int index, const QString& name)
 {
-    return QByteArray::number(index) + '\n';
+    return QByteArray::number(index) + '\n' + name.toUtf8() + '\n';
 }
 
 void WizardPara::updateGroupName()

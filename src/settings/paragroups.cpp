@@ -538,7 +538,7 @@ bool restore(const QString& name, int cameras, int detections)
     }
     // The current group changes with the setup, in the same swap.
     QString why;
-    if (ok && !writeWhole(stagedPath(addFile), WizardPara::addFileText(position), &why)) {
+    if (ok && !writeWhole(stagedPath(addFile), WizardPara::addFileText(position, name), &why)) {
         qWarning("parameter group: %s not written: %s", qPrintable(stagedPath(addFile)), qPrintable(why));
         ok = false;
     }

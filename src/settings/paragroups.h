@@ -5,8 +5,8 @@
 // comes with the installation and is never listed, written or removed here.
 //
 // A group is numbered by its position in WizardPara::paraGroupFolders(),
-// the listing that includes "default"; that number is what "sysadd.txt"
-// keeps. All paths are relative to the working directory (the
+// the listing that includes "default"; that number and the name are what
+// "sysadd.txt" keeps. All paths are relative to the working directory (the
 // installation). Files are copied and removed by our own code, never
 // through a shell, so a name can only address its own folder.
 

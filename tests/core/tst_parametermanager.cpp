@@ -528,6 +528,11 @@ void TestParameterManager::groupIndexFile_data()
     QTest::newRow("empty") << QByteArray("") << "default" << -1;
     QTest::newRow("not a number") << QByteArray("abc") << "a" << 0;
     QTest::newRow("missing") << QByteArray("<missing>") << "default" << -1;
+    // The name on the next line decides where the groups moved since.
+    QTest::newRow("1 naming b") << QByteArray("1\nb\n") << "b" << 1;
+    QTest::newRow("0 naming b, added before it") << QByteArray("0\nb\n") << "b" << 1;
+    QTest::newRow("1 naming a group that is gone") << QByteArray("1\ngone\n") << "default" << -1;
+    QTest::newRow("0 naming default") << QByteArray("0\ndefault\n") << "default" << -1;
 }
 
 void TestParameterManager::groupIndexFile()
@@ -564,7 +569,7 @@ void TestParameterManager::savesGroupIndex()
     QCOMPARE(p.getCurGroupName(), QStringLiteral("a"));
     QFile f(inst.path("sysadd.txt"));
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), QByteArray("0\n"));
+    QCOMPARE(f.readAll(), QByteArray("0\na\n"));
     f.close();
 
     // A disk that takes only part of the file keeps the stored index whole.
@@ -574,7 +579,7 @@ void TestParameterManager::savesGroupIndex()
         QVERIFY(disk.isSet());
         QVERIFY(!p.SaveAddFile());
     }
-    QCOMPARE(TestInstall::readFile(inst.path("sysadd.txt")), QByteArray("0\n"));
+    QCOMPARE(TestInstall::readFile(inst.path("sysadd.txt")), QByteArray("0\na\n"));
 
     // Without "./paraGroup" the folder is made and any index gives "default".
     QVERIFY(QDir(inst.path("paraGroup")).removeRecursively());
