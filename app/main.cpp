@@ -85,6 +85,7 @@ const QStringList kSwappedFiles = {
     QStringLiteral("cnt_net/config.json"),
     QStringLiteral("cnt_net/workspace/count.ini"),
     QStringLiteral("cnt_net/workspace/alarmstate.ini"),
+    QStringLiteral("cnt_net/workspace/boardwiring.ini"),
     QStringLiteral("cnt_net/workspace/subscriber.ini"),
     QStringLiteral("resstatistics.json"),
     QStringLiteral("time.txt"),

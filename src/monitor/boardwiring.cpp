@@ -112,7 +112,8 @@ BoardWiring readBoardWiring(const QString& path)
     BoardWiring w;
     const bool whole = file.status() == QSettings::NoError && !file.contains(QStringLiteral("unsettled")) &&
                        readInt(file, "port", &w.port, 0, kMaxPort) && readList(file, "polarity", w.polarity, 9, 0, 1) &&
-                       readInt(file, "mirrorOn3", &w.mirrorOn3, 0, 9) && readInt(file, "shieldAlarm", &w.shieldAlarm, 0, 1) &&
+                       readInt(file, "mirrorOn3", &w.mirrorOn3, 0, 9) &&
+                       readInt(file, "shieldAlarm", &w.shieldAlarm, 0, 1) &&
                        readList(file, "alarmOutputs", w.alarmOutputs, 8, 0, 0x1FF);
     return whole ? w : BoardWiring();
 }

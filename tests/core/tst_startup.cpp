@@ -230,12 +230,12 @@ void TestStartup::programStartsInOrder()
 
     // What a kill during a swap left beside the files of the last run, where
     // the file system could not hold the new file unnamed.
-    const QStringList leftovers{"cnt_net/workspace/count.ini.AbCdEf", "cnt_net/config.json.TjBwCN",
-                                "cammer11/template0.bmp.raZOnp", "alarmimage/camera1/detect2/NG/1_x.jpg.fUNlVQ",
-                                "ResStatistics.db.OKExKV", "ResStatistics/2026-12-14.db.QwErTy",
-                                "RECORD/2026-12-14.db.AsDfGh", "RECORD.db.new.ZxCvBn",
-                                // super-journals of a transaction a kill cut
-                                "RECORD/2026-12-14.db-mj1A2B3C9D4", "ResStatistics/2026-12-14.db-mj00FF009AB"};
+    const QStringList leftovers{
+        "cnt_net/workspace/count.ini.AbCdEf", "cnt_net/workspace/boardwiring.ini.PqRsTu", "cnt_net/config.json.TjBwCN",
+        "cammer11/template0.bmp.raZOnp", "alarmimage/camera1/detect2/NG/1_x.jpg.fUNlVQ", "ResStatistics.db.OKExKV",
+        "ResStatistics/2026-12-14.db.QwErTy", "RECORD/2026-12-14.db.AsDfGh", "RECORD.db.new.ZxCvBn",
+        // super-journals of a transaction a kill cut
+        "RECORD/2026-12-14.db-mj1A2B3C9D4", "ResStatistics/2026-12-14.db-mj00FF009AB"};
     for (const QString& name : leftovers)
         QVERIFY(TestInstall::writeFile(inst.path(name), "cut"));
     // Files that only look alike: not beside a file of ours.
