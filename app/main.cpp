@@ -85,6 +85,7 @@ const QStringList kSwappedFiles = {
     QStringLiteral("cnt_net/config.json"),
     QStringLiteral("cnt_net/workspace/count.ini"),
     QStringLiteral("cnt_net/workspace/alarmstate.ini"),
+    QStringLiteral("cnt_net/workspace/boardwiring.ini"),
     QStringLiteral("cnt_net/workspace/subscriber.ini"),
     QStringLiteral("resstatistics.json"),
     QStringLiteral("time.txt"),
@@ -178,10 +179,12 @@ int main(int argc, char** argv)
     // 0. The IO board, the program's first act: the start's word (the clamp
     //    cut, and the outputs of an alarm that stood at the stop) on the
     //    board with the port and output polarity of the stored parameters
-    //    (the defaults when they cannot be read at once), and the board
-    //    polled, before the application object, the splash, the text table,
-    //    the parameters and the log, any of which may take long or fail.
-    //    The IO thread takes pMutexIO; the main window takes the board over.
+    //    (those kept in the wiring file when the parameters cannot be read
+    //    at once; neither known: nothing is sent until they are read), and
+    //    the board polled, before the application object, the splash, the
+    //    text table, the parameters and the log, any of which may take long
+    //    or fail. The IO thread takes pMutexIO; the main window takes the
+    //    board over.
     pMutexIO = new QMutex();
     startBoardLink();
     // 1. Kernel version (chooses the backlight method).
@@ -236,7 +239,9 @@ int main(int argc, char** argv)
         isImageFill[i] = false;
     }
     // 9. Parameters, once what a power loss left of a parameter-group backup
-    //    or restore is put right (a restore cut off in its swap is taken back).
+    //    or restore is put right (a restore cut off in its swap is taken back);
+    //    a set that cannot be read is waited for, never replaced by the
+    //    defaults.
     ParaGroups::recoverInterrupted();
     ParameterManager::getInstance()->init();
     gpWPara = ParameterManager::getInstance()->pWPara.get();
@@ -256,9 +261,9 @@ int main(int argc, char** argv)
     //     And the super-journals of a transaction over two files (a day
     //     kept into its day file, the live rows leaving) that a kill cut.
     DbRecovery::removeSuperJournals({QStringLiteral("RECORD"), QStringLiteral("ResStatistics")});
-    //     The IO board's word published again with the parameters read (and
-    //     the link moved to their port when the first act could not read
-    //     them and opened another).
+    //     The IO board's word published again with the parameters read (the
+    //     link opened now when the first act knew no polarity, or moved to
+    //     their port when it opened another), their wiring kept.
     startBoardLink();
     // 12. Environment check: off the panel's platform, start the network-card
     //     script and give the cameras time to come up.

@@ -31,15 +31,34 @@ namespace {
 QMutex gProblemMutex;
 QHash<QString, QString> gProblems; // file -> reason of its last failed open
 QSet<QString> gBusy;               // files whose last open failed on another connection's lock
+QSet<QString> gReadOnly;           // files whose last open failed on a read-only disk
 
-void noteProblem(const QString& file, const QString& reason, bool busy = false)
+enum class Failure
+{
+    Damage,
+    Busy,
+    ReadOnly
+};
+
+void noteProblem(const QString& file, const QString& reason, Failure failure = Failure::Damage)
 {
     QMutexLocker lock(&gProblemMutex);
     gProblems.insert(file, reason);
-    if (busy)
+    gBusy.remove(file);
+    gReadOnly.remove(file);
+    if (failure == Failure::Busy)
         gBusy.insert(file);
-    else
-        gBusy.remove(file);
+    else if (failure == Failure::ReadOnly)
+        gReadOnly.insert(file);
+}
+
+// SQLite's primary result code of a failed statement; the driver reports
+// the extended one (SQLITE_BUSY_RECOVERY for SQLITE_BUSY, ...).
+int primaryCode(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? code & 0xFF : -1;
 }
 
 // Whether the database has a table of one of these names.
@@ -58,11 +77,16 @@ bool holdsAny(QSqlQuery& query, const QStringList& tables)
 
 bool isBusyError(const QSqlError& error)
 {
-    const QString code = error.nativeErrorCode();
-    return code == QLatin1String("5") || code == QLatin1String("6");
+    const int code = primaryCode(error);
+    return code == 5 || code == 6; // SQLITE_BUSY, SQLITE_LOCKED
 }
 
-bool firstRead(QSqlQuery& query, bool* busy, const QString& file)
+bool isReadOnlyError(const QSqlError& error)
+{
+    return primaryCode(error) == 8; // SQLITE_READONLY
+}
+
+bool firstRead(QSqlQuery& query, bool* busy, const QString& file, int busyWaitMs)
 {
     for (int waited = 0;; waited += kBusyStepMs) {
         if (query.exec(QStringLiteral("select count(*) from sqlite_master"))) {
@@ -70,16 +94,16 @@ bool firstRead(QSqlQuery& query, bool* busy, const QString& file)
             return true;
         }
         *busy = isBusyError(query.lastError());
-        if (!*busy || waited >= kBusyWaitMs)
+        if (!*busy || waited >= busyWaitMs)
             return false;
         if (waited == 0 && !file.isEmpty())
-            qWarning("%s is busy: asked again for up to %d s", qPrintable(file), kBusyWaitMs / 1000);
+            qWarning("%s is busy: asked again for up to %d s", qPrintable(file), busyWaitMs / 1000);
         Clock::sleepMs(kBusyStepMs);
     }
 }
 
 bool openExisting(QSqlDatabase& db, QSqlQuery& query, const QString& connection, const QString& file,
-                  const QStringList& tables)
+                  const QStringList& tables, int busyWaitMs)
 {
     query = QSqlQuery();
     if (db.isValid())
@@ -100,13 +124,20 @@ bool openExisting(QSqlDatabase& db, QSqlQuery& query, const QString& connection,
         return false;
     }
     query = QSqlQuery(db);
-    // A file that is not a database opens but fails its first statement.
+    // A file that is not a database opens but fails its first statement,
+    // which also rolls back a hot journal beside it.
     bool busy = false;
-    if (!firstRead(query, &busy, file)) {
-        const QString reason =
-            (busy ? QStringLiteral("busy (held by another connection): ") : QStringLiteral("cannot be read: ")) +
-            query.lastError().text();
-        noteProblem(file, reason, busy);
+    if (!firstRead(query, &busy, file, busyWaitMs)) {
+        // On a read-only disk SQLite opens the file for reading only and
+        // cannot roll a hot journal back: the file is not damaged, and a
+        // restore could not write either.
+        const bool readOnly = !busy && isReadOnlyError(query.lastError());
+        const QString reason = (busy       ? QStringLiteral("busy (held by another connection): ")
+                                : readOnly ? QStringLiteral("cannot be read on a read-only disk (a write cut short "
+                                                            "cannot be rolled back): ")
+                                           : QStringLiteral("cannot be read: ")) +
+                               query.lastError().text();
+        noteProblem(file, reason, busy ? Failure::Busy : readOnly ? Failure::ReadOnly : Failure::Damage);
         qWarning("%s %s", qPrintable(file), qPrintable(reason));
         db.close();
         query = QSqlQuery(db);
@@ -126,8 +157,18 @@ bool openExisting(QSqlDatabase& db, QSqlQuery& query, const QString& connection,
     {
         QMutexLocker lock(&gProblemMutex);
         gBusy.remove(file);
+        gReadOnly.remove(file);
     }
     return true;
+}
+
+void noteFailedRead(const QString& file, const QString& reason, const QSqlError& error)
+{
+    const Failure failure = isBusyError(error)       ? Failure::Busy
+                            : isReadOnlyError(error) ? Failure::ReadOnly
+                                                     : Failure::Damage;
+    noteProblem(file, reason, failure);
+    qWarning("%s %s", qPrintable(file), qPrintable(reason));
 }
 
 QString problem(const QString& file)
@@ -142,6 +183,17 @@ bool busy(const QString& file)
 {
     QMutexLocker lock(&gProblemMutex);
     return gBusy.contains(file);
+}
+
+bool readOnly(const QString& file)
+{
+    QMutexLocker lock(&gProblemMutex);
+    return gReadOnly.contains(file);
+}
+
+bool leftAsItIs(const QString& file)
+{
+    return busy(file) || readOnly(file);
 }
 
 void reportDamaged(const QString& file, const QString& boxText)

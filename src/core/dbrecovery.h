@@ -22,29 +22,44 @@ constexpr int kBusyStepMs = 100;
 // that it is a readable database holding at least one of `tables` (when
 // any are named: SQLite takes an empty file for an empty database, which is
 // a damaged file here, not an older layout); while another connection holds
-// the file it is asked again for up to kBusyWaitMs. On success `query` is a
-// fresh query on it; otherwise the connection is closed, a warning names
-// the file and the result is false (problem() then tells why, busy()
-// whether the file was only held by another connection).
+// the file it is asked again for up to `busyWaitMs`. It is opened for
+// writing, so that SQLite rolls back a write that a kill or a power loss
+// cut short (a hot journal beside it). On success `query` is a fresh query
+// on it; otherwise the connection is closed, a warning names the file and
+// the result is false (problem() then tells why, leftAsItIs() whether the
+// file is no damaged one).
 bool openExisting(QSqlDatabase& db, QSqlQuery& query, const QString& connection, const QString& file,
-                  const QStringList& tables = {});
+                  const QStringList& tables = {}, int busyWaitMs = kBusyWaitMs);
 
 // Why `file` could not be used: "missing" for a file that is not there,
 // else the reason of the last failed openExisting on it.
 QString problem(const QString& file);
 // Whether the last openExisting of `file` failed only because another
-// connection still held it after the wait: the file is no damaged one and
-// is left as it is.
+// connection still held it after the wait.
 bool busy(const QString& file);
+// Whether the last openExisting of `file` failed only because its disk is
+// read-only while a write cut short waits beside it to be rolled back
+// (SQLite cannot do that without writing).
+bool readOnly(const QString& file);
+// busy() or readOnly(): the file is no damaged one and is left as it is.
+bool leftAsItIs(const QString& file);
+// Notes that a statement on `file`, opened by openExisting, failed with
+// `error` (`reason` says what was read): a busy or read-only file as
+// openExisting notes one, anything else as damage.
+void noteFailedRead(const QString& file, const QString& reason, const QSqlError& error);
 // Whether a statement failed only because another connection holds the
-// file (SQLITE_BUSY, SQLITE_LOCKED).
+// file (SQLITE_BUSY, SQLITE_LOCKED, with their extended codes).
 bool isBusyError(const QSqlError& error);
+// Whether a statement failed because the file cannot be written
+// (SQLITE_READONLY and its extended codes: a read-only disk, or a hot
+// journal that only a writer could roll back).
+bool isReadOnlyError(const QSqlError& error);
 // The first statement on a fresh connection (opened with a busy timeout of
 // 0): a file that is no database opens but fails it. While another
-// connection holds the file it is asked again for up to kBusyWaitMs
+// connection holds the file it is asked again for up to `busyWaitMs`
 // (clock seam); `busy` tells whether it failed only for that. `file`, when
 // given, is named in the log as the wait begins.
-bool firstRead(QSqlQuery& query, bool* busy, const QString& file = QString());
+bool firstRead(QSqlQuery& query, bool* busy, const QString& file = QString(), int busyWaitMs = kBusyWaitMs);
 
 // Says why the start waits before a recovery box is shown: one line on
 // standard error (the log may not be open yet) and one in the log, naming

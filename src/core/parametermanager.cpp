@@ -1,5 +1,6 @@
 #include "core/parametermanager.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,8 +23,31 @@ const QString kFile = QStringLiteral("PARAM.db");
 
 // The message shown before the parameter file is restored.
 const QString kFileWarning = QStringLiteral("系统参数文件错误，请还原\n参数组或联系供应商！");
-// The message for a file that another program still holds: it is not restored.
-const QString kBusyWarning = QStringLiteral("系统参数文件被占用，无法读取！\n文件保持原样，请稍后重启");
+
+QString& machineNote()
+{
+    static QString note;
+    return note;
+}
+
+// What the start's wait for the parameters says: why they cannot be read
+// and what to do, then the machine note.
+QString waitText(const QString& file)
+{
+    QString text;
+    if (DbRecovery::busy(file))
+        text = QCoreApplication::translate("ParameterManager", "系统参数文件被其他程序占用，无法读取！\n"
+                                                               "文件可读后继续启动。");
+    else if (DbRecovery::readOnly(file))
+        text = QCoreApplication::translate("ParameterManager", "系统参数文件的上次保存被中断，磁盘只读，无法恢复！\n"
+                                                               "磁盘可写后继续启动。请联系供应商。");
+    else
+        text = QCoreApplication::translate("ParameterManager", "系统参数文件无法读取，也未能还原！\n"
+                                                               "请再次还原或联系供应商。");
+    if (!machineNote().isEmpty())
+        text += QLatin1Char('\n') + machineNote();
+    return text;
+}
 
 } // namespace
 
@@ -50,48 +74,65 @@ ParameterManager::~ParameterManager()
         instance = nullptr;
 }
 
+void ParameterManager::setMachineNote(const QString& note)
+{
+    machineNote() = note;
+}
+
 void ParameterManager::init()
 {
-    createDB();
-    pWPara = std::make_unique<WizardPara>();
-    bool ok = dataBase.isOpen() && pWPara->Init(query);
-    if (!ok && !mRestored && !mBusy) {
+    if (!QFileInfo::exists(kFile))
         restoreAndRestart();
-        openConnection();
-        ok = dataBase.isOpen() && pWPara->Init(query);
+    bool loaded = load(DbRecovery::kBusyWaitMs);
+    if (!loaded && !mRestored && !DbRecovery::leftAsItIs(kFile)) {
+        restoreAndRestart();
+        loaded = load(DbRecovery::kBusyWaitMs);
     }
-    if (!ok) {
-        // Still unusable while the machine goes down: run on a repaired
-        // empty set, with the connection closed so that nothing is saved
-        // over the damaged file.
-        releaseDB();
-        pWPara->SetParamfromJson(QJsonObject());
-        pWPara->CheckParamRange();
-        pWPara->LoadIOName();
-    }
+    if (!loaded)
+        waitUntilRead();
     pWParaBak = std::make_unique<WizardPara>();
+}
+
+void ParameterManager::waitUntilRead()
+{
+    const auto reason = [] { return DbRecovery::busy(kFile) ? 1 : DbRecovery::readOnly(kFile) ? 2 : 0; };
+    for (;;) {
+        const int why = reason();
+        const bool damaged = why == 0;
+        const QString problem = DbRecovery::problem(kFile);
+        qWarning("%s cannot be read (%s): the start waits and asks again every %d ms; the parameters are never "
+                 "replaced by the defaults",
+                 qPrintable(kFile), qPrintable(problem), kRetryMs);
+        // The box ends when the set is read, and when the reason changes
+        // (its text would say the wrong one).
+        bool read = false;
+        const bool over = waitForUser(
+            waitText(kFile), damaged ? gaLanStr[183][gLan] : QString(),
+            [&] {
+                read = load(0);
+                return read || reason() != why;
+            },
+            kRetryMs);
+        if (read) {
+            qInfo("%s read after the wait", qPrintable(kFile));
+            return;
+        }
+        if (over || !damaged)
+            continue;
+        // The operator asks for the restore again (room made on the disk).
+        if (restoreAndRestart() && load(DbRecovery::kBusyWaitMs))
+            return;
+    }
 }
 
 void ParameterManager::createDB()
 {
     if (!QFileInfo::exists(kFile))
         restoreAndRestart();
-    if (!openConnection() && !mRestored) {
-        if (DbRecovery::busy(kFile)) {
-            tellBusy();
-            return;
-        }
+    if (!openConnection(DbRecovery::kBusyWaitMs) && !mRestored && !DbRecovery::leftAsItIs(kFile)) {
         restoreAndRestart();
-        openConnection();
+        openConnection(DbRecovery::kBusyWaitMs);
     }
-}
-
-void ParameterManager::tellBusy()
-{
-    mBusy = true;
-    qWarning("%s is held by another program: left as it is, this run uses the default set and saves nothing",
-             qPrintable(kFile));
-    showUserWarning(kBusyWarning);
 }
 
 void ParameterManager::releaseDB()
@@ -99,22 +140,39 @@ void ParameterManager::releaseDB()
     dataBase.close();
 }
 
-bool ParameterManager::openConnection()
+bool ParameterManager::openConnection(int busyWaitMs)
 {
     // The file holds the set (sysparam) and the cameras' regions
     // (cameraparam); one with neither is damaged, not of an older layout.
     return DbRecovery::openExisting(dataBase, query, kConnection, kFile,
-                                    {QStringLiteral("sysparam"), QStringLiteral("cameraparam")});
+                                    {QStringLiteral("sysparam"), QStringLiteral("cameraparam")}, busyWaitMs);
 }
 
-void ParameterManager::restoreAndRestart()
+bool ParameterManager::load(int busyWaitMs)
+{
+    pWPara = std::make_unique<WizardPara>();
+    if (!openConnection(busyWaitMs))
+        return false;
+    QSqlError error;
+    if (pWPara->Init(query, &error))
+        return true;
+    DbRecovery::noteFailedRead(kFile,
+                               error.isValid() ? QStringLiteral("cannot be read: ") + error.text()
+                                               : QStringLiteral("holds no parameter set (paramsjson)"),
+                               error);
+    releaseDB(); // nothing is saved over a set that was not read
+    pWPara = std::make_unique<WizardPara>();
+    return false;
+}
+
+bool ParameterManager::restoreAndRestart()
 {
     mRestored = true;
     releaseDB(); // the file is replaced under this connection
     DbRecovery::reportDamaged(kFile, kFileWarning);
     showUserWarning(kFileWarning);
-    DbRecovery::restoreFromSpareAndRestart(QStringLiteral("./paraGroup/default/") + kFile, kFile,
-                                           {QStringLiteral("sysparam"), QStringLiteral("cameraparam")});
+    return DbRecovery::restoreFromSpareAndRestart(QStringLiteral("./paraGroup/default/") + kFile, kFile,
+                                                  {QStringLiteral("sysparam"), QStringLiteral("cameraparam")});
 }
 
 std::unique_ptr<WizardPara> ParameterManager::readStored(const QString& dbFile, int* dnum, QString* why)
@@ -124,8 +182,10 @@ std::unique_ptr<WizardPara> ParameterManager::readStored(const QString& dbFile, 
     QString message;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
-        db.setDatabaseName(dbFile);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=0"));
+        // Opened for writing (never created) so that SQLite rolls back a
+        // write cut short before it reads; a busy file answers at once.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=0"));
+        db.setDatabaseName(QStringLiteral("file:") + dbFile + QStringLiteral("?mode=rw"));
         if (!QFileInfo::exists(dbFile)) {
             message = QStringLiteral("no file");
         } else if (!db.open()) {
@@ -156,12 +216,17 @@ std::unique_ptr<WizardPara> ParameterManager::readStored(const QString& dbFile, 
             *why = message;
         return nullptr;
     }
+    return asLoaded(doc.object(), dnum);
+}
+
+std::unique_ptr<WizardPara> ParameterManager::asLoaded(const QJsonObject& document, int* dnum)
+{
     // The set's language and step count are globals the reading sets: the
     // caller's stay as they were.
     auto set = std::make_unique<WizardPara>();
     const int savedDNum = gDNum;
     const int savedLan = gLan;
-    set->SetParamfromJson(doc.object());
+    set->SetParamfromJson(document);
     set->CheckParamRange();
     if (dnum)
         *dnum = gDNum;
@@ -184,6 +249,10 @@ bool ParameterManager::writeDefaultSet(const QString& dbFile, const QString& ins
         db.setDatabaseName(dbFile);
         if (!db.open()) {
             message = db.lastError().text();
+        } else if (!db.transaction()) {
+            // The row replaced in one transaction: a cut leaves the old one.
+            message = db.lastError().text();
+            db.close();
         } else {
             QSqlQuery q(db);
             q.prepare(QStringLiteral("delete from sysparam where name=?"));
@@ -201,10 +270,15 @@ bool ParameterManager::writeDefaultSet(const QString& dbFile, const QString& ins
                     set.setCameraDefaults(i);
                 gLan = 0;
                 set.CheckParamRange();
-                ok = set.SaveDatatoDB(q);
-                if (!ok)
-                    message = q.lastError().text();
+                ok = set.storeRow(q, &message);
             }
+            q = QSqlQuery();
+            if (ok && !db.commit()) {
+                ok = false;
+                message = db.lastError().text();
+            }
+            if (!ok)
+                db.rollback();
             db.close();
         }
     }

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QJsonObject>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 
@@ -148,23 +149,34 @@ public:
     void SetParamfromJson(QJsonObject json);
 
     // Loading and saving through PARAM.db. LoadDatafromDB returns false when
-    // the database cannot be used (see ParameterManager); SaveDatatoDB
+    // the stored set cannot be read (a statement failed: `error`, when
+    // given, says why; or the stored document is no JSON object): the set
+    // is then left as it was, never loaded from nothing. The older layout's
+    // import and its save are one transaction. SaveDatatoDB
     // returns whether the row was written (error, when given, says why not)
     // and stores `language` as the UI language (-1: gLan, the one in force).
-    bool Init(QSqlQuery query);
-    bool LoadDatafromDB(QSqlQuery query);
+    bool Init(QSqlQuery query, QSqlError* error = nullptr);
+    bool LoadDatafromDB(QSqlQuery query, QSqlError* error = nullptr);
     void LoadDatafromFile(QSqlQuery query);
     bool SaveDatatoDB(QSqlQuery query, QString* error = nullptr, int language = -1) const;
+    // SaveDatatoDB on `query` itself: its lastError() tells a failure.
+    bool storeRow(QSqlQuery& query, QString* error = nullptr, int language = -1) const;
 
-    // Parameter groups ("sysadd.txt", "./paraGroup").
+    // Parameter groups ("sysadd.txt", "./paraGroup"). The file holds the
+    // current group's index, and on the next line its name, which decides
+    // when the two differ (a group added or removed before it since): a
+    // power loss between a change of the groups and the file's rewrite
+    // leaves the group that was current, never a third one. A named group
+    // that is gone makes "default" current; a file without a name (of an
+    // older program) is read by its index.
     void LoadAddFile();
-    // Writes groupIndex to "sysadd.txt" whole (on any failure the stored
-    // file stays as it was, and the result is false), then refreshes
-    // groupName.
+    // Refreshes groupName from groupIndex, then writes both to "sysadd.txt"
+    // whole (on any failure the stored file stays as it was, and the result
+    // is false).
     bool SaveAddFile();
-    // "sysadd.txt", and its text for a group index: what SaveAddFile writes.
+    // "sysadd.txt", and its text for a group: what SaveAddFile writes.
     static QString addFileName();
-    static QByteArray addFileText(int index);
+    static QByteArray addFileText(int index, const QString& name);
     void updateGroupName();
     // The folders of "./paraGroup" ("default" included) in the order whose
     // positions number the groups (groupIndex).

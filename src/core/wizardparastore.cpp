@@ -4,11 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
 #include <QVariant>
 #include <fstream>
+#include <string>
 #include <initializer_list>
 #include <vector>
 
@@ -31,6 +33,22 @@ bool selectValue(QSqlQuery& query, const QString& name, QString* value)
     if (!query.exec() || !query.next())
         return false;
     *value = query.value(0).toString();
+    return true;
+}
+
+// The same, telling a row that is not there (`found` false) from a
+// statement that failed (false, the error in the query).
+bool readValue(QSqlQuery& query, const QString& name, QString* value, bool* found)
+{
+    *found = false;
+    if (!query.prepare(QStringLiteral("select value from sysparam where name=?")))
+        return false;
+    query.addBindValue(name);
+    if (!query.exec())
+        return false;
+    *found = query.next();
+    if (*found)
+        *value = query.value(0).toString();
     return true;
 }
 
@@ -70,27 +88,51 @@ void skips(std::vector<int*>& v, int count)
 
 } // namespace
 
-bool WizardPara::Init(QSqlQuery query)
+bool WizardPara::Init(QSqlQuery query, QSqlError* error)
 {
     LoadAddFile();
-    const bool ok = LoadDatafromDB(query);
+    const bool ok = LoadDatafromDB(query, error);
     LoadIOName();
     return ok;
 }
 
-bool WizardPara::LoadDatafromDB(QSqlQuery query)
+bool WizardPara::LoadDatafromDB(QSqlQuery query, QSqlError* error)
 {
+    const auto unread = [error](const QSqlError& why) {
+        qWarning("paramsjson cannot be read from PARAM.db: %s", qPrintable(why.text()));
+        if (error)
+            *error = why;
+        return false;
+    };
     QString text;
-    if (!selectValue(query, kParamsRow, &text)) {
-        insertRow(query, kParamsRow, QString());
-        text.clear();
-    }
+    bool found = false;
+    if (!readValue(query, kParamsRow, &text, &found))
+        return unread(query.lastError());
     if (text.isEmpty()) {
+        // The older layout: the row made, the older rows read (those that
+        // are missing made) and the set saved in one transaction, so that a
+        // cut leaves the file as it was and the next start imports again.
+        QSqlDriver* driver = const_cast<QSqlDriver*>(query.driver());
+        if (!driver || !driver->beginTransaction())
+            return unread(driver ? driver->lastError() : QSqlError());
+        if (!found)
+            insertRow(query, kParamsRow, QString());
         LoadDatafromFile(query);
-        SaveDatatoDB(query);
-        QString again;
-        if (selectValue(query, kParamsRow, &again))
-            text = again;
+        QString saveError;
+        if (!storeRow(query, &saveError)) {
+            const QSqlError why = query.lastError().isValid()
+                                      ? query.lastError()
+                                      : QSqlError(saveError, QString(), QSqlError::StatementError);
+            driver->rollbackTransaction();
+            return unread(why);
+        }
+        if (!driver->commitTransaction()) {
+            const QSqlError why = driver->lastError();
+            driver->rollbackTransaction();
+            return unread(why);
+        }
+        if (!readValue(query, kParamsRow, &text, &found))
+            return unread(query.lastError());
         if (text.isEmpty())
             qInfo("paramsjson laod params fail");
     }
@@ -111,6 +153,11 @@ bool WizardPara::LoadDatafromDB(QSqlQuery query)
 }
 
 bool WizardPara::SaveDatatoDB(QSqlQuery query, QString* error, int language) const
+{
+    return storeRow(query, error, language);
+}
+
+bool WizardPara::storeRow(QSqlQuery& query, QString* error, int language) const
 {
     QJsonObject json;
     GetParamstoJson(json);
@@ -251,26 +298,45 @@ void WizardPara::LoadDatafromFile(QSqlQuery query)
 void WizardPara::LoadAddFile()
 {
     groupIndex = -1;
+    QString named;
+    bool hasName = false;
     std::ifstream in(kSysAddFile);
     if (in.is_open()) {
         // Standard extraction: an empty file leaves -1, text that is not a
         // number gives 0.
         in >> groupIndex;
+        // The group's name on the next line: it names the group wherever
+        // the listing has it now (a group added or removed before it moves
+        // its position).
+        std::string rest;
+        std::string name;
+        if (in && std::getline(in, rest) && std::getline(in, name)) {
+            named = QString::fromStdString(name);
+            hasName = !named.isEmpty();
+        }
     } else if (!QFile::exists(addFileName())) {
         QString why;
         if (!writeWhole(addFileName(), QByteArrayLiteral("-1"), &why))
             qWarning("%s not made: %s", kSysAddFile, qPrintable(why));
     }
     updateGroupName();
+    if (hasName && groupName != named) {
+        const int position = paraGroupFolders().indexOf(named);
+        if (position < 0 && named != QLatin1String("default"))
+            qWarning("current parameter group %s named in %s is gone: \"default\" is current", qPrintable(named),
+                     kSysAddFile);
+        groupIndex = position < 0 || named == QLatin1String("default") ? -1 : position;
+        updateGroupName();
+    }
 }
 
 bool WizardPara::SaveAddFile()
 {
+    updateGroupName();
     QString why;
-    const bool stored = writeWhole(addFileName(), addFileText(groupIndex), &why);
+    const bool stored = writeWhole(addFileName(), addFileText(groupIndex, groupName), &why);
     if (!stored)
         qWarning("current parameter group %d not stored in %s: %s", groupIndex, kSysAddFile, qPrintable(why));
-    updateGroupName();
     return stored;
 }
 
@@ -279,9 +345,9 @@ QString WizardPara::addFileName()
     return QString::fromLatin1(kSysAddFile);
 }
 
-QByteArray WizardPara::addFileText(int index)
+QByteArray WizardPara::addFileText(int index, const QString& name)
 {
-    return QByteArray::number(index) + '\n';
+    return QByteArray::number(index) + '\n' + name.toUtf8() + '\n';
 }
 
 void WizardPara::updateGroupName()

@@ -38,6 +38,9 @@ void MoJuWizard::watchBoard()
     const QString heldText = tr("合模保持切断：IO板中断应答后模具尚未检测。\n"
                                 "开模时（多次检测：机器的下一检测信号）检测模具，OK后允许合模；\n"
                                 "不经检测放行：停止检测，再开始检测。");
+    // The cut first: the IO thread counts a loss before it starts its cut,
+    // so a cut seen here comes with its loss.
+    const int cut = gpControlIO->boardCutSince();
     const int losses = gpControlIO->boardLosses();
     if (losses != boardLossesTold) {
         boardLossesTold = losses;
@@ -51,7 +54,6 @@ void MoJuWizard::watchBoard()
                 holdNotice->setText(heldText);
         }
     }
-    const int cut = gpControlIO->boardCutSince();
     if (cut == 0 || gpControlIO->boardSilent())
         return;
     // Back. While detecting, what the machine did meanwhile is unknown: the

@@ -85,6 +85,7 @@ void IOThread::run()
 {
     setTimeStamp(ioTimeStamp());
     bool stale = false;
+    qint64 lastPass = Clock::monotonicMs();
     while (!isInterruptionRequested()) {
         if (mWatching.load(std::memory_order_relaxed) && ioTimeStamp() - timeStamp() >= StaleSeconds) {
             // The GUI thread has not stamped for too long: the clamp is cut
@@ -103,7 +104,14 @@ void IOThread::run()
             continue;
         }
         stale = false;
-        pollOnce();
+        // A gap in the thread's own passes longer than a silent board's
+        // bound (the whole program stopped, or the board left alone while
+        // stale): what the machine did meanwhile is as unknown as after a
+        // silence.
+        const qint64 now = Clock::monotonicMs();
+        const qint64 gap = now - lastPass;
+        lastPass = now;
+        pollOnce(gap > qint64(LostPolls) * PollPeriodMs ? gap : 0);
         QThread::msleep(PollPeriodMs);
     }
 }
@@ -114,9 +122,18 @@ void IOThread::endCut(int loss)
     mCutSince.compare_exchange_strong(expected, 0, std::memory_order_acq_rel);
 }
 
-void IOThread::pollOnce()
+void IOThread::pollOnce(qint64 stoodMs)
 {
     const int loop = mPolls.load(std::memory_order_relaxed);
+    if (stoodMs > 0 && mHeard.load(std::memory_order_relaxed)) {
+        // A loss like a silence's: the cut until the window has taken the
+        // board back.
+        const int loss = mLosses.load(std::memory_order_relaxed) + 1;
+        mLosses.store(loss, std::memory_order_release);
+        mCutSince.store(loss, std::memory_order_release);
+        qWarning("IO board: the program stood still for %lld ms; the clamp-cut word is sent until the mould is checked",
+                 stoodMs);
+    }
     const bool cutting = mCutSince.load(std::memory_order_acquire) != 0;
     int out;
     {
@@ -176,7 +193,7 @@ void IOThread::pollOnce()
         qWarning("IO board lost: no report to %d requests; the clamp-cut word 0x%x is sent until it answers", LostPolls,
                  out);
     }
-    if (sendOut || mSilent.load(std::memory_order_relaxed))
+    if (sendOut || stoodMs > 0 || mSilent.load(std::memory_order_relaxed))
         ComSend(IOFrame::CmdSetOutputs, out);
 
     mPolls.fetch_add(1, std::memory_order_release);

@@ -64,7 +64,10 @@ public:
     static constexpr int StalePauseMs = 1000;
     static constexpr int PollPeriodMs = 5;
     // A board that has answered in this run and then gives no input report
-    // to this many requests in a row (some 0.25 s of polling) counts as lost.
+    // to this many requests in a row (some 0.25 s of polling) counts as lost;
+    // so does any gap of more than LostPolls x PollPeriodMs between two of
+    // the thread's loops (the program stopped, or the board left alone
+    // while the stamp was stale).
     static constexpr int LostPolls = 50;
 
     // The board gives no report now (LostPolls requests in a row unanswered).
@@ -98,7 +101,9 @@ protected:
     void run() override;
 
 private:
-    void pollOnce();
+    // One request loop; `stoodMs` > 0: the thread stood still that long
+    // since its last loop, which counts as a loss of a board heard.
+    void pollOnce(qint64 stoodMs);
 
     std::atomic<qint32> mTimeStamp{0};
     std::atomic<bool> mWatching{false};

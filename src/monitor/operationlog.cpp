@@ -47,7 +47,7 @@ void MoJuWizard::openRecordLog()
     const bool there = RecordLog::finishMove();
     RecordLog::settleDayFiles();
     recordLog = std::make_unique<RecordLog>();
-    if (!recordLog->open() && (!there || !DbRecovery::busy(RecordLog::kFile))) {
+    if (!recordLog->open() && (!there || !DbRecovery::leftAsItIs(RecordLog::kFile))) {
         const QString text = gaLanStr[135][gLan];
         DbRecovery::reportDamaged(RecordLog::kFile, text);
         if (gpWarnBox) {

@@ -249,7 +249,7 @@ RecordLog::HoldCause RecordLog::causeNow() const
     // RECORD.db that is no log (not one another program only holds), or
     // a template that is no log when RECORD.db or the new day's file is to
     // be made from it: no free space would help.
-    if (there && !isOpen() && !DbRecovery::busy(kFile) && !DbRecovery::isUsable(kFile, {kTable}, &why))
+    if (there && !isOpen() && !DbRecovery::leftAsItIs(kFile) && !DbRecovery::isUsable(kFile, {kTable}, &why))
         return HoldCause::Unusable;
     if ((!there || mMoveDue) && !DbRecovery::isUsable(kTemplate, {kTable}, &why))
         return HoldCause::Unusable;

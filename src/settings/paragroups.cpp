@@ -13,8 +13,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <stdio.h>
+#include <memory>
 #include <unistd.h>
 
+#include "core/parametermanager.h"
 #include "core/savefile.h"
 #include "core/wizardpara.h"
 #include "settings/updatepackage.h"
@@ -462,6 +464,35 @@ bool isRestorable(const QString& name)
     return holdsSet;
 }
 
+BoardWiring wiringOf(const QString& name)
+{
+    if (checkName(name) != NameCheck::Ok)
+        return BoardWiring();
+    const QString connection = QStringLiteral("paraGroupWiring");
+    QString text;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        db.setDatabaseName(groupPath(name) + QStringLiteral("/PARAM.db"));
+        if (QFileInfo(db.databaseName()).isFile() && db.open()) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("select value from sysparam where name=?"));
+            q.addBindValue(QStringLiteral("paramsjson"));
+            if (q.exec() && q.next())
+                text = q.value(0).toString();
+            q = QSqlQuery();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    if (!doc.isObject())
+        return BoardWiring();
+    int dnum = 0;
+    const std::unique_ptr<WizardPara> set = ParameterManager::asLoaded(doc.object(), &dnum);
+    return BoardWiring::of(*set, dnum);
+}
+
 bool restore(const QString& name, int cameras, int detections)
 {
     if (!isRestorable(name) || !recoverInterrupted())
@@ -507,7 +538,7 @@ bool restore(const QString& name, int cameras, int detections)
     }
     // The current group changes with the setup, in the same swap.
     QString why;
-    if (ok && !writeWhole(stagedPath(addFile), WizardPara::addFileText(position), &why)) {
+    if (ok && !writeWhole(stagedPath(addFile), WizardPara::addFileText(position, name), &why)) {
         qWarning("parameter group: %s not written: %s", qPrintable(stagedPath(addFile)), qPrintable(why));
         ok = false;
     }

@@ -5,14 +5,16 @@
 // comes with the installation and is never listed, written or removed here.
 //
 // A group is numbered by its position in WizardPara::paraGroupFolders(),
-// the listing that includes "default"; that number is what "sysadd.txt"
-// keeps. All paths are relative to the working directory (the
+// the listing that includes "default"; that number and the name are what
+// "sysadd.txt" keeps. All paths are relative to the working directory (the
 // installation). Files are copied and removed by our own code, never
 // through a shell, so a name can only address its own folder.
 
 #include <QString>
 #include <QVector>
 #include <functional>
+
+#include "monitor/boardwiring.h"
 
 namespace ParaGroups {
 
@@ -70,6 +72,10 @@ bool backup(const QString& name, int cameras, int detections);
 // the older layout, that row is missing or empty and other rows hold the
 // set).
 bool isRestorable(const QString& name);
+
+// The IO board's port and output wiring of the group `name`'s parameter
+// set; not known for a group in the older layout or one that cannot be read.
+BoardWiring wiringOf(const QString& name);
 
 // Puts the group `name` in place of the working setup, all or nothing. The
 // result: the template folders of cameras 1..cameras and detections

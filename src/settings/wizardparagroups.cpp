@@ -4,6 +4,7 @@
 
 #include "core/main.h"
 #include "core/wizardpara.h"
+#include "monitor/boardwiring.h"
 #include "monitor/mojuwizard.h"
 #include "monitor/panelcontrol.h"
 #include "platform/commandrunner.h"
@@ -185,7 +186,10 @@ void WizardParaWidget::SlotParaGroupRestore()
         warn(tr("参数组%1已损坏或缺失，\n无法还原！").arg(name));
         return;
     }
-    if (!ParaGroups::restore(name, numCamera, gDNum)) {
+    // The IO board's wiring file follows PARAM.db: the group's from the swap on.
+    const BoardWiring wiring = ParaGroups::wiringOf(name);
+    if (!storeKeepingWiring(boardWiringPath(QDir::currentPath()), wiring,
+                            [&] { return ParaGroups::restore(name, numCamera, gDNum); })) {
         // All or nothing: the working setup and the current group are as
         // they were, so there is nothing to record and no restart.
         qWarning("parameter group %s not restored; the working setup is kept", qPrintable(name));

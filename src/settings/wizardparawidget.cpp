@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,6 +17,7 @@
 #include "core/maininit.h"
 #include "core/parametermanager.h"
 #include "core/wizardpara.h"
+#include "monitor/boardwiring.h"
 #include "monitor/copy2movedisk.h"
 #include "monitor/drawroiwidget.h"
 #include "monitor/indexbutton.h"
@@ -865,7 +867,11 @@ void WizardParaWidget::accept()
 bool WizardParaWidget::storeSettings(const WizardPara& set, int language)
 {
     QString error;
-    mStoreFailed = !set.SaveDatatoDB(ParameterManager::getInstance()->query, &error, language);
+    // The IO board's wiring file follows what PARAM.db holds (a start that
+    // cannot read PARAM.db makes its first word with it).
+    mStoreFailed = !storeKeepingWiring(
+        boardWiringPath(QDir::currentPath()), BoardWiring::ofStored(set),
+        [&] { return set.SaveDatatoDB(ParameterManager::getInstance()->query, &error, language); }, &error);
     if (!mStoreFailed)
         return true;
     qWarning().noquote() << "settings not stored in PARAM.db:" << error;

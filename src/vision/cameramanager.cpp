@@ -181,9 +181,10 @@ void CameraManager::restoreSnDatabase()
 
 void CameraManager::loadCameraSN()
 {
-    // A file that another program still holds is no damaged one: it is
+    // A file that another program still holds, or whose cut write a
+    // read-only disk keeps from being rolled back, is no damaged one: it is
     // left as it is and the saved order is not read this run.
-    if (!openSnDatabase() && !mRestored && !DbRecovery::busy(kFile)) {
+    if (!openSnDatabase() && !mRestored && !DbRecovery::leftAsItIs(kFile)) {
         restoreSnDatabase();
         openSnDatabase();
     }

@@ -36,6 +36,31 @@ void useWarnBoxForUserWarnings(std::function<void()> beforeEachBox)
         box.setText(text);
         box.exec();
     });
+    setUserWaitHandler(
+        [beforeEachBox](const QString& text, const QString& action, const std::function<bool()>& ready, int everyMs) {
+            if (ready())
+                return true;
+            if (beforeEachBox)
+                beforeEachBox();
+            WarnBox box(nullptr);
+            box.setText(text);
+            if (action.isEmpty())
+                box.button()->hide();
+            else
+                box.button()->setText(action);
+            bool over = false;
+            QTimer ask;
+            ask.setInterval(Clock::interval(everyMs));
+            QObject::connect(&ask, &QTimer::timeout, &box, [&] {
+                if (!ready())
+                    return;
+                over = true;
+                box.reject();
+            });
+            ask.start();
+            box.exec();
+            return over;
+        });
 }
 
 namespace {

@@ -160,7 +160,9 @@ extern ChooseBox* gpChooseBox; // 750 x 370
 extern LostCameraWarnBox* gpLostCameraWarnBox;
 extern ProductAlarmWarnBox* gpProductAlarmWarnBox;
 
-// Makes the warning box show the warnings raised below the kit
-// (showUserWarning): called once by the program at start. `beforeEachBox`,
-// when set, runs before each box is shown.
+// Makes the warning box show the warnings and waits raised below the kit
+// (showUserWarning, waitForUser): called once by the program at start.
+// `beforeEachBox`, when set, runs before each box is shown. A wait's box
+// has the wait's button in place of the confirm button (none without one)
+// and closes itself once the wait is over.
 void useWarnBoxForUserWarnings(std::function<void()> beforeEachBox = {});

@@ -1,13 +1,17 @@
 // PARAM.db: the default set of the installation, load and save, recovery
 // of a missing or damaged file, the import of the older row layout, and the
 // parameter-group index in "sysadd.txt".
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -236,8 +240,9 @@ void TestParameterManager::busyFileIsWaitedFor_data()
 }
 
 // PARAM.db held by another connection at the start is no damaged file: it
-// is asked again; still busy, the operator is told and the file stays as
-// it is, with nothing restored or restarted and nothing saved over it.
+// is asked again; still busy, the start waits, saying why, until the file
+// is free, and reads it then: nothing is restored or restarted, and the set
+// is never the defaults.
 void TestParameterManager::busyFileIsWaitedFor()
 {
     QFETCH(bool, released);
@@ -256,14 +261,22 @@ void TestParameterManager::busyFileIsWaitedFor()
     const QByteArray before = TestInstall::readFile(inst.path("PARAM.db"));
     auto lock = std::make_unique<TestDb>(inst.path("PARAM.db"), QStringLiteral("lock"));
     lock->exec(QStringLiteral("BEGIN EXCLUSIVE"));
-    Clock::setScale(0); // the wait passes at once
+    Clock::setScale(0.01); // the wait and the retries pass at once
     auto back = qScopeGuard([] { Clock::reset(); });
-    QString seen;
     DialogWatch watch;
+    QString seen;
     // Armed only where a box comes: an answerer left waiting would take the
     // box of a later test.
-    if (!released)
-        ModalAnswerer::answerNext(true, 5000, &seen);
+    if (!released) {
+        ModalAnswerer::whileWaiting(
+            [&](QWidget* box) {
+                seen = box->property("text").toString();
+                QCOMPARE(TestInstall::readFile(inst.path("PARAM.db")), before);
+                lock.reset(); // the other program lets go
+                QTRY_VERIFY_WITH_TIMEOUT(!box->isVisible(), 5000);
+            },
+            nullptr, 10000);
+    }
     bool wasReleased = false;
     ParameterManager* pm = ParameterManager::getInstance();
     {
@@ -273,25 +286,11 @@ void TestParameterManager::busyFileIsWaitedFor()
     }
     QCOMPARE(wasReleased, released);
     QVERIFY(CommandRunner::instance().recorded().isEmpty());
-    if (released) {
-        QCOMPARE(watch.shown, 0);
-        QCOMPARE(pm->pWPara->isHalfAuto, 1);
-        QVERIFY(pm->pWPara->SaveDatatoDB(pm->query));
-        return;
-    }
-    QCOMPARE(watch.shown, 1);
-    if (!seen.isEmpty()) // where the box shows its text in a label
-        QCOMPARE(seen, QStringLiteral("系统参数文件被占用，无法读取！\n文件保持原样，请稍后重启"));
-    QVERIFY(!pm->pWPara->SaveDatatoDB(pm->query)); // nothing is saved over the file
-    lock.reset();
-    QCOMPARE(TestInstall::readFile(inst.path("PARAM.db")), before);
-    // The next start reads it as it was.
-    delete ParameterManager::instance;
-    ParameterManager* again = ParameterManager::getInstance();
-    again->init();
-    QCOMPARE(watch.shown, 1);
-    QCOMPARE(again->pWPara->isHalfAuto, 1);
-    QVERIFY(CommandRunner::instance().recorded().isEmpty());
+    QCOMPARE(watch.shown, released ? 0 : 1);
+    if (!released)
+        QCOMPARE(seen, QStringLiteral("系统参数文件被其他程序占用，无法读取！\n文件可读后继续启动。"));
+    QCOMPARE(pm->pWPara->isHalfAuto, 1);
+    QVERIFY(pm->pWPara->SaveDatatoDB(pm->query));
 }
 
 void TestParameterManager::unusableSpareRestartsNothing_data()
@@ -302,14 +301,17 @@ void TestParameterManager::unusableSpareRestartsNothing_data()
 }
 
 // A spare that cannot be put in place restarts nothing: the restart would
-// find the same, again and again. The operator is told which file and why,
-// and the run goes on with the default set, saving nothing.
+// find the same, again and again. The operator is told which file and why;
+// the start then waits, never running on the defaults, with the restore
+// offered again (here once a usable spare is back), which then restores and
+// restarts.
 void TestParameterManager::unusableSpareRestartsNothing()
 {
     QFETCH(bool, junk);
     TestInstall inst;
     QVERIFY2(inst.isValid(), qPrintable(inst.error()));
     const QString spare = inst.path("paraGroup/default/PARAM.db");
+    const QByteArray usable = TestInstall::readFile(spare);
     const QByteArray junkBytes = QByteArray("no database here, ").repeated(300);
     if (junk) {
         QVERIFY(TestInstall::writeFile(inst.path("PARAM.db"), junkBytes));
@@ -318,18 +320,38 @@ void TestParameterManager::unusableSpareRestartsNothing()
         QVERIFY(QFile::remove(inst.path("PARAM.db")));
         QVERIFY(QFile::remove(spare));
     }
+    // Every box answered as the operator would; at the wait the spare is
+    // usable again and the restore is asked for.
     QStringList seen;
-    ModalAnswerer::answerEach({true, true}, &seen);
+    QStringList recordedAtTheWait;
+    QTimer answer;
+    answer.setInterval(10);
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        seen << box->property("text").toString();
+        if (seen.size() == 3) {
+            recordedAtTheWait = CommandRunner::instance().recorded();
+            QVERIFY(TestInstall::writeFile(spare, usable));
+        }
+        box->accept();
+    });
+    answer.start();
     ParameterManager* pm = ParameterManager::getInstance();
     pm->init();
-    QCOMPARE(CommandRunner::instance().recorded(), QStringList());
-    QCOMPARE(seen.size(), 2);
+    answer.stop();
+    QCOMPARE(recordedAtTheWait, QStringList());
+    QCOMPARE(seen.size(), 4);
     QCOMPARE(seen[0], QStringLiteral("系统参数文件错误，请还原\n参数组或联系供应商！"));
     QVERIFY2(seen[1].startsWith(QStringLiteral("PARAM.db 无法恢复：./paraGroup/default/PARAM.db ")),
              qPrintable(seen[1]));
+    QCOMPARE(seen[2], QStringLiteral("系统参数文件无法读取，也未能还原！\n请再次还原或联系供应商。"));
+    QCOMPARE(seen[3], seen[0]);
+    QCOMPARE(CommandRunner::instance().recorded(), kRecovery);
+    QCOMPARE(TestInstall::readFile(inst.path("PARAM.db")), usable);
     QCOMPARE(pm->pWPara->detectNum, 2);
-    QVERIFY(!pm->pWPara->SaveDatatoDB(pm->query));
-    QCOMPARE(TestInstall::readFile(inst.path("PARAM.db")), junk ? junkBytes : QByteArray());
+    QVERIFY(pm->pWPara->SaveDatatoDB(pm->query));
 }
 
 void TestParameterManager::restoreOfASpareFile_data()
@@ -481,12 +503,16 @@ void TestParameterManager::emptyDatabaseGetsDefaultRows()
     QCOMPARE(p.defect_areaMin, 100);
     QCOMPARE(p.passwordBytes(), QByteArray("5917"));
 
-    // Without a sysparam table nothing is reported: a repaired empty set.
+    // Without a sysparam table the set cannot be read: it is said, and the
+    // set is not loaded from nothing.
     TestDb none(inst.path("none.db"));
     WizardPara r;
-    QVERIFY(r.LoadDatafromDB(none.query()));
-    QCOMPARE(r.detectNum, 2);
-    QCOMPARE(r.passwordBytes(), QByteArray());
+    r.detectNum = 5;
+    QSqlError error;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^paramsjson cannot be read")));
+    QVERIFY(!r.LoadDatafromDB(none.query(), &error));
+    QVERIFY2(error.text().contains(QLatin1String("no such table")), qPrintable(error.text()));
+    QCOMPARE(r.detectNum, 5);
 }
 
 void TestParameterManager::groupIndexFile_data()
@@ -502,6 +528,11 @@ void TestParameterManager::groupIndexFile_data()
     QTest::newRow("empty") << QByteArray("") << "default" << -1;
     QTest::newRow("not a number") << QByteArray("abc") << "a" << 0;
     QTest::newRow("missing") << QByteArray("<missing>") << "default" << -1;
+    // The name on the next line decides where the groups moved since.
+    QTest::newRow("1 naming b") << QByteArray("1\nb\n") << "b" << 1;
+    QTest::newRow("0 naming b, added before it") << QByteArray("0\nb\n") << "b" << 1;
+    QTest::newRow("1 naming a group that is gone") << QByteArray("1\ngone\n") << "default" << -1;
+    QTest::newRow("0 naming default") << QByteArray("0\ndefault\n") << "default" << -1;
 }
 
 void TestParameterManager::groupIndexFile()
@@ -538,7 +569,7 @@ void TestParameterManager::savesGroupIndex()
     QCOMPARE(p.getCurGroupName(), QStringLiteral("a"));
     QFile f(inst.path("sysadd.txt"));
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), QByteArray("0\n"));
+    QCOMPARE(f.readAll(), QByteArray("0\na\n"));
     f.close();
 
     // A disk that takes only part of the file keeps the stored index whole.
@@ -548,7 +579,7 @@ void TestParameterManager::savesGroupIndex()
         QVERIFY(disk.isSet());
         QVERIFY(!p.SaveAddFile());
     }
-    QCOMPARE(TestInstall::readFile(inst.path("sysadd.txt")), QByteArray("0\n"));
+    QCOMPARE(TestInstall::readFile(inst.path("sysadd.txt")), QByteArray("0\na\n"));
 
     // Without "./paraGroup" the folder is made and any index gives "default".
     QVERIFY(QDir(inst.path("paraGroup")).removeRecursively());

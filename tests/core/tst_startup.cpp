@@ -13,6 +13,9 @@
 #include <csignal>
 
 #include "core/main.h"
+#include "core/parametermanager.h"
+#include "core/wizardpara.h"
+#include "monitor/boardwiring.h"
 #include "diskfaults.h"
 #include "monitor/standingstate.h"
 #include "windowfixture.h"
@@ -30,6 +33,7 @@ private slots:
     void versionFileOnAFullDisk();
     void programStartsInOrder_data();
     void programStartsInOrder();
+    void damagedDatabaseSaysWhyOnStandardError_data();
     void damagedDatabaseSaysWhyOnStandardError();
     void boardHeldWhileTheCameraQuestionWaits();
     void boardCutBeforeTheApplicationObject_data();
@@ -226,12 +230,12 @@ void TestStartup::programStartsInOrder()
 
     // What a kill during a swap left beside the files of the last run, where
     // the file system could not hold the new file unnamed.
-    const QStringList leftovers{"cnt_net/workspace/count.ini.AbCdEf", "cnt_net/config.json.TjBwCN",
-                                "cammer11/template0.bmp.raZOnp", "alarmimage/camera1/detect2/NG/1_x.jpg.fUNlVQ",
-                                "ResStatistics.db.OKExKV", "ResStatistics/2026-12-14.db.QwErTy",
-                                "RECORD/2026-12-14.db.AsDfGh", "RECORD.db.new.ZxCvBn",
-                                // super-journals of a transaction a kill cut
-                                "RECORD/2026-12-14.db-mj1A2B3C9D4", "ResStatistics/2026-12-14.db-mj00FF009AB"};
+    const QStringList leftovers{
+        "cnt_net/workspace/count.ini.AbCdEf", "cnt_net/workspace/boardwiring.ini.PqRsTu", "cnt_net/config.json.TjBwCN",
+        "cammer11/template0.bmp.raZOnp", "alarmimage/camera1/detect2/NG/1_x.jpg.fUNlVQ", "ResStatistics.db.OKExKV",
+        "ResStatistics/2026-12-14.db.QwErTy", "RECORD/2026-12-14.db.AsDfGh", "RECORD.db.new.ZxCvBn",
+        // super-journals of a transaction a kill cut
+        "RECORD/2026-12-14.db-mj1A2B3C9D4", "ResStatistics/2026-12-14.db-mj00FF009AB"};
     for (const QString& name : leftovers)
         QVERIFY(TestInstall::writeFile(inst.path(name), "cut"));
     // Files that only look alike: not beside a file of ours.
@@ -310,10 +314,23 @@ void TestStartup::programStartsInOrder()
     QCOMPARE(o.value(QStringLiteral("camcount")).toInt(), 1);
 }
 
+void TestStartup::damagedDatabaseSaysWhyOnStandardError_data()
+{
+    QTest::addColumn<bool>("wiringKept"); // by the run before
+    QTest::newRow("port and polarity kept by the run before") << true;
+    QTest::newRow("nothing kept") << false;
+}
+
 void TestStartup::damagedDatabaseSaysWhyOnStandardError()
 {
+    QFETCH(bool, wiringKept);
     TestInstall inst(true);
     QVERIFY2(inst.isValid(), qPrintable(inst.error()));
+    if (wiringKept) {
+        int dnum = 0;
+        const std::unique_ptr<WizardPara> set = ParameterManager::asLoaded(QJsonObject(), &dnum);
+        QVERIFY(writeBoardWiring(boardWiringPath(inst.dir()), BoardWiring::of(*set, dnum)));
+    }
     QVERIFY(TestInstall::writeFile(inst.path(QStringLiteral("PARAM.db")), QByteArray(4096, 'z')));
     const std::unique_ptr<IoBoardSim> sim = boardAt(inst, 0);
     IoBoardSim& board = *sim;
@@ -327,11 +344,17 @@ void TestStartup::damagedDatabaseSaysWhyOnStandardError()
                               err.contains(QLatin1String("MoldMonitor: PARAM.db cannot be read: "))),
                              kProgramWaitMs);
     QVERIFY2(err.contains(QLatin1String("restored from its spare copy")), qPrintable(err));
-    // Meanwhile the board has the clamp cut (with the default set's output
-    // polarity: outputs 4 to 7 at their inverted rest level) and is polled.
-    QTRY_COMPARE_WITH_TIMEOUT(board.boardOut(), 0xF1, kWaitMs);
-    const int before = board.polls();
-    QTRY_VERIFY_WITH_TIMEOUT(board.polls() > before + 200, kWaitMs);
+    if (wiringKept) {
+        // Meanwhile the board has the clamp cut in the polarity kept
+        // (outputs 4 to 7 at their inverted rest level) and is polled.
+        QTRY_COMPARE_WITH_TIMEOUT(board.boardOut(), 0xF1, kWaitMs);
+        const int before = board.polls();
+        QTRY_VERIFY_WITH_TIMEOUT(board.polls() > before + 200, kWaitMs);
+    } else {
+        // No polarity known: nothing is sent, not even a request.
+        QCOMPARE(board.polls(), 0);
+        QCOMPARE(board.receivedWords(), QString());
+    }
     // Ending the program while it waits is clean too, and restores nothing.
     QVERIFY(endWith(proc, SIGTERM));
     QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
@@ -339,6 +362,8 @@ void TestStartup::damagedDatabaseSaysWhyOnStandardError()
     QFile f(inst.path(QStringLiteral("PARAM.db")));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray(4096, 'z'));
+    if (!wiringKept)
+        QCOMPARE(board.polls(), 0);
 }
 
 // The last run left the machine permitted to close (the board's output word
@@ -387,29 +412,31 @@ void TestStartup::boardHeldWhileTheCameraQuestionWaits()
 // object cannot be made (no screen platform: the program aborts there) has
 // cut the clamp on the board already, the last run's permit (the board's
 // word 0) gone. The word has the port and output polarity of the stored
-// parameters (here port 3, the ejector inverted: f3), the defaults (port 0,
-// f1) when PARAM.db cannot be read at once, and the outputs of an NG alarm
-// that stood at the stop (f5).
+// parameters (here port 3, the ejector inverted: f3), those the run before
+// kept when PARAM.db cannot be read at once, none when neither is known
+// (then the board gets nothing), and the outputs of an NG alarm that stood
+// at the stop (f5).
 void TestStartup::boardCutBeforeTheApplicationObject_data()
 {
     QTest::addColumn<QString>("given");
     QTest::addColumn<int>("port");
-    QTest::addColumn<int>("word");
-    QTest::newRow("stored port and polarity") << "stored" << 3 << 0xF3;
-    QTest::newRow("PARAM.db held by another program") << "held" << 0 << 0xF1;
-    QTest::newRow("NG alarm stood at the stop") << "alarm" << 0 << 0xF5;
+    QTest::addColumn<QString>("words");
+    QTest::newRow("stored port and polarity") << "stored" << 3 << "f3";
+    QTest::newRow("PARAM.db held, port and polarity kept by the run before") << "held kept" << 3 << "f3";
+    QTest::newRow("PARAM.db held, nothing kept") << "held" << 0 << "";
+    QTest::newRow("NG alarm stood at the stop") << "alarm" << 0 << "f5";
 }
 
 void TestStartup::boardCutBeforeTheApplicationObject()
 {
     QFETCH(QString, given);
     QFETCH(int, port);
-    QFETCH(int, word);
+    QFETCH(QString, words);
     TestInstall inst(true);
     QVERIFY2(inst.isValid(), qPrintable(inst.error()));
     QVERIFY(addFolderCamera(inst));
     const QString params = inst.path(QStringLiteral("PARAM.db"));
-    if (given == QLatin1String("stored")) {
+    if (given != QLatin1String("alarm") && given != QLatin1String("held")) {
         QVERIFY(editStoredSet(params, [](QJsonObject& set) {
             set.insert(QStringLiteral("isCom"), 3);
             QJsonArray polarity = set.value(QStringLiteral("trigOut")).toArray();
@@ -417,8 +444,15 @@ void TestStartup::boardCutBeforeTheApplicationObject()
             set.insert(QStringLiteral("trigOut"), polarity);
         }));
     }
+    if (given == QLatin1String("held kept")) {
+        int dnum = 0;
+        QString why;
+        const std::unique_ptr<WizardPara> set = ParameterManager::readStored(params, &dnum, &why);
+        QVERIFY2(set, qPrintable(why));
+        QVERIFY(writeBoardWiring(boardWiringPath(inst.dir()), BoardWiring::of(*set, dnum)));
+    }
     std::unique_ptr<TestDb> holder;
-    if (given == QLatin1String("held")) {
+    if (given.startsWith(QLatin1String("held"))) {
         holder = std::make_unique<TestDb>(params, QStringLiteral("holder"));
         holder->exec(QStringLiteral("BEGIN EXCLUSIVE"));
     }
@@ -439,8 +473,10 @@ void TestStartup::boardCutBeforeTheApplicationObject()
     const QString output = QString::fromUtf8(proc.readAllStandardOutput());
     QVERIFY2(proc.exitStatus() == QProcess::CrashExit || proc.exitCode() != 0, qPrintable(output.right(2000)));
     QVERIFY2(output.contains(QLatin1String("no-such-screen")), qPrintable(output.right(2000)));
-    QCOMPARE(board.boardOut(), word);
-    QCOMPARE(board.receivedWords(), QString::number(word, 16));
+    QCOMPARE(board.receivedWords(), words);
+    QCOMPARE(board.boardOut(), words.isEmpty() ? 0 : words.toInt(nullptr, 16));
+    if (words.isEmpty())
+        QCOMPARE(board.polls(), 0);
 }
 
 // An end signal after the close was permitted: the last word the board got

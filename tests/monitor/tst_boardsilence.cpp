@@ -6,7 +6,9 @@
 // machine did meanwhile is checked before the clamp goes. A planned end
 // leaves the board with the clamp cut. Words: f1 clamp cut, f5 cut with the
 // alarm, f0 the close permitted (outputs 4 to 7 at their inverted rest level).
+#include <QCoreApplication>
 #include <QLabel>
+#include <QProcess>
 #include <QtTest>
 
 #include "cyclescript.h"
@@ -25,6 +27,7 @@ private slots:
     void silenceEndsInACheck_data();
     void silenceEndsInACheck();
     void plannedEndCutsTheClamp();
+    void programStopEndsInACheck();
 
 private:
     // The window after an OK cycle of the mold check, the mould left open
@@ -175,6 +178,30 @@ void TestBoardSilence::plannedEndCutsTheClamp()
     QTRY_COMPARE_WITH_TIMEOUT(gAllCycleNum[0].load(), cycles + 1, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(sim->boardOut(), 0xF0, kWaitMs);
     QVERIFY(shown(w, QStringLiteral("尚未")).isEmpty());
+}
+
+// The whole program stops (SIGSTOP, as a stalled machine or a debugger
+// gives it) for longer than a silent board's bound, after a permit with the
+// mould open; meanwhile the machine closes the mould and opens it again with
+// the part in, of which the program sees nothing (input 0 is up before and
+// after). At the continue the clamp is cut at once, and the mould is checked
+// on pictures taken after it: the alarm, not the permit handed back.
+void TestBoardSilence::programStopEndsInACheck()
+{
+    MoJuWizard* w = permitted();
+    QVERIFY(w);
+    for (int c = 0; c < 2; ++c)
+        f->setNG(c, 1, true);
+    sim->line("reset");
+    const int losses = gpControlIO->boardLosses();
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    QVERIFY(QProcess::startDetached(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("kill -STOP %1; sleep 0.6; kill -CONT %1").arg(pid)}));
+    QTRY_VERIFY_WITH_TIMEOUT(gpControlIO->boardLosses() > losses, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(w->alarmState, 2, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(sim->boardOut() & ~0x8, 0xF5, kWaitMs);
+    QCOMPARE(sim->receivedWords(), QStringLiteral("f1 f5"));
 }
 
 QTEST_MAIN(TestBoardSilence)

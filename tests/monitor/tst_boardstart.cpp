@@ -7,6 +7,12 @@
 // and the outputs of an alarm that stood at the stop) and is polled, also
 // longer than the IO thread's watchdog allows a silent program; the mould
 // opened for a moment meanwhile runs the first cycle once the window is up.
+// The first word never rests on a guessed port or polarity: when PARAM.db
+// cannot be read at the start (another program holds it, a save cut short
+// left its journal on a read-only disk) the word has the port and polarity
+// a run before kept beside the state file, and without them nothing is
+// sent; the start waits until the parameters are read, never running on
+// the defaults, and a save a kill cut short is rolled back.
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -17,12 +23,48 @@
 #include <QtTest>
 
 #include "../vision/camtestutil.h"
+#include "core/parametermanager.h"
+#include "cutwrite.h"
+#include "diskfaults.h"
 #include "restartfixture.h"
 #include "monitor/boardstart.h"
 #include "monitor/counters.h"
 #include "monitor/standingstate.h"
 #include "testdb.h"
 #include "waits.h"
+#include "widgets/warnbox.h"
+
+namespace {
+
+// The rows of both tables of PARAM.db, to compare the settings whole.
+QList<QStringList> storedRows()
+{
+    TestDb db(QStringLiteral("PARAM.db"));
+    return db.rows(QStringLiteral("select 's', name, value from sysparam union all "
+                                  "select 'c', name, value from cameraparam order by 1, 2"));
+}
+
+// A settings save of `set`, with every camera's regions grown, cut off by a
+// kill at `at`; true when it was killed there.
+bool cutSave(const QJsonObject& set, CutAt at)
+{
+    return cutWrite(QStringLiteral("PARAM.db"), at, [&](QSqlQuery& q) {
+        q.prepare(QStringLiteral("update sysparam set value=? where name='paramsjson'"));
+        q.addBindValue(QString::fromUtf8(QJsonDocument(set).toJson()));
+        if (!q.exec())
+            return false;
+        for (int c = 0; c < 8; ++c) {
+            q.prepare(QStringLiteral("insert or replace into cameraparam values(?, ?)"));
+            q.addBindValue(QStringLiteral("camera%1").arg(c));
+            q.addBindValue(QString(100 * 1024, QLatin1Char('a' + c)));
+            if (!q.exec())
+                return false;
+        }
+        return true;
+    });
+}
+
+} // namespace
 
 class TestBoardStart : public QObject, public RestartFixture
 {
@@ -35,10 +77,28 @@ private slots:
     void questionWaitsWithTheBoardHeld_data();
     void questionWaitsWithTheBoardHeld();
     void boardPolledThroughALongStartStep();
-    void firstWordWithTheStoredPort_data();
     void firstWordWithTheStoredPort();
+    void heldParametersKeepTheStoredPolarity_data();
+    void heldParametersKeepTheStoredPolarity();
+    void nothingSentWithoutAKnownPolarity();
+    void cutSaveRolledBackAtTheStart_data();
+    void cutSaveRolledBackAtTheStart();
+    void cutSaveOnAReadOnlyDisk();
 
 private:
+    // The stored set on port 2 with `edit` applied, `standing` in the state
+    // file, and a run before this one that read them (its link gone again),
+    // as a program that ran leaves the installation; the board then forgets
+    // what it received.
+    bool ranBefore(const std::function<void(QJsonObject&)>& edit, const StandingState& standing);
+    // The program's first act, before the parameters are read.
+    static void firstAct();
+    // The parameters read as the start reads them (ParameterManager::init),
+    // a wait for them answered by `whileWaiting` (with the box's text),
+    // then the board's word published with them; the manager, or null with
+    // the failure recorded.
+    ParameterManager* readParameters(const std::function<void(const QString&)>& whileWaiting);
+
     // What the test does while the start's question waits; false (with
     // the failure recorded) when a check failed.
     bool whileTheQuestionWaits(int firstWord);
@@ -174,49 +234,303 @@ void TestBoardStart::boardPolledThroughALongStartStep()
 
 // The program's first act, before the parameters are read (gpWPara not
 // set): the board on the port the stored parameters name gets the start's
-// word with their output polarity (here the ejector's inverted: f3). When
-// they cannot be read at once (another program holds PARAM.db) the word
-// goes out with the defaults, on their port; once the parameters are read
-// the link moves to the port they name, where the board then gets the
-// start's word and is polled.
-void TestBoardStart::firstWordWithTheStoredPort_data()
-{
-    QTest::addColumn<bool>("held");
-    QTest::addColumn<QString>("words");
-    QTest::newRow("stored set read") << false << "f3 f1";
-    QTest::newRow("PARAM.db held by another program") << true << "f1";
-}
-
+// word with their output polarity (here the ejector's inverted: f3); once
+// the parameters are read it keeps it (f3 becomes f1 as the window's set,
+// the ejector not inverted, publishes).
 void TestBoardStart::firstWordWithTheStoredPort()
 {
-    QFETCH(bool, held);
-    QFETCH(QString, words);
     QVERIFY(editStoredSet(QStringLiteral("PARAM.db"), [](QJsonObject& set) {
         set.insert(QStringLiteral("isCom"), 2);
         QJsonArray polarity = set.value(QStringLiteral("trigOut")).toArray();
         polarity[1] = 1;
         set.insert(QStringLiteral("trigOut"), polarity);
     }));
-    std::unique_ptr<TestDb> holder;
-    if (held) {
-        holder = std::make_unique<TestDb>(QStringLiteral("PARAM.db"), QStringLiteral("holder"));
-        holder->exec(QStringLiteral("BEGIN EXCLUSIVE"));
-    }
     gisCOM = 0;
-    WizardPara* const read = gpWPara;
-    gpWPara = nullptr;
-    startBoardLink();
-    gpWPara = read;
-    QCOMPARE(gisCOM, held ? 0 : 2);
-    holder.reset();
-    if (!held)
-        QTRY_COMPARE_WITH_TIMEOUT(sim->boardOut(), 0xF3, kWaitMs);
-    startBoardLink(); // the parameters read: port 2, the ejector not inverted
+    firstAct();
+    QCOMPARE(gisCOM, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(sim->boardOut(), 0xF3, kWaitMs);
+    startBoardLink(); // the window's set: port 2, the ejector not inverted
     QCOMPARE(gisCOM, 2);
     QTRY_COMPARE_WITH_TIMEOUT(sim->boardOut(), 0xF1, kWaitMs);
-    QCOMPARE(sim->receivedWords(), words);
+    QCOMPARE(sim->receivedWords(), QStringLiteral("f3 f1"));
     const int before = sim->polls();
     QTRY_VERIFY_WITH_TIMEOUT(sim->polls() > before + 20, kWaitMs);
+}
+
+bool TestBoardStart::ranBefore(const std::function<void(QJsonObject&)>& edit, const StandingState& standing)
+{
+    [&] {
+        QVERIFY(editStoredSet(QStringLiteral("PARAM.db"), [&](QJsonObject& set) {
+            set.insert(QStringLiteral("isCom"), 2);
+            edit(set);
+        }));
+        QVERIFY(writeStandingState(standingStatePath(QDir::currentPath()), standing));
+        int dnum = 0;
+        QString why;
+        const std::unique_ptr<WizardPara> read = ParameterManager::readStored(QStringLiteral("PARAM.db"), &dnum, &why);
+        QVERIFY2(read, qPrintable(why));
+        WizardPara* const window = gpWPara;
+        const int windowDNum = gDNum;
+        gpWPara = read.get();
+        gDNum = dnum;
+        startBoardLink();
+        gpWPara = window;
+        gDNum = windowDNum;
+        QTRY_VERIFY_WITH_TIMEOUT(sim->polls() > 5, kWaitMs);
+        delete gpControlIO; // the program ends
+        QVERIFY(!gpControlIO);
+        sim->line("reset");
+    }();
+    return !QTest::currentTestFailed();
+}
+
+void TestBoardStart::firstAct()
+{
+    WizardPara* const window = gpWPara;
+    gpWPara = nullptr;
+    startBoardLink();
+    gpWPara = window;
+}
+
+ParameterManager* TestBoardStart::readParameters(const std::function<void(const QString&)>& whileWaiting)
+{
+    useWarnBoxForUserWarnings();
+    Clock::setScale(0.01); // the waits for a held file and the retries
+    bool leftOpen = false;
+    QString waited;
+    ModalAnswerer::whileWaiting(
+        [&](QWidget* box) {
+            waited = box->property("text").toString();
+            whileWaiting(waited);
+        },
+        &leftOpen, kWaitMs);
+    ParameterManager* pm = ParameterManager::getInstance();
+    pm->init();
+    Clock::setScale(1);
+    [&] {
+        QVERIFY2(!waited.isEmpty(), "the start did not wait for the parameters");
+        QVERIFY2(!leftOpen, qPrintable(waited));
+        QVERIFY(pm->dataBase.isOpen());
+        WizardPara* const window = gpWPara;
+        gpWPara = pm->pWPara.get();
+        startBoardLink();
+        gpWPara = window;
+    }();
+    return QTest::currentTestFailed() ? nullptr : pm;
+}
+
+// PARAM.db held by another program past the wait at the start: the board
+// on the second port gets the start's word in the polarity the run before
+// kept, with a standing alarm's or quota's outputs; the start waits, the
+// board polled and its word kept, until the file is free, and reads the
+// stored set then, never the defaults. Words: the cut of an inverted clamp
+// is bit 0 clear; outputs 4 to 7 rest at 1 unless isNG0Pulse (mode 0).
+void TestBoardStart::heldParametersKeepTheStoredPolarity_data()
+{
+    QTest::addColumn<QList<int>>("polarity"); // trigOut entries set
+    QTest::addColumn<int>("ng0Pulse");
+    QTest::addColumn<int>("mirrorOn3");
+    QTest::addColumn<QString>("standing");
+    QTest::addColumn<QString>("word");
+    QTest::newRow("clamp inverted, NG alarm standing") << QList<int>{0} << 0 << 0 << "alarm"
+                                                       << "f4";
+    QTest::newRow("alarm inverted, quota standing") << QList<int>{2} << 0 << 0 << "quota"
+                                                    << "f1";
+    QTest::newRow("outputs 4 to 7 not inverted") << QList<int>{} << 1 << 0 << ""
+                                                 << "1";
+    QTest::newRow("every output inverted, output 3 mirroring the clamp")
+        << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8} << 0 << 1 << ""
+        << "1f6";
+}
+
+void TestBoardStart::heldParametersKeepTheStoredPolarity()
+{
+    QFETCH(QList<int>, polarity);
+    QFETCH(int, ng0Pulse);
+    QFETCH(int, mirrorOn3);
+    QFETCH(QString, standing);
+    QFETCH(QString, word);
+    StandingState kept;
+    if (standing == QLatin1String("alarm")) {
+        kept.ngDetect = 1;
+        kept.ngCameras = 1;
+    } else if (standing == QLatin1String("quota")) {
+        kept.productOKCount = 3;
+        kept.productAlarm = 1;
+    }
+    QJsonObject stored;
+    QVERIFY(ranBefore(
+        [&](QJsonObject& set) {
+            QJsonArray inverted;
+            for (int n = 0; n < 9; ++n)
+                inverted.append(polarity.contains(n) ? 1 : 0);
+            set.insert(QStringLiteral("trigOut"), inverted);
+            set.insert(QStringLiteral("isNG0Pulse"), ng0Pulse);
+            set.insert(QStringLiteral("isUseBackOut"), mirrorOn3);
+            set.insert(QStringLiteral("productAlarmCount"), 3);
+            stored = set;
+        },
+        kept));
+
+    auto holder = std::make_unique<TestDb>(QStringLiteral("PARAM.db"), QStringLiteral("holder"));
+    holder->exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    firstAct();
+    QCOMPARE(gisCOM, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(sim->receivedWords(), word, kWaitMs);
+
+    ParameterManager* pm = readParameters([&](const QString& text) {
+        QVERIFY2(text.contains(QStringLiteral("占用")), qPrintable(text));
+        // Polled while the start waits, the word kept.
+        const int before = sim->polls();
+        QTRY_VERIFY_WITH_TIMEOUT(sim->polls() > before + 20, kWaitMs);
+        QCOMPARE(sim->receivedWords(), word);
+        holder.reset(); // the other program lets go
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), kWaitMs);
+    });
+    QVERIFY(pm);
+    // The stored set, whole, as a start loads it.
+    QJsonObject read;
+    pm->pWPara->GetParamstoJson(read);
+    QJsonObject expected;
+    ParameterManager::asLoaded(stored, nullptr)->GetParamstoJson(expected);
+    QCOMPARE(read, expected);
+    QCOMPARE(read.value(QStringLiteral("isCom")).toInt(), 2);
+    const int polls = sim->polls();
+    QTRY_VERIFY_WITH_TIMEOUT(sim->polls() > polls + 20, kWaitMs);
+    QCOMPARE(sim->receivedWords(), word);
+    delete pm;
+}
+
+// No run before kept the port and polarity (the first start of this
+// program on an installation) and PARAM.db is held at the start: nothing
+// is sent to the board, whatever port it is on (here the default one),
+// until the parameters are read; the wait says so. Their port then gets
+// the clamp cut in their polarity (inverted: f0).
+void TestBoardStart::nothingSentWithoutAKnownPolarity()
+{
+    QVERIFY(editStoredSet(QStringLiteral("PARAM.db"), [](QJsonObject& set) {
+        set.insert(QStringLiteral("isCom"), 0);
+        QJsonArray polarity = set.value(QStringLiteral("trigOut")).toArray();
+        polarity[0] = 1;
+        set.insert(QStringLiteral("trigOut"), polarity);
+    }));
+    IoBoardSim board(f->inst->sysroot() + QStringLiteral("/dev/ttyS0"));
+    QVERIFY(board.isReady());
+    auto holder = std::make_unique<TestDb>(QStringLiteral("PARAM.db"), QStringLiteral("holder"));
+    holder->exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    firstAct();
+    QVERIFY(!gpControlIO);
+    ParameterManager* pm = readParameters([&](const QString& text) {
+        QVERIFY2(text.contains(QStringLiteral("输出极性未知")), qPrintable(text));
+        QCOMPARE(board.polls(), 0);
+        QCOMPARE(board.receivedWords(), QString());
+        holder.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), kWaitMs);
+    });
+    QVERIFY(pm);
+    QCOMPARE(gisCOM, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(board.receivedWords(), QStringLiteral("f0"), kWaitMs);
+    delete pm;
+}
+
+// A settings save that a kill (a power loss) cut off before its commit or
+// while the commit wrote the file leaves a hot journal; the start rolls it
+// back before its first word, which then has the stored polarity (the
+// clamp inverted, an NG alarm standing: f4; the journal's half-written set
+// or the defaults would give f5, the close permitted), and the settings
+// read back whole: the old ones, or the new ones once committed.
+void TestBoardStart::cutSaveRolledBackAtTheStart_data()
+{
+    QTest::addColumn<int>("cut");
+    QTest::newRow("killed before the commit") << int(CutAt::BeforeCommit);
+    QTest::newRow("killed while the commit writes the file") << int(CutAt::InCommit);
+    QTest::newRow("killed after the commit") << int(CutAt::AfterCommit);
+}
+
+void TestBoardStart::cutSaveRolledBackAtTheStart()
+{
+    QFETCH(int, cut);
+    StandingState kept;
+    kept.ngDetect = 1;
+    kept.ngCameras = 1;
+    QJsonObject stored;
+    QVERIFY(ranBefore(
+        [&](QJsonObject& set) {
+            QJsonArray polarity = set.value(QStringLiteral("trigOut")).toArray();
+            polarity[0] = 1;
+            set.insert(QStringLiteral("trigOut"), polarity);
+            stored = set;
+        },
+        kept));
+    const QList<QStringList> before = storedRows();
+    QJsonObject next = stored;
+    next.insert(QStringLiteral("isHalfAuto"), 1);
+    QVERIFY(cutSave(next, CutAt(cut)));
+    const bool committed = CutAt(cut) == CutAt::AfterCommit;
+    QCOMPARE(QFileInfo::exists(QStringLiteral("PARAM.db-journal")), !committed);
+
+    firstAct();
+    QTRY_COMPARE_WITH_TIMEOUT(sim->receivedWords(), QStringLiteral("f4"), kWaitMs);
+    QVERIFY(!QFileInfo::exists(QStringLiteral("PARAM.db-journal")));
+    const QList<QStringList> after = storedRows();
+    if (committed)
+        QVERIFY(after != before);
+    else
+        QCOMPARE(after, before);
+    {
+        TestDb db(QStringLiteral("PARAM.db"));
+        QCOMPARE(db.rows(QStringLiteral("PRAGMA integrity_check")), QList<QStringList>{{"ok"}});
+    }
+    ParameterManager* pm = ParameterManager::getInstance();
+    pm->init();
+    QCOMPARE(pm->pWPara->isHalfAuto, committed ? 1 : 0);
+    delete pm;
+}
+
+// The same cut save on a read-only disk: the journal cannot be rolled back
+// there, which is no damage. The first word has the polarity the run
+// before kept (f4); the start neither restores nor restarts anything and
+// waits, saying why, until the disk can be written again; then the save is
+// rolled back and the old settings read whole.
+void TestBoardStart::cutSaveOnAReadOnlyDisk()
+{
+    StandingState kept;
+    kept.ngDetect = 1;
+    kept.ngCameras = 1;
+    QJsonObject stored;
+    QVERIFY(ranBefore(
+        [&](QJsonObject& set) {
+            QJsonArray polarity = set.value(QStringLiteral("trigOut")).toArray();
+            polarity[0] = 1;
+            set.insert(QStringLiteral("trigOut"), polarity);
+            stored = set;
+        },
+        kept));
+    const QList<QStringList> before = storedRows();
+    QJsonObject next = stored;
+    next.insert(QStringLiteral("isHalfAuto"), 1);
+    QVERIFY(cutSave(next, CutAt::BeforeCommit));
+    const QByteArray journal = TestInstall::readFile(QStringLiteral("PARAM.db-journal"));
+    QVERIFY(!journal.isEmpty());
+
+    auto readOnly = std::make_unique<ReadOnlyFolder>(QDir::currentPath());
+    QVERIFY2(readOnly->isSet(), qPrintable(readOnly->error()));
+    firstAct();
+    QTRY_COMPARE_WITH_TIMEOUT(sim->receivedWords(), QStringLiteral("f4"), kWaitMs);
+    ParameterManager* pm = readParameters([&](const QString& text) {
+        QVERIFY2(text.contains(QStringLiteral("只读")), qPrintable(text));
+        QCOMPARE(TestInstall::readFile(QStringLiteral("PARAM.db-journal")), journal);
+        const int polls = sim->polls();
+        QTRY_VERIFY_WITH_TIMEOUT(sim->polls() > polls + 20, kWaitMs);
+        readOnly.reset(); // the disk is writable again
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), kWaitMs);
+    });
+    QVERIFY(pm);
+    QVERIFY(CommandRunner::instance().recorded().isEmpty());
+    QCOMPARE(pm->pWPara->isHalfAuto, 0);
+    QCOMPARE(storedRows(), before);
+    QCOMPARE(sim->receivedWords(), QStringLiteral("f4"));
+    delete pm;
 }
 
 QTEST_MAIN(TestBoardStart)

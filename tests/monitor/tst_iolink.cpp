@@ -246,7 +246,8 @@ void TestIOLink::clockSetNeitherPausesNorProlongsPolling()
 // Until the first tick stamps the thread the start holds the clamp cut,
 // and the board is polled through a start step of any length. From then
 // on a GUI thread that stops stamping makes the thread cut the clamp before
-// it leaves the board alone; the next stamp gives the board its word again.
+// it leaves the board alone; after the next stamp the cut stays until the
+// window takes the board back.
 void TestIOLink::staleRuleCutsTheClampFirst()
 {
     Clock::setScale(0.02);
@@ -256,7 +257,11 @@ void TestIOLink::staleRuleCutsTheClampFirst()
     ControlPort port; // the close permitted: word 0
     port.InitIOThread();
     QVERIFY(boardTook(5));
-    Clock::advanceMonotonic((IOThread::StaleSeconds + 1) * 1000);
+    // A long step of the start, the thread polling all along.
+    for (int passed = 0; passed <= IOThread::StaleSeconds * 1000; passed += 200) {
+        Clock::advanceMonotonic(200);
+        QVERIFY(boardTook(1));
+    }
     QVERIFY(boardTook(40));
     QCOMPARE(staleWarnings(), 0);
     QVERIFY(mSim->cmd1Values().isEmpty());
@@ -267,7 +272,15 @@ void TestIOLink::staleRuleCutsTheClampFirst()
     QTRY_COMPARE_WITH_TIMEOUT(mSim->stat(QStringLiteral("out")), 1, kWaitMs);
     QCOMPARE(mSim->cmd1Values(), QList<int>{1});
 
+    // The next stamp: polled again, but what the machine did while the
+    // board was left alone is unknown, as after a silence: the cut stays
+    // until the window has checked the mould and takes the board back.
+    const int losses = port.boardLosses();
     port.updateThreadProtectTiming();
+    QVERIFY(boardTook(40));
+    QCOMPARE(port.boardLosses(), losses + 1);
+    QCOMPARE(mSim->stat(QStringLiteral("out")), 1);
+    port.endBoardCut(port.boardCutSince());
     QTRY_COMPARE_WITH_TIMEOUT(mSim->stat(QStringLiteral("out")), 0, kWaitMs);
 }
 

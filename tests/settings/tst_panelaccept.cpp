@@ -13,6 +13,7 @@
 #include "updateserverstandin.h"
 #include "windowfixture.h"
 #include "core/parametermanager.h"
+#include "monitor/boardwiring.h"
 #include "monitor/counters.h"
 #include "monitor/drawroiwidget.h"
 #include "monitor/indexbutton.h"
@@ -213,15 +214,31 @@ void TestPanelAccept::sameParametersAreStored()
 
 // PARAM.db held by another connection: Confirm tells the operator, applies
 // and records nothing and keeps the panel open with the edits; once the file
-// is free, Confirm stores them.
+// is free, Confirm stores them. The IO board's wiring file (here the
+// clamp's polarity changed on the IO page) follows what PARAM.db holds.
 void TestPanelAccept::lockedParameterFileKeepsTheEdits()
 {
     WizardParaWidget* panel = openPanel();
     QVERIFY(panel);
+    const QString wiringFile = boardWiringPath(QDir::currentPath());
+    const BoardWiring before = BoardWiring::ofStored(*f->para);
+    QVERIFY(writeBoardWiring(wiringFile, before));
     const int ticked = f->para->isHalfAuto ? 0 : 1;
     CheckBox* semiauto = checkBox(panel, 174);
     QVERIFY(semiauto);
     semiauto->setValue(ticked);
+    // The IO page's polarity boxes ("normal", "inverted") in the outputs'
+    // order; the first is the clamp's.
+    ComboBox* clamp = nullptr;
+    for (ComboBox* box : panel->findChildren<ComboBox*>()) {
+        if (box->count() == 2 && box->itemText(0) == gaLanStr[204][gLan] && box->itemText(1) == gaLanStr[211][gLan]) {
+            clamp = box;
+            break;
+        }
+    }
+    QVERIFY(clamp);
+    const int inverted = f->para->trigOut[0] ? 0 : 1;
+    clamp->setCurrentIndex(inverted);
     const QStringList records = WindowFixture::records();
 
     auto lock = lockParameterFile(f->inst->path("PARAM.db"));
@@ -235,6 +252,7 @@ void TestPanelAccept::lockedParameterFileKeepsTheEdits()
     QCOMPARE(semiauto->value(), ticked);
     QCOMPARE(f->para->isHalfAuto, 1 - ticked);
     QCOMPARE(WindowFixture::records(), records);
+    QVERIFY(readBoardWiring(wiringFile) == before);
 
     lock.reset();
     ModalAnswerer::answerNext(true);
@@ -245,6 +263,10 @@ void TestPanelAccept::lockedParameterFileKeepsTheEdits()
     QVERIFY(stored.LoadDatafromDB(QSqlQuery(ParameterManager::instance->dataBase)));
     QCOMPARE(stored.isHalfAuto, ticked);
     QVERIFY(WindowFixture::records().last().endsWith("|set"));
+    const BoardWiring after = readBoardWiring(wiringFile);
+    QVERIFY(after.known());
+    QCOMPARE(after.polarity[0], inverted);
+    QVERIFY(after == BoardWiring::ofStored(stored));
 }
 
 // The panel's counter reset with count.ini unwritable (a folder in its

@@ -73,10 +73,13 @@ void writeParamDb(const QString& file, const QString& document)
 }
 
 // A whole parameter document, as the program stores it.
-QString parameterDocument()
+QString parameterDocument(const std::function<void(WizardPara&)>& edit = {})
 {
     QJsonObject json;
-    WizardPara().GetParamstoJson(json);
+    WizardPara set;
+    if (edit)
+        edit(set);
+    set.GetParamstoJson(json);
     return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
 }
 
@@ -191,6 +194,8 @@ private slots:
     void restoreReachesTheDiskBeforeTheOldGoes();
     void killedRestoreKeepsGroupAndSetupTogether_data();
     void killedRestoreKeepsGroupAndSetupTogether();
+    void killedGroupChangeKeepsTheCurrentGroup_data();
+    void killedGroupChangeKeepsTheCurrentGroup();
     void factoryPackage();
     void factoryPackageKeepsEarlierOnesUntilItIsIn();
 
@@ -705,7 +710,46 @@ void TestParaGroups::killedRestoreKeepsGroupAndSetupTogether()
     const bool restored = read("PARAM.db") == read("paraGroup/g1/PARAM.db");
     QCOMPARE(read("cammer11/template1.bmp"), QByteArray(restored ? "g11" : "w11"));
     QCOMPARE(read("cammer12/template1.bmp"), QByteArray(restored ? "g12" : "w12"));
-    QCOMPARE(read("sysadd.txt").trimmed(), QByteArray::number(restored ? position : -1));
+    QCOMPARE(read("sysadd.txt"), restored ? QByteArray::number(position) + "\ng1\n" : QByteArray("-1\ndefault\n"));
+}
+
+void TestParaGroups::killedGroupChangeKeepsTheCurrentGroup_data()
+{
+    QTest::addColumn<bool>("backup"); // else a removal
+    QTest::newRow("backup of a new group listed before the current one") << true;
+    QTest::newRow("removal of a group listed before the current one") << false;
+}
+
+// A kill (a power loss) once a backup has moved a new group in, or a
+// removal has taken one away, before the panel writes "sysadd.txt" again:
+// a group listed before the current one has moved the current one's
+// position. The next start has the group that was current, not the one
+// now at its position (under whose name the statistics would be filed).
+void TestParaGroups::killedGroupChangeKeepsTheCurrentGroup()
+{
+    QFETCH(bool, backup);
+    for (const char* g : {"b", "c"})
+        writeParamDb(QStringLiteral("paraGroup/") + QLatin1String(g) + QStringLiteral("/PARAM.db"),
+                     parameterDocument());
+    f->para->groupIndex = ParaGroups::positionOf(QStringLiteral("c"));
+    QVERIFY(f->para->SaveAddFile());
+    QCOMPARE(f->para->groupName, QStringLiteral("c"));
+
+    const ChildEnd end = runInChild([backup] {
+        if (backup)
+            ParaGroups::backup(QStringLiteral("a"), 1, 2);
+        else
+            ParaGroups::remove(QStringLiteral("b"));
+        killHere();
+    });
+    QCOMPARE(end, ChildEnd::Killed);
+    QCOMPARE(QFileInfo::exists("paraGroup/a"), backup);
+    QCOMPARE(QFileInfo::exists("paraGroup/b"), backup);
+    QVERIFY(ParaGroups::recoverInterrupted());
+    WizardPara next;
+    next.LoadAddFile();
+    QCOMPARE(next.groupName, QStringLiteral("c"));
+    QCOMPARE(next.groupIndex, ParaGroups::positionOf(QStringLiteral("c")));
 }
 
 void TestParaGroups::factoryPackage()
@@ -766,7 +810,7 @@ void TestParaGroups::panelBackupMakesTheGroupCurrent()
     QCOMPARE(panel->paraGroupName->text(), QStringLiteral("mold"));
     QCOMPARE(pages->paraGroupName(gpWPara->groupIndex), QStringLiteral("mold"));
     QVERIFY(gpWPara->groupIndex < pages->paraGroupCount());
-    QCOMPARE(read("sysadd.txt").trimmed(), QByteArray("2"));
+    QCOMPARE(read("sysadd.txt"), QByteArray("2\nmold\n"));
     QCOMPARE(read("paraGroup/mold/cammer11/template1.bmp"), QByteArray("t11"));
     QVERIFY(QFileInfo::exists("paraGroup/mold/PARAM.db"));
 
@@ -813,7 +857,7 @@ void TestParaGroups::panelDeleteKeepsTheNumbering()
     QCOMPARE(gpWPara->groupIndex, -1);
     QCOMPARE(gpWPara->groupName, QStringLiteral("default"));
     QCOMPARE(ResStatisticsParam::getInstance()->curGroupName, QStringLiteral("default"));
-    QCOMPARE(read("sysadd.txt").trimmed(), QByteArray("-1"));
+    QCOMPARE(read("sysadd.txt"), QByteArray("-1\ndefault\n"));
 
     // A declined question deletes nothing.
     ModalAnswerer::answerNext(false);
@@ -931,7 +975,7 @@ void TestParaGroups::panelBackupFailureKeepsTheCurrentGroup()
         QCOMPARE(gpWPara->groupIndex, index);
         QCOMPARE(gpWPara->groupName, QStringLiteral("c"));
         QCOMPARE(gpWParaBak->groupName, QStringLiteral("c"));
-        QCOMPARE(read("sysadd.txt").trimmed(), QByteArray::number(index));
+        QCOMPARE(read("sysadd.txt"), QByteArray::number(index) + "\nc\n");
         QCOMPARE(panel->paraGroupCombo->currentText(), QStringLiteral("c"));
     }
 }
@@ -979,7 +1023,10 @@ void TestParaGroups::panelBackupAfterAFailedStoreCopiesNothing()
 // the runner; the working parameters are not saved over the group's.
 void TestParaGroups::panelRestoreRestarts()
 {
-    writeParamDb("paraGroup/g1/PARAM.db", parameterDocument());
+    writeParamDb("paraGroup/g1/PARAM.db", parameterDocument([](WizardPara& p) {
+                     p.isCom = 3;
+                     p.trigOut[0] = 1;
+                 }));
     QVERIFY(write("paraGroup/g1/cammer11/template1.bmp", "g11"));
     WizardParaWidget* panel = buildPanel();
     panel->paraGroupCombo->setCurrentIndex(0);
@@ -992,10 +1039,14 @@ void TestParaGroups::panelRestoreRestarts()
     // The installation's "default" sorts before "g1".
     QCOMPARE(gpWPara->groupIndex, 1);
     QCOMPARE(gpWPara->groupName, QStringLiteral("g1"));
-    QCOMPARE(read("sysadd.txt").trimmed(), QByteArray("1"));
+    QCOMPARE(read("sysadd.txt"), QByteArray("1\ng1\n"));
     QVERIFY(WindowFixture::records().contains(gaLanStr[286][gLan].arg("g1") + "|operate"));
     QCOMPARE(CommandRunner::instance().recorded(), (QStringList{"sync", "reboot"}));
     QVERIFY(!gisRunWTD);
+    // The IO board's port and polarity kept for the next start are the group's.
+    const BoardWiring wiring = readBoardWiring(boardWiringPath(QDir::currentPath()));
+    QCOMPARE(wiring.port, 3);
+    QCOMPARE(wiring.polarity[0], 1);
 }
 
 // A group whose parameters cannot be read is refused with a message before
@@ -1052,7 +1103,7 @@ void TestParaGroups::panelRestoreFailureChangesNothing_data()
 void TestParaGroups::panelRestoreFailureChangesNothing()
 {
     QFETCH(QString, fault);
-    writeParamDb("paraGroup/g1/PARAM.db", parameterDocument());
+    writeParamDb("paraGroup/g1/PARAM.db", parameterDocument([](WizardPara& p) { p.isCom = 3; }));
     TestDb("paraGroup/g1/PARAM.db")
         .exec(QStringLiteral("insert into sysparam values('padding', '%1')").arg(QString(400 * 1024, 'p')));
     QVERIFY(write("paraGroup/g1/cammer11/template1.bmp", "the group's template"));
@@ -1063,6 +1114,9 @@ void TestParaGroups::panelRestoreFailureChangesNothing()
     const QByteArray sysadd = read("sysadd.txt");
     const QStringList groups = entries("paraGroup");
     const int index = gpWPara->groupIndex;
+    const QString wiringFile = boardWiringPath(QDir::currentPath());
+    QVERIFY(writeBoardWiring(wiringFile, BoardWiring::ofStored(*gpWPara)));
+    const QByteArray wiring = read(wiringFile);
     CommandRunner::instance().clearRecorded();
     Clock::setScale(0);
 
@@ -1085,6 +1139,7 @@ void TestParaGroups::panelRestoreFailureChangesNothing()
     QCOMPARE(read("cammer11/template1.bmp"), QByteArray("working template"));
     QCOMPARE(entries("paraGroup"), groups);
     QCOMPARE(read("sysadd.txt"), sysadd);
+    QCOMPARE(read(wiringFile), wiring);
     QCOMPARE(gpWPara->groupIndex, index);
     QCOMPARE(gpWPara->groupName, QStringLiteral("default"));
     QVERIFY(CommandRunner::instance().recorded().isEmpty());
@@ -1118,7 +1173,7 @@ void TestParaGroups::panelDeleteOnAReadOnlyDisk()
     QCOMPARE(panel->paraGroupCombo->currentText(), QStringLiteral("b"));
     QCOMPARE(gpWPara->groupIndex, index);
     QCOMPARE(gpWPara->groupName, QStringLiteral("b"));
-    QCOMPARE(read("sysadd.txt").trimmed(), QByteArray::number(index));
+    QCOMPARE(read("sysadd.txt"), QByteArray::number(index) + "\nb\n");
 }
 
 // The factory package becomes the one staged package and the machine

@@ -1,6 +1,8 @@
 // The camera manager on a laid-out installation with the folder camera
 // plug-ins: loading, the saved order in SN.db, the simulated fallback, the
 // face camera and its search, the start-up questions and storing an order.
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -8,6 +10,7 @@
 #include <QPluginLoader>
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QTimer>
 #include <QtTest>
 
 #include "camtestutil.h"
@@ -15,6 +18,7 @@
 #include "core/mainhooks.h"
 #include "core/userwarning.h"
 #include "userwarnings.h"
+#include "cutwrite.h"
 #include "dialogwatch.h"
 #include "diskfaults.h"
 #include "killpoint.h"
@@ -111,6 +115,7 @@ private slots:
     void resortStoresOrderWithRecords();
     void orderStoreKilledAtEachStatement_data();
     void orderStoreKilledAtEachStatement();
+    void cutWriteOnAReadOnlyDisk();
     void orderNotStoredIsToldAndKept_data();
     void orderNotStoredIsToldAndKept();
     void storedOrderNamingACameraTwiceIsNotUsed();
@@ -598,6 +603,61 @@ void TestCameraManager::orderStoreKilledAtEachStatement()
     const QStringList order = stored ? QStringList{C, A, B} : QStringList{A, B, C};
     QCOMPARE(positions(*mgr), order);
     QCOMPARE(SnDb().rows(), order + zeros(5));
+}
+
+// A write of SN.db that a kill cut off before its commit leaves its hot
+// journal beside it; on a read-only disk SQLite cannot roll it back, which
+// is no damage: the start neither warns of a damaged file nor tries a
+// restore, and reads no saved order (the file half written). Once the disk
+// can be written the write is rolled back and the order stored before is
+// read again.
+void TestCameraManager::cutWriteOnAReadOnlyDisk()
+{
+    TestInstall install;
+    QVERIFY(install.isValid());
+    const QString A = QStringLiteral("FC20250001"), B = QStringLiteral("FC20250002");
+    QVERIFY(writeConfig(realCameras({A, B})));
+    SnDb().setRows({A, B});
+    QVERIFY(cutWrite(QStringLiteral("SN.db"), CutAt::BeforeCommit, [](QSqlQuery& q) {
+        for (int i = 0; i < 8; ++i) {
+            q.prepare(QStringLiteral("update sysparam set value=? where name=?"));
+            q.addBindValue(QString(20000, QLatin1Char('x')));
+            q.addBindValue(QStringLiteral("serialNB%1").arg(i));
+            if (!q.exec())
+                return false;
+        }
+        return true;
+    }));
+    const QByteArray before = TestInstall::readFile(QStringLiteral("SN.db"));
+    const QByteArray journal = TestInstall::readFile(QStringLiteral("SN.db-journal"));
+    QVERIFY(!journal.isEmpty());
+    {
+        ReadOnlyFolder readOnly(install.dir());
+        QVERIFY2(readOnly.isSet(), qPrintable(readOnly.error()));
+        UserWarnings warned;
+        QStringList boxes; // answered, should one come
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                boxes << box->property("text").toString();
+                box->reject();
+            }
+        });
+        answer.start(10);
+        CameraManager* mgr = startManager(install);
+        mgr->init();
+        QCOMPARE(boxes, QStringList());
+        QCOMPARE(warned.texts, QStringList());
+        QVERIFY(CommandRunner::instance().recorded().isEmpty());
+        QVERIFY(mgr->savedSerials.isEmpty());
+        QCOMPARE(TestInstall::readFile(QStringLiteral("SN.db")), before);
+        QCOMPARE(TestInstall::readFile(QStringLiteral("SN.db-journal")), journal);
+        delete mMgr;
+        mMgr = nullptr;
+    }
+    CameraManager* mgr = startManager(install);
+    mgr->init();
+    QCOMPARE(positions(*mgr), (QStringList{A, B}));
 }
 
 void TestCameraManager::orderNotStoredIsToldAndKept_data()

@@ -162,6 +162,38 @@ Free disk space or contact the supplier.</translation>
     </message>
 </context>
 <context>
+    <name>ParameterManager</name>
+    <message>
+        <source>系统参数文件被其他程序占用，无法读取！
+文件可读后继续启动。</source>
+        <translation>The parameter file is held by another program and cannot be read!
+The start goes on once it can be read.</translation>
+    </message>
+    <message>
+        <source>系统参数文件的上次保存被中断，磁盘只读，无法恢复！
+磁盘可写后继续启动。请联系供应商。</source>
+        <translation>The last save of the parameter file was cut off, and the disk is read-only: it cannot be put right!
+The start goes on once the disk can be written. Please contact the supplier.</translation>
+    </message>
+    <message>
+        <source>系统参数文件无法读取，也未能还原！
+请再次还原或联系供应商。</source>
+        <translation>The parameter file cannot be read and was not restored!
+Restore it again or contact the supplier.</translation>
+    </message>
+</context>
+<context>
+    <name>BoardStart</name>
+    <message>
+        <source>IO板的输出极性未知：读出参数之前不向IO板发送任何指令，IO板保持其自身状态。</source>
+        <translation>The IO board&apos;s output polarity is not known: nothing is sent to the IO board until the parameters are read; the board keeps its own state.</translation>
+    </message>
+    <message>
+        <source>合模保持切断，直到读出参数并检测模具。</source>
+        <translation>The mould close stays cut until the parameters are read and the mould is checked.</translation>
+    </message>
+</context>
+<context>
     <name>ProductAlarmWarnBox</name>
     <message>
         <source>生产已达设定次数，请确认后复位</source>
