@@ -260,7 +260,9 @@ void CammerWidget::buildPanel()
 void CammerWidget::loadTemplates(int steps)
 {
     const int depth = gisColor ? 32 : 8;
-    for (int d = 0; d < steps; ++d) {
+    for (int d = 0; d < steps && d < 8; ++d) {
+        if (!templates[d] || !tempValid[d])
+            continue; // a step without storage (the steps prepared at the start are fewer)
         standIn[d] = false;
         for (int t = 0; t < gTempNum; ++t) {
             unsigned char* slot = templates[d][t];
@@ -277,6 +279,16 @@ void CammerWidget::loadTemplates(int steps)
         }
         settleTemplates(d);
     }
+}
+
+void CammerWidget::reloadTaught()
+{
+    if (mBlocks.empty())
+        return;
+    // The masks first: the templates' settling trains on both.
+    LoadIgnorePoint();
+    loadTemplates(preparedSteps());
+    curTemp = 0;
 }
 
 // The generated stand-in: white over the middle half of the image, black

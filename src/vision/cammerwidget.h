@@ -294,6 +294,10 @@ public:
     // while the step is in use its matchers are trained again at once, so
     // the next check judges on what the slots hold, as after a start.
     void settleTemplates(int step);
+    // The templates and ignore masks of every prepared step read again from
+    // their files (others put in their place, as a parameter group) and in
+    // force at once.
+    void reloadTaught();
 
 signals:
     void clicked(QPoint point);
