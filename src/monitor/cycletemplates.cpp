@@ -1,5 +1,6 @@
 // The main window's template auto update: a mold check that passed on every
-// camera makes the frames it judged the detection's template 0.
+// camera makes the frames it judged the detection's template 0, in force for
+// the next check once stored (CammerWidget::SaveReTrainImage).
 #include "monitor/cycleparams.h"
 #include "monitor/mojuwizard.h"
 #include "vision/cammerrecongnize.h"
@@ -16,12 +17,9 @@ void MoJuWizard::updateTemplates()
         CammerWidget* cw = camWidgets[c];
         if (!cw || !cw->liveModel || !CammerRecong::judgesOnTemplate(*cw->liveModel, d))
             continue;
-        if (cw->SaveReTrainImage(d))
-            templatesToRetrain |= quint64(1) << (c * 8 + d);
-        else if (!cw->notStored(d, QStringLiteral("template0.bmp")).isEmpty())
+        if (!cw->SaveReTrainImage(d) && !cw->notStored(d, QStringLiteral("template0.bmp")).isEmpty())
             notStored |= 1u << c;
     }
-    gisReShape = gisReShape || templatesToRetrain != 0;
     tellTemplateUpdate(notStored);
 }
 

@@ -634,7 +634,6 @@ void DrawROIWidget::leave(bool save)
         stored = SlotSaveData();
     } else {
         dropEdits();
-        retrainPending();
     }
     if (w->alarmState == 2) {
         sourceCombo->setCurrentIndex(1);
@@ -1033,21 +1032,18 @@ QString DrawROIWidget::addTemplate(int c, int s, bool nameCamera, const unsigned
                QStringLiteral(" (") + why + QLatin1Char(')');
     }
     Templates::noteWritten(Templates::folder(c, s), slot);
+    // Stored: in force for the next check, from whichever source it came.
     std::memcpy(cw->templates[s][slot], picture, size_t(cw->frameLen));
     cw->tempValid[s][slot] = 1;
     if (slot == 0)
         cw->standIn[s] = false;
     cw->settleTemplates(s);
     if (gSource == 1) {
-        if (cw->recong)
-            cw->recong->VarTrain(s);
         w->detectReleased[c][s] = true;
         releasedBy[c][s] = slot;
         if (w->imageState[c][s] == 3)
             w->imageState[c][s] = 5;
         w->InsertRecord(tx(109).arg(c + 1), QStringLiteral("operate"));
-    } else {
-        pendingRetrain[c] = true;
     }
     return QString();
 }
@@ -1136,9 +1132,9 @@ void DrawROIWidget::SlotTempDeleteCur()
         warn(tr("%1号相机的模板删除失败！").arg(c + 1));
         return;
     }
+    // Gone from the disk: gone from the next check too.
     cw->tempValid[step][t] = 0;
     cw->settleTemplates(step);
-    pendingRetrain[c] = true;
     // The template that released the camera in this alarm is gone: the
     // camera is judged again.
     if (w->alarmState == 2 && w->detectReleased[c][step] && releasedBy[c][step] == t) {
@@ -1179,7 +1175,6 @@ void DrawROIWidget::SlotTempDeleteAll()
             }
             if (cw)
                 cw->curTemp = 0;
-            pendingRetrain[c] = true;
             cameras.append(c);
             steps.append(s);
         }
@@ -1339,33 +1334,20 @@ bool DrawROIWidget::SlotSaveData()
                         if (enabled(e))
                             cw->recong->CreateShape(e);
             }
-            if (stored.regions || stored.masks)
-                pendingRetrain[c] = true;
+            // What was stored is in force for the next check.
+            if ((stored.regions || stored.masks) && cw->recong)
+                for (int e = 0; e < gDNum && e < 8; ++e)
+                    if (enabled(e))
+                        cw->recong->VarTrain(e);
             if (!stored.whole) {
                 qWarning().noquote() << "region edits of camera" << c + 1 << "not stored:" << stored.failed;
                 notStored << tr("%1号相机的区域参数保存失败！").arg(c + 1) + QLatin1Char('\n') + stored.failed;
             }
         }
     }
-    retrainPending();
     if (!notStored.isEmpty())
         warn(notStored.join(QLatin1Char('\n')));
     return notStored.isEmpty();
-}
-
-void DrawROIWidget::retrainPending()
-{
-    for (int c = 0; c < numCamera && c < 8; ++c) {
-        if (!pendingRetrain[c])
-            continue;
-        pendingRetrain[c] = false;
-        CammerWidget* cw = win()->camWidgets[c];
-        if (!cw || !cw->recong)
-            continue;
-        for (int e = 0; e < gDNum && e < 8; ++e)
-            if (enabled(e))
-                cw->recong->VarTrain(e);
-    }
 }
 
 void DrawROIWidget::SlotReCheck()

@@ -55,7 +55,6 @@ public:
 
     bool pageAtLeft = false;
     bool refreshEdited = false;
-    bool pendingRetrain[8] = {};
     int opFlag = 0;
     int recordCamera = 0;
     int recordDetect = 0;
@@ -154,8 +153,6 @@ private:
     bool editsPending() const;
     // The edited regions and ignore points become those in force again.
     void dropEdits();
-    // Retrains the matchers of the cameras whose templates or regions changed.
-    void retrainPending();
     // Leaves the page as End Set does; unsaved (the automatic logout), the
     // edits are dropped instead of stored.
     void leave(bool save);

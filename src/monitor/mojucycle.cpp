@@ -41,7 +41,6 @@
 
 int gFromTrain = 0;
 bool gisReTrain = false;
-bool gisReShape = false;
 
 using namespace CycleParams;
 
@@ -1413,18 +1412,14 @@ void MoJuWizard::TimerShow()
             update();
         }
     }
-    if (gisReTrain || gisReShape) {
-        const bool all = gisReTrain;
-        const quint64 updated = templatesToRetrain;
+    if (gisReTrain) {
         gisReTrain = false;
-        gisReShape = false;
-        templatesToRetrain = 0;
         for (int c = 0; c < numCamera && c < 8; ++c) {
             CammerWidget* cw = camWidgets[c];
             if (!cw || !cw->recong)
                 continue;
             for (int d = 0; d < gDNum && d < 8; ++d) {
-                if (!isDetectionEnabled(d) || (!all && !(updated >> (c * 8 + d) & 1)))
+                if (!isDetectionEnabled(d))
                     continue;
                 cw->recong->CreateShape(d);
                 cw->recong->VarTrain(d);

@@ -84,9 +84,6 @@ public:
     // Per camera: the failure of its template auto update has been told
     // (tellTemplateUpdate); cleared by its next update that is stored.
     bool templateUpdateTold[8] = {};
-    // The templates the auto update replaced since the last TimerShow, which
-    // retrains them (bit c * 8 + d: camera c, detection d).
-    quint64 templatesToRetrain = 0;
 
     // While true the cycle saves every analysed frame as a test image;
     // not stored with the parameters, so off at every start.
@@ -686,8 +683,6 @@ extern MoJuWizard* gpWin; // the main window
 // Region editing was entered from the main window after re-sampling; while
 // set the decision does nothing.
 extern int gFromTrain;
-// Re-training requests carried out by the next TimerShow: every enabled
-// detection, or the templates the auto update replaced
-// (MoJuWizard::templatesToRetrain).
+// Re-training of every enabled detection, carried out by the next TimerShow
+// (the return from re-sampling sets it).
 extern bool gisReTrain;
-extern bool gisReShape;

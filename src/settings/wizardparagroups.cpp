@@ -11,6 +11,7 @@
 #include "settings/paragroups.h"
 #include "settings/wizardparawidget.h"
 #include "stats/resstatisticsparam.h"
+#include "vision/cammerwidget.h"
 #include "widgets/edit.h"
 #include "widgets/indexbutton.h"
 #include "widgets/numberinput.h"
@@ -196,6 +197,12 @@ void WizardParaWidget::SlotParaGroupRestore()
         warn(tr("参数组%1还原失败，\n当前设置未改变！").arg(name));
         return;
     }
+    // The group's templates and ignore points are on the disk now: the
+    // views judge with them from the next check on, should the restart
+    // not come; its parameters and regions take force with the restart.
+    for (CammerWidget* view : mWindow->camWidgets)
+        if (view)
+            view->reloadTaught();
     setCurrentGroup(paraGroupCombo->currentData().toInt());
     CommandRunner::instance().system(QStringLiteral("sync"));
     mWindow->InsertRecord(text(286).arg(name), QStringLiteral("operate"));

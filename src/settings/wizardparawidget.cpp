@@ -969,6 +969,15 @@ bool WizardParaWidget::applyKept(const WizardPara& old)
     } else if (shapeOnly) {
         forEachModel([](CammerRecong* r, int i) { r->CreateShape(i); });
     }
+    // A step put in use (multi-detection: more steps, or another row for
+    // one) judges from its next check on the templates, ignore points and
+    // regions its views hold, trained as a start trains a step in use.
+    forEachModel([&old](CammerRecong* r, int i) {
+        if (!old.detectEnable[i]) {
+            r->CreateShape(i);
+            r->VarTrain(i);
+        }
+    });
 
     if (ch.pictures) {
         gpWarnBox->setText(text(276));

@@ -260,7 +260,9 @@ void CammerWidget::buildPanel()
 void CammerWidget::loadTemplates(int steps)
 {
     const int depth = gisColor ? 32 : 8;
-    for (int d = 0; d < steps; ++d) {
+    for (int d = 0; d < steps && d < 8; ++d) {
+        if (!templates[d] || !tempValid[d])
+            continue; // a step without storage (the steps prepared at the start are fewer)
         standIn[d] = false;
         for (int t = 0; t < gTempNum; ++t) {
             unsigned char* slot = templates[d][t];
@@ -279,10 +281,22 @@ void CammerWidget::loadTemplates(int steps)
     }
 }
 
+void CammerWidget::reloadTaught()
+{
+    if (mBlocks.empty())
+        return;
+    // The masks first: the templates' settling trains on both.
+    LoadIgnorePoint();
+    loadTemplates(preparedSteps());
+    curTemp = 0;
+}
+
 // The generated stand-in: white over the middle half of the image, black
 // around it. Counted only while the step has no taught template: beside a
 // taught picture it would widen what the detection accepts to nearly any
-// picture.
+// picture. The step's matchers are trained again at once, as a start trains
+// a step in use on what it loads: no check judges on templates the slots no
+// longer hold.
 void CammerWidget::settleTemplates(int step)
 {
     if (step < 0 || step > 7 || !templates[step] || !tempValid[step] || gTempNum < 1)
@@ -311,6 +325,10 @@ void CammerWidget::settleTemplates(int step)
     for (int t = 0; t < gTempNum; ++t)
         count += tempValid[step][t] ? 1 : 0;
     tempCount[step] = count;
+    if (recong && gpWPara && gpWPara->detectEnable[step]) {
+        recong->CreateShape(step);
+        recong->VarTrain(step);
+    }
 }
 
 void CammerWidget::SlotCheckDoubleClicked(QPoint point)

@@ -288,10 +288,16 @@ public:
     int editQuestions = 0;
     int editQuestionEnds = 0;
 
-    // After a change of the step's used slots: the stand-in leaves slot 0
-    // once any slot holds a taught template and fills it while none does;
-    // tempCount is counted again.
+    // After a change of the step's used slots (a template stored or its
+    // file removed): the stand-in leaves slot 0 once any slot holds a taught
+    // template and fills it while none does; tempCount is counted again; and
+    // while the step is in use its matchers are trained again at once, so
+    // the next check judges on what the slots hold, as after a start.
     void settleTemplates(int step);
+    // The templates and ignore masks of every prepared step read again from
+    // their files (others put in their place, as a parameter group) and in
+    // force at once.
+    void reloadTaught();
 
 signals:
     void clicked(QPoint point);
@@ -299,7 +305,8 @@ signals:
 public slots:
     // Makes the newest frame the analysed and shown frame of step `detect`
     // and stores it as template 0, written beside and moved into place when
-    // whole; only then does it become the step's template 0 in memory.
+    // whole; only then does it become the step's template 0 in memory, in
+    // force at once (settleTemplates).
     // False (logged, noted in notStoredFiles) when it cannot be stored: the
     // old file and the old template 0 stay in force, and shown.
     bool SaveReTrainImage(int detect);

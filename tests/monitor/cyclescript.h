@@ -2,7 +2,8 @@
 // Scripts of the moulding cycle over a CycleWindow: a data row's parameter
 // set-up ("name=v name[i]=v ...") and script of tokens (input words, ticks,
 // results, waits, checks, camera losses), and the output words the window
-// published compared with the row's.
+// published compared with the row's (not with "-": the tokens' checks are
+// the row's).
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,6 +22,7 @@
 #include "modalanswerer.h"
 #include "monitor/counters.h"
 #include "monitor/drawroiwidget.h"
+#include "vision/imagefiles.h"
 #include "waits.h"
 #include "widgets/warnbox.h"
 
@@ -48,7 +50,13 @@
 // detection d of every camera, NG 26 grey levels off its templates; S<hex>
 // the program killed and started again with that input word standing (the
 // start's hold standing, the results of the detections kept, a defect
-// region not).
+// region not); A<d> "Add As Temp" of the recent NG picture of detection d
+// of camera 1, X<d>:<n> "Delete Temp" of its template n, each answered yes
+// in the region editor, which the area settings open when it is closed
+// and which stays open (Z: End Set); v<0|1> camera 1's last check failed
+// or passed; h<d>:<hex> template 0 of detection d of camera 1 is of that
+// grey in the view and in its file; P<0|1> the settings panel hidden or
+// shown.
 class CycleScript
 {
 public:
@@ -62,6 +70,9 @@ public:
     bool step(const QString& token);
     // Notes every loss the window's cameras report, from whatever thread.
     void watchLosses();
+    // The region editor open for editing (through the area settings when it
+    // is closed) on camera 1, detection `step` and image source `source`.
+    bool editorOn(int step, int source);
     // Camera c unplugged (its loss file written); returns once the camera
     // itself has reported the loss, with no event processed meanwhile: the
     // cycle's timers stand still and the report waits in the view's queue.
@@ -74,6 +85,11 @@ public:
 
     // "name=v name[i]=v ..." into the parameters; false on an unknown name.
     static bool applySetup(WizardPara& p, const QString& setup, QString* bad);
+    // The grey of template 0 of detection `step` of `view` as it holds it,
+    // and as its file "cammer1<step+1>/template0.bmp" does (camera 1); -1
+    // where it is not one grey.
+    static int heldTemplate(const CammerWidget& view, int step);
+    static int storedTemplate(int step);
     // Output words as hexadecimal numbers separated by blanks, and back.
     static QList<int> hexList(const QString& text);
     static QString hexText(const QList<int>& words);
@@ -139,6 +155,50 @@ inline bool CycleScript::step(const QString& token)
     }
     if (token == QLatin1String("r")) {
         w.drawROIWidget->SlotReCheck();
+        return true;
+    }
+    if ((c == QLatin1Char('A') || c == QLatin1Char('X')) && token.size() >= 2 && token.at(1).isDigit()) {
+        const int colon = token.indexOf(QLatin1Char(':'));
+        const int d = token.mid(1, colon < 0 ? -1 : colon - 1).toInt();
+        if (!editorOn(d, c == QLatin1Char('A') ? 2 : 0))
+            return false;
+        DrawROIWidget& e = *w.drawROIWidget;
+        if (c == QLatin1Char('A')) {
+            ModalAnswerer::answerNext(true);
+            e.SlotAddTemp();
+            return true;
+        }
+        const int slot = token.mid(colon + 1).toInt();
+        const CammerWidget& v = *w.camWidgets[0];
+        for (int n = 0; n < gTempNum && v.curTemp != slot; ++n)
+            e.SlotTempNext();
+        [&] { QCOMPARE(v.curTemp, slot); }();
+        if (QTest::currentTestFailed())
+            return false;
+        ModalAnswerer::answerNext(true);
+        e.SlotTempDeleteCur();
+        return true;
+    }
+    if (c == QLatin1Char('P') && token.size() == 2) {
+        f.pages.settings->setVisible(token.at(1) == QLatin1Char('1'));
+        return true;
+    }
+    if (c == QLatin1Char('v') && token.size() == 2) {
+        [&] { QCOMPARE(w.camWidgets[0]->isOK, token.at(1) == QLatin1Char('1')); }();
+        return !QTest::currentTestFailed();
+    }
+    if (c == QLatin1Char('h') && token.contains(QLatin1Char(':'))) {
+        const int colon = token.indexOf(QLatin1Char(':'));
+        const int d = token.mid(1, colon - 1).toInt();
+        const int grey = token.mid(colon + 1).toInt(nullptr, 16);
+        [&] {
+            QCOMPARE(heldTemplate(*w.camWidgets[0], d), grey);
+            QCOMPARE(storedTemplate(d), grey);
+        }();
+        return !QTest::currentTestFailed();
+    }
+    if (token == QLatin1String("Z")) {
+        w.drawROIWidget->SlotReturn();
         return true;
     }
     if (c == QLatin1Char('D') && token.size() == 2) {
@@ -274,7 +334,27 @@ inline void CycleScript::run(int cameras, int pictures)
             QFAIL(qPrintable(QStringLiteral("at %1, words so far: %2").arg(token, hexText(f.words))));
         QVERIFY2(ran, qPrintable(QStringLiteral("bad token ") + token));
     }
-    QCOMPARE(hexText(f.words), hexText(hexList(words)));
+    if (words != QLatin1String("-"))
+        QCOMPARE(hexText(f.words), hexText(hexList(words)));
+}
+
+inline bool CycleScript::editorOn(int step, int source)
+{
+    MoJuWizard& w = *f.win;
+    DrawROIWidget& e = *w.drawROIWidget;
+    [&] {
+        if (e.isHidden())
+            w.SlotAdjustArea();
+        QVERIFY(!e.isHidden());
+        QCOMPARE(w.alarmState, 3);
+        e.SlotChangeCamera(0);
+        e.setSource(0); // the steps are chosen on the templates
+        e.SlotChangeDetect(step);
+        QCOMPARE(w.editDetect, step);
+        e.setSource(source);
+        QCOMPARE(gSource, source);
+    }();
+    return !QTest::currentTestFailed();
 }
 
 inline void CycleScript::watchLosses()
@@ -384,6 +464,31 @@ inline bool CycleScript::applySetup(WizardPara& p, const QString& setup, QString
         *f = m.captured(3).toInt();
     }
     return true;
+}
+
+inline int CycleScript::heldTemplate(const CammerWidget& v, int step)
+{
+    if (!v.templates[step] || !v.tempValid[step] || !v.tempValid[step][0])
+        return -1;
+    const unsigned char* t = v.templates[step][0];
+    for (int i = 1; i < v.frameLen; ++i)
+        if (t[i] != t[0])
+            return -1;
+    return t[0];
+}
+
+inline int CycleScript::storedTemplate(int step)
+{
+    const ImageFiles::Read read = ImageFiles::readWhole(QStringLiteral("cammer1%1/template0.bmp").arg(step + 1));
+    if (read.state != ImageFiles::Read::Whole)
+        return -1;
+    const QImage grey = read.image.convertToFormat(QImage::Format_Grayscale8);
+    const int first = qGray(grey.pixel(0, 0));
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            if (qGray(grey.pixel(x, y)) != first)
+                return -1;
+    return first;
 }
 
 inline QList<int> CycleScript::hexList(const QString& text)

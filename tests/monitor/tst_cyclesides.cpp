@@ -14,7 +14,6 @@
 #include "cyclewindow.h"
 #include "platform/clock.h"
 #include "vision/cammerwidget.h"
-#include "vision/imagefiles.h"
 
 class TestCycleSides : public QObject
 {
@@ -32,11 +31,6 @@ private slots:
     void templateUpdateKeepsEachSideItsOwn();
 
 private:
-    // The grey of template 0 of detection `step` on camera 1 as the view
-    // holds it and as its file does (-1 where it is not one grey).
-    int heldTemplate(int step) const;
-    static int storedTemplate(int step);
-
     std::unique_ptr<CycleWindow> f;
     std::unique_ptr<CycleScript> cycle;
 };
@@ -178,8 +172,8 @@ void TestCycleSides::startGoesOnWithTheSide()
 // "Template auto update" over cameras serving grey 90 (5a), then 110 (6e):
 // each detection's template 0 starts as grey 80 + its number, within the
 // 25 grey levels of a defect region's band of grey 90 but not of 110. The
-// mould check that passed takes its own frame, retrained before the next
-// cycle; no other template moves. Each template's grey is checked in the
+// mould check that passed takes its own frame, in force for the next
+// check; no other template moves. Each template's grey is checked in the
 // view, in its file and after a start.
 void TestCycleSides::templateUpdateKeepsEachSideItsOwn_data()
 {
@@ -214,6 +208,13 @@ void TestCycleSides::templateUpdateKeepsEachSideItsOwn_data()
                               << "D1 f5a i1 d1 a0 f6e i0 i1 d1 a0"
                               << "1 0 1 0"
                               << "1=6e";
+    // With the settings panel open no OK is shown, and nothing waits for
+    // its end: the template taken (grey 5a) judges the next check, whose
+    // pictures (grey 70) are within its band but not within 51's.
+    QTest::newRow("standard, settings panel open") << "sysFun=0 isUse0=0 isUpdateTemp=1"
+                                                   << "D1 P1 f5a i1 E v1 f70 i0 i1 E v1 P0"
+                                                   << "1 0 1 0"
+                                                   << "1=70";
 }
 
 void TestCycleSides::templateUpdateKeepsEachSideItsOwn()
@@ -231,40 +232,14 @@ void TestCycleSides::templateUpdateKeepsEachSideItsOwn()
     for (const QString& entry : templates.split(QLatin1Char(' '))) {
         const int step = entry.section(QLatin1Char('='), 0, 0).toInt();
         const int grey = entry.section(QLatin1Char('='), 1).toInt(nullptr, 16);
-        QCOMPARE(heldTemplate(step), grey);
-        QCOMPARE(storedTemplate(step), grey);
+        QCOMPARE(CycleScript::heldTemplate(*f->win->camWidgets[0], step), grey);
+        QCOMPARE(CycleScript::storedTemplate(step), grey);
         steps << step << grey;
     }
     f->closeWindow();
     QVERIFY(f->buildWindow());
     for (int i = 0; i < steps.size(); i += 2)
-        QCOMPARE(heldTemplate(steps.at(i)), steps.at(i + 1));
-}
-
-int TestCycleSides::heldTemplate(int step) const
-{
-    const CammerWidget& v = *f->win->camWidgets[0];
-    if (!v.templates[step] || !v.tempValid[step] || !v.tempValid[step][0])
-        return -1;
-    const unsigned char* t = v.templates[step][0];
-    for (int i = 1; i < v.frameLen; ++i)
-        if (t[i] != t[0])
-            return -1;
-    return t[0];
-}
-
-int TestCycleSides::storedTemplate(int step)
-{
-    const ImageFiles::Read read = ImageFiles::readWhole(QStringLiteral("cammer1%1/template0.bmp").arg(step + 1));
-    if (read.state != ImageFiles::Read::Whole)
-        return -1;
-    const QImage grey = read.image.convertToFormat(QImage::Format_Grayscale8);
-    const int first = qGray(grey.pixel(0, 0));
-    for (int y = 0; y < grey.height(); ++y)
-        for (int x = 0; x < grey.width(); ++x)
-            if (qGray(grey.pixel(x, y)) != first)
-                return -1;
-    return first;
+        QCOMPARE(CycleScript::heldTemplate(*f->win->camWidgets[0], steps.at(i)), steps.at(i + 1));
 }
 
 QTEST_MAIN(TestCycleSides)

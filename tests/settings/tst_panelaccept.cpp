@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "../accounts/modalscript.h"
+#include "../vision/camtestutil.h"
 #include "logwatch.h"
 #include "panelfields.h"
 #include "testdb.h"
@@ -21,6 +22,7 @@
 #include "settings/updateserver.h"
 #include "settings/versiondownloaddialog.h"
 #include "settings/wizardparawidget.h"
+#include "vision/cammerrecongnize.h"
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
 #include "widgets/modalstack.h"
@@ -37,6 +39,7 @@ private slots:
     void cleanup();
 
     void keptChangesReachTheWindowAndCameras();
+    void stepPutInUseJudgesAsAfterAStart();
     void refusalSendsTheConfirmedExposureBack();
     void sameParametersAreStored_data();
     void sameParametersAreStored();
@@ -57,8 +60,9 @@ private slots:
     void systemActionsNameTheAccount();
 
 private:
-    // The window with two cameras and the real settings pages, the panel
-    // opened through the button bar's slot, by `account` when given.
+    // The window with two cameras (unless one is built) and the real
+    // settings pages, the panel opened through the button bar's slot, by
+    // `account` when given.
     WizardParaWidget* openPanel(const QString& account = QString());
 
     std::unique_ptr<WindowFixture> f;
@@ -81,7 +85,7 @@ void TestPanelAccept::cleanup()
 
 WizardParaWidget* TestPanelAccept::openPanel(const QString& account)
 {
-    MoJuWizard* w = f->build(2);
+    MoJuWizard* w = f->win ? f->win : f->build(2);
     if (!account.isEmpty())
         f->logIn(account);
     w->show();
@@ -132,6 +136,59 @@ void TestPanelAccept::keptChangesReachTheWindowAndCameras()
     QVERIFY(w->indexButton->isHidden());
     QVERIFY(!w->indexButton->muliManualTrigButton->isHidden());
     QVERIFY(WindowFixture::records().last().endsWith("|set"));
+}
+
+// Multi-detection with two steps; the third keeps its template (as grey as
+// the pictures) and a defect region from before, stored, but out of use at
+// the start nothing trained it. Raising the count to three puts it in use:
+// its next check judges the picture on its template and passes, as after a
+// start with three steps.
+void TestPanelAccept::stepPutInUseJudgesAsAfterAStart()
+{
+    f->para->sysFun = 3;
+    f->para->detectNum = 2;
+    for (int c = 1; c <= 2; ++c) {
+        const QString folder = QStringLiteral("cammer%1%2").arg(c).arg(3);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(CamTest::greyPicture(WindowFixture::kFrame, 90).save(folder + QStringLiteral("/template0.bmp")));
+    }
+    MoJuWizard* w = f->build(2);
+    for (int c = 0; c < 2; ++c) {
+        CammerWidget& v = *w->camWidgets[c];
+        CammerSingleton& m = *v.liveModel;
+        m.roiCount[2] = 1;
+        m.roiType[2][0] = CammerSingleton::KindRect;
+        m.funcType[2][0] = 0;
+        m.SetFuncParams(2, 0, QJsonArray{230, 20, 2, 0}); // 25 grey levels of tolerance
+        m.SetRoiInfo(2, 0,
+                     QJsonArray{0, 0, qRound(WindowFixture::kFrame.width() * v.screenScaleX),
+                                qRound(WindowFixture::kFrame.height() * v.screenScaleY)});
+        QVERIFY(m.SaveDatatoDB(ParameterManager::instance->query));
+    }
+    f->closeWindow();
+    w = f->buildWindow();
+    f->awaitFrames();
+    const auto judgeThirdStep = [&] {
+        CammerWidget& v = *f->win->camWidgets[0];
+        f->win->curDetect = 2;
+        v.recong->ShapeMatch();
+        v.recong->Run(2);
+        return v.isOK;
+    };
+
+    WizardParaWidget* panel = openPanel();
+    QVERIFY(panel);
+    f->bak->detectNum = 3; // as the IO page stores its confirmed count
+    ModalAnswerer::answerNext(true);
+    panel->accept();
+    QCOMPARE(gDNum, 3);
+    QVERIFY(gpWPara->detectEnable[2]);
+    QVERIFY(judgeThirdStep());
+
+    f->closeWindow();
+    f->buildWindow();
+    f->awaitFrames();
+    QVERIFY(judgeThirdStep());
 }
 
 // The exposure typed on the camera page reaches the camera at once; a

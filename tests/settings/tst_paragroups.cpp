@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include "../vision/camtestutil.h"
 #include "core/parametermanager.h"
 #include "core/wizardpara.h"
 #include "dialogwatch.h"
@@ -26,6 +27,9 @@
 #include "settings/wizardparawidget.h"
 #include "stats/resstatisticsparam.h"
 #include "testdb.h"
+#include "vision/cammerrecongnize.h"
+#include "vision/cammerwidget.h"
+#include "waits.h"
 #include "widgets/edit.h"
 #include "widgets/indexbutton.h"
 #include "widgets/warnbox.h"
@@ -208,6 +212,7 @@ private slots:
     void panelBackupAfterAFailedStoreCopiesNothing();
     void panelRestoreRestarts();
     void panelRestoreRefusesADamagedGroup();
+    void panelRestorePutsTheGroupsTemplatesInForce();
     void panelRestoreFailureChangesNothing_data();
     void panelRestoreFailureChangesNothing();
     void panelDeleteOnAReadOnlyDisk();
@@ -1047,6 +1052,42 @@ void TestParaGroups::panelRestoreRestarts()
     const BoardWiring wiring = readBoardWiring(boardWiringPath(QDir::currentPath()));
     QCOMPARE(wiring.port, 3);
     QCOMPARE(wiring.polarity[0], 1);
+}
+
+// The group's template is as grey as the camera's pictures, the working
+// one far from them. Once the restore has put the group's template folder
+// in place, the detection judges on it, should the restart not come: the
+// picture passes, as after the restart.
+void TestParaGroups::panelRestorePutsTheGroupsTemplatesInForce()
+{
+    writeParamDb("paraGroup/g1/PARAM.db", parameterDocument());
+    QVERIFY(QDir().mkpath("paraGroup/g1/cammer12"));
+    QVERIFY(CamTest::greyPicture(WindowFixture::kFrame, 90).save("paraGroup/g1/cammer12/template0.bmp"));
+    QVERIFY(QDir().mkpath("cammer12"));
+    QVERIFY(CamTest::greyPicture(WindowFixture::kFrame, 200).save("cammer12/template0.bmp"));
+    WizardParaWidget* panel = buildPanel();
+    f->teachDefect(1, 230); // 25 grey levels of tolerance
+    const auto judge = [this] {
+        CammerWidget& v = *f->win->camWidgets[0];
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(v.frameCount > 0, kWaitMs); }();
+        f->win->curDetect = 1;
+        v.recong->ShapeMatch();
+        v.recong->Run(1);
+        return v.isOK;
+    };
+    QVERIFY(!judge());
+
+    panel->paraGroupCombo->setCurrentIndex(0);
+    Clock::setScale(0);
+    ModalAnswerer::answerNext(true);
+    panel->SlotParaGroupRestore();
+    QCOMPARE(CommandRunner::instance().recorded().last(), QStringLiteral("reboot"));
+    QVERIFY(judge());
+
+    f->closeWindow();
+    f->buildWindow();
+    f->teachDefect(1, 230);
+    QVERIFY(judge());
 }
 
 // A group whose parameters cannot be read is refused with a message before
