@@ -76,14 +76,15 @@ void TestTemplatesInForce::templateChangesTakeForceWhenStored_data()
             // mould is empty until the template is deleted.
             QTest::addRow("%s, deleted%s", m.name, qPrintable(suffix))
                 << setup
-                << QStringList{"D" + d, update ? "f50" : "f78", ok(first), "a0 f78", "X" + d + ":1", ng(again),
-                               "h" + d + ":50", "x a0 S0", "D" + d, ng(first)}
+                << QStringList{"D" + d,   update ? "f50" : "f78", ok(first), "a0 f78", "X" + d + ":1",
+                               ng(again), "h" + d + ":50",        "x a0 S0", "D" + d,  ng(first)}
                        .join(QLatin1Char(' '))
                 << "-" << m.step << true;
             QTest::addRow("%s, added%s", m.name, qPrintable(suffix))
                 << setup
-                << QStringList{"D" + d, "f78", ng(first), "x a0", "A" + d, ok(again), "Z a0",
-                               "h" + d + (update ? ":78" : ":50"), "S0", "D" + d, ok(first), "a0"}
+                << QStringList{"D" + d, "f78",     ng(first), "x a0",
+                               "A" + d, ok(again), "Z a0",    "h" + d + (update ? ":78" : ":50"),
+                               "S0",    "D" + d,   ok(first), "a0"}
                        .join(QLatin1Char(' '))
                 << "-" << m.step << false;
         }
