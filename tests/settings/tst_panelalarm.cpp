@@ -20,6 +20,7 @@
 #include "monitor/drawroiwidget.h"
 #include "padkeys.h"
 #include "panelfields.h"
+#include "panelwindow.h"
 #include "settings/changerecord.h"
 #include "settings/networksettingdialog.h"
 #include "settings/settingspages.h"
@@ -88,14 +89,7 @@ void TestPanelAlarm::cleanup()
 
 WizardParaWidget* TestPanelAlarm::openPanel(const QString& account)
 {
-    MoJuWizard* w = f->start(2);
-    if (!w)
-        return nullptr;
-    f->logIn(account);
-    w->show();
-    w->SlotSystemPara();
-    WizardParaWidget* panel = pages.panel();
-    return panel && panel->isVisible() ? panel : nullptr;
+    return f->start(2) ? openSettingsPanel(*f, pages, account) : nullptr;
 }
 
 void TestPanelAlarm::dialogOverThePanel_data()
