@@ -11,7 +11,9 @@
 
 #include "../vision/camtestutil.h"
 #include "cyclewindow.h"
+#include "../accounts/accountsfixture.h"
 #include "../accounts/modalscript.h"
+#include "core/paramdefaults.h"
 #include "monitor/drawroiwidget.h"
 #include "monitor/statisticswidget.h"
 #include "monitor/statisticswiring.h"
@@ -61,6 +63,7 @@ private slots:
     void automaticLogoutEndsEditing_data();
     void automaticLogoutEndsEditing();
     void statisticsScreenGivesWayToTheAlarm();
+    void anotherAccountThroughTheEditorsLogin();
 
 private:
     // The window over two cameras, templates 0 and 1 of camera 1's mould
@@ -351,6 +354,42 @@ void TestEditorAlarm::statisticsScreenGivesWayToTheAlarm()
     QVERIFY(!StatisticsWidget::instance->isVisible());
     QVERIFY(!w->drawROIWidget->isHidden());
     QVERIFY(f->releaseMouldAlarm());
+}
+
+// An operator, without the right to add templates, edits a region; the
+// login of Add Template brings the administrator. The editor goes on for
+// the administrator, the operator's edit dropped (told), so that nothing
+// of it is stored under the administrator's name.
+void TestEditorAlarm::anotherAccountThroughTheEditorsLogin()
+{
+    f->para->isPswUsed = 1;
+    MoJuWizard* w = start();
+    QVERIFY(w);
+    f->accounts->isUseFace = false;
+    const AccountInfo op = f->accounts->getAccountInfoFromName(QStringLiteral("operator"));
+    QVERIFY(f->accounts->setAccuntPermission(op.name, withRight(op.permissions, QStringLiteral("addTemplate"), false)));
+    f->logIn(QStringLiteral("operator"));
+    DrawROIWidget& e = openEditor();
+    CammerWidget& v = *w->camWidgets[0];
+    v.editModel->param2[1][0] = 20;
+    e.setSource(2); // the NG pictures, from which a template is added
+    QCOMPARE(v.editModel->param2[1][0], 20);
+
+    ModalScript user;
+    user.on("AccountPassWordDlg",
+            [](QWidget* dlg) {
+                auto* names = dlg->findChild<QComboBox*>(QStringLiteral("accountComboBox"));
+                names->setCurrentIndex(names->findText(QStringLiteral("admin")));
+                ModalScript::type(dlg, "passwordEdit", ParamDefaults::builtInAccountPassword(QStringLiteral("admin")));
+                ModalScript::press(dlg, "okBtn");
+            })
+        .answer("ChooseBox", false); // text 108: not added after all
+    e.SlotAddTemp();
+    QVERIFY(user.done());
+    QCOMPARE(f->accounts->curAccountInfo.name, QStringLiteral("admin"));
+    QCOMPARE(v.editModel->param2[1][0], 10);
+    QVERIFY(!e.isHidden());
+    QVERIFY(w->editsDroppedNoticeBox && w->editsDroppedNoticeBox->isVisible());
 }
 
 QTEST_MAIN(TestEditorAlarm)
