@@ -17,6 +17,7 @@
 #include "monitor/drawroiwidget.h"
 #include "monitor/statisticswidget.h"
 #include "monitor/statisticswiring.h"
+#include "stats/resstatisticsparam.h"
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
 #include "widgets/indexbutton.h"
@@ -63,6 +64,7 @@ private slots:
     void automaticLogoutEndsEditing_data();
     void automaticLogoutEndsEditing();
     void statisticsScreenGivesWayToTheAlarm();
+    void statisticsQuestionGoesWithTheScreen();
     void anotherAccountThroughTheEditorsLogin();
 
 private:
@@ -353,6 +355,39 @@ void TestEditorAlarm::statisticsScreenGivesWayToTheAlarm()
     QVERIFY(f->raiseMouldAlarm(0x1));
     QVERIFY(!StatisticsWidget::instance->isVisible());
     QVERIFY(!w->drawROIWidget->isHidden());
+    QVERIFY(f->releaseMouldAlarm());
+}
+
+// The statistics screen asks whether to keep changed shift hours; an alarm
+// comes while it waits: the question goes with the screen and the hours
+// stay as they were.
+void TestEditorAlarm::statisticsQuestionGoesWithTheScreen()
+{
+    MoJuWizard* w = start();
+    QVERIFY(w);
+    showStatisticsScreen();
+    StatisticsWidget* screen = StatisticsWidget::instance;
+    ResStatisticsParam* model = ResStatisticsParam::getInstance();
+    const int hour = model->morningsStart;
+    ComboBox* morning = nullptr;
+    for (ComboBox* box : screen->findChildren<ComboBox*>())
+        if (!morning && box->count() == 24)
+            morning = box; // the first hour box: the morning shift's start
+    QVERIFY(morning);
+    morning->setCurrentIndex((hour + 1) % 24);
+
+    bool closed = false;
+    ModalScript user;
+    user.on("ChooseBox", [&](QWidget* box) {
+        QVERIFY(f->raiseMouldAlarm(0x1));
+        closed = !box->isVisible();
+        ModalScript::confirmIfShown(box);
+    });
+    screen->SlotConfirm();
+    QVERIFY(user.done());
+    QCOMPARE(model->morningsStart, hour);
+    QVERIFY(closed);
+    QVERIFY(!screen->isVisible());
     QVERIFY(f->releaseMouldAlarm());
 }
 
