@@ -422,6 +422,11 @@ void DrawROIWidget::Reset(bool toggleOp)
                     ? LoginHold::forAction(p.isPswUsed ? OperateAction::AdjustArea : OperateAction::NoAction)
                     : LoginHold();
     mSourceHold = LoginHold();
+    // No keypad stays over the page reset under it.
+    if (gpNumPad)
+        gpNumPad->HideUpdate();
+    if (gpNumCharPad)
+        gpNumCharPad->HideUpdate();
     pageAtLeft = false;
     refreshEdited = true;
     opFlag = 0;

@@ -21,6 +21,7 @@
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
 #include "widgets/indexbutton.h"
+#include "widgets/numberinput.h"
 #include "widgets/warnbox.h"
 
 namespace {
@@ -65,6 +66,7 @@ private slots:
     void automaticLogoutEndsEditing();
     void statisticsScreenGivesWayToTheAlarm();
     void statisticsQuestionGoesWithTheScreen();
+    void keypadGoesWithTheResetEditor();
     void anotherAccountThroughTheEditorsLogin();
 
 private:
@@ -388,6 +390,21 @@ void TestEditorAlarm::statisticsQuestionGoesWithTheScreen()
     QCOMPARE(model->morningsStart, hour);
     QVERIFY(closed);
     QVERIFY(!screen->isVisible());
+    QVERIFY(f->releaseMouldAlarm());
+}
+
+// A keypad typing into the editor floats over nothing once an alarm resets
+// the editor: it goes with the page it typed into.
+void TestEditorAlarm::keypadGoesWithTheResetEditor()
+{
+    MoJuWizard* w = start();
+    QVERIFY(w);
+    w->show();
+    openEditor();
+    gpNumPad->show(); // typing into a field of the page
+    QVERIFY(gpNumPad->isVisible());
+    QVERIFY(f->raiseMouldAlarm(0x1));
+    QVERIFY(!gpNumPad->isVisible());
     QVERIFY(f->releaseMouldAlarm());
 }
 
