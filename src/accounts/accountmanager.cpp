@@ -618,8 +618,7 @@ bool AccountManager::loginByStaticPassword(OperateAction action)
             typed.name = name;
             typed.password = password;
             if (verifyInfo(typed)) {
-                curAccountInfo = getAccountInfoFromName(name);
-                emit SigLogIn(curAccountInfo);
+                makeCurrent(getAccountInfoFromName(name), false);
                 return PasswordCheck::Accept;
             }
         }
@@ -696,10 +695,27 @@ bool AccountManager::verifyFaceData(const QVector<double>& descriptor, AccountIn
 
 void AccountManager::setCurAccountInfo(const AccountInfo& record)
 {
+    makeCurrent(record, true);
+}
+
+void AccountManager::makeCurrent(const AccountInfo& record, bool tellLogout)
+{
     const AccountInfo previous = curAccountInfo;
-    emit SigLogOut(previous);
+    const bool changed = record.name != previous.name || record.accounttype != previous.accounttype;
+    if (tellLogout)
+        emit SigLogOut(previous);
     curAccountInfo = record;
+    if (changed)
+        ++mLoginSerial;
     emit SigLogIn(curAccountInfo);
+    if (changed)
+        emit sigLoginChanged();
+}
+
+bool AccountManager::managesAccounts(const AccountInfo& account)
+{
+    const auto type = AccountType(account.accounttype);
+    return type == AccountType::Admin || type == AccountType::Manufacturer;
 }
 
 void AccountManager::logout()
@@ -709,11 +725,8 @@ void AccountManager::logout()
 
 void AccountManager::autoLogout()
 {
-    // With nobody logged in no screen was opened on a login: nothing closes.
-    const bool loggedIn = isLogin();
+    // With nobody logged in nothing changes and nothing closes.
     logout();
-    if (loggedIn)
-        emit sigAutoLogout();
 }
 
 void AccountManager::autoLogoutTimerStart()
@@ -814,6 +827,9 @@ void AccountManager::slotfaceRecognize(const cv::Mat& image)
 
 void AccountManager::showManagerDlg()
 {
+    // Asked when it is chosen: a menu may outlive the login it was opened for.
+    if (!managesAccounts(curAccountInfo))
+        return;
     AccountManagerDlg dlg(accountInfos);
     dlg.setFixedSize(1600, 800);
     dlg.exec();

@@ -93,7 +93,8 @@ public:
     // The same for the settings (logout time, login options, face camera)
     // while their table could not be read.
     bool refuseSettingsChange(QWidget* parent) const;
-    // Runs the account administration on a copy of the list.
+    // Runs the account administration on a copy of the list, for an
+    // account that may manage accounts (managesAccounts) logged in now.
     void showManagerDlg();
 
     // Settings. With save the setters answer whether the settings were
@@ -136,6 +137,15 @@ public:
     bool verifyFaceData(const QVector<double>& descriptor, AccountInfo& record);
     void setCurAccountInfo(const AccountInfo& record);
     bool isLogin() const { return curAccountInfo.accounttype != 0; }
+    // Counts the changes of the logged-in account (a login of another
+    // account, the logout key, the automatic logout, the logout of a
+    // confirmed settings panel): what a login opened holds the count it was
+    // opened under (accounts/loginhold.h). A logout with nobody logged in
+    // and a login of the account already logged in change nothing.
+    quint64 loginSerial() const { return mLoginSerial; }
+    // Whether account may manage accounts: an administrator or the
+    // manufacturer, the roles whose account menu offers the administration.
+    static bool managesAccounts(const AccountInfo& account);
     bool isLogining() const { return isLoggingIn; }
     // Restarts the single-shot logout timer when the logout time is above 0.
     void autoLogoutTimerStart();
@@ -183,8 +193,7 @@ public:
 
 public slots:
     void logout();
-    // The logout timer ran out: logout(), then sigAutoLogout when somebody
-    // was logged in.
+    // The logout timer ran out: logout().
     void autoLogout();
     // Keeps the first camera received as the face camera.
     void slotFindCamera(CameraInterface* camera);
@@ -197,9 +206,9 @@ signals:
     void sigWrongPassWord();
     void SigLogIn(AccountInfo account);
     void SigLogOut(AccountInfo account);
-    // After the automatic logout of a logged-in account: screens opened for
-    // the account close.
-    void sigAutoLogout();
+    // The logged-in account changed (loginSerial counted it), after SigLogIn:
+    // whatever the login before opened ends (accounts/loginhold.h).
+    void sigLoginChanged();
 
 private:
     struct Settings
@@ -218,6 +227,10 @@ private:
     void migrateClearPasswords();
     // Whether the right of action is held by account (for PlainLogin: always).
     static bool allows(const AccountInfo& account, OperateAction action);
+    // Makes record the logged-in account: SigLogOut for the one before
+    // (unless quiet), SigLogIn for the new one, and when the account changed
+    // the login count and sigLoginChanged.
+    void makeCurrent(const AccountInfo& record, bool tellLogout);
     QString nowText() const;
     // The box of refuseAccountChange and refuseSettingsChange; true.
     static bool tellChangesNotSaved(QWidget* parent);
@@ -225,4 +238,5 @@ private:
     static QWidget* boxParent();
 
     std::unique_ptr<LoginPrompt> mPrompt;
+    quint64 mLoginSerial = 0;
 };

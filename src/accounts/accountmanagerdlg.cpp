@@ -11,6 +11,7 @@
 #include "accounts/accountparamdlgs.h"
 #include "accounts/cameraparamdlg.h"
 #include "accounts/faceadmin.h"
+#include "accounts/loginhold.h"
 #include "accounts/permissionsettingdlg.h"
 #include "accounts/storeddialog.h"
 #include "vision/camerainterface.h"
@@ -54,7 +55,8 @@ void applyCameraSetting(CameraInterface* camera, const QString& key, int value)
 
 } // namespace
 
-AccountManagerDlg::AccountManagerDlg(QVector<AccountInfo> accounts, QWidget* parent) : Dialog(parent)
+AccountManagerDlg::AccountManagerDlg(QVector<AccountInfo> accounts, QWidget* parent)
+    : Dialog(parent), mHold(LoginHold::forAccountManagement())
 {
     setObjectName(QStringLiteral("AccountManagerDlg"));
     auto* valueBtn = topButton(tr("参数设置"), this, "valueParamBtn");
@@ -107,10 +109,10 @@ AccountManagerDlg::AccountManagerDlg(QVector<AccountInfo> accounts, QWidget* par
                   styleSheet());
     setFixedSize(1600, 800);
     fitCaptions(this);
-    // Nobody is logged in after an automatic logout: the administration
-    // closes, with whatever it opened.
-    connect(AccountManager::getInstance(), &AccountManager::sigAutoLogout, this, [this] {
-        if (isVisible())
+    // The administration belongs to the login that opened it: it closes,
+    // with whatever it opened, when that login ends.
+    connect(AccountManager::getInstance(), &AccountManager::sigLoginChanged, this, [this] {
+        if (!mHold.held() && isVisible())
             closeModalStack(this);
     });
 }
@@ -165,6 +167,11 @@ void AccountManagerDlg::addRecord(QTableWidget* table, AccountInfo account)
     table->setSortingEnabled(sorting);
 }
 
+bool AccountManagerDlg::runUntilStored(QDialog& dlg, const std::function<bool()>& store)
+{
+    return execUntilStored(dlg, this, mHold, store, [this] { return isVisible(); });
+}
+
 QString AccountManagerDlg::senderAccount() const
 {
     auto* button = qobject_cast<QPushButton*>(sender());
@@ -188,7 +195,7 @@ void AccountManagerDlg::editValueParams()
         return;
     ValueParamDlg dlg;
     dlg.init(manager->getValueParamsToJson());
-    execUntilStored(dlg, this, [&] {
+    runUntilStored(dlg, [&] {
         QJsonObject json;
         dlg.save(json);
         return manager->setValueParamsFromJson(json, true);
@@ -202,7 +209,7 @@ void AccountManagerDlg::editFeatureParams()
         return;
     FeatureParamDlg dlg;
     dlg.init(manager->getFeatureParamsToJson());
-    execUntilStored(dlg, this, [&] {
+    runUntilStored(dlg, [&] {
         QJsonObject json;
         dlg.save(json);
         return manager->setFeatureParamsFromJson(json, true);
@@ -228,7 +235,7 @@ void AccountManagerDlg::editCameraParams()
     connect(&dlg, &CameraParamDlg::valueChange, camera,
             [camera](const QString& key, int value) { applyCameraSetting(camera, key, value); });
     dlg.init(manager->getCameraParamsToJson());
-    execUntilStored(dlg, this, [&] {
+    runUntilStored(dlg, [&] {
         QJsonObject json;
         dlg.save(json);
         return manager->setCameraParamsFromJson(json, true);
@@ -240,8 +247,7 @@ void AccountManagerDlg::newAccount()
     if (AccountManager::getInstance()->refuseAccountChange(this))
         return;
     NewAccountDlg dlg;
-    if (execUntilStored(dlg, this,
-                        [&dlg] { return AccountManager::getInstance()->addAccountInfo(dlg.getAccountInfo()); }))
+    if (runUntilStored(dlg, [&dlg] { return AccountManager::getInstance()->addAccountInfo(dlg.getAccountInfo()); }))
         addRecord(mTable, dlg.getAccountInfo());
 }
 
@@ -255,7 +261,9 @@ void AccountManagerDlg::editAccount()
     AccountManager* manager = AccountManager::getInstance();
     const AccountInfo account = manager->getAccountInfoFromName(name);
     ModifyAccountDlg dlg(account.alias);
-    const bool stored = execUntilStored(dlg, this, [&] {
+    // A new password without the old one only with the right to manage
+    // accounts, which the hold checks as the change is stored.
+    const bool stored = runUntilStored(dlg, [&] {
         return manager->modifyAccountInfoAliasAndPassword(name, dlg.getNewAlias(), dlg.keepsPassword(),
                                                           dlg.getNewPassword());
     });
@@ -282,7 +290,7 @@ void AccountManagerDlg::editPermissions()
     AccountManager* manager = AccountManager::getInstance();
     const AccountInfo account = manager->getAccountInfoFromName(name);
     PermissionSettingDlg dlg(name, account.permissions, this);
-    execUntilStored(dlg, this, [&] { return manager->setAccuntPermission(name, dlg.save()); });
+    runUntilStored(dlg, [&] { return manager->setAccuntPermission(name, dlg.save()); });
 }
 
 void AccountManagerDlg::deleteAccount()
@@ -294,7 +302,7 @@ void AccountManagerDlg::deleteAccount()
         return;
     ChooseBox box(this, 750, 370);
     box.setText(tr("确定要删除该账号吗？"));
-    if (box.exec() != QDialog::Accepted)
+    if (!execHeld(box, mHold) || !isVisible())
         return;
     if (!AccountManager::getInstance()->deleteAccountInfo(name)) {
         tellChangeNotStored(this);

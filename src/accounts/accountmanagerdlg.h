@@ -3,11 +3,16 @@
 // accounts with per-row buttons (edit, face, rights, delete) and the
 // settings dialogs (logout time, login options, face camera) and the new
 // account above it. Every accepted change goes to the AccountManager at
-// once; the dialog keeps nothing but its widgets.
+// once; the dialog keeps nothing but its widgets. It belongs to the login
+// that opened it, an account that may manage accounts: when that login ends
+// the dialog closes with whatever it opened, and no change is stored
+// without it.
 
 #include <QVector>
+#include <functional>
 
 #include "accounts/accountinfo.h"
+#include "accounts/loginhold.h"
 #include "widgets/dialog.h"
 
 class QPushButton;
@@ -36,6 +41,9 @@ private:
     void editPermissions();
     void deleteAccount();
     void editFace();
+    // execUntilStored under the dialog's login, while the dialog is shown.
+    bool runUntilStored(QDialog& dlg, const std::function<bool()>& store);
 
     QTableWidget* mTable = nullptr;
+    LoginHold mHold;
 };

@@ -10,6 +10,7 @@
 #include "accounts/faceadmin.h"
 #include "accounts/facerecognize.h"
 #include "accounts/facerecognizedlg.h"
+#include "accounts/loginhold.h"
 #include "accounts/storeddialog.h"
 #include "vision/camerainterface.h"
 #include "widgets/warnbox.h"
@@ -32,11 +33,11 @@ void registerResult(AccountManager& manager, AccountFaceRecognizeDlg& dlg, const
         dlg.updateRegister(picture);
 }
 
-void deleteFace(AccountManager& manager, AccountFaceRecognizeDlg& dlg, const QString& name)
+void deleteFace(AccountManager& manager, AccountFaceRecognizeDlg& dlg, const QString& name, const LoginHold& hold)
 {
     ChooseBox box(&dlg, 750, 370);
     box.setText(QCoreApplication::translate("AccountManagerDlg", "确定要删除该账号人脸数据吗？"));
-    if (box.exec() != QDialog::Accepted)
+    if (!execHeld(box, hold) || !dlg.isVisible())
         return;
     if (!deleteFaceRegistration(manager, name)) {
         tellChangeNotStored(&dlg);
@@ -60,6 +61,9 @@ void runFaceRegisterDialog(AccountManager& manager, const QString& name, QWidget
         return;
     QDir().mkpath(QFileInfo(picture).path());
 
+    // Registered by the login that opened the administration; a result that
+    // comes after that login ended, or after the dialog closed, stores nothing.
+    const LoginHold hold = LoginHold::forAccountManagement();
     AccountFaceRecognizeDlg dlg(parent);
     dlg.setRegizeterMode(true);
     dlg.updateRegister(picture);
@@ -73,13 +77,14 @@ void runFaceRegisterDialog(AccountManager& manager, const QString& name, QWidget
                      &AccountFaceRecognizeDlg::slotCaptureCompleted);
     if (manager.faceRecognize) {
         QObject::connect(manager.faceRecognize, &FaceRecognize::sigRecognizeData, &dlg,
-                         [&manager, &dlg, name](const QVector<double>& descriptors, const QVector<QRect>& faces,
-                                                const cv::Mat& frame) {
-                             registerResult(manager, dlg, name, descriptors, faces, frame);
+                         [&manager, &dlg, &hold, name](const QVector<double>& descriptors, const QVector<QRect>& faces,
+                                                       const cv::Mat& frame) {
+                             if (hold.held() && dlg.isVisible())
+                                 registerResult(manager, dlg, name, descriptors, faces, frame);
                          });
     }
     QObject::connect(&dlg, &AccountFaceRecognizeDlg::sigDeleteFace, &dlg,
-                     [&manager, &dlg, name] { deleteFace(manager, dlg, name); });
-    dlg.exec();
+                     [&manager, &dlg, &hold, name] { deleteFace(manager, dlg, name, hold); });
+    execHeld(dlg, hold);
     manager.cameraClose();
 }

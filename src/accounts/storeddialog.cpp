@@ -4,14 +4,19 @@
 #include <QDialog>
 #include <QTimer>
 
+#include "accounts/loginhold.h"
 #include "widgets/warnbox.h"
 
-bool execUntilStored(QDialog& dlg, QWidget* boxParent, const std::function<bool()>& store)
+bool execUntilStored(QDialog& dlg, QWidget* boxParent, const LoginHold& hold, const std::function<bool()>& store,
+                     const std::function<bool()>& goesOn)
 {
-    while (dlg.exec() == QDialog::Accepted) {
+    const auto running = [&] { return hold.held() && (!goesOn || goesOn()); };
+    while (running() && execHeld(dlg, hold) && running()) {
         if (store())
             return true;
-        tellChangeNotStored(boxParent);
+        WarnBox box(boxParent);
+        box.setText(changeNotStoredText());
+        execHeld(box, hold);
         // Shown again, the dialog comes up over the box's parent, which it
         // takes every touch from.
         QTimer::singleShot(0, &dlg, [&dlg] {

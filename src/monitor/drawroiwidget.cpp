@@ -184,7 +184,7 @@ DrawROIWidget::DrawROIWidget(MoJuWizard* parent) : QWidget(parent), mWin(parent)
     hide();
     // (The account manager starts before the main window.)
     if (AccountManager* accounts = AccountManager::_instance)
-        connect(accounts, &AccountManager::sigAutoLogout, this, &DrawROIWidget::loggedOut);
+        connect(accounts, &AccountManager::sigLoginChanged, this, &DrawROIWidget::loginChanged);
 }
 
 void DrawROIWidget::ChangeDetectNum(int n)
@@ -215,16 +215,48 @@ bool DrawROIWidget::ask(const QString& text)
 bool DrawROIWidget::loginFor(OperateAction guarded)
 {
     const int serial = mPageSerial;
+    const OperateAction asked = para().isPswUsed ? guarded : OperateAction::NoAction;
     ++mWaiting;
-    const bool granted =
-        AccountManager::getInstance()->login(para().isPswUsed ? guarded : OperateAction::NoAction, true);
+    ++mOwnLogins;
+    const bool granted = AccountManager::getInstance()->login(asked, true);
+    --mOwnLogins;
     --mWaiting;
-    return granted && serial == mPageSerial;
+    if (serial != mPageSerial || isHidden())
+        return false;
+    if (!(mOpenedBy.held() && mSourceHold.held())) {
+        // The login before ended while the dialog waited, or another account
+        // logged in through it.
+        const bool opened = mOpenedBy.retake();
+        const bool source = mSourceHold.retake();
+        if (!(granted && opened && source)) {
+            loggedOut();
+            return false;
+        }
+        if (editsPending()) {
+            dropEdits();
+            win()->showNotice(win()->editsDroppedNoticeBox,
+                              tr("账号已切换为%1，\n之前未保存的区域修改没有保存！")
+                                  .arg(AccountManager::getInstance()->curAccountInfo.name));
+        }
+    }
+    if (granted)
+        mActionHold = LoginHold::forAction(asked);
+    return granted;
+}
+
+void DrawROIWidget::loginChanged()
+{
+    if (isHidden() || mOwnLogins > 0)
+        return;
+    if (mOpenedBy.held() && mSourceHold.held() && (mWaiting == 0 || mActionHold.held()))
+        return;
+    loggedOut();
 }
 
 void DrawROIWidget::endWaits()
 {
     ++mPageSerial;
+    mActionHold = LoginHold();
     bool waiting = mWaiting > 0;
     for (int c = 0; c < numCamera && c < 8; ++c) {
         if (CammerWidget* cw = win()->camWidgets[c]) {
@@ -261,6 +293,7 @@ void DrawROIWidget::loggedOut()
     if (isHidden())
         return;
     endWaits();
+    mSourceHold = LoginHold();
     if (win()->alarmState != 2) {
         leave(false);
         return;
@@ -383,6 +416,17 @@ void DrawROIWidget::Reset(bool toggleOp)
     const WizardPara& p = para();
     const bool editsDropped = w->alarmState == 2 && !isHidden() && editsPending();
     endWaits();
+    // Opened for editing after the window's gate, the page stands on the
+    // login that passed it; an alarm's page on none.
+    mOpenedBy = w->alarmState == 3
+                    ? LoginHold::forAction(p.isPswUsed ? OperateAction::AdjustArea : OperateAction::NoAction)
+                    : LoginHold();
+    mSourceHold = LoginHold();
+    // No keypad stays over the page reset under it.
+    if (gpNumPad)
+        gpNumPad->HideUpdate();
+    if (gpNumCharPad)
+        gpNumCharPad->HideUpdate();
     pageAtLeft = false;
     refreshEdited = true;
     opFlag = 0;
@@ -434,13 +478,17 @@ void DrawROIWidget::SlotChangeSource(int s)
     w->isCopyArea = false;
     if (s == 0 && w->alarmState == 2) {
         // The template source lets regions be changed: during an alarm only
-        // after the login. A refused login keeps the source shown before.
+        // after the login, and only while it lasts. A refused login keeps the
+        // source shown before.
         if (!loginFor(OperateAction::AdjustArea)) {
             const int before = gSource >= 0 && gSource < sourceCombo->count() ? gSource : 1;
             const QSignalBlocker block(sourceCombo);
             sourceCombo->setCurrentIndex(before);
             return;
         }
+        mSourceHold = LoginHold::forAction(p.isPswUsed ? OperateAction::AdjustArea : OperateAction::NoAction);
+    } else if (s != 0) {
+        mSourceHold = LoginHold();
     }
     gSource = s;
     if (w->alarmState == 2 && s != 1) {

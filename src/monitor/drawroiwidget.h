@@ -10,13 +10,16 @@
 // the cycle runs on. What a question acts on (camera, step, template slot,
 // region, picture) is taken when it is asked; an alarm raised or released
 // meanwhile (Reset, Restart) closes it, and nothing of it is done or
-// recorded.
+// recorded. What a login opened on the page (the page itself for editing,
+// the template source during an alarm, an action's question) ends with
+// that login.
 
 #include <QImage>
 #include <QString>
 #include <QWidget>
 
-enum class OperateAction : int;
+#include "accounts/loginhold.h"
+
 class ColorButton;
 class ComboBox;
 class MoJuWizard;
@@ -143,6 +146,10 @@ private:
     // A question or login of the page; true only when it was answered yes
     // (granted) and the page was neither reset nor left meanwhile.
     bool ask(const QString& text);
+    // The page's own gate (the action's right with the parameter lock on):
+    // when another account logged in through it, the page goes on for that
+    // account only when it holds what the page stands on, its region edits
+    // dropped (told); otherwise the page ends as at a logout.
     bool loginFor(OperateAction guarded);
     // Reset and Restart: the questions and logins waiting close, those of
     // the camera views (copying a region) too.
@@ -156,7 +163,11 @@ private:
     // Leaves the page as End Set does; unsaved (the automatic logout), the
     // edits are dropped instead of stored.
     void leave(bool save);
-    // The automatic logout: nobody may go on editing without the login.
+    // A change of the logged-in account: the page ends what the login
+    // before opened (loggedOut), unless the page's own gate runs.
+    void loginChanged();
+    // The login the page stands on ended: nobody may go on editing without
+    // it; the alarm's page stays, with its template source closed.
     void loggedOut();
     void warn(const QString& text);
     // Tells that the ignore points of `camera`'s step could not be stored,
@@ -174,6 +185,13 @@ private:
     MoJuWizard* mWin = nullptr;
     int mPageSerial = 0; // counts Reset and Restart: an answer acts only within the same
     int mWaiting = 0;    // questions and logins of the page waiting
+    int mOwnLogins = 0;  // the page's own gates running
+    // The logins the page stands on: the one that opened it for editing
+    // (none for an alarm's page), the one that opened the template source
+    // during an alarm, and the one of the action last let through.
+    LoginHold mOpenedBy;
+    LoginHold mSourceHold;
+    LoginHold mActionHold;
     // Slot of the template whose adding released camera c from step s
     // since the page was opened (releasedBy[c][s]); -1 for none.
     int releasedBy[8][8];

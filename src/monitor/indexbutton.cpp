@@ -207,6 +207,9 @@ int IndexButton::CurChooseTrig() const
 
 void IndexButton::resetAccount(AccountInfo account)
 {
+    // A menu opened for the account before goes with it: its entries act
+    // for the account that opened it.
+    accountMenu.hide();
     accountButton->setText(account.name);
     bool password = false;
     bool manage = false;
@@ -267,4 +270,11 @@ void IndexButton::showEvent(QShowEvent* event)
     isShow = true;
     ShowHide(1);
     QWidget::showEvent(event);
+}
+
+void IndexButton::hideEvent(QHideEvent* event)
+{
+    // Hidden directly (the region editor opens): no menu stays without its bar.
+    accountMenu.hide();
+    QWidget::hideEvent(event);
 }

@@ -36,7 +36,8 @@ public:
     void ResetComboChooseManualTrig();
     // Detection chosen for the multi-trigger snapshot.
     int CurChooseTrig() const;
-    // Shows an account on the account button and attaches the role's menu.
+    // Shows an account on the account button and attaches the role's menu;
+    // an open menu closes.
     void resetAccount(AccountInfo account);
     void addAction(QWidgetAction* action, QString text);
 
@@ -75,6 +76,7 @@ public slots:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // Account login without a permission check; on success the button

@@ -9,6 +9,7 @@
 
 #include "accounts/accounteditdlgs.h"
 #include "accounts/accountmanager.h"
+#include "accounts/loginhold.h"
 #include "accounts/storeddialog.h"
 #include "core/main.h"
 #include "core/wizardpara.h"
@@ -24,6 +25,7 @@
 #include "vision/cameramanager.h"
 #include "vision/cammerwidget.h"
 #include "widgets/indexbutton.h"
+#include "widgets/modalstack.h"
 #include "widgets/numberinput.h"
 #include "widgets/slider.h"
 #include "widgets/warnbox.h"
@@ -34,6 +36,14 @@ bool visible(const QWidget* w)
 {
     return w && w->isVisible();
 }
+
+// Counts a wait of the main view while it lives.
+struct ViewWait
+{
+    explicit ViewWait(int& waits) : count(waits) { ++count; }
+    ~ViewWait() { --count; }
+    int& count;
+};
 
 } // namespace
 
@@ -48,7 +58,7 @@ void MoJuWizard::buildBars()
     }
     indexButton->showStatistics = showStatisticsScreen;
     indexButton->modifyPassword = [this] { modifyOwnPassword(); };
-    indexButton->manageAccounts = [] { AccountManager::getInstance()->showManagerDlg(); };
+    indexButton->manageAccounts = [this] { manageAccounts(); };
     // A change of the published outputs repaints the lamps at once.
     if (gpControlIO)
         connect(gpControlIO, &ControlPort::sigIOChange, ioStatusWidget, QOverload<>::of(&QWidget::update),
@@ -79,6 +89,11 @@ bool MoJuWizard::mayOpenPanel() const
 
 void MoJuWizard::closeScreensForAlarm()
 {
+    ++alarmClosings;
+    // The modal widgets are the view's own while it waits: the cycle opens
+    // none.
+    if (viewWaits > 0)
+        closeModalStack(nullptr);
     if (gpPageHooks) {
         for (QWidget* page : {gpPageHooks->helpPage(), gpPageHooks->settingsPanel(), gpPageHooks->cameraOrderPanel(),
                               gpPageHooks->ioNamePanel()})
@@ -88,14 +103,28 @@ void MoJuWizard::closeScreensForAlarm()
     hideStatisticsScreen();
 }
 
-bool MoJuWizard::allowed(OperateAction action) const
+bool MoJuWizard::allowed(OperateAction action, LoginHold* hold)
 {
     const OperateAction asked = gpWPara && gpWPara->isPswUsed ? action : OperateAction::NoAction;
-    if (asked == OperateAction::NoAction)
-        return true;
-    AccountManager* accounts = AccountManager::_instance;
-    // Without the account manager nobody can show a right.
-    return accounts && accounts->login(asked, true);
+    bool granted = asked == OperateAction::NoAction;
+    if (!granted) {
+        AccountManager* accounts = AccountManager::_instance;
+        const ViewWait wait(viewWaits);
+        // Without the account manager nobody can show a right.
+        granted = accounts && accounts->login(asked, true);
+    }
+    if (granted && hold)
+        *hold = LoginHold::forAction(asked);
+    return granted;
+}
+
+bool MoJuWizard::askHeld(const QString& text, const LoginHold& hold)
+{
+    if (!gpChooseBox)
+        return false;
+    const ViewWait wait(viewWaits);
+    gpChooseBox->setText(text);
+    return execHeld(*gpChooseBox, hold);
 }
 
 void MoJuWizard::SlotReturn()
@@ -170,10 +199,11 @@ void MoJuWizard::SlotReTrain()
 {
     if (!noPanelOpen())
         return;
-    if (!allowed(OperateAction::Retrain) || !mayOpenPanel() || !gpChooseBox)
+    LoginHold hold;
+    if (!allowed(OperateAction::Retrain, &hold) || !mayOpenPanel())
         return;
-    gpChooseBox->setText(gaLanStr[137][gLan]);
-    if (gpChooseBox->exec() != QDialog::Accepted || !mayOpenPanel())
+    // Yes acts only for the login that asked, still logged in.
+    if (!askHeld(gaLanStr[137][gLan], hold) || !mayOpenPanel())
         return;
 
     alarmState = 0;
@@ -263,11 +293,12 @@ void MoJuWizard::SlotStartStop()
         InsertRecord(gaLanStr[142][gLan], QStringLiteral("operate"));
         LEDOnOff(4, 1);
     } else {
-        if (!allowed(OperateAction::StopDetect) || !gpChooseBox)
+        LoginHold hold;
+        if (!allowed(OperateAction::StopDetect, &hold))
             return;
-        gpChooseBox->setText(gaLanStr[140][gLan]);
-        // An NG alarm raised meanwhile shows its page in the region editor.
-        if (gpChooseBox->exec() != QDialog::Accepted || settingsShowing() || regionEditorShowing())
+        // An NG alarm raised meanwhile closes the question and shows its page
+        // in the region editor; the end of the login closes it too.
+        if (!askHeld(gaLanStr[140][gLan], hold) || settingsShowing() || regionEditorShowing())
             return;
         releaseStartHold();
         StopDetect();
@@ -416,13 +447,29 @@ void MoJuWizard::chooseCamera(int camera)
 void MoJuWizard::modifyOwnPassword()
 {
     AccountManager* accounts = AccountManager::getInstance();
-    // The account of the moment the menu was used, even if an automatic
-    // logout comes while the dialog is open.
+    // The menu offers it to operators and administrators; asked again here,
+    // since a menu may outlive the login it was opened for.
+    const auto type = AccountType(accounts->curAccountInfo.accounttype);
+    if (type != AccountType::Operator && type != AccountType::Admin)
+        return;
     const QString name = accounts->curAccountInfo.name;
-    if (accounts->refuseAccountChange(this))
+    const LoginHold hold = LoginHold::forAccount();
+    const ViewWait wait(viewWaits);
+    if (accounts->refuseAccountChange(this) || !hold.held())
         return;
     ModifyPasswordDlg dlg(name, this);
-    execUntilStored(dlg, this, [&] { return accounts->modifyAccountInfoPassword(name, dlg.getNewPassword()); });
+    const int alarms = alarmClosings;
+    // Stored only for the account that opened the dialog, still logged in,
+    // with its old password checked as the dialog is confirmed.
+    execUntilStored(
+        dlg, this, hold, [&] { return accounts->modifyAccountInfoPassword(name, dlg.getNewPassword()); },
+        [&] { return alarms == alarmClosings; });
+}
+
+void MoJuWizard::manageAccounts()
+{
+    const ViewWait wait(viewWaits);
+    AccountManager::getInstance()->showManagerDlg();
 }
 
 void MoJuWizard::SlotLogIn(AccountInfo account)

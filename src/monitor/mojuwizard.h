@@ -27,6 +27,7 @@ class DrawROIWidget;
 class FloatSlider;
 class IndexButton;
 class IOStatusWidget;
+class LoginHold;
 class QLabel;
 class QSettings;
 class QTimer;
@@ -468,8 +469,13 @@ public:
     // and connects the account and camera notices.
     void buildBars();
     // The account menu's password change: the dialog for the logged-in
-    // account, the new password stored when it is confirmed.
+    // account (operator or administrator), the new password stored when it
+    // is confirmed with the old one, while that login lasts.
     void modifyOwnPassword();
+    // The account menu's administration (for an administrator or the
+    // manufacturer logged in at the moment it is chosen), closed by an NG
+    // alarm.
+    void manageAccounts();
     // The settings panel, region editor, camera-order and IO-name panels are all hidden.
     bool noPanelOpen() const;
     // No panel is open and no NG alarm is shown: a button may open its page.
@@ -479,7 +485,9 @@ public:
     bool regionEditorShowing() const;
     // An NG alarm's page stands alone: the help page, the settings panel
     // with the camera-order and IO-name panels, and the statistics screen
-    // are closed (what was not confirmed on them is dropped).
+    // are closed (what was not confirmed on them is dropped), and so are the
+    // main view's own questions and logins waiting and the account dialogs
+    // of the account menu (nothing of them is done or stored).
     void closeScreensForAlarm();
     // The region editor page, set by buildRegionEditor (tests may replace a
     // call); while a call is unset the editor reads as hidden and nothing opens.
@@ -492,8 +500,21 @@ public:
         std::function<void()> deleteAllTemplates;
     } regionEditor;
     // The login gate of a guarded action: its own right with isPswUsed on,
-    // else NoAction; always the account login.
-    bool allowed(OperateAction action) const;
+    // else NoAction; always the account login. *hold, when given, receives
+    // the login that let the action through: the action's questions run
+    // under it and the action acts only while it is held.
+    bool allowed(OperateAction action, LoginHold* hold = nullptr);
+    // A question of the main view in the shared choice box: yes only when
+    // answered yes while `hold` is held; the end of that login, or an NG
+    // alarm, closes it.
+    bool askHeld(const QString& text, const LoginHold& hold);
+    // The main view's questions and logins waiting, with the account
+    // dialogs of the account menu: while any waits, the modal widgets are
+    // theirs, and an NG alarm closes them.
+    int viewWaits = 0;
+    // Counts the NG alarms that closed the screens: an account dialog's
+    // retry ends when one came.
+    int alarmClosings = 0;
     // Opens region editing once re-sampling has taken every template.
     void CheckArea(bool unused);
     // A camera stopped answering: clamp cut while detecting, the loss told

@@ -19,6 +19,7 @@
 #include "stats/resstatisticsparam.h"
 #include "widgets/captionfit.h"
 #include "widgets/indexbutton.h"
+#include "widgets/modalstack.h"
 #include "widgets/warnbox.h"
 
 StatisticsWidget* StatisticsWidget::instance = nullptr;
@@ -212,6 +213,24 @@ void StatisticsWidget::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
+void StatisticsWidget::hideEvent(QHideEvent* event)
+{
+    ++mHidings;
+    // While the screen waits the modal widgets are its own.
+    if (mWaits > 0)
+        closeModalStack(nullptr);
+    QWidget::hideEvent(event);
+}
+
+bool StatisticsWidget::execOwn(QDialog& box)
+{
+    const int hidings = mHidings;
+    ++mWaits;
+    const bool yes = box.exec() == QDialog::Accepted;
+    --mWaits;
+    return yes && hidings == mHidings;
+}
+
 void StatisticsWidget::initWidget()
 {
     if (!isBuilt())
@@ -314,7 +333,7 @@ void StatisticsWidget::SlotConfirm()
         ChooseBox box(this, 750, 370);
         box.setText(gaLanStr[234][gLan]);
         QString why;
-        if (box.exec() == QDialog::Accepted && !m->applyShiftHours(json, &why)) {
+        if (execOwn(box) && !m->applyShiftHours(json, &why)) {
             WarnBox failed(this);
             failed.setText(tr("班次时间未能保存，仍为原来的时间。\n%1").arg(why));
             failed.exec();
@@ -336,12 +355,12 @@ void StatisticsWidget::SlotExportData()
         if (mountPoint.isEmpty()) {
             ChooseBox ask(this, 750, 370);
             ask.setText(gaLanStr[320][gLan]);
-            if (ask.exec() == QDialog::Accepted)
+            if (execOwn(ask))
                 continue;
             return;
         }
         DateSeletDialog dialog(nullptr);
-        if (dialog.exec() == QDialog::Accepted) {
+        if (execOwn(dialog)) {
             isExportIdle = false;
             emit sigExportData(dialog.getDays(), mountPoint);
             WarnBox box(this);

@@ -19,6 +19,7 @@
 class CamereaTabWidget;
 class ComboBox;
 class ExportResultWorker;
+class QDialog;
 class QListWidget;
 class QListWidgetItem;
 class QTabWidget;
@@ -81,8 +82,14 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Closed while a question of its own waits (an NG alarm): the question
+    // goes with the screen, and its yes does nothing.
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    // Runs a question or message of the screen's own; a yes counts only
+    // when the screen was not hidden meanwhile.
+    bool execOwn(QDialog& box);
     void exportFinished(bool ok);
     void redrawCurrentPage();
     void groupChanged(const QString& text);
@@ -90,6 +97,8 @@ private:
     std::unique_ptr<QThread> exportThread;
     std::unique_ptr<ExportResultWorker> exportWorker;
     bool isExportIdle = true;
+    int mWaits = 0;   // the screen's own questions and messages waiting
+    int mHidings = 0; // counts the hidings of the screen
     QTabWidget* cameraTabWidget = nullptr;
     QVector<CamereaTabWidget*> cameraTabList;
     ComboBox* groupBox = nullptr;

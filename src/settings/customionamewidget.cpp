@@ -85,6 +85,12 @@ void CustomIONameWidget::init()
 
 void CustomIONameWidget::accept()
 {
+    // Confirmed only for the login the settings panel stands on; otherwise
+    // the names go with the panel's other edits.
+    if (!mPanel->loginHeld()) {
+        hide();
+        return;
+    }
     IOWidget* page = mPanel->ioWidget;
     for (int j = 0; j < 8; ++j) {
         page->inputName[j] = gpWParaBak->InputName[j] = mIn[j]->currentIndex();

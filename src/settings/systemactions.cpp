@@ -24,7 +24,7 @@ void shell(const char* command)
 
 void shutDown(const SystemSteps& steps)
 {
-    if (!steps.ask(291) || !steps.applyAndSave())
+    if (!steps.ask(291) || !steps.held() || !steps.applyAndSave())
         return;
     steps.record(292);
     flush(steps);
@@ -35,7 +35,7 @@ bool changeLanguage(const SystemSteps& steps, int language, int current, int cou
 {
     if (language == current || language < 0 || language >= count)
         return false;
-    if (!steps.ask(318))
+    if (!steps.ask(318) || !steps.held())
         return false;
     if (!steps.applyAndSaveLanguage(language))
         return false;
@@ -49,7 +49,7 @@ bool changeLanguage(const SystemSteps& steps, int language, int current, int cou
 
 void exitProgram(const SystemSteps& steps)
 {
-    if (!steps.ask(294))
+    if (!steps.ask(294) || !steps.held())
         return;
     if (!steps.applyAndSave())
         return;
@@ -61,9 +61,9 @@ void exitProgram(const SystemSteps& steps)
 
 void modifyTime(const SystemSteps& steps)
 {
-    if (!steps.editTime())
+    if (!steps.editTime() || !steps.held())
         return;
-    if (!steps.ask(402))
+    if (!steps.ask(402) || !steps.held())
         return;
     const SystemClock::SetResult set = steps.setClock();
     if (set == SystemClock::SetResult::NotSet) {

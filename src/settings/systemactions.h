@@ -14,7 +14,13 @@
 
 struct SystemSteps
 {
-    std::function<bool(int textId)> ask;    // the shared yes/no box; true for yes
+    std::function<bool(int textId)> ask; // the shared yes/no box; true for yes
+    // The login that pressed the button is still logged in with its rights:
+    // asked after each question that decides the action (power off, the
+    // language, exit, the clock), so that an answer given for a login that
+    // ended does nothing. The questions after the confirmation, which logs
+    // out, only choose how the decided action ends.
+    std::function<bool()> held;
     std::function<void(int textId)> record; // operation record of type "operate"
     std::function<bool()> applyAndSave;     // the panel's accept(), then gpWPara into PARAM.db; false
                                             // when refused or not stored
@@ -36,20 +42,20 @@ struct SystemSteps
 
 namespace SystemActions {
 
-// Asks 291; applies and saves, records 292, flushes; asks 293: yes
+// Asks 291 (held); applies and saves, records 292, flushes; asks 293: yes
 // "reboot", otherwise "init 0".
 void shutDown(const SystemSteps& steps);
 // Ignored when the index equals the current language or lies outside
-// [0, count). Asks 318, applies and saves the set with the new language,
+// [0, count). Asks 318 (held), applies and saves the set with the new language,
 // records 319 in the old language, sets the new language, flushes,
 // "reboot". True when it restarted. The new language is in force only
 // once stored: every box and record before, a failed save's included, is
 // in the language in force.
 bool changeLanguage(const SystemSteps& steps, int language, int current, int count);
-// Asks 294; records 295, applies and saves, tells 296, stops the cameras,
+// Asks 294 (held); records 295, applies and saves, tells 296, stops the cameras,
 // exits with status 0 (no flush).
 void exitProgram(const SystemSteps& steps);
-// The clock dialog, then asks 402; sets the clock, records 401, applies and
+// The clock dialog, then asks 402 (both held); sets the clock, records 401, applies and
 // saves, flushes, waits 1 s, "reboot". A clock the system refused is told
 // and ends the action (nothing saved or recorded); a clock set whose
 // hardware clock could not take it is recorded, applied and saved, then

@@ -38,12 +38,6 @@ const int kSystemPage = 0;
 const int kCameraPage = 1;
 const int kAdvancedPage = 4;
 
-bool askYes(const QString& question)
-{
-    gpChooseBox->setText(question);
-    return gpChooseBox->exec() == 1;
-}
-
 int tell(const QString& message)
 {
     gpWarnBox->setText(message);
@@ -97,7 +91,15 @@ void WizardParaWidget::syncSystemButtons()
 SystemSteps WizardParaWidget::systemSteps()
 {
     SystemSteps s;
-    s.ask = [](int id) { return askYes(gaLanStr[id][gLan]); };
+    // The panel's own questions: the end of the login closes them.
+    s.ask = [this](int id) {
+        ++mWaits;
+        gpChooseBox->setText(gaLanStr[id][gLan]);
+        const bool yes = gpChooseBox->exec() == 1;
+        --mWaits;
+        return yes;
+    };
+    s.held = [this] { return loginHeld(); };
     // The record names the account that pressed the button: applying the
     // settings, a step before some of the records, logs it out.
     const AccountManager* accounts = AccountManager::getInstance();
@@ -127,7 +129,10 @@ SystemSteps WizardParaWidget::systemSteps()
     s.setLanguage = [](int language) { gLan = language; };
     s.editTime = [this] {
         mTimeWidget->editor()->ShowDateTime();
-        return mTimeWidget->exec() == 1;
+        ++mWaits;
+        const bool confirmed = mTimeWidget->exec() == 1;
+        --mWaits;
+        return confirmed;
     };
     s.setClock = [this] { return mTimeWidget->editor()->setSysDateTime(); };
     s.tellClock = [](SystemClock::SetResult set) {
@@ -216,7 +221,7 @@ QString WizardParaWidget::findDisk(QStringList* all)
                 return points.first();
             }
         }
-        if (!askYes(text(320)))
+        if (!askHeld(text(320)))
             return QString();
     }
 }
@@ -227,10 +232,11 @@ void WizardParaWidget::SlotExportData()
         tell(tr("正在导出"));
         return;
     }
-    if (!askYes(text(324)))
+    const int closings = mClosings;
+    if (!askHeld(text(324)) || !goesOn(closings))
         return;
     const QString mount = findDisk();
-    if (mount.isEmpty())
+    if (mount.isEmpty() || !goesOn(closings))
         return;
     gpWarnBox->setText(tr("开始数据导出,\n导出进度可在主界面右下角查看"));
     gpWarnBox->show();
@@ -253,11 +259,17 @@ void WizardParaWidget::SlotExportData()
 
 void WizardParaWidget::SlotUpdateApp()
 {
+    // Each step goes on only while the panel and its logins stand: a
+    // closing meanwhile (an NG alarm, the end of the login) closed what
+    // waited and ends the update.
+    const int closings = mClosings;
     QStringList mounts;
     const QString first = findDisk(&mounts);
-    if (first.isEmpty())
+    if (first.isEmpty() || !goesOn(closings))
         return;
-    tell(text(668));
+    tellHeld(text(668));
+    if (!goesOn(closings))
+        return;
 
     QFileDialog dialog(this, tr("选择投影数据文件目录"), QStringLiteral("../../ProjectData/"));
     QList<QUrl> places;
@@ -273,12 +285,12 @@ void WizardParaWidget::SlotUpdateApp()
     QFont font(QStringLiteral("wqy-microhei"));
     font.setPixelSize(gShowW < 801 ? 20 : 30);
     dialog.setFont(font);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted || !goesOn(closings))
         return;
     const QString path = dialog.selectedFiles().value(0);
     if (path.size() <= 2)
         return;
-    if (!askYes(text(323)))
+    if (!askHeld(text(323)) || !goesOn(closings))
         return;
     StopWTD();
     QString error;

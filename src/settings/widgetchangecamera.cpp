@@ -10,6 +10,7 @@
 #include "vision/cameramanager.h"
 #include "widgets/captionfit.h"
 #include "widgets/indexbutton.h"
+#include "widgets/modalstack.h"
 #include "widgets/warnbox.h"
 
 WidgetChangeCamera::WidgetChangeCamera(MoJuWizard* parent, WizardParaWidget* panel) : QWidget(parent), mPanel(panel)
@@ -61,10 +62,17 @@ void WidgetChangeCamera::SetCameraNO(int position, int camera)
 
 void WidgetChangeCamera::SlotOK()
 {
+    // The order is changed only for the login the settings panel stands on.
+    if (mPanel && !mPanel->loginHeld()) {
+        hide();
+        return;
+    }
     const int repeated = firstRepeated(mOrder);
     if (repeated >= 0) {
+        mWarning = true;
         gpWarnBox->setText(gaLanStr[361][gLan].arg(repeated + 1));
         gpWarnBox->exec();
+        mWarning = false;
         return;
     }
     // An order the disk did not take has been told; the page stays open on
@@ -78,6 +86,15 @@ void WidgetChangeCamera::SlotOK()
     hide();
     if (mPanel)
         mPanel->SlotShutDown();
+}
+
+void WidgetChangeCamera::hideEvent(QHideEvent* event)
+{
+    // Closed while its message waits (an NG alarm, the end of the login):
+    // the message goes with the panel.
+    if (mWarning && gpWarnBox->isVisible())
+        closeModalStack(gpWarnBox);
+    QWidget::hideEvent(event);
 }
 
 void WidgetChangeCamera::paintEvent(QPaintEvent*)

@@ -3,8 +3,10 @@
 // Confirming an order without repeats stores it in the camera manager and
 // goes on to the settings panel's power-off question; the order is used
 // from the next start. An order that could not be stored (told by the
-// manager) leaves the panel open on the order in force. A hidden child of the main window, built once with
-// the camera count of the start.
+// manager) leaves the panel open on the order in force. It acts only for
+// the login the settings panel stands on, which closes it when it ends. A
+// hidden child of the main window, built once with the camera count of the
+// start.
 
 #include <QVector>
 #include <QWidget>
@@ -41,9 +43,11 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     WizardParaWidget* mPanel;
+    bool mWarning = false; // its message about a repeated camera waits
     ComboBox* mCombos[8] = {};
     ColorButton* mOK = nullptr;
     QVector<int> mOrder;

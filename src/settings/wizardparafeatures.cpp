@@ -9,18 +9,20 @@
 
 void WizardParaWidget::SlotInternalParam()
 {
-    // Closed meanwhile (an NG alarm), the panel's edits are gone: the
-    // dialog is not opened, or its answer not taken, over the alarm page.
+    // Closed meanwhile (an NG alarm, the end of the login), the panel's
+    // edits are gone: the dialog is not opened, or its answer not taken.
     const int closings = mClosings;
-    if (!AccountManager::getInstance()->login(OperateAction::InternalParam, false) || closedSince(closings))
+    if (!ownLogin([] { return AccountManager::getInstance()->login(OperateAction::InternalParam, false); }, closings))
         return;
+    // The dialog is the maker's login's: it closes when that login ends.
+    const LoginHold maker = LoginHold::forAction(OperateAction::InternalParam);
     WizardPara& bak = *gpWParaBak;
     QJsonObject obj{{QStringLiteral("defectSensitivity"), bak.defectSensitivity},
                     {QStringLiteral("defectSensitivityMin"), bak.defectSensitivityMin},
                     {QStringLiteral("defectSensitivityMax"), bak.defectSensitivityMax}};
     InternalParamWidget dialog(this);
     dialog.init(obj);
-    if (dialog.exec() != QDialog::Accepted || closedSince(closings))
+    if (!execHeld(dialog, maker) || !goesOn(closings))
         return;
     dialog.save(obj);
     bak.defectSensitivity = obj.value(QStringLiteral("defectSensitivity")).toInt();
@@ -31,12 +33,13 @@ void WizardParaWidget::SlotInternalParam()
 void WizardParaWidget::SlotSpecialFeatures()
 {
     const int closings = mClosings;
-    if (!AccountManager::getInstance()->login(OperateAction::SpecialFeatures, false) || closedSince(closings))
+    if (!ownLogin([] { return AccountManager::getInstance()->login(OperateAction::SpecialFeatures, false); }, closings))
         return;
+    const LoginHold maker = LoginHold::forAction(OperateAction::SpecialFeatures);
     QJsonObject obj = gpWParaBak->getSpecialFeaturesToJson();
     SpecialFeaturesDialog dialog(this);
     dialog.init(obj);
-    if (dialog.exec() != QDialog::Accepted || closedSince(closings))
+    if (!execHeld(dialog, maker) || !goesOn(closings))
         return;
     dialog.save(obj);
     gpWParaBak->setSpecialFeaturesFromJson(obj);

@@ -1,7 +1,9 @@
 // The settings panel's parameter-group block and the factory reset.
 #include <QCoreApplication>
 #include <QDir>
+#include <QScopeGuard>
 
+#include "accounts/accountmanager.h"
 #include "core/main.h"
 #include "core/wizardpara.h"
 #include "monitor/boardwiring.h"
@@ -20,12 +22,6 @@
 namespace {
 
 const int kAdvancedPage = 4;
-
-bool askYes(const QString& question)
-{
-    gpChooseBox->setText(question);
-    return gpChooseBox->exec() == 1;
-}
 
 void warn(const QString& message)
 {
@@ -145,14 +141,18 @@ void WizardParaWidget::SlotParaGroupBackup()
         warn(nameFault(check));
         return;
     }
-    if (!askYes(text(283)))
+    if (!askHeld(text(283)))
         return;
-    accept();
+    // The backup goes on under the login that asked for it: it logs out
+    // when it ends, so that the overwrite question is that login's and
+    // closes when it ends.
+    acceptKeepingLogin();
     // The group would copy a PARAM.db without the edits just confirmed.
     if (mStoreFailed)
         return;
+    const auto logout = qScopeGuard([] { AccountManager::getInstance()->logout(); });
     const bool exists = paraGroupCombo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0;
-    if (exists && !askYes(text(284)))
+    if (exists && !askHeld(text(284)))
         return;
     if (!ParaGroups::backup(name, numCamera, gDNum)) {
         // Nothing of the failed copy is kept and a group of that name is
@@ -178,7 +178,8 @@ void WizardParaWidget::SlotParaGroupRestore()
     if (paraGroupCombo->currentIndex() < 0)
         return;
     const QString name = paraGroupCombo->currentText();
-    if (!askYes(text(285)))
+    const int closings = mClosings;
+    if (!askHeld(text(285)) || !goesOn(closings))
         return;
     // A group that is gone or whose parameters cannot be read would leave
     // the machine on the factory parameters: the working setup stays.
@@ -217,7 +218,8 @@ void WizardParaWidget::SlotParaGroupDelete()
         return;
     const QString name = paraGroupCombo->currentText();
     const int position = paraGroupCombo->currentData().toInt();
-    if (!askYes(text(287)))
+    const int closings = mClosings;
+    if (!askHeld(text(287)) || !goesOn(closings))
         return;
     const int before = gpWPara->groupIndex;
     const QString current = gpWPara->groupName;
@@ -243,7 +245,8 @@ void WizardParaWidget::SlotParaGroupDelete()
 
 void WizardParaWidget::SlotRestoreFactorySet()
 {
-    if (!askYes(text(551) + QStringLiteral("?")))
+    const int closings = mClosings;
+    if (!askHeld(text(551) + QStringLiteral("?")) || !goesOn(closings))
         return;
     switch (ParaGroups::stageFactoryPackage()) {
     case ParaGroups::FactoryPackage::Staged:

@@ -22,6 +22,7 @@
 #include "monitor/drawroiwidget.h"
 #include "monitor/indexbutton.h"
 #include "monitor/mojuwizard.h"
+#include "monitor/pagehooks.h"
 #include "monitor/saveimagesettingdailog.h"
 #include "settings/camerarestore.h"
 #include "settings/changerecord.h"
@@ -72,15 +73,89 @@ WizardParaWidget::WizardParaWidget(MoJuWizard* window) : QWidget(window), mWindo
     fitCaptions(this);
     ParaGroupUpdateList();
     hide();
-    // After an automatic logout nobody may go on with the settings: the
-    // panel closes with what is open over it, without applying the edits.
-    // (The account manager starts before the main window.)
+    // The end of a login the panel stands on (the automatic logout, another
+    // account logged in) closes the panel, with what it opened and what is
+    // open over it, without applying the edits. A login of the panel's own
+    // decides when it returns. (The account manager starts before the main
+    // window.)
     if (AccountManager* accounts = AccountManager::_instance) {
-        connect(accounts, &AccountManager::sigAutoLogout, this, [this] {
-            if (isVisible())
-                hide();
+        connect(accounts, &AccountManager::sigLoginChanged, this, [this] {
+            if (mOwnLogins == 0 && !loginHeld())
+                closeForLogin();
         });
     }
+}
+
+bool WizardParaWidget::loginHeld() const
+{
+    return std::all_of(std::begin(mHolds), std::end(mHolds), [](const LoginHold& h) { return h.held(); });
+}
+
+void WizardParaWidget::closeForLogin(const QString& why)
+{
+    // A question of the panel's own flows shown while the panel is hidden
+    // (the camera-order panel's power-off, the backup's overwrite).
+    if (mWaits > 0 && QApplication::activeModalWidget())
+        closeModalStack(nullptr);
+    if (isVisible())
+        hide();
+    if (ioNamePanel && ioNamePanel->isVisible())
+        ioNamePanel->hide();
+    if (QWidget* order = gpPageHooks ? gpPageHooks->cameraOrderPanel() : nullptr; order && order->isVisible())
+        order->hide();
+    if (why.isEmpty())
+        return;
+    if (!mLoginNotice)
+        mLoginNotice = new WarnBox(mWindow);
+    mLoginNotice->setText(why);
+    mLoginNotice->show();
+}
+
+bool WizardParaWidget::ownLogin(const std::function<bool()>& login, int closings)
+{
+    ++mOwnLogins;
+    const bool granted = login();
+    --mOwnLogins;
+    if (closedSince(closings))
+        return false;
+    if (loginHeld())
+        return granted;
+    // The login the panel stood on ended while the dialog waited, or another
+    // account logged in through it.
+    bool passes = granted;
+    for (LoginHold& h : mHolds)
+        passes = h.retake() && passes;
+    const QString name = AccountManager::getInstance()->curAccountInfo.name;
+    if (!passes) {
+        closeForLogin(granted ? tr("账号%1没有设置界面的权限，\n设置界面已关闭，未确认的设置没有保存！").arg(name)
+                              : QString());
+        return false;
+    }
+    // What the login before edited is not confirmed by the one now.
+    dropLiveCameraEdits();
+    WizardParaInit();
+    if (!mLoginNotice)
+        mLoginNotice = new WarnBox(mWindow);
+    mLoginNotice->setText(tr("账号已切换为%1，\n之前未确认的设置没有保存！").arg(name));
+    mLoginNotice->show();
+    return true;
+}
+
+bool WizardParaWidget::askHeld(const QString& question)
+{
+    ++mWaits;
+    gpChooseBox->setText(question);
+    const bool yes = gpChooseBox->exec() == 1;
+    --mWaits;
+    return yes && loginHeld();
+}
+
+void WizardParaWidget::tellHeld(const QString& message)
+{
+    ++mWaits;
+    gpWarnBox->setText(message);
+    gpWarnBox->exec();
+    --mWaits;
 }
 
 WizardParaWidget::~WizardParaWidget()
@@ -578,6 +653,12 @@ void WizardParaWidget::SlotShowCustomIONameWidget()
 
 void WizardParaWidget::showBackFromIONames()
 {
+    // The name panel acted for a login that ended: its edits go with the
+    // panel's.
+    if (!loginHeld()) {
+        ioNamesClosed();
+        return;
+    }
     // The widgets still hold the edits made before the name panel.
     mKeepEdits = true;
     show();
@@ -607,9 +688,12 @@ void WizardParaWidget::SlotToIO()
     // A login given after the panel closed opens nothing: the panel opens
     // on its first page next time, for whoever is logged in then.
     const int closings = mClosings;
-    if (!AccountManager::getInstance()->login(OperateAction::InputAndOutput, gpWPara->isPswUsed != 0) ||
-        closedSince(closings))
+    if (!ownLogin(
+            [] { return AccountManager::getInstance()->login(OperateAction::InputAndOutput, gpWPara->isPswUsed != 0); },
+            closings))
         return;
+    // The page stands on the login that opened it.
+    mHolds[IOPage] = LoginHold::forAction(OperateAction::InputAndOutput);
     curPage = kIO;
     DoChangePage();
 }
@@ -619,9 +703,11 @@ void WizardParaWidget::SlotToAdvance()
     if (curPage == kAdvanced)
         return;
     const int closings = mClosings;
-    if (!AccountManager::getInstance()->login(OperateAction::AdvanceParam, gpWPara->isPswUsed != 0) ||
-        closedSince(closings))
+    if (!ownLogin(
+            [] { return AccountManager::getInstance()->login(OperateAction::AdvanceParam, gpWPara->isPswUsed != 0); },
+            closings))
         return;
+    mHolds[AdvancedPage] = LoginHold::forAction(OperateAction::AdvanceParam);
     curPage = kAdvanced;
     DoChangePage();
 }
@@ -631,7 +717,7 @@ void WizardParaWidget::ResetTotal()
     const int closings = mClosings;
     ChooseBox box(mWindow, 750, 370);
     box.setText(text(616));
-    if (box.exec() != QDialog::Accepted || closedSince(closings))
+    if (box.exec() != QDialog::Accepted || !goesOn(closings))
         return;
     if (!mWindow->clearAllCounters()) {
         // The counters keep what they held (the reason is in the log).
@@ -708,7 +794,7 @@ void WizardParaWidget::SlotRestoreDefaultSettings()
 {
     const int closings = mClosings;
     gpChooseBox->setText(text(527));
-    if (gpChooseBox->exec() != 1 || closedSince(closings))
+    if (gpChooseBox->exec() != 1 || !goesOn(closings))
         return;
     if (CammerWidget* view = mWindow->camWidgets[cameraIndex])
         view->RestoreDefaultSettings();
@@ -750,7 +836,7 @@ void WizardParaWidget::SlotSaveImageSetting()
     const int closings = mClosings;
     SaveImageSettingDailog dialog(this);
     dialog.init(values);
-    if (dialog.exec() != 1 || closedSince(closings))
+    if (dialog.exec() != 1 || !goesOn(closings))
         return;
     dialog.save(values);
     if (values.contains(QStringLiteral("days")) && values.value(QStringLiteral("days")).toInt() != -1)
@@ -815,7 +901,23 @@ void WizardParaWidget::dropLiveCameraEdits()
 
 void WizardParaWidget::accept()
 {
+    confirmEdits(true);
+}
+
+void WizardParaWidget::acceptKeepingLogin()
+{
+    confirmEdits(false);
+}
+
+void WizardParaWidget::confirmEdits(bool logout)
+{
     mStoreFailed = false;
+    // Confirmed only by the logins the panel stands on.
+    if (!loginHeld()) {
+        mStoreFailed = true;
+        closeForLogin();
+        return;
+    }
     readWidgets();
     WizardPara& bak = *gpWParaBak;
     if (!bak.isUseTempMatch && !bak.isUseThreshold && !bak.isUseBlackArea && !bak.isUseWhiteArea &&
@@ -833,10 +935,10 @@ void WizardParaWidget::accept()
         const int closings = mClosings;
         gpChooseBox->setText(text(234));
         const int answer = gpChooseBox->exec();
-        // Closed meanwhile (an NG alarm): the edits were dropped with the
-        // panel and the operator told; nothing is stored or recorded, and
+        // Closed meanwhile (an NG alarm, the end of the login): the edits
+        // were dropped with the panel; nothing is stored or recorded, and
         // what waits for this confirmation stops.
-        if (closedSince(closings)) {
+        if (!goesOn(closings)) {
             mStoreFailed = true;
             return;
         }
@@ -861,7 +963,8 @@ void WizardParaWidget::accept()
             view->update();
     }
     mWindow->showhideMscale();
-    AccountManager::getInstance()->logout();
+    if (logout)
+        AccountManager::getInstance()->logout();
 }
 
 bool WizardParaWidget::storeSettings(const WizardPara& set, int language)
@@ -1010,13 +1113,13 @@ bool WizardParaWidget::applyKept(const WizardPara& old)
 
 void WizardParaWidget::SlotClearRecord()
 {
-    if (!mWindow->CheckRoot())
-        return;
     const int closings = mClosings;
-    gpChooseBox->setText(text(297));
-    if (gpChooseBox->exec() != QDialog::Accepted || closedSince(closings))
+    const auto gate = [this] { return mWindow->CheckRoot(); };
+    if (!ownLogin(gate, closings))
         return;
-    if (!mWindow->CheckRoot())
+    if (!askHeld(text(297)) || !goesOn(closings))
+        return;
+    if (!ownLogin(gate, closings))
         return;
     mWindow->ClearRecord();
     mWindow->InsertRecord(text(298), QStringLiteral("operate"));
@@ -1030,6 +1133,11 @@ void WizardParaWidget::mouseReleaseEvent(QMouseEvent* event)
 void WizardParaWidget::showEvent(QShowEvent* event)
 {
     if (!mKeepEdits) {
+        // Opened by the window after its gate: the panel stands on the login
+        // that passed it; the pages ask for their own.
+        mHolds[OpenedBy] =
+            LoginHold::forAction(gpWPara && gpWPara->isPswUsed ? OperateAction::SystemParam : OperateAction::NoAction);
+        mHolds[IOPage] = mHolds[AdvancedPage] = LoginHold();
         curPage = kSystem;
         WizardParaInit();
     }

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "accounts/loginhold.h"
+
 class CheckBox;
 class ColorButton;
 class ComboBox;
@@ -52,6 +54,10 @@ public:
     // The IO name panel closed without its Confirm (an NG alarm): the edits
     // the panel kept for the return are dropped as a closing drops them.
     void ioNamesClosed();
+    // The logins the panel stands on are still logged in with their rights:
+    // the one that opened it and those its pages asked for. The camera-order
+    // and IO-name panels it opened act only while this holds.
+    bool loginHeld() const;
 
 public slots:
     void DoChangePage();
@@ -84,6 +90,9 @@ public slots:
     // Empties today's operation log after the window's gate (asked before
     // and after the question) and a confirmation, then records the clearing.
     void SlotClearRecord();
+    // Confirm (accept) without the logout that ends it: the action that
+    // confirmed goes on under the login and logs out when it ends.
+    void acceptKeepingLogin();
 
     void SlotTuneCamera();
     void SlotShutDown();
@@ -182,6 +191,37 @@ private:
     // Stores, records, copies and applies the kept edits; false (nothing
     // applied) when they could not be stored.
     bool applyKept(const WizardPara& old);
+    // accept(), logging out at its end when `logout`.
+    void confirmEdits(bool logout);
+    // A question or message of the panel's own flows in the shared boxes: a
+    // yes counts only while the panel's logins hold; the end of one of them
+    // closes it, also when the panel is no longer shown (the camera-order
+    // panel's power-off, the backup's overwrite).
+    bool askHeld(const QString& question);
+    void tellHeld(const QString& message);
+    // A login of the panel's own (a page's gate, the maker's password, the
+    // records' gate): true when granted and the panel still stands. When
+    // another account logged in through it, the panel passes to that
+    // account only when it holds every right the panel stands on; what was
+    // edited before is then dropped (told). Otherwise the panel closes.
+    bool ownLogin(const std::function<bool()>& login, int closings);
+    // The end of a login the panel stands on: the panel, the camera-order and
+    // IO-name panels it opened and whatever is open over them close, the
+    // edits dropped; `why`, when given, is told.
+    void closeForLogin(const QString& why = QString());
+    // The logins the panel stands on: the one that opened it (taken at each
+    // opening) and those of the IO and advanced pages (taken by their gates).
+    enum Hold
+    {
+        OpenedBy,
+        IOPage,
+        AdvancedPage,
+        HoldCount
+    };
+    LoginHold mHolds[HoldCount];
+    int mOwnLogins = 0;              // the panel's own logins running
+    int mWaits = 0;                  // the panel's questions and messages waiting
+    WarnBox* mLoginNotice = nullptr; // child of the window, made when first needed
     // Writes set into PARAM.db with the UI language `language` (-1: the
     // one in force); a failure is logged and the operator told.
     bool storeSettings(const WizardPara& set, int language = -1);
@@ -244,6 +284,9 @@ private:
     // logout) dropped what the dialog was about.
     int mClosings = 0;
     bool closedSince(int closings) const { return closings != mClosings; }
+    // Neither closed since nor left by a login it stands on: what a dialog or
+    // question of the panel answered may act.
+    bool goesOn(int closings) const { return !closedSince(closings) && loginHeld(); }
     // A closing: the dialogs open over the panel close (rejected), the edits
     // are dropped, and when an NG alarm closed a dialog (`dialogOpen`) the
     // operator is told that nothing of it was saved.

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -43,6 +45,25 @@ struct AccountsFixture
     std::unique_ptr<CameraManager> cams;
     std::unique_ptr<AccountManager> manager;
 };
+
+// A permission tree (AccountInfo::permissions) with the right `leaf` set to
+// `granted`.
+inline QJsonArray withRight(QJsonArray groups, const QString& leaf, bool granted)
+{
+    for (int g = 0; g < groups.size(); ++g) {
+        QJsonObject group = groups.at(g).toObject();
+        QJsonArray leaves = group.value(QStringLiteral("childs")).toArray();
+        for (int i = 0; i < leaves.size(); ++i) {
+            QJsonObject node = leaves.at(i).toObject();
+            if (node.value(QStringLiteral("objectName")).toString() == leaf)
+                node.insert(QStringLiteral("value"), granted);
+            leaves.replace(i, node);
+        }
+        group.insert(QStringLiteral("childs"), leaves);
+        groups.replace(g, group);
+    }
+    return groups;
+}
 
 // Plays the user at the password dialogs: each step is one OK press with an
 // account (ignored by the password-only dialog) and a password; when the

@@ -4,9 +4,11 @@
 // loop (so that a dialog the action opens runs while this script still
 // answers). Message and question boxes that come up between steps can be
 // answered by steps of their own; their texts are kept in boxTexts.
+// ModalCatcher takes whatever shows after some point instead.
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -86,4 +88,40 @@ private:
     QTimer mTimer;
     bool mBusy = false;
     int mTicks = 0;
+};
+
+// A user who answers every modal widget shown once armed: keeps its class
+// and text ("Class: text") and accepts it (or rejects it), so that a test
+// sees what a touch would have started after that point.
+class ModalCatcher : public QObject
+{
+public:
+    explicit ModalCatcher(bool yes = true) : mYes(yes)
+    {
+        connect(&mTimer, &QTimer::timeout, this, &ModalCatcher::tick);
+        mTimer.start(5);
+    }
+    void arm() { mArmed = true; }
+
+    QStringList seen;
+
+private:
+    void tick()
+    {
+        // A shared box answered and shown again is a new question.
+        if (mAnswered && !mAnswered->isVisible())
+            mAnswered = nullptr;
+        QWidget* w = QApplication::activeModalWidget();
+        if (!mArmed || !w || !w->isVisible() || w == mAnswered)
+            return;
+        mAnswered = w;
+        seen << QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(": ") +
+                    w->property("text").toString();
+        QMetaObject::invokeMethod(w, mYes ? "accept" : "reject", Qt::QueuedConnection);
+    }
+
+    QTimer mTimer;
+    QPointer<QWidget> mAnswered;
+    bool mYes = true;
+    bool mArmed = false;
 };

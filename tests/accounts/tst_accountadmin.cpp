@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QWindow>
 #include <QtTest>
@@ -52,13 +53,15 @@ private slots:
     void changesThatCannotBeStored_data();
     void changesThatCannotBeStored();
     void automaticLogoutClosesTheAdministration();
+    void refusedChangeEndsWithTheLogin_data();
+    void refusedChangeEndsWithTheLogin();
 
 private:
     // The button objectName in the row of account name, null when none.
     static QPushButton* rowButton(AccountManagerDlg* dlg, const QString& name, const char* button);
     static QStringList column(QTableWidget* table, int col);
-    // Runs the administration over the manager's list with the script;
-    // exitBtn is pressed when the script is done.
+    // Runs the administration over the manager's list with the script, the
+    // administrator logged in; exitBtn is pressed when the script is done.
     void runAdmin(ModalScript& user);
     // The manager as a fresh start reads it from the database.
     AccountManager* restart();
@@ -102,6 +105,9 @@ QStringList TestAccountAdmin::column(QTableWidget* table, int col)
 void TestAccountAdmin::runAdmin(ModalScript& user)
 {
     tableAtExit.clear();
+    // The administration is an administrator's: the account menu offers it
+    // to no other.
+    m->setCurAccountInfo(m->getAccountInfoFromName("admin"));
     AccountManagerDlg dlg(m->accountInfos);
     user.on("AccountManagerDlg", [this](QWidget* w) {
         auto* admin = static_cast<AccountManagerDlg*>(w);
@@ -742,6 +748,74 @@ void TestAccountAdmin::automaticLogoutClosesTheAdministration()
     QVERIFY(closedAtOnce);
     QVERIFY(!dlg.isVisible());
     QVERIFY(!m->isLogin());
+}
+
+void TestAccountAdmin::refusedChangeEndsWithTheLogin_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("new account") << "newAccountBtn"
+                                 << "NewAccountDlg";
+    QTest::newRow("administrator's password") << "editBtn"
+                                              << "ModifyAccountDlg";
+    QTest::newRow("logout time") << "valueParamBtn"
+                                 << "ValueParamDlg";
+}
+
+// A change is confirmed while "AccountManager.db" takes no write; the
+// automatic logout comes while its refusal waits, and then the file takes
+// writes again. Nothing comes back for whoever stands at the panel next and
+// nothing is stored: the refused change was told once and dropped.
+void TestAccountAdmin::refusedChangeEndsWithTheLogin()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, dialog);
+    m->setCurAccountInfo(m->getAccountInfoFromName("admin"));
+    const QString adminPassword = m->getAccountInfoFromName("admin").password;
+    const int logoutTime = m->autoLogoutTime;
+    auto lock = std::make_unique<TestDb>(f->inst->path("AccountManager.db"), "lock");
+    lock->exec("BEGIN EXCLUSIVE");
+    lock->exec("INSERT INTO account_params VALUES ('x', '', '')"); // takes the write lock at once
+    Clock::setScale(0);                                            // the wait for a busy file passes at once
+
+    ModalCatcher later;
+    ModalScript user;
+    user.on("AccountManagerDlg",
+            [&](QWidget* w) {
+                if (button == QLatin1String("editBtn"))
+                    rowButton(static_cast<AccountManagerDlg*>(w), "admin", "editBtn")->click();
+                else
+                    ModalScript::press(w, button.toLatin1().constData());
+            })
+        .on(dialog.toLatin1().constData(),
+            [](QWidget* w) {
+                if (auto* values = qobject_cast<ValueParamDlg*>(w)) {
+                    values->autoLogoutTimeBox->setValue(20);
+                } else {
+                    if (w->findChild<QLineEdit*>("accountEdit"))
+                        ModalScript::type(w, "accountEdit", "night");
+                    ModalScript::type(w, "passwordEdit", "2468");
+                    ModalScript::type(w, "confirmEdit", "2468");
+                }
+                ModalScript::press(w, "okBtn");
+            })
+        .on("WarnBox", [&](QWidget*) {
+            lock.reset(); // the file takes writes again
+            m->autoLogout();
+            later.arm(); // whatever shows now is confirmed as it stands
+        });
+    AccountManagerDlg admin(m->accountInfos);
+    admin.exec();
+    QVERIFY(user.done());
+    QVERIFY(!m->isLogin());
+    QCOMPARE(later.seen.join(QLatin1Char('\n')), QString());
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1)
+            restart();
+        QVERIFY(!m->isAccountInfoExistForName("night"));
+        QCOMPARE(m->getAccountInfoFromName("admin").password, adminPassword);
+        QCOMPARE(m->autoLogoutTime, logoutTime);
+    }
 }
 
 QTEST_MAIN(TestAccountAdmin)

@@ -414,6 +414,7 @@ void TestFaceLogin::registration()
                      click(w, "cancelBtn");
                      return true;
                  }});
+    m->setCurAccountInfo(m->getAccountInfoFromName("admin")); // who may open the administration
     runFaceRegistration(nullptr, QStringLiteral("operator")); // the administration's entry
     QVERIFY(user.finished());
     QVERIFY(!m->isFaceCameraWork());

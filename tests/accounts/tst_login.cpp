@@ -201,16 +201,24 @@ void TestLogin::builtInPasswordFromSetting()
 
 void TestLogin::logoutAndAutomaticLogout()
 {
-    // Nobody logged in: both signals still come, with the empty record.
+    // Nobody logged in: both signals still come, with the empty record, and
+    // no login ended.
     QSignalSpy in(m, &AccountManager::SigLogIn);
     QSignalSpy out(m, &AccountManager::SigLogOut);
-    QSignalSpy automatic(m, &AccountManager::sigAutoLogout);
+    QSignalSpy changed(m, &AccountManager::sigLoginChanged);
+    const quint64 serial = m->loginSerial();
     m->logout();
     QCOMPARE(out.count(), 1);
     QCOMPARE(out[0][0].value<AccountInfo>().accounttype, 0);
     QCOMPARE(in[0][0].value<AccountInfo>().accounttype, 0);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(m->loginSerial(), serial);
 
+    // A login counts once; the same account again changes nothing.
     m->setCurAccountInfo(m->getAccountInfoFromName("admin"));
+    m->setCurAccountInfo(m->getAccountInfoFromName("admin"));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(m->loginSerial(), serial + 1);
     out.clear();
     Clock::setScale(0.001); // 60 s pass as 60 ms
     m->autoLogoutTimerStart();
@@ -219,7 +227,8 @@ void TestLogin::logoutAndAutomaticLogout()
     QVERIFY(out.wait(5000));
     QCOMPARE(out[0][0].value<AccountInfo>().name, QString("admin"));
     QVERIFY(!m->isLogin());
-    QCOMPARE(automatic.count(), 1); // only the timer's logout counts as automatic
+    QCOMPARE(changed.count(), 2); // the automatic logout ended the login
+    QCOMPARE(m->loginSerial(), serial + 2);
 
     // A logout time of 0 turns the automatic logout off.
     m->setValueParamsFromJson(QJsonObject{{"autoLogoutTime", 0}}, false);

@@ -11,13 +11,17 @@
 
 #include "../vision/camtestutil.h"
 #include "cyclewindow.h"
+#include "../accounts/accountsfixture.h"
 #include "../accounts/modalscript.h"
+#include "core/paramdefaults.h"
 #include "monitor/drawroiwidget.h"
 #include "monitor/statisticswidget.h"
 #include "monitor/statisticswiring.h"
+#include "stats/resstatisticsparam.h"
 #include "vision/cammersingleton.h"
 #include "vision/cammerwidget.h"
 #include "widgets/indexbutton.h"
+#include "widgets/numberinput.h"
 #include "widgets/warnbox.h"
 
 namespace {
@@ -61,6 +65,9 @@ private slots:
     void automaticLogoutEndsEditing_data();
     void automaticLogoutEndsEditing();
     void statisticsScreenGivesWayToTheAlarm();
+    void statisticsQuestionGoesWithTheScreen();
+    void keypadGoesWithTheResetEditor();
+    void anotherAccountThroughTheEditorsLogin();
 
 private:
     // The window over two cameras, templates 0 and 1 of camera 1's mould
@@ -351,6 +358,90 @@ void TestEditorAlarm::statisticsScreenGivesWayToTheAlarm()
     QVERIFY(!StatisticsWidget::instance->isVisible());
     QVERIFY(!w->drawROIWidget->isHidden());
     QVERIFY(f->releaseMouldAlarm());
+}
+
+// The statistics screen asks whether to keep changed shift hours; an alarm
+// comes while it waits: the question goes with the screen and the hours
+// stay as they were.
+void TestEditorAlarm::statisticsQuestionGoesWithTheScreen()
+{
+    MoJuWizard* w = start();
+    QVERIFY(w);
+    showStatisticsScreen();
+    StatisticsWidget* screen = StatisticsWidget::instance;
+    ResStatisticsParam* model = ResStatisticsParam::getInstance();
+    const int hour = model->morningsStart;
+    ComboBox* morning = nullptr;
+    for (ComboBox* box : screen->findChildren<ComboBox*>())
+        if (!morning && box->count() == 24)
+            morning = box; // the first hour box: the morning shift's start
+    QVERIFY(morning);
+    morning->setCurrentIndex((hour + 1) % 24);
+
+    bool closed = false;
+    ModalScript user;
+    user.on("ChooseBox", [&](QWidget* box) {
+        QVERIFY(f->raiseMouldAlarm(0x1));
+        closed = !box->isVisible();
+        ModalScript::confirmIfShown(box);
+    });
+    screen->SlotConfirm();
+    QVERIFY(user.done());
+    QCOMPARE(model->morningsStart, hour);
+    QVERIFY(closed);
+    QVERIFY(!screen->isVisible());
+    QVERIFY(f->releaseMouldAlarm());
+}
+
+// A keypad typing into the editor floats over nothing once an alarm resets
+// the editor: it goes with the page it typed into.
+void TestEditorAlarm::keypadGoesWithTheResetEditor()
+{
+    MoJuWizard* w = start();
+    QVERIFY(w);
+    w->show();
+    openEditor();
+    gpNumPad->show(); // typing into a field of the page
+    QVERIFY(gpNumPad->isVisible());
+    QVERIFY(f->raiseMouldAlarm(0x1));
+    QVERIFY(!gpNumPad->isVisible());
+    QVERIFY(f->releaseMouldAlarm());
+}
+
+// An operator, without the right to add templates, edits a region; the
+// login of Add Template brings the administrator. The editor goes on for
+// the administrator, the operator's edit dropped (told), so that nothing
+// of it is stored under the administrator's name.
+void TestEditorAlarm::anotherAccountThroughTheEditorsLogin()
+{
+    f->para->isPswUsed = 1;
+    MoJuWizard* w = start();
+    QVERIFY(w);
+    f->accounts->isUseFace = false;
+    const AccountInfo op = f->accounts->getAccountInfoFromName(QStringLiteral("operator"));
+    QVERIFY(f->accounts->setAccuntPermission(op.name, withRight(op.permissions, QStringLiteral("addTemplate"), false)));
+    f->logIn(QStringLiteral("operator"));
+    DrawROIWidget& e = openEditor();
+    CammerWidget& v = *w->camWidgets[0];
+    v.editModel->param2[1][0] = 20;
+    e.setSource(2); // the NG pictures, from which a template is added
+    QCOMPARE(v.editModel->param2[1][0], 20);
+
+    ModalScript user;
+    user.on("AccountPassWordDlg",
+            [](QWidget* dlg) {
+                auto* names = dlg->findChild<QComboBox*>(QStringLiteral("accountComboBox"));
+                names->setCurrentIndex(names->findText(QStringLiteral("admin")));
+                ModalScript::type(dlg, "passwordEdit", ParamDefaults::builtInAccountPassword(QStringLiteral("admin")));
+                ModalScript::press(dlg, "okBtn");
+            })
+        .answer("ChooseBox", false); // text 108: not added after all
+    e.SlotAddTemp();
+    QVERIFY(user.done());
+    QCOMPARE(f->accounts->curAccountInfo.name, QStringLiteral("admin"));
+    QCOMPARE(v.editModel->param2[1][0], 10);
+    QVERIFY(!e.isHidden());
+    QVERIFY(w->editsDroppedNoticeBox && w->editsDroppedNoticeBox->isVisible());
 }
 
 QTEST_MAIN(TestEditorAlarm)

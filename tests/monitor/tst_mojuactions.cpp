@@ -3,6 +3,7 @@
 // asked, re-sampling, start and stop, the account records and the
 // supervision of a lost camera.
 #include <QComboBox>
+#include <QMenu>
 #include <QWidgetAction>
 #include <QSignalBlocker>
 #include <QtTest>
@@ -51,6 +52,12 @@ private slots:
     void statisticsButtonShowsTheScreen();
     void passwordChangeOfTheLoggedInAccount();
     void accountManagementOpensTheAdministration();
+    void questionEndsWithTheLogin_data();
+    void questionEndsWithTheLogin();
+    void accountMenuEndsWithTheLogin_data();
+    void accountMenuEndsWithTheLogin();
+    void passwordDialogEndsWithTheLogin();
+    void alarmClosesTheViewsWaits();
 
 private:
     std::unique_ptr<CycleWindow> f;
@@ -502,6 +509,144 @@ void TestMoJuActions::accountManagementOpensTheAdministration()
     user.on("AccountManagerDlg", [](QWidget* dlg) { QMetaObject::invokeMethod(dlg, "reject"); });
     entry->trigger();
     QVERIFY(user.done());
+}
+
+void TestMoJuActions::questionEndsWithTheLogin_data()
+{
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<int>("question");
+    QTest::newRow("re-sample") << "SlotReTrain" << 137;
+    QTest::newRow("stop detection") << "SlotStartStop" << 140;
+}
+
+// The question of a guarded action waits when the automatic logout comes:
+// it closes with the login, and a yes given anyway does nothing: no
+// template deleted, detection not stopped, nothing recorded but the logout.
+void TestMoJuActions::questionEndsWithTheLogin()
+{
+    QFETCH(QString, slot);
+    QFETCH(int, question);
+    f->para->isPswUsed = 1;
+    MoJuWizard* w = f->build(1);
+    int deleted = 0;
+    w->regionEditor.deleteAllTemplates = [&deleted] { ++deleted; };
+    f->logIn(QStringLiteral("admin"));
+    const QString admin = f->accounts->curAccountInfo.name;
+    const QStringList before = WindowFixture::records();
+
+    bool closed = false;
+    QString asked;
+    ModalScript user;
+    user.on("ChooseBox", [&](QWidget* box) {
+        asked = box->property("text").toString();
+        f->accounts->autoLogout();
+        closed = !box->isVisible();
+        ModalScript::confirmIfShown(box);
+    });
+    QVERIFY(QMetaObject::invokeMethod(w, slot.toLatin1().constData()));
+    QVERIFY(user.done());
+    QCOMPARE(asked, gaLanStr[question][gLan]);
+    QCOMPARE(WindowFixture::records().mid(before.size()).join(QLatin1Char('\n')),
+             admin + QStringLiteral("成功登出|info"));
+    QCOMPARE(deleted, 0);
+    QCOMPARE(w->cycleKind, 0);
+    QCOMPARE(w->runState, 1);
+    QVERIFY(closed);
+}
+
+void TestMoJuActions::accountMenuEndsWithTheLogin_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("account management") << "admin"
+                                        << "manage";
+    QTest::newRow("password change") << "operator"
+                                     << "password";
+}
+
+// The account menu is left open and the automatic logout comes: the menu
+// closes with the login, and an entry chosen anyway opens nothing.
+void TestMoJuActions::accountMenuEndsWithTheLogin()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, entry);
+    f->para->isPswUsed = 1;
+    MoJuWizard* w = f->build(0);
+    w->show();
+    w->indexButton->show();
+    f->logIn(account);
+    QMenu& menu = w->indexButton->accountMenu;
+    menu.popup(w->indexButton->accountButton->mapToGlobal(QPoint(0, 0)));
+    QVERIFY(QTest::qWaitFor([&menu] { return menu.isVisible(); }));
+
+    f->accounts->autoLogout();
+    const bool menuShown = menu.isVisible();
+
+    // Whatever a touch there would have started opens nothing.
+    ModalCatcher opened(false);
+    opened.arm();
+    (entry == QLatin1String("manage") ? w->indexButton->accountManageAction : w->indexButton->modifyPasswordAction)
+        ->trigger();
+    QCOMPARE(opened.seen.join(QLatin1Char('\n')), QString());
+    QVERIFY(!menuShown);
+    QCOMPARE(w->indexButton->accountButton->menu(), nullptr);
+}
+
+// The password dialog of the account menu waits when the automatic logout
+// comes: it closes, and nothing typed into it is stored.
+void TestMoJuActions::passwordDialogEndsWithTheLogin()
+{
+    f->para->isPswUsed = 1;
+    MoJuWizard* w = f->build(0);
+    f->logIn(QStringLiteral("operator"));
+    const QString current = ParamDefaults::builtInAccountPassword(QStringLiteral("operator"));
+
+    bool closed = false;
+    ModalScript user;
+    user.on("ModifyPasswordDlg", [&](QWidget* dlg) {
+        f->accounts->autoLogout();
+        closed = !dlg->isVisible();
+        if (!dlg->isVisible())
+            return;
+        ModalScript::type(dlg, "oldPasswordEdit", current);
+        ModalScript::type(dlg, "passwordEdit", QStringLiteral("2468"));
+        ModalScript::type(dlg, "confirmEdit", QStringLiteral("2468"));
+        ModalScript::press(dlg, "okBtn");
+    });
+    w->indexButton->modifyPasswordAction->trigger();
+    QVERIFY(user.done());
+    QVERIFY(f->accounts->checkPassword(QStringLiteral("operator"), current));
+    QVERIFY(closed);
+}
+
+// The stop question and the password dialog wait when an NG alarm comes:
+// they close with nothing done, so that the alarm's page stands alone.
+void TestMoJuActions::alarmClosesTheViewsWaits()
+{
+    MoJuWizard* w = f->build(1);
+    f->logIn(QStringLiteral("operator"));
+    bool closed = false;
+    ModalScript user;
+    user.on("ChooseBox", [&](QWidget* box) {
+        w->closeScreensForAlarm();
+        closed = !box->isVisible();
+        ModalScript::confirmIfShown(box);
+    });
+    w->SlotStartStop();
+    QVERIFY(user.done());
+    QCOMPARE(w->runState, 1);
+    QVERIFY(closed);
+
+    closed = false;
+    ModalScript typing;
+    typing.on("ModifyPasswordDlg", [&](QWidget* dlg) {
+        w->closeScreensForAlarm();
+        closed = !dlg->isVisible();
+        ModalScript::confirmIfShown(dlg);
+    });
+    w->indexButton->modifyPasswordAction->trigger();
+    QVERIFY(typing.done());
+    QVERIFY(closed);
 }
 
 QTEST_MAIN(TestMoJuActions)

@@ -10,6 +10,7 @@
 #include "../vision/camtestutil.h"
 #include "logwatch.h"
 #include "panelfields.h"
+#include "panelwindow.h"
 #include "testdb.h"
 #include "updateserverstandin.h"
 #include "windowfixture.h"
@@ -85,13 +86,9 @@ void TestPanelAccept::cleanup()
 
 WizardParaWidget* TestPanelAccept::openPanel(const QString& account)
 {
-    MoJuWizard* w = f->win ? f->win : f->build(2);
-    if (!account.isEmpty())
-        f->logIn(account);
-    w->show();
-    w->SlotSystemPara();
-    WizardParaWidget* panel = pages.panel();
-    return panel && panel->isVisible() ? panel : nullptr;
+    if (!f->win)
+        f->build(2);
+    return openSettingsPanel(*f, pages, account);
 }
 
 // Multi-detection with two detections: the IO page raised the count to
@@ -512,11 +509,11 @@ void TestPanelAccept::automaticLogoutEndsTheVersionDialog_data()
     QTest::newRow("download running") << "download";
 }
 
-// An automatic logout closes the panel with the version dialog or its
-// message: the dialog is freed and the version button usable again; a
-// download that was running goes on to its end, with its result in the log
-// and no box for whoever stands at the panel next, not even its "running"
-// box.
+// An automatic logout closes the panel (on the advanced page, which the
+// login opened) with the version dialog or its message: the dialog is freed
+// and the version button usable again; a download that was running goes on
+// to its end, with its result in the log and no box for whoever stands at
+// the panel next, not even its "running" box.
 void TestPanelAccept::automaticLogoutEndsTheVersionDialog()
 {
     QFETCH(QString, over);
@@ -534,6 +531,7 @@ void TestPanelAccept::automaticLogoutEndsTheVersionDialog()
     QVERIFY(TestInstall::writeFile(f->inst->path("cnt_net/config.json"), "{\"serveraddr\": \"" + address + "\"}"));
     WizardParaWidget* panel = openPanel(QStringLiteral("admin"));
     QVERIFY(panel);
+    panel->SlotToAdvance(); // the administrator's right: the page stands on the login
     ColorButton* version = nullptr;
     for (ColorButton* b : panel->findChildren<ColorButton*>())
         if (b->text() == gaLanStr[615][gLan])

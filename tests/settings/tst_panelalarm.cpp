@@ -20,10 +20,12 @@
 #include "monitor/drawroiwidget.h"
 #include "padkeys.h"
 #include "panelfields.h"
+#include "panelwindow.h"
 #include "settings/changerecord.h"
 #include "settings/networksettingdialog.h"
 #include "settings/settingspages.h"
 #include "settings/specialfeaturesdialog.h"
+#include "settings/widgetchangecamera.h"
 #include "settings/wizardparawidget.h"
 #include "testdb.h"
 #include "vision/cammerwidget.h"
@@ -57,6 +59,7 @@ private slots:
     void dialogOverThePanel();
     void keypadAndIONamePanel_data();
     void keypadAndIONamePanel();
+    void cameraOrderMessageGoesWithThePanel();
 
 private:
     // The window with the settings panel opened by `account`.
@@ -88,14 +91,7 @@ void TestPanelAlarm::cleanup()
 
 WizardParaWidget* TestPanelAlarm::openPanel(const QString& account)
 {
-    MoJuWizard* w = f->start(2);
-    if (!w)
-        return nullptr;
-    f->logIn(account);
-    w->show();
-    w->SlotSystemPara();
-    WizardParaWidget* panel = pages.panel();
-    return panel && panel->isVisible() ? panel : nullptr;
+    return f->start(2) ? openSettingsPanel(*f, pages, account) : nullptr;
 }
 
 void TestPanelAlarm::dialogOverThePanel_data()
@@ -246,6 +242,31 @@ void TestPanelAlarm::keypadAndIONamePanel()
     QVERIFY(f->releaseMouldAlarm());
     f->win->SlotSystemPara();
     QCOMPARE(editBox(panel, 24)->value(), confirmed.defect_areaMin);
+}
+
+// The camera-order panel tells that a camera was chosen twice; the alarm
+// comes while the message waits: the message goes with the panel.
+void TestPanelAlarm::cameraOrderMessageGoesWithThePanel()
+{
+    WizardParaWidget* panel = openPanel(QStringLiteral("admin"));
+    QVERIFY(panel);
+    panel->SlotTuneCamera();
+    auto* order = static_cast<WidgetChangeCamera*>(pages.cameraOrderPanel());
+    QVERIFY(order->isVisible());
+    order->combo(1)->setCurrentIndex(0); // camera 1 at both positions
+
+    bool closed = false;
+    ModalScript user;
+    user.on("WarnBox", [&](QWidget* box) {
+        QVERIFY(f->raiseMouldAlarm(0x1));
+        closed = !box->isVisible();
+        ModalScript::confirmIfShown(box);
+    });
+    order->SlotOK();
+    QVERIFY(user.done());
+    QVERIFY(!order->isVisible());
+    QVERIFY(closed);
+    QVERIFY(f->releaseMouldAlarm());
 }
 
 QTEST_MAIN(TestPanelAlarm)

@@ -26,6 +26,7 @@ struct Trace
 {
     QStringList lines;
     QList<bool> answers;
+    QList<bool> held; // whether the login still holds, asked in turn (then: yes)
     bool timeConfirmed = true;
     bool saved = true;                                          // whether the panel's apply and save goes through
     SystemClock::SetResult clock = SystemClock::SetResult::Set; // how far setting the clock goes
@@ -37,6 +38,7 @@ struct Trace
             lines << QStringLiteral("ask %1").arg(id);
             return answers.isEmpty() ? false : answers.takeFirst();
         };
+        s.held = [this] { return held.isEmpty() || held.takeFirst(); };
         s.record = [this](int id) { lines << QStringLiteral("record %1").arg(id); };
         s.applyAndSave = [this] {
             lines << QString::fromLatin1(saved ? "apply" : "apply failed");
@@ -107,6 +109,8 @@ private slots:
     void orders();
     void notSavedEndsTheAction_data();
     void notSavedEndsTheAction();
+    void endedLoginEndsTheAction_data();
+    void endedLoginEndsTheAction();
     void clockNotSetOrNotKept_data();
     void clockNotSetOrNotKept();
     void panelClockNotSetIsTold();
@@ -222,6 +226,40 @@ void TestSystemActions::notSavedEndsTheAction()
     QFETCH(QStringList, trace);
     mTrace.answers = {true, true};
     mTrace.saved = false;
+    const SystemSteps steps = mTrace.steps();
+    if (action == QLatin1String("shutdown"))
+        SystemActions::shutDown(steps);
+    else if (action == QLatin1String("language"))
+        QVERIFY(!SystemActions::changeLanguage(steps, 2, 1, 4));
+    else if (action == QLatin1String("exit"))
+        SystemActions::exitProgram(steps);
+    else
+        SystemActions::modifyTime(steps);
+    QCOMPARE(mTrace.lines, trace);
+}
+
+void TestSystemActions::endedLoginEndsTheAction_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QList<bool>>("held");
+    QTest::addColumn<QStringList>("trace");
+    QTest::newRow("power off") << "shutdown" << QList<bool>{false} << QStringList{"ask 291"};
+    QTest::newRow("language") << "language" << QList<bool>{false} << QStringList{"ask 318"};
+    QTest::newRow("exit") << "exit" << QList<bool>{false} << QStringList{"ask 294"};
+    QTest::newRow("clock, at its dialog") << "time" << QList<bool>{false} << QStringList{"edit time"};
+    QTest::newRow("clock, at its question")
+        << "time" << QList<bool>{true, false} << QStringList{"edit time", "ask 402"};
+}
+
+// The login that pressed the button ended while a deciding question (or the
+// clock dialog) waited: a yes given anyway saves, records and runs nothing.
+void TestSystemActions::endedLoginEndsTheAction()
+{
+    QFETCH(QString, action);
+    QFETCH(QList<bool>, held);
+    QFETCH(QStringList, trace);
+    mTrace.answers = {true, true};
+    mTrace.held = held;
     const SystemSteps steps = mTrace.steps();
     if (action == QLatin1String("shutdown"))
         SystemActions::shutDown(steps);

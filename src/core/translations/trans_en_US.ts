@@ -538,6 +538,18 @@ Its progress shows at the bottom right of the main screen.</translation>
 settings not confirmed were not saved!</translation>
     </message>
     <message>
+        <source>账号已切换为%1，
+之前未确认的设置没有保存！</source>
+        <translation>The account changed to %1,
+settings not confirmed before were not saved!</translation>
+    </message>
+    <message>
+        <source>账号%1没有设置界面的权限，
+设置界面已关闭，未确认的设置没有保存！</source>
+        <translation>Account %1 has no right to the settings:
+the settings panel closed, settings not confirmed were not saved!</translation>
+    </message>
+    <message>
         <source>网络异常无法访问</source>
         <translation>Network error, no access</translation>
     </message>
@@ -1129,6 +1141,12 @@ The camera order is unchanged.</translation>
 区域的修改没有保存！</source>
         <translation>The NG alarm reset the region editor,
 the region changes were not saved!</translation>
+    </message>
+    <message>
+        <source>账号已切换为%1，
+之前未保存的区域修改没有保存！</source>
+        <translation>The account changed to %1,
+the region changes made before were not saved!</translation>
     </message>
     <message>
         <source>%1号相机的区域参数保存失败！</source>
