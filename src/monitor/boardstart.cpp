@@ -7,8 +7,9 @@
 #include "core/main.h"
 #include "core/parametermanager.h"
 #include "core/wizardpara.h"
+#include "cycle/cyclerules.h"
 #include "monitor/controlport.h"
-#include "monitor/cyclerules.h"
+#include "monitor/cycleconfig.h"
 #include "monitor/standingstate.h"
 
 namespace {
@@ -42,7 +43,7 @@ int startHeldOutputs(const StandingState& kept, const WizardPara& p, int dnum)
     if (kept.productAlarm)
         held |= 1 << 2;
     if (kept.ngDetect >= 0 && kept.ngDetect < 8)
-        held |= CycleRules::alarmOutputs(p, kept.ngDetect, dnum);
+        held |= Cycle::CycleRules::alarmOutputs(cycleSettingsOf(p, dnum, 1), kept.ngDetect, dnum);
     return held;
 }
 

@@ -889,13 +889,7 @@ bool WizardParaWidget::applyKept(const WizardPara& old)
             if (mWindow->drawROIWidget)
                 mWindow->drawROIWidget->ChangeDetectNum(run.newDNum);
             // Nothing of the old step count may stay pending in the cycle.
-            for (int i = 0; i < 8; ++i) {
-                mWindow->cycle.pendingCameras[i] = 0;
-                mWindow->delayRemain[i] = 0;
-            }
-            for (bool& latched : mWindow->latchedInput)
-                latched = false;
-            mWindow->curDetect = run.newDNum - 1;
+            mWindow->cycleEngine->stepsChanged(run.newDNum);
         }
         gDNum = run.newDNum;
         multiDetectIONames(bak, gLan, gaName);

@@ -268,7 +268,7 @@ void TestCameraLoss::mouldOpenedLateInALoss()
     QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x1, kWaitMs);
     Clock::advanceMonotonic(12000);
     QCOMPARE(board.line("set 0").left(2), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(w->latchedInput[0], kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(w->cycleEngine->state().latched & 1, kWaitMs);
     board.line("clear 0");
     QCOMPARE(gAllCycleNum[1].load(), 0);
 

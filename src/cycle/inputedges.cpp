@@ -1,4 +1,6 @@
-#include "monitor/inputedges.h"
+#include "cycle/inputedges.h"
+
+namespace Cycle {
 
 int withAlternativeInput(int word, int backIn)
 {
@@ -9,11 +11,11 @@ int withAlternativeInput(int word, int backIn)
 
 void InputEdges::setRules(int steadyMs, int backIn)
 {
-    mSteadyMs = qMax(0, steadyMs);
+    mSteadyMs = std::max(0, steadyMs);
     mBackIn = backIn;
 }
 
-int InputEdges::feed(int word, qint64 ms)
+int InputEdges::feed(int word, std::int64_t ms)
 {
     const int mask = (1 << kInputs) - 1;
     const int levels = withAlternativeInput(word, mBackIn) & mask;
@@ -46,3 +48,5 @@ bool InputEdges::take(int index)
     mRose &= ~bit;
     return rose;
 }
+
+} // namespace Cycle
