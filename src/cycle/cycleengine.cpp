@@ -38,6 +38,27 @@ Engine::Engine(const Settings& settings) : mSettings(settings)
 {
 }
 
+void Engine::takeUp(const Standing& kept)
+{
+    State& s = mState;
+    const Settings& p = mSettings;
+    s.productOKCount = kept.productOKCount;
+    s.productAlarm = kept.productAlarm;
+    if (p.sysFun == 3) {
+        // The sequence starts behind its last detection, so that the first
+        // cycle runs detection 0.
+        s.curDetect = 0;
+        s.seq.sequencePos = std::max(p.steps - 1, 0);
+    } else {
+        s.curDetect = p.isUse0 == 1 ? 0 : 1;
+        if (pairMode(p) && p.isLeftR == 1)
+            s.curDetect += 2;
+    }
+    // The side in force at the stop, before anything chooses one (the
+    // start's check, the first product check).
+    s.leftSide = PairSides::sideAtStart(p, kept.leftSide);
+}
+
 void Engine::applySettings(const Settings& settings)
 {
     mSettings = settings;
@@ -957,8 +978,7 @@ void Engine::checkNG(bool isClearNG)
                 setOut(n, pulse[n]);
                 continue;
             }
-            const bool mine =
-                running && (s.clampPulse.outputs & (1 << n)) && !s.claims.cutSince(n, s.clampPulse.from);
+            const bool mine = running && (s.clampPulse.outputs & (1 << n)) && !s.claims.cutSince(n, s.clampPulse.from);
             if (pulse[n] && (mine || !bit(s.out, n))) {
                 setOut(n, 1);
                 taken |= 1 << n;

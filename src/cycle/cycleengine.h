@@ -46,7 +46,6 @@ struct Verdict
     int extraOutputs = 0;
 };
 
-
 // What a step asks the shell to do once it returned, in order.
 enum class Effect : std::uint8_t
 {
@@ -80,21 +79,21 @@ enum class Effect : std::uint8_t
     // it, -2 none): the shell stores the region editor's edits first, then
     // calls release() once the step has ended.
     ReleaseAsked,
-    FreshImages,      // a = detections (bits), b = cameras (bits): their failure images start afresh
-    MarkImages,       // a = detection, b = cameras, c = how the held NG images were released (4 to 7)
-    LivePictures,     // the views show the live pictures again
-    Record,           // a = text: RecordDontDetect; b = 1 the operator's, 0 the machine's
-    ReCheckDone,      // the region editor's re-check judged: the page shows an NG camera
+    FreshImages,        // a = detections (bits), b = cameras (bits): their failure images start afresh
+    MarkImages,         // a = detection, b = cameras, c = how the held NG images were released (4 to 7)
+    LivePictures,       // the views show the live pictures again
+    Record,             // a = text: RecordDontDetect; b = 1 the operator's, 0 the machine's
+    ReCheckDone,        // the region editor's re-check judged: the page shows an NG camera
     CycleRecordCleared, // the operator's stop emptied the cycle record
-    AlarmDropped,     // the alarm standing went without a release (a start)
+    AlarmDropped,       // the alarm standing went without a release (a start)
     Repaint,
 };
 
 // How the machine or the alarm's own time release it (Effect::ReleaseAsked).
 enum ReleaseKind : int
 {
-    ReleaseByReCheck = 1,  // the safety door or an input re-checks the mould
-    ReleaseByNotCheck = 2, // the safety door or input 3: the mould is not detected
+    ReleaseByReCheck = 1,   // the safety door or an input re-checks the mould
+    ReleaseByNotCheck = 2,  // the safety door or input 3: the mould is not detected
     ReleaseBySelfClear = 3, // the self-clearing alarm's time ran out
 };
 
@@ -107,13 +106,13 @@ enum RecordText : int
 // Flags of Effect::Judged.
 enum JudgedFlags : int
 {
-    JudgedReleasing = 1,   // an OK that releases the alarm
-    JudgedPulseKind = 2,   // a result that does not stop the machine
-    JudgedRecheckLeft = 4, // an NG that waits for a re-check
-    JudgedAlarmAfter = 8,  // an NG alarm stands after it
-    JudgedClearing = 16,   // the evaluation clears an alarm (not counted)
+    JudgedReleasing = 1,     // an OK that releases the alarm
+    JudgedPulseKind = 2,     // a result that does not stop the machine
+    JudgedRecheckLeft = 4,   // an NG that waits for a re-check
+    JudgedAlarmAfter = 8,    // an NG alarm stands after it
+    JudgedClearing = 16,     // the evaluation clears an alarm (not counted)
     JudgedCamerasMoved = 32, // the alarm standing holds other NG cameras now
-    JudgedStore = 64,      // the standing state changed with it: stored
+    JudgedStore = 64,        // the standing state changed with it: stored
 };
 
 struct Fx
@@ -150,10 +149,10 @@ public:
 struct TickIn
 {
     Ms now = 0;
-    int rises = 0;             // bit i: input i rose since the last tick
-    int levels = 0;            // bit i: input i stands (debounced)
-    int raw = 0;               // the input word as read, without debounce
-    int newFrames = 0;         // bit c: camera c delivered a new frame
+    int rises = 0;              // bit i: input i rose since the last tick
+    int levels = 0;             // bit i: input i stands (debounced)
+    int raw = 0;                // the input word as read, without debounce
+    int newFrames = 0;          // bit c: camera c delivered a new frame
     bool camerasWorking = true; // every camera answers
     bool framesUsable = true;   // every camera holds a frame a detection may judge
 };
@@ -172,15 +171,15 @@ struct State
     // Outputs: the working word (bit n: output n cut or on) and who cut each.
     int out = 0;
     CycleRules::OutputClaims claims;
-    int runState = 1;   // 1 detecting, 3 stopped
-    int alarmState = 0; // 0 normal, 1 OK shown, 2 NG alarm, 3 region editing
-    bool fromTrain = false;     // region editing entered after re-sampling: no decisions
-    bool reTrain = false;       // every enabled detection retrained at the end of the OK display
-    bool reShape = false;       // the updated templates retrained then
+    int runState = 1;             // 1 detecting, 3 stopped
+    int alarmState = 0;           // 0 normal, 1 OK shown, 2 NG alarm, 3 region editing
+    bool fromTrain = false;       // region editing entered after re-sampling: no decisions
+    bool reTrain = false;         // every enabled detection retrained at the end of the OK display
+    bool reShape = false;         // the updated templates retrained then
     bool settingsShowing = false; // the settings panel is shown (no OK display)
     CycleSequence seq;
-    int latched = 0;      // inputs seen and not yet consumed
-    int input2Count = 0;  // edges of input 2 toward ignoreInput2Times
+    int latched = 0;     // inputs seen and not yet consumed
+    int input2Count = 0; // edges of input 2 toward ignoreInput2Times
     Ms delayDue[8] = {kNever, kNever, kNever, kNever, kNever, kNever, kNever, kNever};
     Ms preCutDue = kNever; // the last detection's pre-cut of the clamp
     int reCheckLeft[8] = {};
@@ -190,7 +189,7 @@ struct State
     int manualDetect = -1; // a snapshot asked for, -1 none
     int forcedDetect = -1;
     int doorTriggered = 0;
-    int leftSide = 1; // modes 1 and 2: 1 left, 0 right
+    int leftSide = 1;   // modes 1 and 2: 1 left, 0 right
     int cycleKind = 0;  // 0 normal, 1 first after re-sampling, 2 manual snapshot
     int cyclePhase = 3; // 1 a delay counts, 2 evaluated, 3 shown
     Ms lastCycleStart = 0;
@@ -207,9 +206,9 @@ struct State
     int shownDetect = 0;
     int curDetect = 0;
     bool lastResultNG = false;
-    Pulse seqOut;          // multi-detection: a step's output cut again after the delay modes' pulse
+    Pulse seqOut; // multi-detection: a step's output cut again after the delay modes' pulse
     int seqOutNo = -1;
-    int newFrames = 0;     // cameras that delivered a frame since the last image trigger
+    int newFrames = 0; // cameras that delivered a frame since the last image trigger
     int lastDelay = 0;
     bool released[8][8] = {}; // camera c released from detection d by the operator
     int keptInputs = 0;
@@ -218,8 +217,8 @@ struct State
     Pulse outNG;
     Pulse ejectorRelease;
     Ms showDue = kNever;
-    Ms clearNGDue = kNever;  // the self-clearing alarm
-    Ms reserveDue = kNever;  // its output 3
+    Ms clearNGDue = kNever; // the self-clearing alarm
+    Ms reserveDue = kNever; // its output 3
     struct HeldCycle
     {
         int detect = -1;
@@ -239,15 +238,33 @@ struct State
     int rawLevels = 0;
     bool deferredDecision = false; // re-sampling: the decision waits for region editing's login
     bool endTickNow = false;
-    int pendingRises = 0;      // rises a tick that ended early did not look at
-    bool framesUsable = true;  // every camera held a usable frame at the last tick
+    int pendingRises = 0;     // rises a tick that ended early did not look at
+    bool framesUsable = true; // every camera held a usable frame at the last tick
     Ms now = 0;
+};
+
+// What a start takes up of the last run (the cycle's state file): the
+// production quota's progress and latch, the NG alarm that stood (its
+// detection, -1 none, and NG cameras), the side in force.
+struct Standing
+{
+    int productOKCount = 0;
+    int productAlarm = 0;
+    int ngDetect = -1;
+    int ngCameras = 0;
+    int leftSide = 1;
 };
 
 class Engine
 {
 public:
     explicit Engine(const Settings& settings);
+
+    // A start of the program: the quota and the side of the last run taken
+    // up, the cycle standing before its first step (the mold check's hold
+    // stands). The alarm that stood comes back with restoreAlarm, once the
+    // shell can show it.
+    void takeUp(const Standing& kept);
 
     const Settings& settings() const { return mSettings; }
     const State& state() const { return mState; }

@@ -71,6 +71,13 @@ struct Settings
     bool operator!=(const Settings& o) const { return !(*this == o); }
 };
 
+// The steps' tables of `s` derived from its mode, side, half-auto and
+// product check and, in multi-detection, from the IO page's rows: step i
+// uses row `outRow[i]` (-1 none), row k triggers on `rowTrigger[k]` (an
+// index into kTriggerInputNo). Sets detectEnable, detectTrigin, detectOutNo
+// (multi-detection) and steps.
+void deriveSteps(Settings& s, int detectNum, const int (&outRow)[8], const int (&rowTrigger)[8]);
+
 // The two-sided modes: detections 0 and 1 on the left mould, 2 and 3 on
 // the right one.
 inline bool pairMode(const Settings& s)

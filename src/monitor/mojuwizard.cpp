@@ -12,7 +12,6 @@
 #include <QMutexLocker>
 #include <QTimer>
 
-#include "cycle/pairsides.h"
 #include "core/failimages.h"
 #include "core/main.h"
 #include "core/wizardpara.h"
@@ -102,8 +101,14 @@ MoJuWizard::MoJuWizard(QWidget* parent)
     standingFile = standingStatePath(QDir::currentPath());
     heldFolder = heldImageFolder(QDir::currentPath());
     const StandingState kept = readStandingState(standingFile);
-    productOKCount = kept.productOKCount;
-    productAlarm = kept.productAlarm;
+    {
+        Cycle::Standing taken;
+        taken.productOKCount = kept.productOKCount;
+        taken.productAlarm = kept.productAlarm;
+        taken.leftSide = kept.leftSide;
+        cycleEngine->applySettings(cycleSettings());
+        cycleEngine->takeUp(taken);
+    }
 
     screenOffTimer = new QTimer(this);
     connect(screenOffTimer, &QTimer::timeout, this, &MoJuWizard::TimerLCD);
@@ -113,19 +118,6 @@ MoJuWizard::MoJuWizard(QWidget* parent)
         gpWarnBox = new WarnBox(nullptr);
     openRecordLog();
 
-    if (gpWPara && gpWPara->sysFun == 3) {
-        // The sequence starts behind its last detection, so that the first
-        // cycle runs detection 0.
-        curDetect = 0;
-        cycle.sequencePos = qMax(gDNum - 1, 0);
-    } else {
-        curDetect = (gpWPara && gpWPara->isUse0 == 1) ? 0 : 1;
-        if (gpWPara && (gpWPara->sysFun == 1 || gpWPara->sysFun == 2) && gpWPara->isLeftR == 1)
-            curDetect += 2;
-    }
-    // The side in force at the stop, before anything chooses one (the
-    // start's check, the first product check).
-    leftSide = gpWPara ? Cycle::PairSides::sideAtStart(cycleSettings(), kept.leftSide) : 1;
     gTempNum = paraOr(&WizardPara::numTemp, gTempNum);
     gPicNumNG = paraOr(&WizardPara::numPicNG, gPicNumNG);
     gPicNumOK = paraOr(&WizardPara::numPicOK, gPicNumOK);

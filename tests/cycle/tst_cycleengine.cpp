@@ -142,7 +142,7 @@ void TestCycleEngine::delayIsADeadline()
     QCOMPARE(r.engine.delayRemainMs(1), Cycle::Ms(200));
     r.engine.advance(2900, r.shell);
     QCOMPARE(int(r.shell.runs.size()), 1);
-    QCOMPARE(r.word() & 0x1, 0x0); // passed: the clamp permitted
+    QCOMPARE(r.word() & 0x1, 0x0);                             // passed: the clamp permitted
     QCOMPARE(r.engine.nextDeadline(), Cycle::Ms(2900 + 2000)); // the OK display
 }
 
@@ -159,8 +159,8 @@ void TestCycleEngine::pulseGivesBackOnlyWhatItStillOwns()
     r.tick(1000, 0x1, 0x1); // an NG: the clamp and the alarm pulse
     QCOMPARE(r.word() & 0x5, 0x5);
     QCOMPARE(r.engine.state().alarmState, 1); // shown, no alarm
-    r.engine.state().out |= 0x0; // nothing else
-    r.engine.advance(2000, r.shell); // the pulse runs out
+    r.engine.state().out |= 0x0;              // nothing else
+    r.engine.advance(2000, r.shell);          // the pulse runs out
     QCOMPARE(r.word() & 0x5, 0x0);
 
     r.tick(3000, 0x1, 0x1); // the next NG pulses again
