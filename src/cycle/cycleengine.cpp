@@ -57,11 +57,172 @@ void Engine::takeUp(const Standing& kept)
     // The side in force at the stop, before anything chooses one (the
     // start's check, the first product check).
     s.leftSide = PairSides::sideAtStart(p, kept.leftSide);
+    // The mould as it stands is checked at once (a level standing at a
+    // start made no edge); a cycle in flight at the stop is finished by it.
+    s.seq.startCheckDue = p.sysFun != 3;
+    if (kept.cycleDue != 0) {
+        s.seq.pendingCameras[lastStep(p)] = kept.cycleDue;
+        s.cycleCameraNG = kept.cycleNG;
+        s.cycleTakenUp = true;
+    }
+    s.storedCycleDue = kept.cycleDue;
+    s.storedCycleNG = kept.cycleNG;
+    s.storedSequencePos = kept.sequencePos;
+    s.storedStepCut = kept.stepCut;
+    s.storedStepDue = kept.stepDue;
+    s.keptNGOutsideCycle = kept.ngOutsideCycle;
+    // Multi-detection: a kill never hands a step's output back unchecked.
+    // The steps not reached are due again, the outputs cut for them stay
+    // cut, and the step whose check was broken off runs again at the start.
+    const int last = lastStep(p);
+    if (p.sysFun == 3 && kept.sequencePos >= -1 && kept.sequencePos < last) {
+        if (kept.cycleDue != 0) {
+            s.seq.sequencePos = kept.sequencePos;
+            for (int j = std::max(kept.sequencePos + 1, 0); j < last; ++j)
+                s.seq.pendingCameras[j] = isEnabled(j) ? cameraBits(p) : 0;
+        }
+        s.keptStepCut = kept.stepCut & CycleRules::stepOutputs(p, p.steps) & ~1;
+        s.keptStepDue = kept.stepDue >= 0 && kept.stepDue < last ? kept.stepDue : -1;
+    }
 }
 
+void Engine::stepsStanding(Standing& kept) const
+{
+    const State& s = mState;
+    const Settings& p = mSettings;
+    const int last = lastStep(p);
+    if (p.sysFun != 3)
+        return;
+    if (s.seq.isOpen(p, p.steps)) {
+        kept.sequencePos = std::clamp(s.seq.sequencePos, -1, last);
+        for (int j = 0; j < last; ++j) {
+            const int out = CycleRules::sequenceOutput(j, p.steps);
+            if (s.seq.pendingCameras[j] != 0 && out > 0 && out < 16 && bit(s.out, out))
+                kept.stepCut |= 1 << out;
+        }
+        const int pos = s.seq.sequencePos;
+        if (pos >= 0 && pos < last && s.seq.pendingCameras[pos] != 0)
+            kept.stepDue = pos;
+    }
+    // A step input kept while the cameras were away: its step is due.
+    if (s.unseenStep >= 0 && s.unseenStep < last) {
+        kept.stepCut |= s.unseenCut & s.out & ~1;
+        if (kept.stepDue < 0)
+            kept.stepDue = s.unseenStep;
+    }
+}
+
+Standing Engine::standing() const
+{
+    const State& s = mState;
+    Standing kept;
+    kept.productOKCount = s.productOKCount;
+    kept.productAlarm = s.productAlarm;
+    kept.ngDetect = s.standingNGDetect;
+    kept.ngCameras = s.standingNGCameras;
+    kept.leftSide = s.leftSide;
+    kept.ngOutsideCycle = s.standingNGDetect >= 0 && (s.alarmOfStartCheck || s.resume.detect >= 0);
+    kept.cycleDue = s.seq.pendingCameras[lastStep(mSettings)];
+    kept.cycleNG = s.cycleCameraNG;
+    stepsStanding(kept);
+    return kept;
+}
+
+// The settings a cycle runs on are those it opened with: new ones wait
+// for the cycle in flight to end (settle), then take force.
 void Engine::applySettings(const Settings& settings)
 {
-    mSettings = settings;
+    if (settings == mSettings && !mNextSet)
+        return;
+    if (settings == mSettings) {
+        mNextSet = false;
+        return;
+    }
+    mNext = settings;
+    mNextSet = true;
+}
+
+bool Engine::inFlight() const
+{
+    const State& s = mState;
+    for (int d = 0; d < 8; ++d)
+        if (s.seq.pendingCameras[d] != 0 || s.delayDue[d] != kNever)
+            return true;
+    return s.reChecking || s.alarmState == 2 || s.deferredDecision;
+}
+
+void Engine::settle()
+{
+    State& s = mState;
+    if (mNextSet && !inFlight())
+        switchSettings();
+    // The cycle in flight as the state file keeps it, stored when it changed.
+    if (!mShell)
+        return;
+    Standing now;
+    now.cycleDue = s.seq.pendingCameras[lastStep(mSettings)];
+    now.cycleNG = s.cycleCameraNG;
+    stepsStanding(now);
+    if (now.cycleDue != s.storedCycleDue || now.cycleNG != s.storedCycleNG || now.sequencePos != s.storedSequencePos ||
+        now.stepCut != s.storedStepCut || now.stepDue != s.storedStepDue) {
+        s.storedCycleDue = now.cycleDue;
+        s.storedCycleNG = now.cycleNG;
+        s.storedSequencePos = now.sequencePos;
+        s.storedStepCut = now.stepCut;
+        s.storedStepDue = now.stepDue;
+        post(Effect::StandingChanged);
+    }
+}
+
+int Engine::ownedOutputs(const Settings& p)
+{
+    if (p.sysFun == 3)
+        return CycleRules::stepOutputs(p, p.steps) | 1 << 2;
+    int owned = 1 << 0 | 1 << 2;
+    if (p.isUse0 || p.isCloseCut || p.isThimblePulse || p.isNG1OK2)
+        owned |= 1 << 1;
+    if (p.isNG0Pulse)
+        owned |= 0xF0;
+    if (p.isNGAlarmPulse1)
+        owned |= 1 << 3;
+    return owned;
+}
+
+void Engine::switchSettings()
+{
+    State& s = mState;
+    const Settings old = mSettings;
+    mSettings = mNext;
+    mNextSet = false;
+    const Settings& p = mSettings;
+    // Outputs the new settings no longer own are given back.
+    const int dropped = ownedOutputs(old) & ~ownedOutputs(p);
+    bool changed = false;
+    for (int n = 0; n < 16; ++n)
+        if ((dropped & (1 << n)) && (s.out & (1 << n))) {
+            s.out &= ~(1 << n);
+            changed = true;
+        }
+    // A new mode or step count starts the sequence afresh: behind its last
+    // step in multi-detection, at the side's pair otherwise.
+    if (old.sysFun != p.sysFun || old.steps != p.steps || old.isLeftR != p.isLeftR || old.isUse0 != p.isUse0) {
+        for (int& pending : s.seq.pendingCameras)
+            pending = 0;
+        s.seq.repeatInput = -1;
+        if (p.sysFun == 3) {
+            s.seq.sequencePos = std::max(p.steps - 1, 0);
+            s.curDetect = std::max(p.steps - 1, 0);
+        } else {
+            s.curDetect = p.isUse0 == 1 ? 0 : 1;
+            if (pairMode(p) && p.isLeftR == 1)
+                s.curDetect += 2;
+        }
+    }
+    // The side the settings name.
+    if (pairMode(p) && (p.isLeftR == 0 || p.isLeftR == 1))
+        setSide(p.isLeftR == 0 ? 1 : 0);
+    if (changed && mShell)
+        flush(*mShell);
 }
 
 Ms Engine::delayRemainMs(int step) const
@@ -122,6 +283,11 @@ int Engine::heldOutputs() const
     return (!s.camerasOk || !s.camerasWorking || s.seq.startCheckPending) ? 1 : 0;
 }
 
+int Engine::lossOutputs() const
+{
+    return 1 | (mSettings.sysFun == 3 ? CycleRules::stepOutputs(mSettings, mSettings.steps) : 0);
+}
+
 int Engine::publishedWord() const
 {
     return mState.out | heldOutputs();
@@ -155,8 +321,8 @@ void Engine::stopCycleTimers()
     s.ejectorPulse = Pulse{};
     s.outNG = Pulse{};
     s.ejectorRelease = Pulse{};
-    s.seqOut = Pulse{};
-    s.seqOutNo = -1;
+    for (Ms& due : s.recutDue)
+        due = kNever;
     s.keptInputs = 0;
 }
 
@@ -179,7 +345,8 @@ Ms Engine::nextDeadline() const
     take(s.ejectorPulse.due);
     take(s.outNG.due);
     take(s.ejectorRelease.due);
-    take(s.seqOut.due);
+    for (Ms due : s.recutDue)
+        take(due);
     take(s.clearNGDue);
     take(s.reserveDue);
     take(s.inputTimeoutDue);
@@ -208,7 +375,8 @@ void Engine::expire(Ms now)
         consider(s.ejectorPulse.due, 103);
         consider(s.outNG.due, 104);
         consider(s.ejectorRelease.due, 105);
-        consider(s.seqOut.due, 106);
+        for (int n = 0; n < 16; ++n)
+            consider(s.recutDue[n], 200 + n);
         consider(s.clearNGDue, 107);
         consider(s.reserveDue, 108);
         consider(s.inputTimeoutDue, 109);
@@ -220,6 +388,20 @@ void Engine::expire(Ms now)
 }
 
 void Engine::fire(int which)
+{
+    State& s = mState;
+    const int before = s.out;
+    const bool snapshotAlarm = s.resume.detect >= 0;
+    fireNow(which);
+    // A pulse that ends or a cut that comes back while a snapshot's alarm
+    // stands changes the outputs its release gives back too.
+    if (snapshotAlarm && s.resume.detect >= 0 && which != 101 && which != 107) {
+        const int changed = (s.out ^ before) & ~(1 << 2);
+        s.resume.out = (s.resume.out & ~changed) | (s.out & changed);
+    }
+}
+
+void Engine::fireNow(int which)
 {
     State& s = mState;
     const Settings& p = mSettings;
@@ -273,14 +455,6 @@ void Engine::fire(int which)
         releaseOwned(s.ejectorRelease, s.alarmState != 2 ? 0x6 : 0x2);
         flush(*mShell);
         break;
-    case 106:
-        s.seqOut.due = kNever;
-        if (p.sysFun == 3 && s.seqOutNo >= 0) {
-            setOut(s.seqOutNo, 1);
-            flush(*mShell);
-        }
-        s.seqOutNo = -1;
-        break;
     case 107:
         s.clearNGDue = kNever;
         selfClearDue();
@@ -298,6 +472,15 @@ void Engine::fire(int which)
         post(Effect::InputTimeout);
         break;
     default:
+        if (which >= 200 && which < 216) {
+            // A step's output its delay mode gave back is cut again.
+            s.recutDue[which - 200] = kNever;
+            if (p.sysFun == 3) {
+                setOut(which - 200, 1);
+                flush(*mShell);
+            }
+            break;
+        }
         timerUp(which);
         break;
     }
@@ -305,11 +488,10 @@ void Engine::fire(int which)
 
 void Engine::advance(Ms now, Shell& shell)
 {
-    mShell = &shell;
+    const Call call(*this, shell);
     if (now > mState.now)
         mState.now = now;
     expire(mState.now);
-    mShell = nullptr;
 }
 
 void Engine::stampCycleStart()
@@ -324,12 +506,14 @@ void Engine::stampCycleStart()
 
 void Engine::tick(const TickIn& in, Shell& shell)
 {
-    mShell = &shell;
+    const Call call(*this, shell);
     State& s = mState;
     const Settings& p = mSettings;
     if (in.now > s.now)
         s.now = in.now;
     expire(s.now);
+    // A cycle the deadlines ended leaves the next one to the settings stored.
+    settle();
     s.levels = in.levels;
     s.rawLevels = in.raw;
     s.camerasWorking = in.camerasWorking;
@@ -372,7 +556,6 @@ void Engine::tick(const TickIn& in, Shell& shell)
             // The tick ends here; the inputs not looked at yet wait for the
             // next one.
             s.pendingRises = rises;
-            mShell = nullptr;
             return;
         }
         if (p.ignoreInput2Times != 0 && i == 2 && ++s.input2Count <= p.ignoreInput2Times)
@@ -388,10 +571,10 @@ void Engine::tick(const TickIn& in, Shell& shell)
     if (!in.camerasWorking) {
         s.camerasOk = false;
         s.camerasBackSince = kNever;
+        cutUnseenSteps();
         flush(shell);
         post(Effect::CamerasLost);
         s.inputTimeoutDue = kNever;
-        mShell = nullptr;
         return;
     }
     if (!s.camerasOk) {
@@ -401,12 +584,14 @@ void Engine::tick(const TickIn& in, Shell& shell)
         if (s.camerasBackSince == kNever)
             s.camerasBackSince = s.now;
         if (!in.framesUsable && s.now - s.camerasBackSince < kFreshFrameWaitMs) {
+            cutUnseenSteps();
             flush(shell);
-            mShell = nullptr;
             return;
         }
         s.camerasOk = true;
         s.camerasBackSince = kNever;
+        s.unseenStep = -1;
+        s.unseenCut = 0;
         post(Effect::CamerasBack);
     }
 
@@ -449,7 +634,6 @@ void Engine::tick(const TickIn& in, Shell& shell)
     }
     flush(shell);
     s.latched = 0;
-    mShell = nullptr;
 }
 
 bool Engine::keepsInput(int i) const
@@ -505,36 +689,17 @@ void Engine::runningBranch(bool delayBusy)
     if (s.manualDetect >= 0) {
         const int k = s.manualDetect;
         s.manualDetect = -1;
-        const bool enabled = isEnabled(k) || (pairMode(p) && isEnabled(k + 2));
+        const bool enabled = k >= 0 && k < 8 && (isEnabled(k) || (pairMode(p) && isEnabled(k + 2)));
         // A snapshot of a detection whose trigger delay counts is taken by
         // that count-down: the detection runs at its end as the cycle's own
-        // and is counted as such.
-        const bool counting = k >= 0 && k < 8 && s.delayDue[k] != kNever;
-        if (k >= 0 && k < 8 && enabled && !counting) {
-            s.cycleKind = 2;
-            stampCycleStart();
-            if (k == 0)
-                s.extraOutput = 0;
-            s.reCheckLeft[0] = s.reCheckLeft[1] = 0;
-            post(Effect::FreshImages, 1 << k, 0xFF);
-            if (p.sysFun == 3) {
-                holdCycle(k);
-                setOut(CycleRules::sequenceOutput(k, p.steps), 1);
-            }
-            timerUp(k);
-            // An alarm the snapshot raised gives the cycle back at its release.
-            if (p.sysFun == 3 && s.alarmState != 2)
-                resumeCycle();
-            if (s.alarmState == 2) {
-                if (!p.isNG1OK2 && p.sysFun != 3) {
-                    if (k == 1 && !p.isNG1Pulse)
-                        setOut(0, 1);
-                    if (k == 0 && !p.isNG0NoCut && !p.isNG0Pulse)
-                        setOut(1, 1);
-                }
-                flush(*mShell);
+        // and is counted as such (in the two-sided modes the side's delay
+        // counts on the pair's index).
+        const int delayOf = pairMode(p) ? (k & 1) : k;
+        const bool counting = enabled && s.delayDue[delayOf] != kNever;
+        if (enabled && !counting) {
+            snapshotRun(k);
+            if (s.alarmState == 2)
                 return;
-            }
         }
     }
 
@@ -626,6 +791,8 @@ void Engine::startCycle(int i)
     post(Effect::CycleOpened);
     s.keptInputs = 0; // the inputs kept for the cycle before
     s.cycleCameraNG = 0;
+    s.cycleTakenUp = false;
+    s.selfClearHoldTold = false;
     if (s.inputTimeoutShown) {
         s.inputTimeoutShown = false;
         post(Effect::InputTimeoutGone);
@@ -706,6 +873,67 @@ void Engine::startDetections(int i)
     }
 }
 
+// Multi-detection: a step input kept while no camera can look cuts the
+// outputs the step's start would cut, so the machine stands at that step
+// until it has been checked (the step itself runs once the cameras answer).
+void Engine::cutUnseenSteps()
+{
+    State& s = mState;
+    const Settings& p = mSettings;
+    if (p.sysFun != 3 || s.alarmState == 2 || s.runState == 3 || s.latched == 0)
+        return;
+    CycleSequence trial = s.seq;
+    s.unseenStep = -1;
+    s.unseenCut = 0;
+    for (int i = 0; i < CycleRules::triggerInputs(p); ++i) {
+        if (!bit(s.latched, i))
+            continue;
+        const CycleSequence::Move m = trial.takeInput(p, p.steps, cameraBits(p), i);
+        if (m.step >= 0 && s.unseenStep < 0)
+            s.unseenStep = m.step;
+        if (m.step >= 0 && m.cut)
+            s.unseenCut |= m.cutOutputs;
+    }
+    for (int n = 0; n < 16; ++n)
+        if (s.unseenCut & (1 << n))
+            setOut(n, 1);
+}
+
+// Inputs kept for the cycle a snapshot's alarm gave back; in
+// multi-detection the outputs their steps cut are cut at once (and stay so
+// when the release gives the outputs of before back), so that the machine
+// stands at that step.
+void Engine::keepForResume(int inputs)
+{
+    State& s = mState;
+    const Settings& p = mSettings;
+    State::Resume& r = s.resume;
+    inputs &= (1 << CycleRules::triggerInputs(p)) - 1;
+    if (inputs == 0)
+        return;
+    r.keptInputs |= inputs;
+    if (p.sysFun != 3)
+        return;
+    CycleSequence trial = s.seq;
+    for (int d = 0; d < 8; ++d)
+        trial.pendingCameras[d] = r.pending[d];
+    trial.sequencePos = r.sequencePos;
+    trial.repeatInput = r.repeatInput;
+    for (int i = 0; i < CycleRules::triggerInputs(p); ++i) {
+        if (!bit(r.keptInputs, i))
+            continue;
+        const CycleSequence::Move m = trial.takeInput(p, p.steps, cameraBits(p), i);
+        if (m.step < 0 || !m.cut)
+            continue;
+        for (int n = 0; n < 16; ++n)
+            if (m.cutOutputs & (1 << n)) {
+                setOut(n, 1);
+                r.out |= 1 << n;
+            }
+    }
+    flush(*mShell);
+}
+
 // Multi-detection: one consumed input, by the sequence rules.
 void Engine::sequenceInput(int i)
 {
@@ -763,6 +991,19 @@ void Engine::alarmBranch()
     const int kept = PairSides::keptInput(p, s.curDetect, latched);
     if (kind == 0 && bit(s.latched, 3) && p.isInput4NocheckCur)
         kind = ReleaseByNotCheck;
+    // A snapshot's alarm stands outside the cycle: the machine's inputs
+    // meanwhile serve the cycle its release gives back.
+    if (s.resume.detect >= 0) {
+        int serve = s.latched & ~(1 << 1);
+        if (kind == ReleaseByNotCheck && !door)
+            serve &= ~(1 << 3);
+        if (kind == ReleaseByReCheck)
+            serve &= ~((1 << 0) | (1 << 2));
+        keepForResume(serve);
+        if (kind != 0)
+            askRelease(kind, -2);
+        return;
+    }
     if (kind != 0)
         askRelease(kind, kept >= 0 ? kept : (door ? 2 : -2));
     else if (kept >= 0)
@@ -782,19 +1023,18 @@ void Engine::releaseNow(int kind, int after)
     if (kind == ReleaseByReCheck)
         reCheckRelease(true);
     else
-        notCheckRelease(false);
+        notCheckRelease(false, kind == ReleaseBySelfClear);
     if (after != -2)
         mState.virtualInput = after;
 }
 
 void Engine::release(int kind, int serial, int after, Ms now, Shell& shell)
 {
-    mShell = &shell;
+    const Call call(*this, shell);
     State& s = mState;
     s.now = std::max(now, s.now);
     if (serial == s.alarmSerial && s.alarmState == 2)
         releaseNow(kind, after);
-    mShell = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -824,6 +1064,13 @@ void Engine::timerUp(int index)
     s.delayDue[index] = kNever;
     if (index == last)
         s.preCutDue = kNever;
+    // The mold check after the product check of its cycle, whatever their
+    // delays' order (one edge starts both on a turntable): it runs once the
+    // product check is judged.
+    if (index == last && p.sysFun != 3 && s.delayDue[0] != kNever) {
+        s.moldWaits = true;
+        return;
+    }
     if (index == last && preCutCounts(p) && !p.isNG1OK2) {
         setOut(0, 1);
         flush(*mShell);
@@ -857,7 +1104,9 @@ void Engine::runAlgorithm(int camera, int detect)
     }
     const int det = pairMode(p) ? (detect & 1) : detect;
     s.curDetect = detect;
-    s.seq.pendingCameras[det] &= ~(1 << camera);
+    // A snapshot's run is no step of the cycle: it changes nothing due.
+    if (!s.snapshotRunning)
+        s.seq.pendingCameras[det] &= ~(1 << camera);
 
     const Verdict v = mShell->detect(camera, detect, s.reCheckLeft[clampStep(det)]);
     if (v.templateTaken) {
@@ -876,7 +1125,7 @@ void Engine::runAlgorithm(int camera, int detect)
         }
         return;
     }
-    if (v.usable && v.ran && det == lastStep(p))
+    if (v.usable && v.ran && det == lastStep(p) && !s.snapshotRunning)
         s.seq.startChecked |= 1 << camera;
     const bool ok = v.ok;
     if (ok)
@@ -884,7 +1133,8 @@ void Engine::runAlgorithm(int camera, int detect)
     else
         s.cameraOk &= ~(1 << camera);
 
-    if (!ok && !p.isNG1OK2) {
+    // A snapshot's verdict drives no output but its alarm's (snapshotRun).
+    if (!ok && !p.isNG1OK2 && !s.snapshotRunning) {
         const int left0 = s.reCheckLeft[0];
         if (p.sysFun == 3) {
             // Every NG of this mode raises the alarm, detection 0's pulsed
@@ -930,12 +1180,36 @@ void Engine::checkNG(bool isClearNG)
         s.input2Count = 0;
     const bool pulseKind =
         p.isNG1OK2 || (mode != 3 && ((det == 0 && (p.isNG0Pulse || p.isOK0NotStop)) || (det == 1 && p.isNG1Pulse)));
+    if (s.resume.detect >= 0 && s.alarmState == 2) {
+        // The alarm of a manual snapshot: an OK releases it and gives the
+        // cycle back as it stood; nothing is counted, no permit follows.
+        if (!ng) {
+            s.reChecking = 0;
+            releaseAlarm(det);
+            if (s.alarmState != 3 && !s.settingsShowing) {
+                s.alarmState = 1;
+                s.showDue = s.now + timer(kShowMs);
+                s.shownDetect = -1;
+                post(Effect::ResultShown, 0);
+            }
+            post(Effect::Judged, clampStep(s.curDetect), 0, JudgedReleasing | JudgedStore | JudgedClearing);
+        } else {
+            int flags = JudgedAlarmAfter | JudgedClearing;
+            if (s.standingNGDetect == s.curDetect && ngCameras != s.standingNGCameras) {
+                s.standingNGCameras = ngCameras;
+                flags |= JudgedCamerasMoved | JudgedStore;
+            }
+            post(Effect::Judged, clampStep(s.curDetect), ngCameras, flags);
+        }
+        return;
+    }
     // The production quota counts the OKs of the mold check, the last
     // detection of the cycle. It is latched before any output of this
     // result goes out, so that every publication from here on keeps the
     // clamp cut and the alarm on: the OK that reaches it never shows the
     // machine a permit.
-    if (!ng && det == last && p.productAlarmCount != 0 && !s.startCheckRunning) {
+    const bool releasingStartCheck = !ng && s.alarmState == 2 && s.alarmOfStartCheck;
+    if (!ng && det == last && p.productAlarmCount != 0 && !s.startCheckRunning && !releasingStartCheck) {
         const int okBefore = s.productOKCount;
         const int alarmBefore = s.productAlarm;
         if (s.cycleKind == 1)
@@ -992,7 +1266,7 @@ void Engine::checkNG(bool isClearNG)
         }
         // Multi-detection: an OK goes on with the sequence as without the
         // pulses (a manual snapshot's result replays nothing).
-        if (mode == 3 && !ng && s.heldCycle.detect < 0)
+        if (mode == 3 && !ng)
             replaySequence(det, true);
     } else if (mode == 3) {
         // The output and cut mode of the detection judged, whatever step the
@@ -1002,9 +1276,7 @@ void Engine::checkNG(bool isClearNG)
         const int cutMode = outNo >= 0 && outNo < 8 ? p.CutOutputMode[outNo] : 2;
         if (!ng) {
             releaseStep(det);
-            // A manual snapshot's result replays nothing: it is no step.
-            if (s.heldCycle.detect < 0)
-                replaySequence(det, true);
+            replaySequence(det, true);
         } else if (cutMode == 5) {
             setOut(out, 1);
         }
@@ -1076,7 +1348,7 @@ void Engine::checkNG(bool isClearNG)
         flush(*mShell);
         if (p.pulse0 > 0)
             startPulse(s.outNG, timer(Ms(p.pulse0) * 100), pulsed);
-        if (mode == 3 && s.heldCycle.detect < 0)
+        if (mode == 3)
             replaySequence(det, false);
     }
     if (ng && det == 1 && p.isNG1Pulse && mode != 3) {
@@ -1106,8 +1378,12 @@ void Engine::checkNG(bool isClearNG)
         flags |= JudgedCamerasMoved | JudgedStore;
     }
     post(Effect::Judged, clampStep(s.curDetect), ngCameras, flags);
-    if (releasing && s.alarmState != 2 && s.heldCycle.detect >= 0)
-        resumeCycle();
+    // The mold check whose delay ran out before the product check of its
+    // cycle was judged runs now.
+    if (det == 0 && s.moldWaits && s.alarmState != 2) {
+        s.moldWaits = false;
+        timerUp(last);
+    }
 
     if (s.cycleKind == 1 || (s.cycleKind == 2 && !ng))
         s.cycleKind = 0;
@@ -1128,49 +1404,117 @@ void Engine::releaseStep(int det)
     const int outNo = p.detectOutNo[clampStep(det)];
     const int cutMode = outNo >= 0 && outNo < 8 ? p.CutOutputMode[outNo] : 2;
     setOut(out, 0);
-    if ((cutMode == 3 || cutMode == 4) && p.pulse1 != 0) {
-        s.seqOutNo = out;
-        s.seqOut.due = s.now + timer(Ms(p.pulse1) * 100);
-    }
+    if ((cutMode == 3 || cutMode == 4) && p.pulse1 != 0 && out >= 0 && out < 16)
+        s.recutDue[out] = s.now + timer(Ms(p.pulse1) * 100);
 }
 
-// Multi-detection: a manual snapshot of detection k is no step of the
-// sequence (its result replays no input). Whether the cycle still has k due
-// and a trigger delay that counts are kept for resumeCycle.
-void Engine::holdCycle(int k)
+// A manual snapshot of detection k: the detection runs at once, judged on
+// its own. It changes nothing of the cycle (its steps due, delays, kind,
+// side, counts, the quota, templates, the start's hold): an OK is shown, an
+// NG of a kind that stops the machine raises the alarm, which holds the
+// check's permit, and whose release gives the cycle back as it stood (its
+// delays counting on with what they had left).
+void Engine::snapshotRun(int k)
 {
     State& s = mState;
-    State::HeldCycle& h = s.heldCycle;
-    h = State::HeldCycle{};
-    h.detect = k;
-    h.pending = s.seq.pendingCameras[k];
-    for (int d = 0; d < mSettings.steps && d < 8; ++d) {
-        if (s.delayDue[d] != kNever) {
-            h.delayed = d;
-            h.remainMs = std::max<Ms>(0, s.delayDue[d] - s.now);
-        }
+    const Settings& p = mSettings;
+    State::Resume& r = s.resume;
+    r = State::Resume{};
+    r.detect = k;
+    r.out = s.out;
+    for (int d = 0; d < 8; ++d) {
+        r.pending[d] = s.seq.pendingCameras[d];
+        r.delayLeft[d] = s.delayDue[d] == kNever ? kNever : std::max<Ms>(0, s.delayDue[d] - s.now);
+        r.reCheckLeft[d] = s.reCheckLeft[d];
     }
+    r.preCutLeft = s.preCutDue == kNever ? kNever : std::max<Ms>(0, s.preCutDue - s.now);
+    r.curDetect = s.curDetect;
+    r.cycleKind = s.cycleKind;
+    r.reChecking = s.reChecking;
+    r.sequencePos = s.seq.sequencePos;
+    r.repeatInput = s.seq.repeatInput;
+    r.virtualInput = s.virtualInput;
+    r.forcedDetect = s.forcedDetect;
+    r.keptInputs = s.keptInputs;
+    r.cycleCameraNG = s.cycleCameraNG;
+    r.extraOutput = s.extraOutput;
+    r.cameraOk = s.cameraOk;
+
+    post(Effect::FreshImages, 1 << k, 0xFF);
+    // The detection asked for, on every camera, whatever side is in force.
+    s.cycleKind = 2;
+    s.snapshotRunning = true;
+    for (int c = 0; c < p.cameras && c < 8; ++c)
+        runAlgorithm(c, k);
+    s.snapshotRunning = false;
+    s.curDetect = k;
+    const int det = pairMode(p) ? (k & 1) : k;
+    const int all = cameraBits(p);
+    const int ngCameras = ~s.cameraOk & all;
+    const bool ng = ngCameras != 0;
+    s.lastResultNG = ng;
+    const bool pulseKind =
+        p.isNG1OK2 || (p.sysFun != 3 && ((det == 0 && (p.isNG0Pulse || p.isOK0NotStop)) || (det == 1 && p.isNG1Pulse)));
+    s.cyclePhase = 2;
+    if (ng && !pulseKind && s.alarmState != 2) {
+        // The check's permit and the alarm output, as the cycle's NG holds them.
+        if (p.sysFun == 3)
+            setOut(CycleRules::sequenceOutput(k, p.steps), 1);
+        else if (det == 1)
+            setOut(0, 1);
+        else if (!p.isNG0NoCut && !p.isNG0Pulse)
+            setOut(1, 1);
+        setOut(2, 1);
+        flush(*mShell);
+        raiseAlarm(det, ngCameras, false);
+        post(Effect::Judged, k, ngCameras, JudgedClearing | JudgedAlarmAfter);
+        return;
+    }
+    if (s.alarmState != 2 && s.alarmState != 3 && !s.settingsShowing) {
+        // Shown; the display's end moves no step of the cycle on.
+        s.alarmState = 1;
+        s.showDue = s.now + timer(kShowMs);
+        s.shownDetect = -1;
+        post(Effect::ResultShown, ng && p.isNG1OK2 ? 1 : 0);
+    }
+    post(Effect::Judged, k, ngCameras, JudgedClearing | (pulseKind ? JudgedPulseKind : 0));
+    resumeCycle();
 }
 
-// The snapshot's result is in (or its alarm released): the cycle goes on
-// where it was, the detection still due keeps its fresh failure-image state,
-// and a delay that the snapshot's alarm stopped counts on.
+// The cycle as it stood before the snapshot: its steps due, its delays
+// counting on with what they had left, its kind, its position.
 void Engine::resumeCycle()
 {
     State& s = mState;
-    State::HeldCycle& h = s.heldCycle;
-    const int k = h.detect;
-    h.detect = -1;
-    if (k < 0 || k > 7)
+    State::Resume& r = s.resume;
+    if (r.detect < 0)
         return;
-    s.seq.pendingCameras[k] = h.pending;
-    if (h.pending)
-        post(Effect::FreshImages, 1 << k, h.pending);
-    const int d = h.delayed;
-    if (d >= 0 && d < 8 && d != k && s.delayDue[d] == kNever) {
-        s.delayDue[d] = s.now + std::max<Ms>(h.remainMs, 1);
-        s.cyclePhase = 1;
+    r.detect = -1;
+    for (int d = 0; d < 8; ++d) {
+        s.seq.pendingCameras[d] = r.pending[d];
+        if (r.delayLeft[d] != kNever && s.delayDue[d] == kNever) {
+            s.delayDue[d] = s.now + std::max<Ms>(r.delayLeft[d], 1);
+            s.cyclePhase = 1;
+        }
+        s.reCheckLeft[d] = r.reCheckLeft[d];
     }
+    if (r.preCutLeft != kNever && s.preCutDue == kNever)
+        s.preCutDue = s.now + r.preCutLeft;
+    s.curDetect = r.curDetect;
+    s.cycleKind = r.cycleKind;
+    s.reChecking = r.reChecking;
+    s.seq.sequencePos = r.sequencePos;
+    s.seq.repeatInput = r.repeatInput;
+    s.virtualInput = r.virtualInput;
+    s.forcedDetect = r.forcedDetect;
+    s.keptInputs = r.keptInputs;
+    s.cycleCameraNG = r.cycleCameraNG;
+    s.extraOutput = r.extraOutput;
+    s.cameraOk = r.cameraOk;
+    // The images of the checks still due start afresh.
+    for (int d = 0; d < 8; ++d)
+        if (r.pending[d])
+            post(Effect::FreshImages, 1 << d, r.pending[d]);
 }
 
 void Engine::raiseAlarm(int det, int ngCameras, bool restored)
@@ -1182,11 +1526,13 @@ void Engine::raiseAlarm(int det, int ngCameras, bool restored)
         flush(*mShell);
     }
     setStopDetect();
+    s.moldWaits = false; // the release leads on to the mold check
     s.alarmState = 2;
     ++s.alarmSerial;
     s.seq.alarmRaised();
     s.standingNGDetect = s.curDetect;
     s.standingNGCameras = ngCameras;
+    s.alarmOfStartCheck = s.startCheckRunning;
     // The shell announces, stores and shows it before anything else.
     post(Effect::AlarmRaised, s.curDetect, ngCameras, restored ? 1 : 0);
     s.reChecking = 0;
@@ -1202,6 +1548,22 @@ void Engine::releaseAlarm(int det)
 {
     State& s = mState;
     const Settings& p = mSettings;
+    if (s.resume.detect >= 0) {
+        // A snapshot's alarm: the outputs and the cycle as they stood before it.
+        post(Effect::AlarmReleased, det);
+        ++s.alarmSerial;
+        s.clearNGDue = kNever;
+        s.reserveDue = kNever;
+        s.out = s.resume.out & ~(1 << 2);
+        flush(*mShell);
+        s.alarmState = 0;
+        s.standingNGDetect = -1;
+        s.standingNGCameras = 0;
+        resetRun();
+        s.runState = 1;
+        resumeCycle();
+        return;
+    }
     // Detection 0's pulsed NG raises no alarm but in multi-detection, where
     // its alarm is released as every other.
     if (det == 0 && p.isNG0Pulse && p.sysFun != 3)
@@ -1329,7 +1691,7 @@ void Engine::reCheckRelease(bool fromInput)
         post(Effect::ReCheckDone);
 }
 
-void Engine::notCheckRelease(bool operatorsOwn)
+void Engine::notCheckRelease(bool operatorsOwn, bool selfClear)
 {
     State& s = mState;
     post(Effect::LivePictures);
@@ -1338,8 +1700,19 @@ void Engine::notCheckRelease(bool operatorsOwn)
     if (operatorsOwn)
         for (auto& row : s.released)
             row[d] = true;
+    const bool startCheck = s.alarmOfStartCheck;
     post(Effect::MarkImages, d, 0xFF, 4);
     checkNG(true);
+    if (selfClear && startCheck && s.seq.startCheckPending) {
+        // The start's check did not pass: its alarm's time ends the alarm,
+        // not the hold. The mould is checked again at its next opening (or
+        // the operator's release), not over and over on the same part.
+        s.seq.startCheckDue = false;
+        if (!s.selfClearHoldTold)
+            post(Effect::Record, RecordSelfClearHold, 0);
+        s.selfClearHoldTold = true;
+        return;
+    }
     post(Effect::Record, RecordDontDetect, operatorsOwn ? 1 : 0);
 }
 
@@ -1361,8 +1734,11 @@ void Engine::runStartCheck()
         s.seq.startCheckDue = false;
         return;
     }
+    // The cycle in flight at the stop, taken up: its due mold check is the
+    // start's, counted as the cycle's.
+    const bool own = s.cycleTakenUp && s.seq.isOpen(p, p.steps);
     if (s.alarmState == 2 || s.alarmState == 3 || s.runState != 1 || s.productAlarm || s.reChecking || s.fromTrain ||
-        s.manualDetect >= 0 || s.seq.isOpen(p, p.steps))
+        s.manualDetect >= 0 || (s.seq.isOpen(p, p.steps) && !own))
         return;
     // A turntable standing at one end shows the side to check, whatever
     // side was in force at the stop.
@@ -1393,8 +1769,9 @@ void Engine::runStartCheck()
     post(Effect::FreshImages, 1 << detect, cameraBits(p));
     for (int c = 0; c < p.cameras && c < 8; ++c)
         runAlgorithm(c, detect);
-    s.startCheckRunning = true;
-    checkNG(true);
+    s.cycleTakenUp = false;
+    s.startCheckRunning = !own;
+    checkNG(!own);
     s.startCheckRunning = false;
     s.cyclePhase = 2;
     post(Effect::Repaint);
@@ -1460,8 +1837,29 @@ void Engine::startDetectNow()
     flush(*mShell);
     s.alarmState = 0;
     s.reChecking = 0;
-    s.heldCycle.detect = -1;
+    s.resume.detect = -1;
+    s.manualDetect = -1;
+    s.moldWaits = false;
+    s.unseenStep = -1;
+    s.unseenCut = 0;
     s.seq.started();
+    if (s.keptStepCut != 0 || s.keptStepDue >= 0) {
+        // The steps a kill broke off: their outputs stay cut, the step
+        // whose check was in flight runs on its own input again.
+        s.out |= s.keptStepCut;
+        const int k = s.keptStepDue;
+        const int trig = k >= 0 ? p.detectTrigin[k] : -1;
+        if (k >= 0 && trig >= 0 && trig < CycleRules::triggerInputs(p)) {
+            if (s.seq.isOpen(p, p.steps)) {
+                s.seq.pendingCameras[k] = isEnabled(k) ? cameraBits(p) : 0;
+                s.seq.sequencePos = k - 1;
+            }
+            s.latched |= 1 << trig;
+        }
+        s.keptStepCut = 0;
+        s.keptStepDue = -1;
+        flush(*mShell);
+    }
     for (int& r : s.reCheckLeft)
         r = 0;
     resetRun();
@@ -1485,10 +1883,14 @@ void Engine::stopDetectNow()
     s.out = p.isCloseAllow == 1 ? 1 : 0;
     flush(*mShell);
     s.latched = 0;
+    s.unseenStep = -1;
+    s.unseenCut = 0;
     s.seq.stopped(p, p.steps);
     if (p.sysFun == 3)
         s.curDetect = p.steps - 1;
-    s.heldCycle.detect = -1;
+    s.resume.detect = -1;
+    s.manualDetect = -1;
+    s.moldWaits = false;
     setStopDetect();
     post(Effect::RunStateChanged, 0);
 }
@@ -1498,25 +1900,22 @@ void Engine::stopDetectNow()
 
 void Engine::start(Ms now, Shell& shell)
 {
-    mShell = &shell;
+    const Call call(*this, shell);
     mState.now = std::max(now, mState.now);
     startDetectNow();
-    mShell = nullptr;
 }
 
 void Engine::stop(Ms now, Shell& shell)
 {
-    mShell = &shell;
+    const Call call(*this, shell);
     mState.now = std::max(now, mState.now);
     stopDetectNow();
-    mShell = nullptr;
 }
 
 void Engine::releaseStartHold(Shell& shell)
 {
-    mShell = &shell;
+    const Call call(*this, shell);
     releaseStartHoldNow();
-    mShell = nullptr;
 }
 
 void Engine::releaseStartHoldNow()
@@ -1533,7 +1932,7 @@ void Engine::snapshot(int detect)
 
 void Engine::confirmQuota(Ms now, Shell& shell)
 {
-    mShell = &shell;
+    const Call call(*this, shell);
     State& s = mState;
     s.now = std::max(now, s.now);
     s.productOKCount = 0;
@@ -1544,7 +1943,6 @@ void Engine::confirmQuota(Ms now, Shell& shell)
     s.seq.quotaConfirmed();
     s.out &= ~((1 << 0) | (1 << 2));
     flush(shell);
-    mShell = nullptr;
 }
 
 void Engine::releaseCamera(int camera, int detect)
@@ -1555,23 +1953,21 @@ void Engine::releaseCamera(int camera, int detect)
 
 void Engine::releaseAll(Ms now, bool markReleased, Shell& shell)
 {
-    mShell = &shell;
+    const Call call(*this, shell);
     mState.now = std::max(now, mState.now);
-    notCheckRelease(markReleased);
-    mShell = nullptr;
+    notCheckRelease(markReleased, false);
 }
 
 void Engine::reCheckFromEditor(Ms now, Shell& shell)
 {
-    mShell = &shell;
+    const Call call(*this, shell);
     mState.now = std::max(now, mState.now);
     reCheckRelease(false);
-    mShell = nullptr;
 }
 
 void Engine::cameraLost(Ms now, Shell& shell)
 {
-    mShell = &shell;
+    const Call call(*this, shell);
     State& s = mState;
     s.now = std::max(now, s.now);
     s.camerasOk = false;
@@ -1579,28 +1975,13 @@ void Engine::cameraLost(Ms now, Shell& shell)
     if (s.runState != 3)
         flush(shell);
     post(Effect::CamerasLost);
-    mShell = nullptr;
 }
 
 void Engine::holdAgain(bool checkDue, Shell& shell)
 {
-    mShell = &shell;
+    const Call call(*this, shell);
     mState.seq.holdAgain(mSettings, checkDue);
     flush(shell);
-    mShell = nullptr;
-}
-
-void Engine::stepsChanged(int steps)
-{
-    State& s = mState;
-    for (int d = 0; d < 8; ++d) {
-        s.seq.pendingCameras[d] = 0;
-        // The count-downs read as run out: a delay still counting runs at its next tenth.
-        if (s.delayDue[d] != kNever)
-            s.delayDue[d] = std::min(s.delayDue[d], s.now + tenth());
-    }
-    s.latched = 0;
-    s.curDetect = steps - 1;
 }
 
 void Engine::setEditing(bool editing)
@@ -1610,7 +1991,7 @@ void Engine::setEditing(bool editing)
 
 void Engine::regionEditingAnswered(bool granted, Ms now, Shell& shell)
 {
-    mShell = &shell;
+    const Call call(*this, shell);
     State& s = mState;
     s.now = std::max(now, s.now);
     const bool deferred = s.deferredDecision;
@@ -1623,12 +2004,11 @@ void Engine::regionEditingAnswered(bool granted, Ms now, Shell& shell)
         if (deferred)
             checkNG(false);
     }
-    mShell = nullptr;
 }
 
 void Engine::backFromTraining(Ms now, Shell& shell)
 {
-    mShell = &shell;
+    const Call call(*this, shell);
     State& s = mState;
     const Settings& p = mSettings;
     s.now = std::max(now, s.now);
@@ -1642,12 +2022,11 @@ void Engine::backFromTraining(Ms now, Shell& shell)
     s.runState = 1;
     checkNG(true);
     s.reTrain = true;
-    mShell = nullptr;
 }
 
 void Engine::resampled(Ms now, Shell& shell)
 {
-    mShell = &shell;
+    const Call call(*this, shell);
     State& s = mState;
     s.now = std::max(now, s.now);
     s.alarmState = 0;
@@ -1655,39 +2034,34 @@ void Engine::resampled(Ms now, Shell& shell)
         startDetectNow();
     s.cameraOk = 0xFF;
     s.cycleKind = 1;
-    mShell = nullptr;
 }
 
 void Engine::runDetection(int camera, int detect, Ms now, Shell& shell)
 {
-    mShell = &shell;
+    const Call call(*this, shell);
     mState.now = std::max(now, mState.now);
     runAlgorithm(camera, detect);
-    mShell = nullptr;
 }
 
 void Engine::decide(bool isClearNG, Ms now, Shell& shell)
 {
-    mShell = &shell;
+    const Call call(*this, shell);
     mState.now = std::max(now, mState.now);
     checkNG(isClearNG);
-    mShell = nullptr;
 }
 
 void Engine::reCheckNow(Ms now, Shell& shell)
 {
-    mShell = &shell;
+    const Call call(*this, shell);
     mState.now = std::max(now, mState.now);
     reCheck();
-    mShell = nullptr;
 }
 
 void Engine::countDown(int step, Ms now, Shell& shell)
 {
-    mShell = &shell;
+    const Call call(*this, shell);
     mState.now = std::max(now, mState.now);
     timerUp(step);
-    mShell = nullptr;
 }
 
 Ms* Engine::deadline(Deadline which)
@@ -1705,7 +2079,7 @@ Ms* Engine::deadline(Deadline which)
     case Deadline::EjectorRelease:
         return &s.ejectorRelease.due;
     case Deadline::StepRecut:
-        return &s.seqOut.due;
+        return nullptr; // one per output: counts() and runOut() take them all
     case Deadline::SelfClear:
         return &s.clearNGDue;
     case Deadline::ReserveOutput:
@@ -1718,29 +2092,38 @@ Ms* Engine::deadline(Deadline which)
 
 bool Engine::counts(Deadline which) const
 {
+    if (which == Deadline::StepRecut) {
+        for (Ms due : mState.recutDue)
+            if (due != kNever)
+                return true;
+        return false;
+    }
     const Ms* due = const_cast<Engine*>(this)->deadline(which);
     return due && *due != kNever;
 }
 
 void Engine::runOut(Deadline which, Ms now, Shell& shell)
 {
-    mShell = &shell;
+    const Call call(*this, shell);
     mState.now = std::max(now, mState.now);
     // Only this one: the others keep their time.
-    static const int ids[] = {101, 102, 103, 104, 105, 106, 107, 108, 109};
-    if (counts(which))
+    static const int ids[] = {101, 102, 103, 104, 105, 0, 107, 108, 109};
+    if (which == Deadline::StepRecut) {
+        for (int n = 0; n < 16; ++n)
+            if (mState.recutDue[n] != kNever)
+                fire(200 + n);
+    } else if (counts(which)) {
         fire(ids[int(which)]);
-    mShell = nullptr;
+    }
 }
 
 void Engine::restoreAlarm(int detect, int ngCameras, int leftSide, Ms now, Shell& shell)
 {
-    mShell = &shell;
+    const Call call(*this, shell);
     State& s = mState;
     const Settings& p = mSettings;
     s.now = std::max(now, s.now);
     if (detect < 0 || detect > 7 || p.cameras <= 0) {
-        mShell = nullptr;
         return;
     }
     s.curDetect = detect;
@@ -1754,8 +2137,11 @@ void Engine::restoreAlarm(int detect, int ngCameras, int leftSide, Ms now, Shell
         if (held & (1 << n))
             setOut(n, 1);
     flush(shell);
+    // Raised outside the cycle (the start's check, a snapshot) before the
+    // stop: its release counts nothing now either.
+    s.startCheckRunning = s.keptNGOutsideCycle;
     raiseAlarm(det, ngCameras & cameraBits(p), true);
-    mShell = nullptr;
+    s.startCheckRunning = false;
 }
 
 } // namespace Cycle

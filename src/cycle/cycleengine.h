@@ -101,6 +101,9 @@ enum ReleaseKind : int
 enum RecordText : int
 {
     RecordDontDetect = 103, // "All cameras do not detect this mold"
+    // The self-clearing alarm released the start's check, which did not
+    // pass: the clamp stays held until the mould is checked.
+    RecordSelfClearHold = -1,
 };
 
 // Flags of Effect::Judged.
@@ -206,8 +209,10 @@ struct State
     int shownDetect = 0;
     int curDetect = 0;
     bool lastResultNG = false;
-    Pulse seqOut; // multi-detection: a step's output cut again after the delay modes' pulse
-    int seqOutNo = -1;
+    // Multi-detection: per output, when a step's delay mode cuts it again
+    // after the step's OK gave it back.
+    Ms recutDue[16] = {kNever, kNever, kNever, kNever, kNever, kNever, kNever, kNever,
+                       kNever, kNever, kNever, kNever, kNever, kNever, kNever, kNever};
     int newFrames = 0; // cameras that delivered a frame since the last image trigger
     int lastDelay = 0;
     bool released[8][8] = {}; // camera c released from detection d by the operator
@@ -219,13 +224,55 @@ struct State
     Ms showDue = kNever;
     Ms clearNGDue = kNever; // the self-clearing alarm
     Ms reserveDue = kNever; // its output 3
-    struct HeldCycle
+    // A manual snapshot is a check of its own: what it found of the cycle
+    // is given back once its result is in, or its alarm released.
+    struct Resume
     {
-        int detect = -1;
-        int pending = 0;
-        int delayed = -1;
-        Ms remainMs = 0;
-    } heldCycle;
+        int detect = -1; // the snapshot's detection; -1 none under way
+        int out = 0;     // the output word before it
+        int pending[8] = {};
+        Ms delayLeft[8] = {kNever, kNever, kNever, kNever, kNever, kNever, kNever, kNever};
+        Ms preCutLeft = kNever;
+        int curDetect = 0;
+        int cycleKind = 0;
+        int reCheckLeft[8] = {};
+        int reChecking = 0;
+        int sequencePos = 0;
+        int repeatInput = -1;
+        int virtualInput = -1;
+        int forcedDetect = -1;
+        int keptInputs = 0;
+        int cycleCameraNG = 0;
+        int extraOutput = 0;
+        int cameraOk = 0xFF;
+    } resume;
+    bool snapshotRunning = false; // its detection runs now
+    // The mold check's delay ran out while the product check of its cycle
+    // was still due: it runs once the product check is judged.
+    bool moldWaits = false;
+    // The alarm standing is the start's check's (its release counts nothing).
+    bool alarmOfStartCheck = false;
+    // The cycle in flight at the last stop, taken up by this start: its due
+    // mold check finishes it, counted.
+    bool cycleTakenUp = false;
+    // The self-clear that could not end the start's hold has been recorded.
+    bool selfClearHoldTold = false;
+    // What the state file holds of the cycle in flight (cycleDue, cycleNG,
+    // the steps' part).
+    int storedCycleDue = 0;
+    int storedCycleNG = 0;
+    int storedSequencePos = -1;
+    int storedStepCut = 0;
+    int storedStepDue = -1;
+    // Multi-detection: the step outputs a kill left cut and the step whose
+    // check it broke off, taken up by the start that follows.
+    int keptStepCut = 0;
+    int keptStepDue = -1;
+    bool keptNGOutsideCycle = false; // the alarm a start raises again was the start's check's
+    // Multi-detection while no camera can look: the first step an input
+    // kept for the cameras' return runs (-1 none) and the outputs cut for it.
+    int unseenStep = -1;
+    int unseenCut = 0;
     int productOKCount = 0;
     int productAlarm = 0;
     bool startCheckRunning = false;
@@ -253,6 +300,26 @@ struct Standing
     int ngDetect = -1;
     int ngCameras = 0;
     int leftSide = 1;
+    // The cycle in flight at the stop: the cameras its mold check was still
+    // due on (0 none) and its NG cameras so far.
+    int cycleDue = 0;
+    int cycleNG = 0;
+    // Multi-detection, the cycle open: the step the sequence stood at (-1
+    // none), the step outputs cut for checks not passed yet, and the step
+    // whose check was in flight (-1 none).
+    int sequencePos = -1;
+    int stepCut = 0;
+    int stepDue = -1;
+    // The alarm standing was raised outside the cycle (the start's check, a
+    // snapshot): its release counts nothing.
+    bool ngOutsideCycle = false;
+    bool operator==(const Standing& o) const
+    {
+        return productOKCount == o.productOKCount && productAlarm == o.productAlarm && ngDetect == o.ngDetect &&
+               ngCameras == o.ngCameras && leftSide == o.leftSide && cycleDue == o.cycleDue && cycleNG == o.cycleNG &&
+               sequencePos == o.sequencePos && stepCut == o.stepCut && stepDue == o.stepDue &&
+               ngOutsideCycle == o.ngOutsideCycle;
+    }
 };
 
 class Engine
@@ -267,11 +334,18 @@ public:
     void takeUp(const Standing& kept);
 
     const Settings& settings() const { return mSettings; }
+    // The outputs a lost IO board's word holds active (bit n: output n):
+    // the clamp and, in multi-detection, every step's output.
+    int lossOutputs() const;
     const State& state() const { return mState; }
     State& state() { return mState; }
 
-    // The settings in force from now on.
+    // The settings the panel stored: in force at once while no cycle is in
+    // flight, else once it ended (a cycle runs on the settings it opened
+    // with). The outputs the new settings no longer own are given back then.
     void applySettings(const Settings& settings);
+    // Settings stored that wait for the cycle in flight to end.
+    bool settingsWaiting() const { return mNextSet; }
 
     // One tick: deadlines that ran out, the inputs, the cameras, the branch
     // of the cycle's state. `shell` runs detections and publishes.
@@ -302,6 +376,8 @@ public:
     // The region editor's re-check: every camera not released runs the
     // current detection again; the decision clears the alarm on an OK.
     void reCheckFromEditor(Ms now, Shell& shell);
+    // What a start takes up again of this state (the cycle state file).
+    Standing standing() const;
     // A release the machine or the alarm's time asked for (Effect::ReleaseAsked),
     // carried out while the alarm it was asked for stands.
     void release(int kind, int serial, int after, Ms now, Shell& shell);
@@ -318,9 +394,6 @@ public:
     void backFromTraining(Ms now, Shell& shell);
     // Re-sampling: the next frames become templates; the next decision is the first after it.
     void resampled(Ms now, Shell& shell);
-    // Multi-detection: the settings changed the number of steps to `steps`:
-    // nothing of the old count stays pending, the cycle stands at the last step.
-    void stepsChanged(int steps);
     // The settings panel shown or hidden.
     void setSettingsShowing(bool showing) { mState.settingsShowing = showing; }
     // At the start: the NG alarm that stood at the stop raised again.
@@ -362,6 +435,31 @@ public:
     Ms delayRemainMs(int step) const;
 
 private:
+    // A call of the engine: the shell set for it, the settings switched at its end when due.
+    class Call
+    {
+    public:
+        Call(Engine& engine, Shell& shell) : e(engine)
+        {
+            e.mShell = &shell;
+            e.settle();
+        }
+        ~Call()
+        {
+            e.settle();
+            e.mShell = nullptr;
+        }
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
+
+    private:
+        Engine& e;
+    };
+    bool inFlight() const;
+    void settle();
+    void switchSettings();
+    static int ownedOutputs(const Settings& p);
+
     // The step's pieces.
     void setOut(int n, int v);
     void startPulse(Pulse& p, Ms ms, int outputs);
@@ -380,6 +478,9 @@ private:
     void startCycle(int i);
     void rearmDetection1();
     void startDetections(int i);
+    void stepsStanding(Standing& kept) const;
+    void keepForResume(int inputs);
+    void cutUnseenSteps();
     void sequenceInput(int i);
     void timerUp(int index);
     void runAlgorithm(int camera, int detect);
@@ -389,7 +490,7 @@ private:
     void selfClearDue();
     // The releases the machine's inputs and the self-clear ask for.
     void reCheckRelease(bool fromInput);
-    void notCheckRelease(bool operatorsOwn);
+    void notCheckRelease(bool operatorsOwn, bool selfClear);
     void askRelease(int kind, int after);
     void releaseNow(int kind, int after);
     void raiseAlarm(int det, int ngCameras, bool restored);
@@ -397,7 +498,9 @@ private:
     void countStep(int det, bool ng, int ngCameras);
     void replaySequence(int det, bool moveVirtual);
     void releaseStep(int det);
-    void holdCycle(int k);
+    // A manual snapshot of detection `k`: run, judged on its own, the cycle
+    // given back as it stood (at once, or at its alarm's release).
+    void snapshotRun(int k);
     void resumeCycle();
     void runStartCheck();
     bool mouldStandsOpen() const;
@@ -412,12 +515,15 @@ private:
     void expire(Ms now);
     // Deadline `which` runs out (a delay's step, or 100 and up: pre-cut,
     // show, the pulses, the self-clear, output 3, the input time-out).
+    void fireNow(int which);
     void fire(int which);
     Ms* deadline(Deadline which);
     void post(Effect kind, int a = 0, int b = 0, int c = 0) { mShell->effect(Fx{kind, a, b, c}); }
     void stampCycleStart();
 
     Settings mSettings;
+    Settings mNext; // stored, waiting for the cycle in flight to end
+    bool mNextSet = false;
     State mState;
     Shell* mShell = nullptr; // during a call
 };

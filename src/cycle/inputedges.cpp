@@ -19,6 +19,13 @@ int InputEdges::feed(int word, std::int64_t ms)
 {
     const int mask = (1 << kInputs) - 1;
     const int levels = withAlternativeInput(word, mBackIn) & mask;
+    if (!mRead) {
+        mRead = true;
+        mRaw = mSteady = levels;
+        for (std::int64_t& since : mSince)
+            since = ms;
+        return 0;
+    }
     const int changed = levels ^ mRaw;
     for (int n = 0; n < kInputs; ++n)
         if (changed & (1 << n))

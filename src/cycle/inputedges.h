@@ -6,7 +6,9 @@
 // on an idle one, and a rise after a short dip is no new edge. With a
 // debounce time of 0 every change counts at once, also one that came and
 // went between two takes: a short pulse is not lost. Each input keeps one
-// mark, so several edges between two takes are one.
+// mark, so several edges between two takes are one. The first word read
+// gives the levels as they stand: an input found up at a start made no
+// edge the program saw (the start's check decides on the mould it shows).
 //
 // No global and no lock: the IO thread feeds every reply and the cycle tick
 // takes the marks, both under pMutexIO (see ControlPort).
@@ -47,6 +49,7 @@ public:
 private:
     int mSteadyMs = 0;
     int mBackIn = 0;
+    bool mRead = false;                // a word was fed
     int mRaw = 0;                      // the levels of the last word fed
     int mSteady = 0;                   // the levels that stood the debounce time
     int mRose = 0;                     // rises not taken yet

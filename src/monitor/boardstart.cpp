@@ -42,8 +42,12 @@ int startHeldOutputs(const StandingState& kept, const WizardPara& p, int dnum)
     int held = 1 << 0;
     if (kept.productAlarm)
         held |= 1 << 2;
+    const Cycle::Settings settings = cycleSettingsOf(p, dnum, 1);
     if (kept.ngDetect >= 0 && kept.ngDetect < 8)
-        held |= Cycle::CycleRules::alarmOutputs(cycleSettingsOf(p, dnum, 1), kept.ngDetect, dnum);
+        held |= Cycle::CycleRules::alarmOutputs(settings, kept.ngDetect, dnum);
+    // Multi-detection: the steps whose checks the stop broke off.
+    if (settings.sysFun == 3)
+        held |= kept.stepCut & Cycle::CycleRules::stepOutputs(settings, dnum);
     return held;
 }
 

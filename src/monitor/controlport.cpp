@@ -291,7 +291,10 @@ int ControlPort::heldWord() const
 void ControlPort::IOFlashOut()
 {
     const int word = heldWord();
-    const int cut = withOutput(word, 0, 1);
+    int cut = word;
+    for (int n = 0; n < 16; ++n)
+        if (bitSet(mLossOutputs, n))
+            cut = withOutput(cut, n, 1);
     {
         QMutexLocker lock(pMutexIO);
         gDataOut = word;

@@ -141,6 +141,9 @@ public:
     // whatever the pending word says; the pending word keeps what was set,
     // so the first publication after the hold ends shows it.
     void holdActive(int outputs) { mHeld = outputs; }
+    // Outputs (bit n: output n) the IO thread's word for a lost board holds
+    // active besides the clamp: in multi-detection the steps' outputs.
+    void setLossOutputs(int outputs) { mLossOutputs = outputs | 1; }
     // The same for the outputs the program's start holds (the clamp, a
     // restored alarm's outputs) until the main window built on them has
     // set its own (0 then); held besides holdActive's.
@@ -205,6 +208,7 @@ private:
 
     int mOutWord = 0;         // pending output word, polarity applied
     int mHeld = 0;            // outputs held active at publication (holdActive)
+    int mLossOutputs = 1;     // outputs the lost board's word holds active (setLossOutputs)
     int mStartHeld = 0;       // outputs the start holds active (holdFromStart)
     int mEndHeld = 0;         // outputs a planned end holds active (cutForEnd)
     int mInCopy = 0;          // gDataIn at the last IOInTrigger call, alternative input applied

@@ -24,6 +24,13 @@ void MoJuWizard::storeStanding(bool quiet)
     s.ngDetect = standingNGDetect;
     s.ngCameras = standingNGCameras;
     s.leftSide = leftSide;
+    const Cycle::Standing cycle = cycleEngine->standing();
+    s.cycleDue = cycle.cycleDue;
+    s.cycleNG = cycle.cycleNG;
+    s.sequencePos = cycle.sequencePos;
+    s.stepCut = cycle.stepCut;
+    s.stepDue = cycle.stepDue;
+    s.ngOutsideCycle = cycle.ngOutsideCycle;
     if (standingNGDetect >= 0) {
         s.alarmUuid = standingAlarmUuid;
         s.alarmSinceMs = standingAlarmSince;

@@ -79,6 +79,7 @@ void WindowCycleShell::publish(int word, int held)
         return;
     gpControlIO->setLogicalWord(word);
     gpControlIO->holdActive(held);
+    gpControlIO->setLossOutputs(w.cycleEngine->lossOutputs());
     gpControlIO->IOFlashOut();
 }
 
@@ -396,7 +397,11 @@ void MoJuWizard::cycleEffect(const Cycle::Fx& fx)
         gSource = -1;
         break;
     case Effect::Record:
-        InsertRecord(gaLanStr[fx.a][gLan], fx.b ? QStringLiteral("operate") : QStringLiteral("run"));
+        if (fx.a == Cycle::RecordSelfClearHold)
+            InsertRecord(tr("报警自动解除：启动后的模具检测没有通过，合模保持切断，直到模具再次检测通过"),
+                         QStringLiteral("run"));
+        else
+            InsertRecord(gaLanStr[fx.a][gLan], fx.b ? QStringLiteral("operate") : QStringLiteral("run"));
         break;
     case Effect::ReCheckDone:
         if (drawROIWidget)
@@ -688,6 +693,11 @@ void MoJuWizard::TimerUp(int index)
 void MoJuWizard::runOutDeadline(int which)
 {
     stepCycle([&] { cycleEngine->runOut(Cycle::Engine::Deadline(which), cycleNow(), *cycleShell); });
+}
+
+void MoJuWizard::publishOutputs()
+{
+    stepCycle([&] { cycleEngine->flush(*cycleShell); });
 }
 
 void MoJuWizard::TimerShow()

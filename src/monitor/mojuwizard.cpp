@@ -106,6 +106,12 @@ MoJuWizard::MoJuWizard(QWidget* parent)
         taken.productOKCount = kept.productOKCount;
         taken.productAlarm = kept.productAlarm;
         taken.leftSide = kept.leftSide;
+        taken.cycleDue = kept.cycleDue;
+        taken.cycleNG = kept.cycleNG;
+        taken.sequencePos = kept.sequencePos;
+        taken.stepCut = kept.stepCut;
+        taken.stepDue = kept.stepDue;
+        taken.ngOutsideCycle = kept.ngOutsideCycle;
         cycleEngine->applySettings(cycleSettings());
         cycleEngine->takeUp(taken);
     }

@@ -64,6 +64,8 @@ public:
     void stepCycle(const std::function<void()>& step);
     // A deadline of the cycle (Cycle::Engine::Deadline) runs out now if it counts.
     void runOutDeadline(int which);
+    // The output word published again (with the polarity in force).
+    void publishOutputs();
 
     // index = camera position; a position whose camera did not open has a
     // view judged lost (CammerWidget::Hold::Missing)

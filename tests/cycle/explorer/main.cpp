@@ -113,11 +113,15 @@ void print(const SetUp& setUp, const Finding& f)
         const std::string tokens = w.tokens(a);
         std::printf("  %-40s %s\n", w.describe(a).c_str(), tokens.c_str());
         if (getenv("EXPLORE_DEBUG"))
-            std::printf("    word 0x%x\n", w.engine().publishedWord());
+            std::printf("    word 0x%x, stored alarm %d, cycle due 0x%x, step %d cut 0x%x due %d\n",
+                        w.engine().publishedWord(), w.stored().ngDetect, w.stored().cycleDue, w.stored().sequencePos,
+                        w.stored().stepCut, w.stored().stepDue);
         if (tokens.empty())
             replayable = false;
         script += (script.empty() ? "" : " ") + tokens;
+        gTrace = getenv("EXPLORE_DEBUG") != nullptr;
         w.apply(a);
+        gTrace = false;
     }
     std::string words;
     for (int word : w.words()) {
@@ -205,9 +209,9 @@ std::pair<std::string, int> randomSetUp(std::mt19937_64& rng, int mode)
     const std::vector<SetUp>& rows = setUpsOf(mode);
     std::string text = rows[rng() % rows.size()].text;
     auto draw = [&rng](int n) { return int(rng() % std::uint64_t(n)); };
-    static const char* const options[] = {"isNG1Pulse",   "isClosePulse", "isNGAlarmPulse1", "isNG0Pulse",
-                                          "isOK0NotStop", "isNG0NoCut",   "isThimblePulse",  "isCloseCut",
-                                          "isUpdateTemp", "isAllSafeDoor", "isInputRecheck", "isSafeAlarmDetect1"};
+    static const char* const options[] = {"isNG1Pulse",   "isClosePulse",  "isNGAlarmPulse1", "isNG0Pulse",
+                                          "isOK0NotStop", "isNG0NoCut",    "isThimblePulse",  "isCloseCut",
+                                          "isUpdateTemp", "isAllSafeDoor", "isInputRecheck",  "isSafeAlarmDetect1"};
     for (const char* o : options)
         if (draw(4) == 0 && text.find(o) == std::string::npos)
             text += std::string(" ") + o + "=1";

@@ -21,40 +21,46 @@ void deriveFor(Cycle::Settings& s, const int (&rows)[8])
 const std::vector<SettingChange>& settingChanges()
 {
     static const std::vector<SettingChange> changes = {
-        {"side", [](Cycle::Settings& s, const int (&rows)[8]) {
+        {"side",
+         [](Cycle::Settings& s, const int(&rows)[8]) {
              if (!Cycle::pairMode(s))
                  return false;
              s.isLeftR = (s.isLeftR + 1) % 3;
              deriveFor(s, rows);
              return true;
          }},
-        {"half-auto", [](Cycle::Settings& s, const int (&rows)[8]) {
+        {"half-auto",
+         [](Cycle::Settings& s, const int(&rows)[8]) {
              if (s.sysFun == 1 || s.sysFun == 3)
                  return false;
              flip(s.isHalfAuto);
              deriveFor(s, rows);
              return true;
          }},
-        {"product check", [](Cycle::Settings& s, const int (&rows)[8]) {
+        {"product check",
+         [](Cycle::Settings& s, const int(&rows)[8]) {
              if (s.sysFun == 3)
                  return false;
              flip(s.isUse0);
              deriveFor(s, rows);
              return true;
          }},
-        {"isNG0NoCut", [](Cycle::Settings& s, const int (&)[8]) {
+        {"isNG0NoCut",
+         [](Cycle::Settings& s, const int(&)[8]) {
              if (s.sysFun != 0 || !s.isUse0)
                  return false;
              return flip(s.isNG0NoCut);
          }},
-        {"steps", [](Cycle::Settings& s, const int (&rows)[8]) {
+        {"steps",
+         [](Cycle::Settings& s, const int(&rows)[8]) {
              if (s.sysFun != 3)
                  return false;
              s.steps = s.steps == 2 ? 3 : 2;
              deriveFor(s, rows);
              return true;
          }},
-        {"mold check delay", [](Cycle::Settings& s, const int (&)[8]) {
+        {"mold check delay",
+         [](Cycle::Settings& s, const int(&)[8]) {
              const int last = Cycle::lastStep(s);
              s.trigInDelay[last] = s.trigInDelay[last] == 1 ? 3 : 1;
              return true;

@@ -27,18 +27,18 @@ namespace Explore {
 
 enum class OperatorAct : std::uint8_t
 {
-    Snapshot,    // arg: the detection
-    Mend,        // the part taken out, the product thrown away
-    ReCheck,     // the region editor's re-check of the alarm
-    DontDetect,  // "Don't Detect" for every camera
+    Snapshot,      // arg: the detection
+    Mend,          // the part taken out, the product thrown away
+    ReCheck,       // the region editor's re-check of the alarm
+    DontDetect,    // "Don't Detect" for every camera
     DontDetectOne, // "Don't Detect" for camera 1, then its re-check
-    Input3,      // the release button wired to input 3
-    DoorOpen,    // the safety door opens (input 1 falls)
-    DoorClose,   // and closes (input 1 rises)
+    Input3,        // the release button wired to input 3
+    DoorOpen,      // the safety door opens (input 1 falls)
+    DoorClose,     // and closes (input 1 rises)
     ConfirmQuota,
-    Stop,        // the panel's stop, answered yes
-    Start,       // the panel's start
-    Apply,       // arg: the change (settingChanges)
+    Stop,  // the panel's stop, answered yes
+    Start, // the panel's start
+    Apply, // arg: the change (settingChanges)
 };
 
 // A change the operator may apply on the panel: its name and what it does

@@ -50,9 +50,10 @@ void World::checkMove(int output, const char* move)
     }
     const int all = Cycle::cameraBits(w);
     for (int d = 0; d < 8; ++d) {
-        // A step's own output: a pass before a restart stands (the start's
-        // hold is the close's).
-        const int passed = mOpening.passed[d] | (output != 0 ? mOpening.passedBefore[d] : 0);
+        // A pass before a restart stands but the mold check's (the start's
+        // hold is the close's): the machine has gone on from that step.
+        const bool moldCheck = output == 0 && (w.sysFun != 3 || d == Cycle::lastStep(w));
+        const int passed = mOpening.passed[d] | (moldCheck ? 0 : mOpening.passedBefore[d]);
         if (!bit(required, d) || (passed & all) == all)
             continue;
         // An NG of an option that only pulses passes by design.
@@ -80,6 +81,15 @@ void World::checkQuiet()
     const Cycle::Settings& w = mMachine.wiring;
     if ((awaited == 0 && w.isClosePulse) || (awaited == 1 && w.isThimblePulse))
         return;
+    // Multi-detection: a step whose cut mode gives its output back for
+    // pulse1 only after its OK.
+    if (w.sysFun == 3 && w.pulse1 > 0)
+        for (int j = 0; j < w.steps && j < 8; ++j) {
+            const int row = w.detectOutNo[j];
+            const int mode = row >= 0 && row < 8 ? w.CutOutputMode[row] : 2;
+            if ((mode == 3 || mode == 4) && Cycle::CycleRules::sequenceOutput(j, w.steps) == awaited)
+                return;
+        }
     // Every deadline run out, and the ticks that follow taken: is the
     // machine still kept waiting?
     bool moves = false;
@@ -139,6 +149,11 @@ void World::checkRecut()
 {
     const Cycle::Settings& w = mMachine.wiring;
     const Cycle::State& s = mEngine.state();
+    // Settings in force that differ from the machine's set the outputs'
+    // rests anew: the pulses begun before are not followed further.
+    if (!(mEngine.settings() == w))
+        for (Cycle::Ms& ok : mStepOk)
+            ok = Cycle::kNever;
     if (w.sysFun != 3 || w.pulse1 <= 0 || s.runState == 3)
         return;
     for (int j = 0; j < w.steps && j < 8; ++j) {

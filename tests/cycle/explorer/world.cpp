@@ -10,6 +10,8 @@
 
 namespace Explore {
 
+bool gTrace = false;
+
 // The installation's side of one engine call: the cameras' verdicts, the
 // board's word, the effects, all into the world's book.
 class WorldShell : public Cycle::Shell
@@ -182,8 +184,10 @@ int World::inputLevels() const
 
 bool World::permitted(int output) const
 {
-    // A silent board gets the clamp-cut word from the IO thread.
-    if (output == 0 && mBoardSilent)
+    // A silent board gets the clamp-cut word from the IO thread (in
+    // multi-detection the steps' outputs cut too).
+    const Cycle::Settings& w = mMachine.wiring;
+    if (mBoardSilent && (output == 0 || (w.sysFun == 3 && bit(Cycle::CycleRules::stepOutputs(w, w.steps), output))))
         return false;
     return !bit(mEngine.publishedWord(), output);
 }
@@ -196,8 +200,11 @@ void World::tick(int pulse)
     in.now = mNow;
     // A silent board reports nothing: the engine keeps what it last read.
     const int levels = mBoardSilent ? mBoardLevels : inputLevels() | pulse;
-    in.rises = levels & ~mSeenLevels;
-    in.levels = levels;
+    mEdges.feed(levels, mNow);
+    for (int i = 0; i < Cycle::CycleRules::kTriggerInputs; ++i)
+        if (mEdges.take(i))
+            in.rises |= 1 << i;
+    in.levels = mEdges.steadyWord();
     in.raw = levels;
     mSeenLevels = levels;
     in.camerasWorking = !mCameraLost;
@@ -220,9 +227,11 @@ Cycle::Verdict World::verdict(int camera, int detect, int recheckLeft)
     (void)recheckLeft;
     Cycle::Verdict v;
     v.usable = !(mCameraLost && camera == 0);
-    v.ok = v.usable && !failsNow(detect);
-    if (getenv("EXPLORE_DEBUG"))
-        std::printf("    detect %d on camera %d: %s (open %d)\n", detect, camera, v.ok ? "OK" : "NG", int(mOpening.open));
+    // A closed mould never looks like the taught open one.
+    v.ok = v.usable && mOpening.open && !failsNow(detect);
+    if (gTrace)
+        std::printf("    detect %d on camera %d: %s (open %d)\n", detect, camera, v.ok ? "OK" : "NG",
+                    int(mOpening.open));
     if (!mOpening.open || detect < 0 || detect > 7)
         return v;
     int& passed = mOpening.passed[detect];
@@ -235,6 +244,8 @@ Cycle::Verdict World::verdict(int camera, int detect, int recheckLeft)
         mOpening.judged = true;
         if (!v.ok)
             mOpening.failed = true;
+        if (detect == moldCheckOf(mMachine.side))
+            mOpening.moldJudged = true;
     }
     // The quota counts an opening whose mold check passed once.
     const int all = Cycle::cameraBits(mPanel);
@@ -242,9 +253,23 @@ Cycle::Verdict World::verdict(int camera, int detect, int recheckLeft)
         mOpening.quotaCounted = true;
         ++mOkSinceQuota;
     }
-    if (mMachine.wiring.sysFun == 3 && (passed & all) == all)
+    // A snapshot's OK drives no output: no pulse follows it.
+    if (mMachine.wiring.sysFun == 3 && (passed & all) == all && !snapshot)
         mStepOk[detect] = mNow;
     return v;
+}
+
+int World::moldCheckOfWiring(const Machine& m)
+{
+    const Cycle::Settings& w = m.wiring;
+    if (w.sysFun == 3)
+        return Cycle::lastStep(w);
+    // A side the settings fix is checked on its own regions, wherever the
+    // machine stands.
+    int side = m.side;
+    if (Cycle::pairMode(w) && (w.isLeftR == 0 || w.isLeftR == 1))
+        side = w.isLeftR == 0 ? 1 : 0;
+    return Cycle::pairMode(w) && !side ? 3 : 1;
 }
 
 int World::moldCheckOf(int side) const
@@ -280,14 +305,9 @@ void World::published(int word, int held)
 
 void World::effect(const Cycle::Fx& fx)
 {
-    const Cycle::State& s = mEngine.state();
-    auto store = [this, &s] {
-        mStored.productOKCount = s.productOKCount;
-        mStored.productAlarm = s.productAlarm;
-        mStored.ngDetect = s.standingNGDetect;
-        mStored.ngCameras = s.standingNGCameras;
-        mStored.leftSide = s.leftSide;
-    };
+    auto store = [this] { mStored = mEngine.standing(); };
+    if (gTrace)
+        std::printf("    effect %d (%d, %d, %d)\n", int(fx.kind), fx.a, fx.b, fx.c);
     switch (fx.kind) {
     case Cycle::Effect::CycleCounted:
         ++mCounted;
@@ -380,6 +400,9 @@ void World::opened(MachineAct a)
 {
     Machine& m = mMachine;
     m.wiring = mPanel; // the machine's set-up follows the panel's from this cycle on
+    // A side the settings fix is the side the machine works on.
+    if (Cycle::pairMode(m.wiring) && (m.wiring.isLeftR == 0 || m.wiring.isLeftR == 1))
+        m.side = m.wiring.isLeftR == 0 ? 1 : 0;
     m.phase = Machine::Opening;
     m.given = 0;
     m.step = 0;
@@ -392,29 +415,34 @@ void World::opened(MachineAct a)
     if (w.sysFun == 3 && a == MachineAct::OpenBadPart)
         mFailingSteps = 1 << 0;
     const Cycle::State& s = mEngine.state();
+    // The opening before closed before its check (an option let it), which
+    // has not run yet: the check judges this mould, one count for both.
+    const bool checkStillDue = mClosedUnchecked && s.seq.isOpen(mEngine.settings(), mEngine.settings().steps);
     mOpening = Opening{};
     mOpening.open = true;
     mOpening.monitored = s.runState == 1 && !mBoardSilent;
+    mOpening.sharesCheck = checkStillDue;
 }
 
 void World::closed()
 {
     Machine& m = mMachine;
     const Cycle::Settings& w = m.wiring;
-    const bool closedUnchecked = !mOpening.judged && (w.isNG1CutT || w.isNG1OK2 || w.isNG1Pulse || w.preCut > 0 ||
-                                                     w.isSignalSeparation);
-    if (closedUnchecked && mOpening.monitored) {
+    const bool closedUnchecked =
+        !mOpening.moldJudged && (w.isNG1CutT || w.isNG1OK2 || w.isNG1Pulse || w.preCut > 0 || w.isSignalSeparation);
+    mClosedUnchecked = closedUnchecked;
+    if ((closedUnchecked || mOpening.sharesCheck) && mOpening.monitored) {
         // An option let it close before its check: whatever is counted once
         // the check ran stands.
         mResyncDue = true;
-    } else if (mOpening.monitored && !mOpening.restartedUnjudged) {
+    } else if (mOpening.monitored) {
         ++mExpected;
         if (mOpening.failed)
             ++mExpectedFailed;
     } else {
-        // A cycle the operator stopped or started in: whatever was counted stands.
-        mExpected = mCounted;
-        mExpectedFailed = mFailed;
+        // A cycle the operator stopped or started in: whatever is counted
+        // once it settled stands.
+        mResyncDue = true;
     }
     m.phase = Machine::Closed;
     ++m.closes;
@@ -496,25 +524,25 @@ void World::operatorAct(OperatorAct a, int arg)
         mEngine.releaseStartHold(shell);
         mEngine.stop(mNow, shell);
         mOpening.monitored = false;
+        // The operator's stop gives every output its rest: no pulse runs on.
+        for (Cycle::Ms& ok : mStepOk)
+            ok = Cycle::kNever;
         break;
     case OperatorAct::Start:
         mEngine.releaseStartHold(shell);
         mEngine.start(mNow, shell);
         mOpening.monitored = false;
+        // The operator's start gives every output its rest: no pulse runs on.
+        for (Cycle::Ms& ok : mStepOk)
+            ok = Cycle::kNever;
         break;
     case OperatorAct::Apply: {
         const auto& changes = settingChanges();
         Cycle::Settings t = mPanel;
         if (arg < 0 || size_t(arg) >= changes.size() || !changes[size_t(arg)].apply(t, mRows))
             return;
-        const bool steps = t.steps != mPanel.steps;
         mPanel = t;
         mEngine.applySettings(mPanel);
-        // What the panel's Confirm does to the cycle at once.
-        if (t.sysFun == 3 && steps)
-            mEngine.stepsChanged(t.steps);
-        if (Cycle::pairMode(t) && (t.isLeftR == 0 || t.isLeftR == 1))
-            mEngine.state().leftSide = t.isLeftR == 0 ? 1 : 0;
         break;
     }
     }
@@ -544,14 +572,20 @@ void World::faultAct(FaultAct a)
         if (mEngine.state().runState != 3)
             mEngine.holdAgain(false, shell);
         break;
-    case FaultAct::BoardBack:
+    case FaultAct::BoardBack: {
         mBoardSilent = false;
         if (mEngine.state().runState != 3)
             mEngine.holdAgain(true, shell);
-        // As after a start: nothing checked before counts.
-        for (int& p : mOpening.passed)
-            p = 0;
+        // As after a start: nothing checked before counts, the mold check decides.
+        for (int d = 0; d < 8; ++d) {
+            mOpening.passedBefore[d] |= mOpening.passed[d];
+            mOpening.passed[d] = 0;
+        }
+        Machine now = mMachine;
+        now.wiring = mPanel;
+        mOpening.requiredAfterRestart = 1 << moldCheckOfWiring(now);
         break;
+    }
     }
     tick();
 }
@@ -560,30 +594,39 @@ void World::restartProgram()
 {
     mEngine = Cycle::Engine(mPanel);
     WorldShell shell(*this);
-    mEngine.takeUp(mStored);
+    // What the state file held at the kill (the start stores afresh).
+    const Cycle::Standing kept = mStored;
+    mEngine.takeUp(kept);
     mEngine.start(mNow, shell);
-    if (mStored.ngDetect >= 0)
-        mEngine.restoreAlarm(mStored.ngDetect, mStored.ngCameras, mStored.leftSide, mNow, shell);
-    // The board's inputs are read afresh: every level standing is new.
-    mSeenLevels = 0;
+    if (kept.ngDetect >= 0)
+        mEngine.restoreAlarm(kept.ngDetect, kept.ngCameras, kept.leftSide, mNow, shell);
+    // The board's inputs are read afresh; the killed run's pulses are over
+    // (the new run gives every output its rest at its start).
+    mEdges = Cycle::InputEdges();
+    for (Cycle::Ms& ok : mStepOk)
+        ok = Cycle::kNever;
     // A kill never hands the close back unchecked; what the mould must pass
     // now is what the settings of the new run require.
     for (int d = 0; d < 8; ++d) {
         mOpening.passedBefore[d] |= mOpening.passed[d];
         mOpening.passed[d] = 0;
     }
-    if (mOpening.open && !mOpening.judged)
-        mOpening.restartedUnjudged = true;
+    // The start's hold: the mold check of the mould as it stands.
     Machine now = mMachine;
     now.wiring = mPanel;
-    mOpening.requiredAfterRestart = requiredChecks(now);
+    mOpening.requiredAfterRestart = 1 << moldCheckOfWiring(now);
+    // Multi-detection: the settings a sequence in flight opened with are
+    // not kept across a kill; stored others meanwhile, the new run takes
+    // the machine up by those (what it asks of this opening is theirs).
+    if (mOpening.open && mMachine.wiring.sysFun == 3 && !(mPanel == mMachine.wiring))
+        mOpening.monitored = false;
 }
 
 void World::releasedForQuota(int detect)
 {
     const int all = Cycle::cameraBits(mPanel);
     if (detect == moldCheckOf(mMachine.side) && (mOpening.passed[detect] & all) == all && mOpening.judged &&
-        !mOpening.restartedUnjudged && !mOpening.quotaCounted) {
+        !mOpening.quotaCounted) {
         mOpening.quotaCounted = true;
         ++mOkSinceQuota;
     }
@@ -591,6 +634,8 @@ void World::releasedForQuota(int detect)
 
 World World::settled(bool* moves) const
 {
+    const bool trace = gTrace;
+    gTrace = false;
     World later = *this;
     *moves = false;
     for (int n = 0; n < 64; ++n) {
@@ -606,6 +651,7 @@ World World::settled(bool* moves) const
     for (const Act& a : later.acts())
         if (a.who == Act::Machine)
             *moves = true;
+    gTrace = trace;
     return later;
 }
 
@@ -687,16 +733,23 @@ std::uint64_t World::fingerprint() const
     h.add(s.shownDetect);
     h.add(s.curDetect);
     h.add(s.lastResultNG);
-    h.add(s.seqOutNo);
+    for (int n = 0; n < 16; ++n)
+        h.add(rel(s.recutDue[n]));
     h.add(s.newFrames);
     h.add(s.lastDelay);
     h.add(s.keptInputs);
     h.add(rel(s.showDue));
     h.add(rel(s.clearNGDue));
     h.add(rel(s.reserveDue));
-    h.add(s.heldCycle.detect);
-    h.add(s.heldCycle.pending);
-    h.add(s.heldCycle.delayed);
+    h.add(s.resume.detect);
+    for (int d = 0; d < 8; ++d) {
+        h.add(s.resume.pending[d]);
+        h.add(s.resume.delayLeft[d]);
+    }
+    h.add(s.resume.out);
+    h.add(s.resume.curDetect);
+    h.add(s.resume.cycleKind);
+    h.add(s.moldWaits);
     h.add(s.productOKCount);
     h.add(s.productAlarm);
     h.add(s.standingNGDetect);
@@ -707,7 +760,7 @@ std::uint64_t World::fingerprint() const
     h.add(s.deferredDecision);
     h.add(s.pendingRises);
     // The claims only by how the cuts and the pulses' starts are ordered.
-    const Cycle::Pulse* pulses[] = {&s.clampPulse, &s.ejectorPulse, &s.outNG, &s.ejectorRelease, &s.seqOut};
+    const Cycle::Pulse* pulses[] = {&s.clampPulse, &s.ejectorPulse, &s.outNG, &s.ejectorRelease};
     for (const Cycle::Pulse* pulse : pulses) {
         h.add(rel(pulse->due));
         h.add(pulse->outputs);
@@ -715,6 +768,7 @@ std::uint64_t World::fingerprint() const
             h.add(pulse->due != Cycle::kNever && s.claims.cutSince(n, pulse->from));
     }
     h.add(mSeenLevels);
+    h.add(mEdges.steadyWord());
     h.add(mMachine.phase);
     h.add(mMachine.side);
     h.add(mMachine.given);
@@ -735,12 +789,20 @@ std::uint64_t World::fingerprint() const
     h.add(mStored.ngDetect);
     h.add(mStored.ngCameras);
     h.add(mStored.leftSide);
+    h.add(mStored.cycleDue);
+    h.add(mStored.cycleNG);
+    h.add(mStored.sequencePos);
+    h.add(mStored.stepCut);
+    h.add(mStored.stepDue);
+    h.add(mStored.ngOutsideCycle);
     h.add(mOpening.open);
     h.add(mOpening.monitored);
     h.add(mOpening.judged);
-    h.add(mOpening.restartedUnjudged);
     h.add(mOpening.failed);
     h.add(mOpening.quotaCounted);
+    h.add(mOpening.sharesCheck);
+    h.add(mOpening.moldJudged);
+    h.add(mClosedUnchecked);
     h.add(mCounted - mExpected);
     h.add(mFailed - mExpectedFailed);
     h.add(s.productOKCount - mOkSinceQuota);
@@ -791,8 +853,9 @@ std::string World::tokens(const Act& act) const
             return "fN";
         if (s.ejectorRelease.due == next)
             return "fR";
-        if (s.seqOut.due == next)
-            return "fQ";
+        for (Cycle::Ms due : s.recutDue)
+            if (due == next)
+                return "fQ";
         if (s.clearNGDue == next)
             return "fc";
         if (s.reserveDue == next)

@@ -9,12 +9,17 @@
 #include <vector>
 
 #include "cycle/cycleengine.h"
+#include "cycle/inputedges.h"
 #include "faults.h"
 #include "machine.h"
 #include "operatorman.h"
 #include "setups.h"
 
 namespace Explore {
+
+// Prints the verdicts and effects as they come (the cycle explorer's
+// EXPLORE_DEBUG, while a finding is printed).
+extern bool gTrace;
 
 // One thing that can happen next.
 struct Act
@@ -57,6 +62,7 @@ public:
 
     int closes() const { return mMachine.closes; }
     const Cycle::Engine& engine() const { return mEngine; }
+    const Cycle::Standing& stored() const { return mStored; }
     const SetUp& setUp() const { return *mSetUp; }
 
 private:
@@ -93,6 +99,7 @@ private:
     void published(int word, int held);
     void effect(const Cycle::Fx& fx);
     int moldCheckOf(int side) const;
+    static int moldCheckOfWiring(const Machine& m);
     bool failsNow(int detect) const;
 
     const SetUp* mSetUp;
@@ -100,7 +107,8 @@ private:
     Cycle::Settings mPanel; // the settings the panel stored
     Cycle::Engine mEngine;
     Cycle::Ms mNow = 1000;
-    int mSeenLevels = 0; // the levels the engine read last
+    int mSeenLevels = 0;      // the levels the engine read last
+    Cycle::InputEdges mEdges; // the IO thread's edges of the board's words
     Machine mMachine;
     bool mDoorClosed = true;
     bool mCameraLost = false;
@@ -117,21 +125,23 @@ private:
     struct Opening
     {
         bool open = false;
-        bool monitored = false; // detecting from its opening on, no stop or start of the operator
-        bool judged = false;    // a check it requires ran before a restart
-        bool restartedUnjudged = false;
-        bool failed = false;    // a check it requires found it NG
-        int passed[8] = {};     // per detection: cameras that passed it or were released
-        int passedBefore[8] = {}; // the same before the last restart
-        int snapshotOf = -1;    // a snapshot asked for, run by the next tick
-        bool quotaCounted = false; // its passed mold check counted toward the quota
+        bool monitored = false;        // detecting from its opening on, no stop or start of the operator
+        bool judged = false;           // a check it requires ran
+        bool moldJudged = false;       // its mold check ran
+        bool failed = false;           // a check it requires found it NG
+        int passed[8] = {};            // per detection: cameras that passed it or were released
+        int passedBefore[8] = {};      // the same before the last restart
+        int snapshotOf = -1;           // a snapshot asked for, run by the next tick
+        bool quotaCounted = false;     // its passed mold check counted toward the quota
         int requiredAfterRestart = -1; // the checks the settings of a restart require, -1 no restart
+        bool sharesCheck = false;      // the check the opening before closed without is still due
     } mOpening;
-    bool mCountsDue = false; // a cycle closed: its counts are checked once it settled
-    bool mResyncDue = false; // a cycle closed before its check: what is counted once it settled stands
-    int mCounted = 0;  // cycles the engine counted
-    int mFailed = 0;   // of them failed
-    int mExpected = 0; // cycles the machine made that count
+    bool mClosedUnchecked = false; // the last opening closed before its check (an option let it)
+    bool mCountsDue = false;       // a cycle closed: its counts are checked once it settled
+    bool mResyncDue = false;       // a cycle closed before its check: what is counted once it settled stands
+    int mCounted = 0;              // cycles the engine counted
+    int mFailed = 0;               // of them failed
+    int mExpected = 0;             // cycles the machine made that count
     int mExpectedFailed = 0;
     int mOkSinceQuota = 0; // counted OK cycles since the quota was confirmed
     int mAlarmDetect = -1; // the detection of the alarm raised last
