@@ -247,6 +247,10 @@ void Engine::setOut(int n, int v)
     } else {
         mState.out &= ~(1 << n);
     }
+    if (mFireTracking) {
+        (v ? mFireSet : mFireCleared) |= 1 << n;
+        (v ? mFireCleared : mFireSet) &= ~(1 << n);
+    }
 }
 
 void Engine::startPulse(Pulse& p, Ms ms, int outputs)
@@ -390,14 +394,19 @@ void Engine::expire(Ms now)
 void Engine::fire(int which)
 {
     State& s = mState;
-    const int before = s.out;
     const bool snapshotAlarm = s.resume.detect >= 0;
+    mFireSet = 0;
+    mFireCleared = 0;
+    mFireTracking = true;
     fireNow(which);
+    mFireTracking = false;
     // A pulse that ends or a cut that comes back while a snapshot's alarm
-    // stands changes the outputs its release gives back too.
+    // stands changes the outputs its release gives back too, also an output
+    // the snapshot's NG holds cut already.
     if (snapshotAlarm && s.resume.detect >= 0 && which != 101 && which != 107) {
-        const int changed = (s.out ^ before) & ~(1 << 2);
-        s.resume.out = (s.resume.out & ~changed) | (s.out & changed);
+        const int set = mFireSet & ~(1 << 2);
+        const int cleared = mFireCleared & ~mFireSet & ~(1 << 2);
+        s.resume.out = (s.resume.out | set) & ~cleared;
     }
 }
 
@@ -548,8 +557,16 @@ void Engine::tick(const TickIn& in, Shell& shell)
         if (delayBusy) {
             // Lost, unless the open cycle needs it after the delay: then it
             // is counted as any edge of input 2 and kept.
-            if (keepsInput(i) && !(p.ignoreInput2Times != 0 && i == 2 && ++s.input2Count <= p.ignoreInput2Times))
+            if (keepsInput(i) && !(p.ignoreInput2Times != 0 && i == 2 && ++s.input2Count <= p.ignoreInput2Times)) {
                 s.keptInputs |= 1 << i;
+                // Two-colour: the side the machine signals is in force at
+                // once, so that a product check still counting judges the
+                // mould of that side.
+                if (p.sysFun == 1 && i == 2 && p.isLeftR != 1)
+                    setSide(1);
+                else if (p.sysFun == 1 && i == 3 && p.isLeftR != 0)
+                    setSide(0);
+            }
             continue;
         }
         if (s.productAlarm) {
@@ -714,7 +731,18 @@ void Engine::runningBranch(bool delayBusy)
         return;
 
     const int inputs = CycleRules::triggerInputs(p);
-    for (int i = 0; i < inputs; ++i) {
+    // Inputs a snapshot's alarm kept while no cycle was open: the one that
+    // opens the cycle goes first, the others then serve the cycle it opened.
+    int order[16];
+    int n = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < inputs && i < 16; ++i) {
+            const bool first = s.keptForNext == 0 || CycleRules::opensCycle(p, i, false);
+            if (first == (pass == 0))
+                order[n++] = i;
+        }
+    for (int k = 0; k < n; ++k) {
+        const int i = order[k];
         if (!bit(s.latched, i) && !bit(s.keptInputs, i) && i != s.seq.repeatInput && i != s.virtualInput)
             continue;
         s.keptInputs &= ~(1 << i);
@@ -766,6 +794,19 @@ void Engine::consumeInput(int i)
         rearmDetection1();
     if (side >= 0)
         setSide(side);
+    // Two-colour: a side signalled after the product check judged the other
+    // side's mould has that check run again, on this side's regions.
+    if (p.sysFun == 1 && side >= 0 && s.productSide >= 0 && s.productSide != side && isEnabled(side == 0 ? 2 : 0)) {
+        s.productSide = -1;
+        s.seq.pendingCameras[0] = cameraBits(p);
+        // An NG stops here: the side's edge then starts the mold check once
+        // the alarm is released.
+        s.virtualInput = i;
+        timerUp(0);
+        if (s.runState == 3)
+            return;
+        s.virtualInput = -1;
+    }
     startDetections(i);
     s.seq.repeatInput = -1;
     post(Effect::Repaint);
@@ -789,7 +830,11 @@ void Engine::startCycle(int i)
     const Settings& p = mSettings;
     stampCycleStart();
     post(Effect::CycleOpened);
-    s.keptInputs = 0; // the inputs kept for the cycle before
+    // The inputs kept for the cycle before go; those a snapshot's alarm
+    // kept while no cycle was open came for this one.
+    s.keptInputs &= s.keptForNext;
+    s.keptForNext = 0;
+    s.productSide = -1;
     s.cycleCameraNG = 0;
     s.cycleTakenUp = false;
     s.selfClearHoldTold = false;
@@ -1107,6 +1152,8 @@ void Engine::runAlgorithm(int camera, int detect)
     // A snapshot's run is no step of the cycle: it changes nothing due.
     if (!s.snapshotRunning)
         s.seq.pendingCameras[det] &= ~(1 << camera);
+    if (!s.snapshotRunning && det == 0)
+        s.productSide = s.leftSide;
 
     const Verdict v = mShell->detect(camera, detect, s.reCheckLeft[clampStep(det)]);
     if (v.templateTaken) {
@@ -1439,6 +1486,7 @@ void Engine::snapshotRun(int k)
     r.cycleCameraNG = s.cycleCameraNG;
     r.extraOutput = s.extraOutput;
     r.cameraOk = s.cameraOk;
+    r.moldWaits = s.moldWaits;
 
     post(Effect::FreshImages, 1 << k, 0xFF);
     // The detection asked for, on every camera, whatever side is in force.
@@ -1481,6 +1529,22 @@ void Engine::snapshotRun(int k)
     resumeCycle();
 }
 
+// A start or a stop gives up the cycle a snapshot's alarm broke off: the
+// cycles that follow are of the kind it had (a snapshot's own kind would
+// leave the next part uncounted and, on two sides, judged on the wrong one).
+// In multi-detection the step inputs that came meanwhile still move the
+// sequence on: the steps they start are still due.
+void Engine::dropResume()
+{
+    State& s = mState;
+    if (s.resume.detect < 0)
+        return;
+    s.cycleKind = s.resume.cycleKind;
+    if (mSettings.sysFun == 3 && s.runState == 3)
+        s.keptInputs |= s.resume.keptInputs;
+    s.resume.detect = -1;
+}
+
 // The cycle as it stood before the snapshot: its steps due, its delays
 // counting on with what they had left, its kind, its position.
 void Engine::resumeCycle()
@@ -1508,9 +1572,14 @@ void Engine::resumeCycle()
     s.virtualInput = r.virtualInput;
     s.forcedDetect = r.forcedDetect;
     s.keptInputs = r.keptInputs;
+    bool open = false;
+    for (int d = 0; d < 8; ++d)
+        open = open || r.pending[d] != 0;
+    s.keptForNext = open ? 0 : r.keptInputs;
     s.cycleCameraNG = r.cycleCameraNG;
     s.extraOutput = r.extraOutput;
     s.cameraOk = r.cameraOk;
+    s.moldWaits = r.moldWaits;
     // The images of the checks still due start afresh.
     for (int d = 0; d < 8; ++d)
         if (r.pending[d])
@@ -1837,9 +1906,10 @@ void Engine::startDetectNow()
     flush(*mShell);
     s.alarmState = 0;
     s.reChecking = 0;
-    s.resume.detect = -1;
+    dropResume();
     s.manualDetect = -1;
     s.moldWaits = false;
+    s.keptForNext = 0;
     s.unseenStep = -1;
     s.unseenCut = 0;
     s.seq.started();
@@ -1883,12 +1953,13 @@ void Engine::stopDetectNow()
     s.out = p.isCloseAllow == 1 ? 1 : 0;
     flush(*mShell);
     s.latched = 0;
+    s.keptForNext = 0;
     s.unseenStep = -1;
     s.unseenCut = 0;
     s.seq.stopped(p, p.steps);
     if (p.sysFun == 3)
         s.curDetect = p.steps - 1;
-    s.resume.detect = -1;
+    dropResume();
     s.manualDetect = -1;
     s.moldWaits = false;
     setStopDetect();

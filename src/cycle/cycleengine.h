@@ -217,6 +217,8 @@ struct State
     int lastDelay = 0;
     bool released[8][8] = {}; // camera c released from detection d by the operator
     int keptInputs = 0;
+    int productSide = -1; // two-colour: the side whose regions judged this cycle's product check
+    int keptForNext = 0;  // kept inputs a snapshot's alarm gave back with no cycle open: the next cycle's
     Pulse clampPulse;
     Pulse ejectorPulse;
     Pulse outNG;
@@ -245,6 +247,7 @@ struct State
         int cycleCameraNG = 0;
         int extraOutput = 0;
         int cameraOk = 0xFF;
+        bool moldWaits = false;
     } resume;
     bool snapshotRunning = false; // its detection runs now
     // The mold check's delay ran out while the product check of its cycle
@@ -433,8 +436,14 @@ public:
     bool delayCounting(int step) const { return step >= 0 && step < 8 && mState.delayDue[step] != kNever; }
     // Remaining delay of `step` in ms of its own length (0 none).
     Ms delayRemainMs(int step) const;
+    // A cycle is in flight: new settings wait for its end.
+    bool inFlight() const;
 
 private:
+    // The outputs a deadline's work set and cleared (fire()).
+    int mFireSet = 0;
+    int mFireCleared = 0;
+    bool mFireTracking = false;
     // A call of the engine: the shell set for it, the settings switched at its end when due.
     class Call
     {
@@ -455,7 +464,6 @@ private:
     private:
         Engine& e;
     };
-    bool inFlight() const;
     void settle();
     void switchSettings();
     static int ownedOutputs(const Settings& p);
@@ -501,6 +509,7 @@ private:
     // A manual snapshot of detection `k`: run, judged on its own, the cycle
     // given back as it stood (at once, or at its alarm's release).
     void snapshotRun(int k);
+    void dropResume();
     void resumeCycle();
     void runStartCheck();
     bool mouldStandsOpen() const;

@@ -37,6 +37,7 @@ private slots:
     void flashPublishesChangesOnce();
     void inTrigger_data();
     void inTrigger();
+    void inputUpAtTheFirstReadIsNoEdge();
 
 private:
     QMutex mMutex;
@@ -184,6 +185,23 @@ void TestControlPort::inTrigger_data()
     QTest::newRow("out-of-range alternative ignored") << 0 << 4 << QList<int>{0x08} << QStringList{"00010000"};
 }
 
+// A mould standing open when the program starts made no edge it saw: the
+// start's check judges it, no cycle opens on it.
+void TestControlPort::inputUpAtTheFirstReadIsNoEdge()
+{
+    mPara->sysFun = 0;
+    mPara->isUseBackIn = 0;
+    ControlPort port;
+    gDataIn = 0x05;
+    for (int i = 0; i < 8; ++i)
+        QVERIFY2(!port.IOInTrigger(i), qPrintable(QString::number(i)));
+    gDataIn = 0x04;
+    QVERIFY(!port.IOInTrigger(0));
+    gDataIn = 0x05;
+    QVERIFY(port.IOInTrigger(0));
+    QVERIFY(!port.IOInTrigger(2));
+}
+
 void TestControlPort::inTrigger()
 {
     QFETCH(int, mode);
@@ -194,6 +212,11 @@ void TestControlPort::inTrigger()
     mPara->isUseBackIn = backIn;
 
     ControlPort port;
+    // The first word read gives the levels as they stand, no edge: the
+    // board here starts with every input down.
+    gDataIn = 0;
+    for (int i = 0; i < 8; ++i)
+        QVERIFY(!port.IOInTrigger(i));
     for (int t = 0; t < words.size(); ++t) {
         gDataIn = words[t];
         QString got;

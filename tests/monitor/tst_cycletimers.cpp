@@ -295,8 +295,11 @@ void TestCycleTimers::multiDetectionStepsKeepTheirOutputs()
                 }
                 before = word;
             }
-            const int recut =
-                cutMode == 3 || cutMode == 4 ? 1 << Cycle::CycleRules::sequenceOutput(steps - 1, steps) : 0;
+            // The delayed cut modes give each step's output back for its
+            // pulse only: every one is cut again, not only the last's.
+            int recut = 0;
+            for (int k = 0; k < steps && (cutMode == 3 || cutMode == 4); ++k)
+                recut |= 1 << Cycle::CycleRules::sequenceOutput(k, steps);
             QVERIFY2(f->outs() == recut, qPrintable(row + ": outputs left cut after the cycle, words " + words));
             QVERIFY2(gAllCycleNum[0].load() == 1 && gFailCycleNum[0].load() == (failing >= 0 ? 1 : 0),
                      qPrintable(row + ": the cycle not counted once"));

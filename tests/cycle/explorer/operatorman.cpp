@@ -1,5 +1,8 @@
 #include "operatorman.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace Explore {
 
 namespace {
@@ -15,7 +18,22 @@ bool flip(int& v)
 void deriveFor(Cycle::Settings& s, const int (&rows)[8])
 {
     const int identity[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-    Cycle::deriveSteps(s, s.steps, identity, rows);
+    // Without a fixed order a step is known by its own input: the operator
+    // gives a step added a trigger no other step has (two steps on one
+    // input leave the later one never run, a set-up the explorer keeps out).
+    int own[8];
+    std::copy(std::begin(rows), std::end(rows), own);
+    if (s.sysFun == 3 && !s.isOrderdetect)
+        for (int j = 1; j < s.steps && j < 8; ++j)
+            for (int k = 0; k < j; ++k)
+                if (own[k] == own[j]) {
+                    int free = 0;
+                    while (std::find(own, own + j, free) != own + j)
+                        ++free;
+                    own[j] = free;
+                    break;
+                }
+    Cycle::deriveSteps(s, s.steps, identity, own);
 }
 
 const std::vector<SettingChange>& settingChanges()

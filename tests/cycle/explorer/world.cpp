@@ -399,7 +399,10 @@ void World::machineAct(MachineAct a)
 void World::opened(MachineAct a)
 {
     Machine& m = mMachine;
-    m.wiring = mPanel; // the machine's set-up follows the panel's from this cycle on
+    // The machine's set-up follows the panel's from this cycle on, unless
+    // the monitor's cycle is still in flight (a check the operator's start
+    // left due judges this mould): it runs on that cycle's settings.
+    m.wiring = mEngine.inFlight() ? mEngine.settings() : mPanel;
     // A side the settings fix is the side the machine works on.
     if (Cycle::pairMode(m.wiring) && (m.wiring.isLeftR == 0 || m.wiring.isLeftR == 1))
         m.side = m.wiring.isLeftR == 0 ? 1 : 0;
@@ -635,7 +638,10 @@ void World::releasedForQuota(int detect)
 World World::settled(bool* moves) const
 {
     const bool trace = gTrace;
-    gTrace = false;
+    static const bool traceSettle = std::getenv("EXPLORE_DEBUG_SETTLE") != nullptr;
+    gTrace = trace && traceSettle;
+    if (gTrace)
+        std::printf("    -- settling\n");
     World later = *this;
     *moves = false;
     for (int n = 0; n < 64; ++n) {
@@ -738,6 +744,8 @@ std::uint64_t World::fingerprint() const
     h.add(s.newFrames);
     h.add(s.lastDelay);
     h.add(s.keptInputs);
+    h.add(s.keptForNext);
+    h.add(s.productSide);
     h.add(rel(s.showDue));
     h.add(rel(s.clearNGDue));
     h.add(rel(s.reserveDue));
@@ -749,6 +757,7 @@ std::uint64_t World::fingerprint() const
     h.add(s.resume.out);
     h.add(s.resume.curDetect);
     h.add(s.resume.cycleKind);
+    h.add(s.resume.moldWaits);
     h.add(s.moldWaits);
     h.add(s.productOKCount);
     h.add(s.productAlarm);
