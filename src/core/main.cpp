@@ -8,6 +8,7 @@
 #include <sys/time.h>
 
 #include "core/savefile.h"
+#include "cycle/cyclesettings.h"
 
 QString linux_kernel_proc_version;
 int gfLED = 0;
@@ -29,8 +30,11 @@ int gShowH = 0;
 int gDNum = 0;
 QString gTempTime;
 int gSource = -1;
-const int TriginNo[8] = {1, 3, 4, 5, 6, 7, 8, 9};
-const int OutputNo[8] = {2, 4, 5, 6, 7, 8, 9, 1};
+const int TriginNo[8] = {Cycle::kTriggerInputNo[0], Cycle::kTriggerInputNo[1], Cycle::kTriggerInputNo[2],
+                         Cycle::kTriggerInputNo[3], Cycle::kTriggerInputNo[4], Cycle::kTriggerInputNo[5],
+                         Cycle::kTriggerInputNo[6], Cycle::kTriggerInputNo[7]};
+const int OutputNo[8] = {Cycle::kOutputNo[0], Cycle::kOutputNo[1], Cycle::kOutputNo[2], Cycle::kOutputNo[3],
+                         Cycle::kOutputNo[4], Cycle::kOutputNo[5], Cycle::kOutputNo[6], Cycle::kOutputNo[7]};
 
 const char* const kSoftwareVersion = "18.14.1.74";
 

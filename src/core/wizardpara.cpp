@@ -10,6 +10,7 @@
 
 #include "core/main.h"
 #include "core/paramdefaults.h"
+#include "cycle/cyclesettings.h"
 
 namespace {
 
@@ -291,70 +292,29 @@ void WizardPara::repairAndDerive(bool legacy)
 
 void WizardPara::deriveModeValues()
 {
-    switch (sysFun) {
-    case 0:
-        gDNum = 2;
-        ioDetectNum = 4;
-        detectEnable[0] = isUse0;
-        detectEnable[1] = 1;
-        detectTrigin[0] = 0;
-        detectTrigin[1] = isHalfAuto ? 2 : 0;
-        for (int i = 4; i < 8; ++i)
-            trigOut[i] = isNG0Pulse ? 0 : 1;
-        break;
-    case 1:
-    case 2: {
-        gDNum = 4;
-        ioDetectNum = 4;
+    if (sysFun == 1 || sysFun == 2) {
         if (outside(isLeftR, 0, 3))
             isLeftR = 0;
-        const int u = isUse0 ? 1 : 0;
-        const bool h = isHalfAuto != 0;
-        const bool turntable = sysFun == 2;
-        if (isLeftR == 0) {
-            const int en[4] = {u, 1, 0, 0};
-            std::copy(en, en + 4, detectEnable);
-            detectTrigin[0] = 0;
-            detectTrigin[1] = turntable ? (h ? 2 : 0) : 2;
-        } else if (isLeftR == 1) {
-            const int en[4] = {0, 0, u, 1};
-            std::copy(en, en + 4, detectEnable);
-            detectTrigin[0] = turntable ? 3 : 0;
-            detectTrigin[1] = turntable ? (h ? 2 : 3) : 3;
-        } else {
-            const int en[4] = {u, 1, u, 1};
-            std::copy(en, en + 4, detectEnable);
-            detectTrigin[0] = turntable ? 255 : 0;
-            detectTrigin[1] = turntable ? (h ? 2 : 255) : 255;
-        }
-        break;
     }
-    case 3:
-        gDNum = detectNum;
-        ioDetectNum = detectNum;
-        for (int i = 0; i < 8; ++i) {
-            if (i >= detectNum) {
-                detectEnable[i] = 0;
-                detectTrigin[i] = -1;
-                continue;
-            }
-            const int k = CurOutDetectNo[i];
-            // A row or trigger index outside the IO tables (only possible
-            // through an edited document or an old row) disables the step.
-            const bool valid = k >= 0 && k < 8 && CurDetectTrigin[k] >= 0 && CurDetectTrigin[k] < 8;
-            detectOutNo[i] = valid ? k : -1;
-            if (!valid) {
-                detectEnable[i] = 0;
-                detectTrigin[i] = -1;
-            } else {
-                detectEnable[i] = 1;
-                detectTrigin[i] = TriginNo[CurDetectTrigin[k]] - 1;
-            }
-        }
-        break;
-    default:
-        break;
-    }
+    if (sysFun < 0 || sysFun > 3)
+        return;
+    Cycle::Settings s;
+    s.sysFun = sysFun;
+    s.isLeftR = isLeftR;
+    s.isUse0 = isUse0;
+    s.isHalfAuto = isHalfAuto;
+    std::copy(detectEnable, detectEnable + 8, s.detectEnable);
+    std::copy(detectTrigin, detectTrigin + 8, s.detectTrigin);
+    std::copy(detectOutNo, detectOutNo + 8, s.detectOutNo);
+    Cycle::deriveSteps(s, detectNum, CurOutDetectNo, CurDetectTrigin);
+    std::copy(s.detectEnable, s.detectEnable + 8, detectEnable);
+    std::copy(s.detectTrigin, s.detectTrigin + 8, detectTrigin);
+    std::copy(s.detectOutNo, s.detectOutNo + 8, detectOutNo);
+    gDNum = sysFun == 3 ? detectNum : s.steps;
+    ioDetectNum = sysFun == 3 ? detectNum : 4;
+    if (sysFun == 0)
+        for (int i = 4; i < 8; ++i)
+            trigOut[i] = isNG0Pulse ? 0 : 1;
 }
 
 void WizardPara::GetParamstoJson(QJsonObject& json) const

@@ -61,6 +61,8 @@ int startHeldOutputs(const StandingState& kept, const BoardWiring& wiring)
         held |= 1 << 2;
     if (kept.ngDetect >= 0 && kept.ngDetect < 8)
         held |= wiring.alarmOutputs[kept.ngDetect];
+    // Multi-detection: the steps whose checks the stop broke off.
+    held |= kept.stepCut & wiring.stepOutputs;
     return held;
 }
 

@@ -9,28 +9,18 @@
 #include "core/wizardpara.h"
 #include "monitor/controlport.h"
 #include "monitor/mojuwizard.h"
+#include "monitor/windowcycleshell.h"
 #include "vision/cammerwidget.h"
 #include "widgets/warnbox.h"
 
-namespace {
-
-const WizardPara& params()
-{
-    static const WizardPara none;
-    return gpWPara ? *gpWPara : none;
-}
-
-} // namespace
-
 void MoJuWizard::holdAsAfterStart(const QString& notice)
 {
-    cycle.holdAgain(params(), true);
     for (int c = 0; c < numCamera && c < 8; ++c)
         if (camWidgets[c])
             camWidgets[c]->frameBeforeLoss = true; // the next new frame clears it
     if (holdNotice)
         holdNotice->setText(notice);
-    flush();
+    stepCycle([&] { cycleEngine->holdAgain(true, *cycleShell); });
 }
 
 void MoJuWizard::watchBoard()
@@ -49,7 +39,7 @@ void MoJuWizard::watchBoard()
                                       "IO板恢复应答后，开模时检测模具，OK后允许合模。"));
         if (runState != 3) {
             // The check waits for the board's return.
-            cycle.holdAgain(params(), false);
+            stepCycle([&] { cycleEngine->holdAgain(false, *cycleShell); });
             if (holdNotice)
                 holdNotice->setText(heldText);
         }

@@ -10,7 +10,8 @@
 #include "core/inifile.h"
 #include "core/parametermanager.h"
 #include "core/wizardpara.h"
-#include "monitor/cyclerules.h"
+#include "cycle/cyclerules.h"
+#include "monitor/cycleconfig.h"
 
 namespace {
 
@@ -57,7 +58,8 @@ QVariantMap keysOf(const BoardWiring& w)
             {QStringLiteral("polarity"), listOf(w.polarity, 9)},
             {QStringLiteral("mirrorOn3"), w.mirrorOn3},
             {QStringLiteral("shieldAlarm"), w.shieldAlarm},
-            {QStringLiteral("alarmOutputs"), listOf(w.alarmOutputs, 8)}};
+            {QStringLiteral("alarmOutputs"), listOf(w.alarmOutputs, 8)},
+            {QStringLiteral("stepOutputs"), w.stepOutputs}};
 }
 
 } // namespace
@@ -66,7 +68,8 @@ bool BoardWiring::operator==(const BoardWiring& o) const
 {
     return port == o.port && std::equal(std::begin(polarity), std::end(polarity), std::begin(o.polarity)) &&
            mirrorOn3 == o.mirrorOn3 && shieldAlarm == o.shieldAlarm &&
-           std::equal(std::begin(alarmOutputs), std::end(alarmOutputs), std::begin(o.alarmOutputs));
+           std::equal(std::begin(alarmOutputs), std::end(alarmOutputs), std::begin(o.alarmOutputs)) &&
+           stepOutputs == o.stepOutputs;
 }
 
 BoardWiring BoardWiring::of(const WizardPara& p, int dnum)
@@ -77,8 +80,11 @@ BoardWiring BoardWiring::of(const WizardPara& p, int dnum)
         w.polarity[n] = p.trigOut[n] ? 1 : 0;
     w.mirrorOn3 = p.isUseBackOut;
     w.shieldAlarm = p.isShieldAlarm ? 1 : 0;
+    const Cycle::Settings settings = cycleSettingsOf(p, dnum, 1);
     for (int d = 0; d < 8; ++d)
-        w.alarmOutputs[d] = CycleRules::alarmOutputs(p, d, dnum);
+        w.alarmOutputs[d] = Cycle::CycleRules::alarmOutputs(settings, d, dnum);
+    if (settings.sysFun == 3)
+        w.stepOutputs = Cycle::CycleRules::stepOutputs(settings, dnum);
     return w;
 }
 
@@ -115,6 +121,11 @@ BoardWiring readBoardWiring(const QString& path)
                        readInt(file, "mirrorOn3", &w.mirrorOn3, 0, 9) &&
                        readInt(file, "shieldAlarm", &w.shieldAlarm, 0, 1) &&
                        readList(file, "alarmOutputs", w.alarmOutputs, 8, 0, 0x1FF);
+    // Written by every version that knows the steps; a file from before
+    // them names none (its start holds no step's output).
+    if (whole && file.contains(QStringLiteral("stepOutputs")) &&
+        !readInt(file, "stepOutputs", &w.stepOutputs, 0, 0x1FF))
+        return BoardWiring();
     return whole ? w : BoardWiring();
 }
 

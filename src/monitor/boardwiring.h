@@ -23,6 +23,7 @@ struct BoardWiring
     int mirrorOn3 = 0;        // isUseBackOut: output 3 mirrors output n - 1 (0: none)
     int shieldAlarm = 0;      // isShieldAlarm: output 2 is never switched on
     int alarmOutputs[8] = {}; // bit n: output n held by an NG alarm of detection d
+    int stepOutputs = 0;      // multi-detection: bit n, output n is a step's (0 in other modes)
 
     bool known() const { return port >= 0; }
     bool operator==(const BoardWiring& o) const;

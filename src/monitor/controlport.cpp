@@ -77,7 +77,7 @@ qint32 ioTimeStamp()
 // ---------------------------------------------------------------------------
 // IOThread
 
-IOThread::IOThread(InputEdges* edges, QObject* parent) : QThread(parent), mEdges(edges)
+IOThread::IOThread(Cycle::InputEdges* edges, QObject* parent) : QThread(parent), mEdges(edges)
 {
 }
 
@@ -281,6 +281,15 @@ void ControlPort::IOSetOut(int index, int on)
     mOutWord = withOutput(mOutWord, index, on);
 }
 
+void ControlPort::setLogicalWord(int word)
+{
+    // Output 3 first: the output mirrored onto it sets it again after.
+    mOutWord = withOutput(mOutWord, 3, bitSet(word, 3) ? 1 : 0);
+    for (int n = 0; n <= 8; ++n)
+        if (n != 3)
+            mOutWord = withOutput(mOutWord, n, bitSet(word, n) ? 1 : 0);
+}
+
 void ControlPort::IOResetAllOut()
 {
     for (int n = 0; n <= 8; ++n)
@@ -299,7 +308,10 @@ int ControlPort::heldWord() const
 void ControlPort::IOFlashOut()
 {
     const int word = heldWord();
-    const int cut = withOutput(word, 0, 1);
+    int cut = word;
+    for (int n = 0; n < 16; ++n)
+        if (bitSet(mLossOutputs, n))
+            cut = withOutput(cut, n, 1);
     {
         QMutexLocker lock(pMutexIO);
         gDataOut = word;
@@ -320,6 +332,12 @@ bool ControlPort::inputStands(int index) const
 {
     QMutexLocker lock(pMutexIO);
     return bitSet(mEdges.steadyWord(), index) && !mEdges.risePending(index);
+}
+
+int ControlPort::steadyInputs() const
+{
+    QMutexLocker lock(pMutexIO);
+    return mEdges.steadyWord();
 }
 
 int ControlPort::pendingState(int index) const
@@ -345,21 +363,8 @@ int ControlPort::IOInTrigger(int index)
         rose = valid && mEdges.take(index);
     }
     const WizardPara* p = gpWPara;
-    mInCopy = withAlternativeInput(mInCopy, p ? p->isUseBackIn : 0);
-    const int edge = rose ? 1 : 0;
-
-    // Safety door (input 1) dropped: switch the alarm off and tell the editor.
-    const int mode = p ? p->sysFun : 0;
-    if (mode != 1 && mode != 2 && mInLevel[1] && !bitSet(mInCopy, 1)) {
-        if (bitSet(mOutWord, 2))
-            IOSetOut(2, 0);
-        IOFlashOut();
-        gisSafeDoorOpen = true;
-    }
-
-    if (valid)
-        mInLevel[index] = bitSet(mInCopy, index);
-    return edge;
+    mInCopy = Cycle::withAlternativeInput(mInCopy, p ? p->isUseBackIn : 0);
+    return rose ? 1 : 0;
 }
 
 void ControlPort::updateThreadProtectTiming()

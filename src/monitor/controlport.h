@@ -18,7 +18,7 @@
 #include <atomic>
 #include <memory>
 
-#include "monitor/inputedges.h"
+#include "cycle/inputedges.h"
 #include "monitor/ioframe.h"
 
 class SerialPort;
@@ -28,7 +28,7 @@ extern int gDataIn;              // last input word of a board reply; written by
 extern int gDataOut;             // output word the board is to show; written by ControlPort::IOFlashOut only
 extern SerialPort* gpCom;        // the board's serial port, made by ComInit
 extern int gisCOM;               // n of "/dev/ttyS%1"; copied from the parameter isCom before ControlPort is made
-extern bool gisSafeDoorOpen;     // set when the safety door opened (IOInTrigger), cleared by the cycle tick
+extern bool gisSafeDoorOpen;     // the safety door opened since the cycle opened (the cycle's state, mirrored)
 extern ControlPort* gpControlIO; // the one ControlPort of the process
 
 // Opens "/dev/ttyS<gisCOM>" (through the system path map) at 115200 8N1,
@@ -48,7 +48,7 @@ class IOThread : public QThread
 public:
     // Feeds every reported input word into `edges` (its port's, guarded by
     // pMutexIO).
-    explicit IOThread(InputEdges* edges, QObject* parent = nullptr);
+    explicit IOThread(Cycle::InputEdges* edges, QObject* parent = nullptr);
 
     // The liveness stamp left by the GUI thread (see ControlPort::updateThreadProtectTiming).
     void setTimeStamp(qint32 stamp) { mTimeStamp.store(stamp, std::memory_order_relaxed); }
@@ -117,7 +117,7 @@ private:
     IOFrameBuffer mRx;                   // reassembly buffer
     uchar mScratch[IOFrame::BufferSize]; // one read
     int mPollCount = 0;
-    InputEdges* mEdges; // under pMutexIO
+    Cycle::InputEdges* mEdges; // under pMutexIO
 };
 
 class ControlPort : public QObject
@@ -138,10 +138,17 @@ public:
     // board only after IOFlashOut.
     void IOSetOut(int index, int on);
     void IOResetAllOut();
+    // Outputs 0 to 8 of the pending word set to `word` (bit n: output n
+    // cut or on), polarity applied; output 3 follows the output chosen to
+    // mirror onto it, and a shielded alarm stays off.
+    void setLogicalWord(int word);
     // Outputs (bit n: output n) that every publication shows active,
     // whatever the pending word says; the pending word keeps what was set,
     // so the first publication after the hold ends shows it.
     void holdActive(int outputs) { mHeld = outputs; }
+    // Outputs (bit n: output n) the IO thread's word for a lost board holds
+    // active besides the clamp: in multi-detection the steps' outputs.
+    void setLossOutputs(int outputs) { mLossOutputs = outputs | 1; }
     // The same for the outputs the program's start holds (the clamp, a
     // restored alarm's outputs) until the main window built on them has
     // set its own (0 then); held besides holdActive's.
@@ -157,6 +164,10 @@ public:
     bool inputStands(int index) const;
     // Bit index of the pending output word as set, without the held outputs.
     int pendingState(int index) const;
+    // The inputs' steady levels (bit n: input n), and the input word as the
+    // last IOInTrigger call read it, the alternative input applied.
+    int steadyInputs() const;
+    int inputWord() const { return mInCopy; }
     // 1 when input index has become active since the last call for it: its
     // level stood minInTime (none: any rise, also one between two calls).
     int IOInTrigger(int index);
@@ -200,12 +211,12 @@ private:
     int heldWord() const;   // the pending word with the held outputs active
     void applyInputRules(); // minInTime and isUseBackIn of gpWPara into mEdges; under pMutexIO
 
-    bool mInLevel[16] = {}; // level of each input at the last IOInTrigger call for it
-    int mOutWord = 0;       // pending output word, polarity applied
-    int mHeld = 0;          // outputs held active at publication (holdActive)
-    int mStartHeld = 0;     // outputs the start holds active (holdFromStart)
-    int mEndHeld = 0;       // outputs a planned end holds active (cutForEnd)
-    int mInCopy = 0;        // gDataIn at the last IOInTrigger call, alternative input applied
-    InputEdges mEdges;      // fed by the IO thread (without one, by IOInTrigger); under pMutexIO
+    int mOutWord = 0;         // pending output word, polarity applied
+    int mHeld = 0;            // outputs held active at publication (holdActive)
+    int mLossOutputs = 1;     // outputs the lost board's word holds active (setLossOutputs)
+    int mStartHeld = 0;       // outputs the start holds active (holdFromStart)
+    int mEndHeld = 0;         // outputs a planned end holds active (cutForEnd)
+    int mInCopy = 0;          // gDataIn at the last IOInTrigger call, alternative input applied
+    Cycle::InputEdges mEdges; // fed by the IO thread (without one, by IOInTrigger); under pMutexIO
     std::unique_ptr<IOThread> mThread;
 };

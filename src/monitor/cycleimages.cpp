@@ -202,12 +202,18 @@ void MoJuWizard::restoreHeldImages(const StandingState& kept)
 }
 
 // Failure-image requests and alarm-clear marks of the evaluation just made.
-quint64 MoJuWizard::markImages(int det, bool ng, const bool* cameraOk)
+quint64 MoJuWizard::markImages(int detect, int ngCameras, int flags)
 {
     quint64 held = 0;
     const WizardPara& p = para();
-    const int d = qBound(0, curDetect, 7);
-    const bool recheckLeft = reCheckLeft[det] > 0;
+    const int d = qBound(0, detect, 7);
+    const int det = pairMode(p) ? (d & 1) : d;
+    const bool ng = ngCameras != 0;
+    const bool alarmStands = (flags & Cycle::JudgedAlarmAfter) != 0;
+    bool cameraOk[8];
+    for (int c = 0; c < 8; ++c)
+        cameraOk[c] = (ngCameras & (1 << c)) == 0;
+    const bool recheckLeft = (flags & Cycle::JudgedRecheckLeft) != 0;
     const bool keepsRunning = p.isNG1OK2 || (det == 0 && p.isNG0Pulse) || (det == 1 && p.isNG1Pulse);
     for (int c = 0; c < numCamera && c < 8; ++c) {
         CammerWidget* cw = camWidgets[c];
@@ -236,7 +242,7 @@ quint64 MoJuWizard::markImages(int det, bool ng, const bool* cameraOk)
             peer()->addClearMethod(c, s);
             noteRelease(c, d, s);
             cw->UpdateFailImage(d, 0);
-        } else if ((s == 0 || s == 2) && !cameraOk[c] && alarmState == 2 && !keepsRunning && gPicNumNG > 0 &&
+        } else if ((s == 0 || s == 2) && !cameraOk[c] && alarmStands && !keepsRunning && gPicNumNG > 0 &&
                    !recheckLeft) {
             // NG in a re-evaluation of the alarm standing (the camera was OK
             // when it was raised): its NG image is held as the others. An OK

@@ -24,6 +24,13 @@ void MoJuWizard::storeStanding(bool quiet)
     s.ngDetect = standingNGDetect;
     s.ngCameras = standingNGCameras;
     s.leftSide = leftSide;
+    const Cycle::Standing cycle = cycleEngine->standing();
+    s.cycleDue = cycle.cycleDue;
+    s.cycleNG = cycle.cycleNG;
+    s.sequencePos = cycle.sequencePos;
+    s.stepCut = cycle.stepCut;
+    s.stepDue = cycle.stepDue;
+    s.ngOutsideCycle = cycle.ngOutsideCycle;
     if (standingNGDetect >= 0) {
         s.alarmUuid = standingAlarmUuid;
         s.alarmSinceMs = standingAlarmSince;
@@ -124,15 +131,12 @@ bool MoJuWizard::clearAllCounters()
     return resetCounters(CounterScope::All, [this] { return CountWrite(); });
 }
 
-void MoJuWizard::AddStatistics()
+void MoJuWizard::AddStatistics(int detect, int ngCameras, bool isLast)
 {
     QList<bool> ok;
     for (int c = 0; c < numCamera && c < 8; ++c)
-        ok << (camWidgets[c] ? camWidgets[c]->isOK : true);
-    // The last detection of the cycle as the counters take it: in the
-    // two-pair modes detection 1 or 3 (the mold check of either side), not
-    // only detection gDNum - 1.
-    const WizardPara& p = para();
-    const int det = pairMode(p) ? (curDetect & 1) : curDetect;
-    emit sendRecord(curDetect, Clock::currentDateTime().time().hour(), ok, det == lastDetect(p));
+        ok << ((ngCameras & (1 << c)) == 0);
+    // `isLast`: the last detection of the cycle as the counters take it (in
+    // the two-pair modes detection 1 or 3, the mold check of either side).
+    emit sendRecord(detect, Clock::currentDateTime().time().hour(), ok, isLast);
 }

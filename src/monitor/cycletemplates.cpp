@@ -9,9 +9,9 @@
 
 using namespace CycleParams;
 
-void MoJuWizard::updateTemplates()
+void MoJuWizard::updateTemplates(int detect)
 {
-    const int d = qBound(0, curDetect, 7);
+    const int d = qBound(0, detect, 7);
     unsigned notStored = 0;
     for (int c = 0; c < numCamera && c < 8; ++c) {
         CammerWidget* cw = camWidgets[c];

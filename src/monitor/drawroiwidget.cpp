@@ -696,6 +696,7 @@ void DrawROIWidget::leave(bool save)
     w->isCopyArea = false;
     gSource = -1;
     w->showhideHelp(true);
+    w->alarmState = 0;
     Restart();
     if (gFromTrain) {
         gFromTrain = 0;
@@ -707,7 +708,6 @@ void DrawROIWidget::Restart()
 {
     MoJuWizard* w = win();
     endWaits();
-    w->alarmState = 0;
     for (int c = 0; c < numCamera && c < 8; ++c)
         if (CammerWidget* cw = w->camWidgets[c])
             cw->DeselectROI();
@@ -1401,38 +1401,18 @@ bool DrawROIWidget::SlotSaveData()
 void DrawROIWidget::SlotReCheck()
 {
     MoJuWizard* w = win();
-    const WizardPara& p = para();
     const int c0 = w->curCamera;
     // An alarm released (or raised) while the save question waited ends the
     // re-check: it was for that alarm.
     if (!saveBeforeRelease())
         return;
-    w->ResetRun();
-    const int last = p.sysFun == 3 ? gDNum - 1 : 1;
-    int k = w->curDetect;
-    if (p.sysFun == 1 || p.sysFun == 2)
-        k &= 1;
-    k = qBound(0, k, 7);
-    w->cycle.pendingCameras[k] = 0;
-    if (k == last && !p.isNG1CutT && !p.isNG1Pulse)
-        setOut(0, 1);
-    else if (k == 0 && !p.isNG0NoCut && !p.isNG0Pulse && !p.isNG0CutT)
-        setOut(1, 1);
-    flush();
-    const int d = qBound(0, w->curDetect, 7);
-    for (int i = 0; i < numCamera && i < 8; ++i) {
-        if (w->detectReleased[i][d] || !enabled(d))
-            continue;
-        w->cycle.pendingCameras[k] |= 1 << i;
-        if (w->imageState[i][d] == 3)
-            w->imageState[i][d] = 7;
-    }
-    for (int i = 0; i < numCamera && i < 8; ++i) {
-        const int dd = qBound(0, w->curDetect, 7);
-        if (!w->detectReleased[i][dd] && enabled(dd))
-            w->RunAlgorithm(i, dd);
-    }
-    w->CheckNG(true);
+    w->reCheckFromEditor();
+    showReChecked(c0);
+}
+
+void DrawROIWidget::showReChecked(int c0)
+{
+    MoJuWizard* w = win();
     if (c0 >= 0 && c0 < numCamera) {
         if (w->alarmState != 2) {
             gSource = -1;
@@ -1469,16 +1449,8 @@ void DrawROIWidget::SlotNoCheckCur()
     if (w->curCamera == numCamera) {
         if (!ask(tx(102)) || !saveBeforeRelease())
             return;
-        gSource = -1;
-        w->ResetRun();
         // Every camera released, as one by one.
-        for (int c = 0; c < 8; ++c) {
-            w->detectReleased[c][d] = true;
-            if (w->imageState[c][d] == 3)
-                w->imageState[c][d] = 4;
-        }
-        w->CheckNG(true);
-        w->InsertRecord(tx(103), QStringLiteral("operate"));
+        w->releaseEveryCamera(true);
         return;
     }
     if (!singleCamera())
@@ -1500,15 +1472,6 @@ void DrawROIWidget::SlotNoCheckCur()
 
 void DrawROIWidget::notCheckcur()
 {
-    MoJuWizard* w = win();
-    const int d = qBound(0, w->curDetect, 7);
-    if (!saveBeforeRelease())
-        return;
-    gSource = -1;
-    w->ResetRun();
-    for (int c = 0; c < 8; ++c)
-        if (w->imageState[c][d] == 3)
-            w->imageState[c][d] = 4;
-    w->CheckNG(true);
-    w->InsertRecord(tx(103), QStringLiteral("run"));
+    // The cycle stores the page's edits first (saveBeforeRelease).
+    win()->releaseEveryCamera(false);
 }

@@ -41,7 +41,8 @@ public:
     void setSource(int source);
     // Refills the step combo with n steps named "1st" .. (machine mode 3).
     void ChangeDetectNum(int n);
-    // Releases the current mould without a question (cycle tick).
+    // Releases the current mould without a question, as the machine's
+    // inputs and the self-clearing alarm do.
     void notCheckcur();
     // Stores the pending region edits (asking) before an alarm-clearing
     // action; false when the alarm was released or raised anew while the
@@ -127,6 +128,12 @@ public slots:
     // edits stay in the editor.
     bool SlotSaveData();
     void SlotReCheck();
+    // The camera's (some camera's) edited regions or ignore points differ
+    // from those in force.
+    bool editsPending() const;
+    // After a re-check of the alarm's cameras: the page shows an NG camera
+    // (from `c0` on) while the alarm stands on the live picture.
+    void showReChecked(int c0);
     void SlotNoCheckCur();
 
 protected:
@@ -154,10 +161,7 @@ private:
     // Reset and Restart: the questions and logins waiting close, those of
     // the camera views (copying a region) too.
     void endWaits();
-    // The camera's (some camera's) edited regions or ignore points differ
-    // from those in force.
     bool editsPending(int camera) const;
-    bool editsPending() const;
     // The edited regions and ignore points become those in force again.
     void dropEdits();
     // Leaves the page as End Set does; unsaved (the automatic logout), the

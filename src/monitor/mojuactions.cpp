@@ -18,6 +18,7 @@
 #include "monitor/indexbutton.h"
 #include "monitor/iostatuswidget.h"
 #include "monitor/mojuwizard.h"
+#include "monitor/windowcycleshell.h"
 #include "monitor/pagehooks.h"
 #include "monitor/panelcontrol.h"
 #include "monitor/statisticswiring.h"
@@ -181,18 +182,17 @@ void MoJuWizard::CheckArea(bool unused)
     const bool granted = allowed(OperateAction::AdjustArea);
     // Detection ran on while the login waited: an NG alarm raised meanwhile
     // stands, with detection stopped and its page shown.
-    if (alarmState == 2)
-        return;
-    if (!granted) {
-        runState = 1;
+    if (alarmState == 2) {
+        cycleEngine->state().deferredDecision = false;
         return;
     }
-    alarmState = 3;
+    stepCycle([&] { cycleEngine->regionEditingAnswered(granted, cycleNow(), *cycleShell); });
+    if (!granted)
+        return;
     if (indexButton)
         indexButton->hide();
     if (regionEditor.open)
         regionEditor.open(-1);
-    gFromTrain = 1;
 }
 
 void MoJuWizard::SlotReTrain()
@@ -206,11 +206,10 @@ void MoJuWizard::SlotReTrain()
     if (!askHeld(gaLanStr[137][gLan], hold) || !mayOpenPanel())
         return;
 
-    alarmState = 0;
-    if (runState == 3) {
-        StartDetect();
+    const bool stopped = runState == 3;
+    stepCycle([&] { cycleEngine->resampled(cycleNow(), *cycleShell); });
+    if (stopped)
         LEDOnOff(4, 1);
-    }
     if (regionEditor.deleteAllTemplates)
         regionEditor.deleteAllTemplates();
 
@@ -235,7 +234,6 @@ void MoJuWizard::SlotReTrain()
     }
     const QString who = one ? gaLanStr[586][gLan].arg(curCamera + 1) : gaLanStr[585][gLan];
     InsertRecord(who + gaLanStr[139][gLan], QStringLiteral("operate"));
-    cycleKind = 1;
     tellNotStored();
     if (CameraManager* cameras = CameraManager::_instance) {
         cameras->resetCameraSN();
@@ -288,7 +286,7 @@ void MoJuWizard::SlotStartStop()
     if (settingsShowing() || regionEditorShowing())
         return;
     if (runState == 3) {
-        releaseStartHold();
+        stepCycle([&] { cycleEngine->releaseStartHold(*cycleShell); });
         StartDetect();
         InsertRecord(gaLanStr[142][gLan], QStringLiteral("operate"));
         LEDOnOff(4, 1);
@@ -300,7 +298,7 @@ void MoJuWizard::SlotStartStop()
         // in the region editor; the end of the login closes it too.
         if (!askHeld(gaLanStr[140][gLan], hold) || settingsShowing() || regionEditorShowing())
             return;
-        releaseStartHold();
+        stepCycle([&] { cycleEngine->releaseStartHold(*cycleShell); });
         StopDetect();
         InsertRecord(gaLanStr[141][gLan], QStringLiteral("operate"));
         LEDOnOff(4, 0);
@@ -334,13 +332,10 @@ void MoJuWizard::SlotManualTrig(int index)
             return;
         }
     }
-    manualDetect = index;
-    for (int c = 0; c < numCamera && c < 8; ++c) {
-        for (bool& released : detectReleased[c])
-            released = false;
+    cycleEngine->snapshot(index);
+    for (int c = 0; c < numCamera && c < 8; ++c)
         if (camWidgets[c])
             camWidgets[c]->ManualUpdateImage();
-    }
 }
 
 void MoJuWizard::SlotMuliManualTrig()
@@ -357,13 +352,10 @@ void MoJuWizard::TimerCheckInputN(int pos)
 void MoJuWizard::LostCamera()
 {
     qInfo() << "lsotCamera";
-    // The clamp is held cut on the board (flush), what the cycle set is kept.
-    if (runState != 3)
-        flush();
-    // The tick tells the return once every camera answers again, also when
-    // it never met the loss (a camera back within a tick).
-    camerasOk = false;
-    tellCameraLost();
+    // The clamp is held cut on the board, what the cycle set is kept. The
+    // tick tells the return once every camera answers again, also when it
+    // never met the loss (a camera back within a tick).
+    stepCycle([&] { cycleEngine->cameraLost(cycleNow(), *cycleShell); });
     update();
     QCoreApplication::processEvents();
 }

@@ -18,10 +18,11 @@
 #include "monitor/cameralayout.h"
 #include "monitor/controlport.h"
 #include "monitor/counters.h"
+#include "monitor/cycleconfig.h"
 #include "monitor/pagehooks.h"
-#include "monitor/pairsides.h"
 #include "monitor/copy2movedisk.h"
 #include "monitor/diskmanager.h"
+#include "monitor/windowcycleshell.h"
 #include "monitor/drawroiwidget.h"
 #include "monitor/modbusstate.h"
 #include "monitor/indexbutton.h"
@@ -56,7 +57,19 @@ int paraOr(int WizardPara::*field, int fallback)
 
 } // namespace
 
-MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
+MoJuWizard::MoJuWizard(QWidget* parent)
+    : QWidget(nullptr), cycleEngine(std::make_unique<Cycle::Engine>(cycleSettingsOf(
+                            gpWPara ? *gpWPara : WizardPara(), qBound(1, gDNum, 8), qBound(0, numCamera, 8)))),
+      cycleShell(std::make_unique<WindowCycleShell>(this)), curDetect(cycleEngine->state().curDetect),
+      runState(cycleEngine->state().runState), alarmState(cycleEngine->state().alarmState),
+      cycle(cycleEngine->state().seq), reCheckLeft(cycleEngine->state().reCheckLeft),
+      reChecking(cycleEngine->state().reChecking), virtualInput(cycleEngine->state().virtualInput),
+      leftSide(cycleEngine->state().leftSide), cycleKind(cycleEngine->state().cycleKind),
+      cyclePhase(cycleEngine->state().cyclePhase), camerasOk(cycleEngine->state().camerasOk),
+      shownDetect(cycleEngine->state().shownDetect), lastResultNG(cycleEngine->state().lastResultNG),
+      detectReleased(cycleEngine->state().released), productOKCount(cycleEngine->state().productOKCount),
+      productAlarm(cycleEngine->state().productAlarm), standingNGDetect(cycleEngine->state().standingNGDetect),
+      standingNGCameras(cycleEngine->state().standingNGCameras)
 {
     (void)parent;
     startupStep(71, tr("加载界面中..."));
@@ -88,8 +101,20 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     standingFile = standingStatePath(QDir::currentPath());
     heldFolder = heldImageFolder(QDir::currentPath());
     const StandingState kept = readStandingState(standingFile);
-    productOKCount = kept.productOKCount;
-    productAlarm = kept.productAlarm;
+    {
+        Cycle::Standing taken;
+        taken.productOKCount = kept.productOKCount;
+        taken.productAlarm = kept.productAlarm;
+        taken.leftSide = kept.leftSide;
+        taken.cycleDue = kept.cycleDue;
+        taken.cycleNG = kept.cycleNG;
+        taken.sequencePos = kept.sequencePos;
+        taken.stepCut = kept.stepCut;
+        taken.stepDue = kept.stepDue;
+        taken.ngOutsideCycle = kept.ngOutsideCycle;
+        cycleEngine->applySettings(cycleSettings());
+        cycleEngine->takeUp(taken);
+    }
 
     screenOffTimer = new QTimer(this);
     connect(screenOffTimer, &QTimer::timeout, this, &MoJuWizard::TimerLCD);
@@ -99,20 +124,6 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
         gpWarnBox = new WarnBox(nullptr);
     openRecordLog();
 
-    if (gpWPara && gpWPara->sysFun == 3) {
-        // The sequence starts behind its last detection, so that the first
-        // cycle runs detection 0.
-        curDetect = 0;
-        cycle.sequencePos = qMax(gDNum - 1, 0);
-    } else {
-        curDetect = (gpWPara && gpWPara->isUse0 == 1) ? 0 : 1;
-        if (gpWPara && (gpWPara->sysFun == 1 || gpWPara->sysFun == 2) && gpWPara->isLeftR == 1)
-            curDetect += 2;
-    }
-    // The side in force at the stop, before anything chooses one (the
-    // start's check, the first product check).
-    leftSide = gpWPara ? PairSides::sideAtStart(*gpWPara, kept.leftSide) : 1;
-    manualDetect = gDNum;
     gTempNum = paraOr(&WizardPara::numTemp, gTempNum);
     gPicNumNG = paraOr(&WizardPara::numPicNG, gPicNumNG);
     gPicNumOK = paraOr(&WizardPara::numPicOK, gPicNumOK);
@@ -207,6 +218,7 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     dateCheckTimer->start();
     InsertRecord(gaLanStr[150][gLan].arg(numCamera), QStringLiteral("info"));
     ledTimer->start();
+    cycleEngine->state().lastCycleStart = cycleNow();
     resetCycleClock();
     CountRead();
 
@@ -240,7 +252,7 @@ MoJuWizard::MoJuWizard(QWidget* parent) : QWidget(nullptr)
     restoreHeldImages(kept);
     // What the start held on the board is the window's word now.
     gpControlIO->holdFromStart(0);
-    flush();
+    stepCycle([&] { cycleEngine->flush(*cycleShell); });
     // Records held at the start are told once the window is whole.
     if (recordLog && recordLog->heldRows() > 0)
         showRecordsHeld();
@@ -427,20 +439,9 @@ void MoJuWizard::createTimers()
     };
     runTimer = make(5, true);
     connect(runTimer, &QTimer::timeout, this, &MoJuWizard::Run);
-    inputTimeoutTimer = make(paraOr(&WizardPara::inTime, 0) * 1000, false);
-    for (auto& t : delayTimer)
-        t = make(100, false);
-    showTimer = make(2000, false);
-    outNGTimer = make(0, false);
-    clampPulseTimer = make(paraOr(&WizardPara::pulse1, 0) * 100, false);
-    ejectorPulseTimer = make(paraOr(&WizardPara::pulse0, 0) * 100, false);
     dateCheckTimer = make(60000, false);
     ledTimer = make(1000, false);
     connect(ledTimer, &QTimer::timeout, this, &MoJuWizard::SlotFPS);
-    clearNGTimer = make(paraOr(&WizardPara::pulse3, 0) * 100, true);
-    seqOutTimer = make(0, false);
-    ejectorReleaseTimer = make(paraOr(&WizardPara::pulse0, 0) * 100, true);
-    connectCycleTimers();
 }
 
 // Folders of every camera and detection: failure images (NG and OK),
@@ -656,39 +657,6 @@ void MoJuWizard::showhideVersion(bool visible)
     modeLabel->setVisible(visible);
 }
 
-void MoJuWizard::StartDetect()
-{
-    stopCycleTimers();
-    if (gpControlIO) {
-        gpControlIO->IOResetAllOut();
-        if (gpWPara && gpWPara->isCloseCut)
-            gpControlIO->IOSetOut(1, 1);
-        if (gpWPara && gpWPara->isClosePulse && gpWPara->pulse1 > 0)
-            gpControlIO->IOSetOut(0, 1);
-        if (gpWPara && gpWPara->isThimblePulse && gpWPara->pulse0 > 0)
-            gpControlIO->IOSetOut(1, 1);
-        flush();
-    }
-    alarmState = 0;
-    reChecking = 0;
-    heldCycle.detect = -1;
-    cycle.started();
-    for (int& r : reCheckLeft)
-        r = 0;
-    ResetRun();
-    runState = 1;
-    input2Count = 0;
-    if (standingNGDetect >= 0) {
-        standingNGDetect = -1;
-        standingNGCameras = 0;
-        storeStanding();
-        keepHeldImages(0);
-    }
-    if (indexButton)
-        indexButton->startStopButton->setText(gaLanStr[127][gLan]);
-    nameRegionsPastPicture();
-}
-
 void MoJuWizard::nameRegionsPastPicture()
 {
     QStringList names;
@@ -772,21 +740,12 @@ void MoJuWizard::wakeScreen()
 
 void MoJuWizard::clearProductAlarm()
 {
-    productOKCount = 0;
-    productAlarm = 0;
-    storeStanding();
     // The mould the quota held after a start has not been checked: the
-    // check runs next (runStartCheck).
-    cycle.quotaConfirmed();
-    // Published as every word is: a lost camera, or no check since the
-    // start, keeps the clamp cut.
-    if (gpControlIO) {
-        gpControlIO->IOSetOut(0, 0);
-        gpControlIO->IOSetOut(2, 0);
-        flush();
-    } else {
+    // check runs next. Published as every word is: a lost camera, or no
+    // check since the start, keeps the clamp cut.
+    if (!gpControlIO)
         qWarning() << "product alarm confirmed before the IO board driver exists";
-    }
+    stepCycle([&] { cycleEngine->confirmQuota(cycleNow(), *cycleShell); });
 }
 
 void MoJuWizard::stopWatchdog()

@@ -14,8 +14,7 @@
 
 #include "accounts/accountinfo.h"
 #include "core/mainhooks.h"
-#include "monitor/cyclerules.h"
-#include "monitor/cyclesequence.h"
+#include "cycle/cycleengine.h"
 #include "monitor/standingstate.h"
 #include "monitor/visionanswers.h"
 #include "platform/zeropages.h"
@@ -34,10 +33,13 @@ class QTimer;
 class RecordLog;
 class SaveFialImageThread;
 class WarnBox;
+class WindowCycleShell;
 
 class MoJuWizard : public QWidget, public MainHooks, public KitHooks, public VisionAnswers
 {
     Q_OBJECT
+    friend class WindowCycleShell;
+
 public:
     // Builds the whole window in its fixed order: screen size, counter file,
     // shared boxes and keypads, the IO board driver (not yet polling), the
@@ -45,6 +47,26 @@ public:
     // record. The parent argument is not used (the window has none).
     explicit MoJuWizard(QWidget* parent = nullptr);
     ~MoJuWizard() override;
+
+    // The moulding cycle: the engine holds its whole state and this window
+    // is its shell. It feeds the engine with the board's inputs, the
+    // cameras, the operator's commands and the time of the cycle clock, and
+    // carries out what each of its steps asks (carryOut). The members below
+    // that name the cycle's state are the engine's own fields.
+    std::unique_ptr<Cycle::Engine> cycleEngine;
+    std::unique_ptr<WindowCycleShell> cycleShell;
+    // The cycle's clock in ms: the monotonic clock; a test may hand in its own.
+    std::function<qint64()> cycleClock;
+    qint64 cycleNow();
+    // The settings the cycle runs on, from the parameter set in force.
+    Cycle::Settings cycleSettings() const;
+    // Runs `step` on the engine (with the settings in force handed in
+    // first), then carries out what it asked.
+    void stepCycle(const std::function<void()>& step);
+    // A deadline of the cycle (Cycle::Engine::Deadline) runs out now if it counts.
+    void runOutDeadline(int which);
+    // The output word published again (with the polarity in force).
+    void publishOutputs();
 
     // index = camera position; a position whose camera did not open has a
     // view judged lost (CammerWidget::Hold::Missing)
@@ -94,88 +116,32 @@ public:
     int drawMode = 0;   // drawing tool of the region editor, 0 none
     // Detection step the cycle is working on; set by the cycle before the
     // frame is aligned and analysed.
-    int curDetect = 0;
-    int runState = 1;   // 1 detecting, 3 stopped
-    int alarmState = 0; // 0 normal, 1 OK shown, 2 NG alarm shown, 3 region editing
-
-    // The moulding cycle's state; GUI thread only.
+    int& curDetect;
+    int& runState;   // 1 detecting, 3 stopped
+    int& alarmState; // 0 normal, 1 OK shown, 2 NG alarm shown, 3 region editing
     // The steps due, the multi-detection sequence and the start's hold.
-    CycleSequence cycle;
-    // Per trigger input: seen (and debounced), not yet consumed.
-    bool latchedInput[CycleRules::kTriggerInputs] = {};
-    int input2Count = 0;        // edges of input 2 counted toward ignoreInput2Times
-    float delayRemain[8] = {};  // remaining trigger delay per detection, seconds
-    int imageState[8][8] = {};  // per camera and detection: failure-image state (0 to 10)
-    int reCheckLeft[8] = {};    // re-checks left per detection
-    int reChecking = 0;         // an NG waits for a re-check
-    int virtualInput = -1;      // input treated as triggered on the next trigger pass
-    int manualDetect = 8;       // detection of a manual snapshot; gDNum means none
-    int forcedDetect = -1;      // detection started without its trigger, -1 none
-    int doorTriggered = 0;      // 1 while the safety door runs the last detection
-    int leftSide = 1;           // modes 1 and 2: 1 left pair, 0 right pair (setSide)
-    int cycleKind = 0;          // 0 normal, 1 first after re-sampling, 2 manual snapshot
-    int cyclePhase = 3;         // 1 a trigger delay counts, 2 evaluated, 3 shown
-    int cycleTime = 0;          // 0.1 s between the last two cycle starts
-    int lastCycleStamp = 0;     // 0.1 s wall clock of the last cycle start
-    bool cycleCameraNG[8] = {}; // camera had an NG in a counted step of this cycle
-    bool extraOutput[4] = {};   // marks for outputs 4 to 7
-    bool camerasOk = true;      // all cameras answered at the last check
-    qint64 camerasBackMs = -1;  // monotonic ms the cameras answered again after a loss, -1 if not waiting
-    qint64 reCheckWaitMs = -1;  // monotonic ms a due re-check began to wait for usable frames, -1 if not waiting
-    bool inputTimeoutShown = false;
-    // The same as reCheckWaitMs for the start's due mold check (runStartCheck).
-    qint64 startCheckWaitMs = -1;
-    int shownDetect = 0; // detection whose OK is shown
-    bool lastResultNG = false;
-    int pendingSeqOutput = 0; // multi-detection: an output waits to be cut again
-    int pendingSeqOutputNo = -1;
-    int cTrigImage = 0;              // cameras that delivered a frame since the last image trigger
-    int lastDelay = 0;               // 0.1 s delay of the detection started last
-    bool detectReleased[8][8] = {};  // per camera and detection: released from the alarm
+    Cycle::CycleSequence& cycle;
+    int (&reCheckLeft)[8];  // re-checks left per detection
+    int& reChecking;        // an NG waits for a re-check
+    int& virtualInput;      // input treated as triggered on the next trigger pass
+    int& leftSide;          // modes 1 and 2: 1 left pair, 0 right pair
+    int& cycleKind;         // 0 normal, 1 first after re-sampling, 2 manual snapshot
+    int& cyclePhase;        // 1 a trigger delay counts, 2 evaluated, 3 shown
+    int cycleTime = 0;      // 0.1 s between the last two cycle starts
+    int lastCycleStamp = 0; // 0.1 s on the monotonic clock at the last cycle start
+    bool& camerasOk;        // all cameras answered at the last check
+    int& shownDetect;       // detection whose OK is shown
+    bool& lastResultNG;
+    bool (&detectReleased)[8][8];    // per camera and detection: released from the alarm by the operator
+    int imageState[8][8] = {};       // per camera and detection: failure-image state (0 to 10)
     bool templateMissing[8][8] = {}; // per camera and detection: next frame becomes template 0
     qint64 runCount = 0;             // ticks run
-    bool mEndTick = false;           // the trigger pass ends the tick now
-    // Inputs (bit i) given while a trigger delay of the open cycle counted,
-    // for a later detection of that cycle: served once no delay counts,
-    // dropped by a new cycle, a stop or a start.
-    int keptInputs = 0;
-    // Counts up at each raise and each end of an NG alarm: the self-clear
-    // acts only on the alarm it was started for (clearNGSerial).
-    int alarmSerial = 0;
-    int clearNGSerial = -1;
-    // The cuts of the outputs, stamped, and per releasing pulse its stamp
-    // and the outputs it may release when it runs out.
-    CycleRules::OutputClaims claims;
-    struct PulseOwner
-    {
-        quint64 from = 0;
-        int outputs = 0;
-    };
-    PulseOwner clampPulseOwner;     // clampPulseTimer
-    PulseOwner ejectorPulseOwner;   // ejectorPulseTimer
-    PulseOwner outNGOwner;          // outNGTimer
-    PulseOwner ejectorReleaseOwner; // ejectorReleaseTimer
-    // Multi-detection: what a manual snapshot must leave of the cycle, put
-    // back once the snapshot's result is in or, when it raised the alarm,
-    // once that alarm is released.
-    struct HeldCycle
-    {
-        int detect = -1;  // the snapshot's detection; -1 no snapshot under way
-        int pending = 0;  // its cameras the cycle still has it due on
-        int delayed = -1; // the detection whose trigger delay counted, -1 none
-        float remain = 0; // that delay's rest, seconds
-    } heldCycle;
 
     // 1 while the backlight is off, 0 while it is on; kept by LCDOnOff.
     int isScreenOff = 0;
     // OK results of the mold detection toward the production quota, and the latched alarm.
-    int productOKCount = 0;
-    int productAlarm = 0;
-    // Every start of the program holds the clamp (output 0) cut, whatever
-    // the cycle and the outputs ask (flush), while cycle.startCheckPending
-    // stands; a release that leaves it standing makes the check due
-    // (cycle.startCheckDue), run once the mould stands open (runStartCheck).
-    bool startCheckRunning = false; // that check is being decided: no step of the quota
+    int& productOKCount;
+    int& productAlarm;
     // Says on the panel, while the hold stands without an alarm, why the
     // clamp is held and how to go on (showHoldNotice). A child of the window.
     QLabel* holdNotice = nullptr;
@@ -191,8 +157,8 @@ public:
     WarnBox* boardNoticeBox = nullptr;
     // The NG alarm standing (its detection, -1 none, and its NG cameras as
     // bits), kept with the quota in the standing state file.
-    int standingNGDetect = -1;
-    int standingNGCameras = 0;
+    int& standingNGDetect;
+    int& standingNGCameras;
     // Its announcement to the peer (uuid, "" none; wall-clock ms).
     QString standingAlarmUuid;
     qint64 standingAlarmSince = 0;
@@ -251,17 +217,9 @@ public:
     QLabel* noCameraView = nullptr;
 
     // Timers; all children of the window.
+    // The cycle's one timer: each tick also runs out the deadlines of the
+    // cycle (delays, pulses, displays), and it is armed for the next one.
     QTimer* runTimer = nullptr;
-    QTimer* inputTimeoutTimer = nullptr;
-    QTimer* delayTimer[8] = {};
-    QTimer* showTimer = nullptr;
-    QTimer* outNGTimer = nullptr;
-    QTimer* clampPulseTimer = nullptr;
-    QTimer* ejectorPulseTimer = nullptr;
-    QTimer* seqOutTimer = nullptr;
-    QTimer* clearNGTimer = nullptr;
-    QTimer* ejectorReleaseTimer = nullptr;
-    QTimer* reserveOutputTimer = nullptr; // output 3 pulse of the self-clearing alarm
     QTimer* dateCheckTimer = nullptr;
     QTimer* ledTimer = nullptr;
     // Switches the backlight off when it runs out (TimerLCD); restarting it
@@ -315,7 +273,7 @@ public:
     void stopWatchdog() override;
     void repaintMain() override { update(); }
 
-    bool safeDoorTrigger() const override { return doorTriggered != 0; }
+    bool safeDoorTrigger() const override { return cycleEngine->state().doorTriggered != 0; }
     int ngState(int camera, int step) const override;
     void setNgState(int camera, int step, int state) override;
     qint64 failCycleCount(int camera) const override;
@@ -374,6 +332,13 @@ public:
     // Resets the outputs to their rest state for detection, marks
     // detection as running and names the regions it cannot check.
     void StartDetect();
+    // The region editor's releases of the alarm: the re-check of the
+    // cameras not released, and "Don't Detect" for every camera (`all`:
+    // the operator's, each camera released; else the machine's).
+    void reCheckFromEditor();
+    void releaseEveryCamera(bool byOperator);
+    // Carries out what the engine's last step left for its end.
+    void carryOut();
     // Names on the panel (the shared message box, not waited for) the
     // regions of the live models whose picture box reaches past the picture:
     // detection refuses them, NG at every run.
@@ -397,8 +362,6 @@ public:
     // Every camera view holds a frame a detection may judge (working, taken
     // after its camera's last loss).
     bool framesUsable() const;
-    // Bit c for every camera c.
-    int cameraBits() const;
 
     // Production counters: "count.ini" read at start, written after every
     // counted cycle and after resets (flushed to disk at once); false (and a
@@ -408,7 +371,8 @@ public:
     // Every production counter to 0, then written as CountWrite; when the
     // file cannot be written the counters keep what they held and it is false.
     bool clearAllCounters();
-    void AddStatistics();
+    // One counted evaluation of `detect` with its NG cameras (bits) for the statistics.
+    void AddStatistics(int detect, int ngCameras, bool isLast);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -443,7 +407,8 @@ public slots:
     // disk-warning text, and the warning itself when isDiskLostAlarm is on.
     void SlotDiskCopyFailed();
 
-    // The cycle's timer slots.
+    // The cycle's deadlines, each run out now when it counts (the tests and
+    // the region editor drive them one by one).
     void TimerUp(int index);
     void TimerShow();
     void CheckInput(int pos);
@@ -558,33 +523,25 @@ private:
 
 private:
     // The cycle's pieces (mojucycle.cpp).
-    void connectCycleTimers();
+    bool isDetectionEnabled(int d) const;
     // cycleTime 0 and the cycle clock started now; the time since the last
     // cycle start into cycleTime and the clock restarted.
     void resetCycleClock();
     void stampCycleStart();
-    void endTick();
-    bool isDetectionEnabled(int d) const;
-    void runningBranch(bool delayBusy);
-    void alarmBranch();
-    void safeDoorPath();
-    void consumeInput(int i);
-    void startCycle(int i);
-    void rearmDetection1();
-    void startDetections(int i);
-    void startDetection(int j);
-    void sequenceInput(int i);
-    // `restored`: the alarm that stood at the stop, raised again at a start.
-    void raiseAlarm(int det, const bool* cameraOk, const StandingState* restored = nullptr);
-    void releaseAlarm(int det);
+    // The engine stepped: its effects carried out, what mirrors it
+    // (globals, the cycle time) brought up to date, the tick re-armed.
+    void afterEngine();
+    void cycleEffect(const Cycle::Fx& fx);
     // Returns the NG images it rendered and holds (bit c * 8 + d).
-    quint64 markImages(int det, bool ng, const bool* cameraOk);
-    void replaySequence(int det, bool moveVirtual);
-    void holdCycle(int k);
-    void resumeCycle();
-    void countStep(int det, bool ng, const bool* cameraOk);
-    void setReserveOutput(int on);
-    void flush();
+    quint64 markImages(int detect, int ngCameras, int flags);
+    // The outcome of the decision on `detect`: its images, the alarm's
+    // cameras and releases in the state file, the copies of the held images.
+    void judged(int detect, int ngCameras, int flags);
+    void alarmRaised(int detect, int ngCameras, bool restored);
+    void countStep(int detect, int ngCameras, bool isLast);
+    void countCycle(int cycleCameraNG);
+    // Every camera's results back to OK (the views).
+    void resetViews();
     // The quota and the NG alarm standing, written whole to standingFile;
     // a failure is told once until a write succeeds again, and the write is
     // retried (retryStores). A quiet write logs no failure.
@@ -617,40 +574,13 @@ private:
     // Deletes the released copies whose image the saving thread has written
     // (ledTimer, every second).
     void settleReleasedImages();
-    // The operator lets the clamp go without the check (recorded): the
-    // start or stop on the panel, or cameras released from the mould
-    // unchecked.
-    void releaseStartHold();
-    // The mold check a release left due (cycle.startCheckDue), run on the
-    // frames the cameras hold (waited for as a re-check waits, then judged
-    // as they are) once the mould stands open and no cycle, delay or
-    // re-check is under way; a mould that opens later is checked by the
-    // cycle its opening starts.
-    void runStartCheck();
-    // The mould stands at the mold check's step: the mold check's own
-    // trigger input stands (CycleSequence::moldCheckInput; always in
-    // multi-detection, where the machine waits at the last step).
-    bool mouldStandsOpen() const;
     void showHoldNotice();
     // Every tick: a loss of the IO board told once (box, operation log) and
     // the clamp held; once the board answers again, the mould unchecked as
     // after a start (while detecting) before the IO thread's cut ends.
     void watchBoard();
-    // Sets output n in the working word; a cut (v 1) is stamped (claims).
-    void setOut(int n, int v);
-    // `timer` started now as a pulse that may release `outputs` when it
-    // runs out (in multi-detection never a step's output).
-    void startPulse(QTimer* timer, int ms, PulseOwner& owner, int outputs);
-    // Releases of `outputs` those the pulse still owns: nobody cut them since it began.
-    void releaseOwned(PulseOwner& owner, int outputs);
-    // Multi-detection: the OK of step `det` gives back the step's output
-    // (cut again pulse1 later in the delay modes 3 and 4).
-    void releaseStep(int det);
-    // An edge of input i while a trigger delay counts serves the open cycle later.
-    bool keepsInput(int i) const;
-    // The timers the cycle and its alarm started stop with them (a stop, a
-    // start): none acts later on what came after.
-    void stopCycleTimers();
+    // The alarm of the state file while it is raised again at a start.
+    const StandingState* mRestoredAlarm = nullptr;
 
     void openRecordLog();
     void readRecordDate();
@@ -684,7 +614,7 @@ private:
     // last step in multi-detection) takes each camera's frame it judged as
     // its template 0, on the cameras where a region of it judges against
     // the template; TimerShow retrains those.
-    void updateTemplates();
+    void updateTemplates(int detect);
     // Modes 1 and 2: the side in force from now on, stored with the
     // standing state when it changes, so that a start goes on with it.
     void setSide(int side);

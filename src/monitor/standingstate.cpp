@@ -40,6 +40,12 @@ bool writeStandingState(const QString& path, const StandingState& state, QString
                                         {QStringLiteral("ngDetect"), state.ngDetect},
                                         {QStringLiteral("ngCameras"), state.ngCameras},
                                         {QStringLiteral("leftSide"), state.leftSide},
+                                        {QStringLiteral("cycleDue"), state.cycleDue},
+                                        {QStringLiteral("cycleNG"), state.cycleNG},
+                                        {QStringLiteral("sequencePos"), state.sequencePos},
+                                        {QStringLiteral("stepCut"), state.stepCut},
+                                        {QStringLiteral("stepDue"), state.stepDue},
+                                        {QStringLiteral("ngOutsideCycle"), state.ngOutsideCycle ? 1 : 0},
                                         {QStringLiteral("releasedDetect"), state.releasedDetect},
                                         {QStringLiteral("releasedWith"), released},
                                         {QStringLiteral("alarmUuid"), state.alarmUuid},
@@ -64,6 +70,12 @@ StandingState readStandingState(const QString& path)
     s.ngDetect = value("ngDetect", -1, -1, 7);
     s.ngCameras = value("ngCameras", 0, 0, 0xFF);
     s.leftSide = value("leftSide", 1, 0, 1);
+    s.cycleDue = value("cycleDue", 0, 0, 0xFF);
+    s.cycleNG = value("cycleNG", 0, 0, 0xFF);
+    s.sequencePos = value("sequencePos", -1, -1, 7);
+    s.stepCut = value("stepCut", 0, 0, 0xFFFF);
+    s.stepDue = value("stepDue", -1, -1, 7);
+    s.ngOutsideCycle = value("ngOutsideCycle", 0, 0, 1) != 0;
     s.releasedDetect = value("releasedDetect", -1, -1, 7);
     const QVariantList released = file.value(QStringLiteral("releasedWith")).toList();
     for (int c = 0; c < 8 && c < released.size(); ++c) {

@@ -19,6 +19,20 @@ struct StandingState
     int ngDetect = -1;      // detection whose NG alarm stands, -1 none
     int ngCameras = 0;      // bit c: camera c was NG in it
     int leftSide = 1;       // modes 1 and 2: the side the alarm stands on
+    // The cycle in flight: the cameras its mold check is still due on (0
+    // none open) and the cameras it found NG so far, so that a start with
+    // its mould still open finishes it, counted once with its verdict.
+    int cycleDue = 0;
+    int cycleNG = 0;
+    // Multi-detection: the step the sequence stood at (-1 none), the step
+    // outputs cut for checks not passed yet, the step whose check was in
+    // flight (-1 none): a start keeps them cut and runs that check again.
+    int sequencePos = -1;
+    int stepCut = 0;
+    int stepDue = -1;
+    // The alarm standing was raised outside the cycle (the start's check,
+    // a snapshot): its release counts nothing toward the quota.
+    bool ngOutsideCycle = false;
     // Releases of held NG images whose copies may not be marked released
     // yet (markHeldImageReleased): their detection (-1 none) and, per
     // camera, the release's method (imageState 4 to 7, 0 none). Written
@@ -35,7 +49,9 @@ struct StandingState
     bool operator==(const StandingState& o) const
     {
         return productOKCount == o.productOKCount && productAlarm == o.productAlarm && ngDetect == o.ngDetect &&
-               ngCameras == o.ngCameras && leftSide == o.leftSide && releasedDetect == o.releasedDetect &&
+               ngCameras == o.ngCameras && leftSide == o.leftSide && cycleDue == o.cycleDue && cycleNG == o.cycleNG &&
+               sequencePos == o.sequencePos && stepCut == o.stepCut && stepDue == o.stepDue &&
+               ngOutsideCycle == o.ngOutsideCycle && releasedDetect == o.releasedDetect &&
                std::equal(std::begin(releasedWith), std::end(releasedWith), std::begin(o.releasedWith)) &&
                alarmUuid == o.alarmUuid && alarmSinceMs == o.alarmSinceMs;
     }

@@ -997,23 +997,16 @@ bool WizardParaWidget::applyKept(const WizardPara& old)
             ResStatisticsParam::getInstance()->checkCameraDetectCount(run.newDNum);
             if (mWindow->drawROIWidget)
                 mWindow->drawROIWidget->ChangeDetectNum(run.newDNum);
-            // Nothing of the old step count may stay pending in the cycle.
-            for (int i = 0; i < 8; ++i) {
-                mWindow->cycle.pendingCameras[i] = 0;
-                mWindow->delayRemain[i] = 0;
-            }
-            for (bool& latched : mWindow->latchedInput)
-                latched = false;
-            mWindow->curDetect = run.newDNum - 1;
         }
         gDNum = run.newDNum;
         multiDetectIONames(bak, gLan, gaName);
     }
-    if (run.leftSide >= 0)
-        mWindow->leftSide = run.leftSide;
 
     mWindow->InsertRecord(record, QStringLiteral("set"));
     *gpWPara = bak;
+    // An output's polarity goes to the board at once; the cycle takes the
+    // rest at its next opening.
+    mWindow->publishOutputs();
 
     if (ch.sysUsage) {
         for (int c = 0; c < numCamera && c < 8; ++c) {

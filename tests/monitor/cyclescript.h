@@ -57,10 +57,22 @@
 // or passed; h<d>:<hex> template 0 of detection d of camera 1 is of that
 // grey in the view and in its file; P<0|1> the settings panel hidden or
 // shown.
+//
+// The cycle's time stands still while a token acts (a tick, a result, a
+// command) and passes with the monotonic clock only while a
+// token waits (w, a, e, p, a new grey, a camera plugged in, a restart), so
+// that a delay's count-down reads the same however fast the build runs.
 class CycleScript
 {
 public:
     explicit CycleScript(CycleWindow& window) : f(window) {}
+
+    // The window's cycle runs on the script's clock from now on.
+    void takeClock()
+    {
+        mNow = f.win->cycleNow();
+        f.win->cycleClock = [this] { return cycleNow(); };
+    }
 
     // The current data row ("setup", "script", "words") on a window over
     // `cameras` cameras, each serving `pictures` pictures in turn.
@@ -97,7 +109,28 @@ public:
 private:
     static int* field(WizardPara& p, const QString& name, int index);
 
+    qint64 cycleNow()
+    {
+        if (mFlowing) {
+            const qint64 real = Clock::monotonicMs();
+            mNow += real - mRealMark;
+            mRealMark = real;
+        }
+        return mNow;
+    }
+    // The cycle's time passes while `wait` runs.
+    template <typename F> void flowing(F&& wait)
+    {
+        mRealMark = Clock::monotonicMs();
+        mFlowing = true;
+        wait();
+        mFlowing = false;
+    }
+
     CycleWindow& f;
+    qint64 mNow = 0;
+    qint64 mRealMark = 0;
+    bool mFlowing = false;
     int mWordsSeen = 0;            // the words published before the current token
     std::atomic<int> mReported{0}; // bit c: camera c reported its loss
 };
@@ -207,15 +240,19 @@ inline bool CycleScript::step(const QString& token)
         return true;
     }
     if (token == QLatin1String("e")) {
-        [&] {
+        flowing([&] {
             QTRY_VERIFY_WITH_TIMEOUT(
                 !w.delayCounting(0, nullptr) && !w.delayCounting(1, nullptr) && !w.delayCounting(2, nullptr), kWaitMs);
-        }();
+        });
         return !QTest::currentTestFailed();
     }
     if (token.size() == 2 && (c == QLatin1Char('l') || c == QLatin1Char('L') || c == QLatin1Char('R'))) {
         const int camera = token.mid(1).toInt();
-        return c == QLatin1Char('R') ? plugIn(camera) : unplug(camera, c == QLatin1Char('L'));
+        if (c != QLatin1Char('R'))
+            return unplug(camera, c == QLatin1Char('L'));
+        bool in = false;
+        flowing([&] { in = plugIn(camera); });
+        return in;
     }
     if (c == QLatin1Char('n') && token.size() == 3) {
         [&] {
@@ -256,16 +293,17 @@ inline bool CycleScript::step(const QString& token)
         return !QTest::currentTestFailed();
     }
     if (c == QLatin1Char('f') && token.size() == 2) {
-        const std::map<QChar, QTimer*> timers{
-            {QLatin1Char('c'), w.clearNGTimer},    {QLatin1Char('3'), w.reserveOutputTimer},
-            {QLatin1Char('C'), w.clampPulseTimer}, {QLatin1Char('T'), w.ejectorPulseTimer},
-            {QLatin1Char('N'), w.outNGTimer},      {QLatin1Char('R'), w.ejectorReleaseTimer},
-            {QLatin1Char('Q'), w.seqOutTimer},     {QLatin1Char('s'), w.showTimer},
+        using D = Cycle::Engine::Deadline;
+        const std::map<QChar, D> deadlines{
+            {QLatin1Char('c'), D::SelfClear},      {QLatin1Char('3'), D::ReserveOutput},
+            {QLatin1Char('C'), D::ClampPulse},     {QLatin1Char('T'), D::EjectorPulse},
+            {QLatin1Char('N'), D::ProductNGPulse}, {QLatin1Char('R'), D::EjectorRelease},
+            {QLatin1Char('Q'), D::StepRecut},      {QLatin1Char('s'), D::Show},
         };
-        const auto t = timers.find(token.at(1));
-        if (t == timers.end())
+        const auto d = deadlines.find(token.at(1));
+        if (d == deadlines.end())
             return false;
-        CycleWindow::runOut(t->second);
+        w.runOutDeadline(int(d->second));
         return true;
     }
     if (token == QLatin1String("D")) {
@@ -279,12 +317,12 @@ inline bool CycleScript::step(const QString& token)
         return true;
     }
     if (token == QLatin1String("p")) {
-        const QTimer* pulses[] = {w.clampPulseTimer, w.ejectorPulseTimer, w.outNGTimer, w.ejectorReleaseTimer,
-                                  w.seqOutTimer};
-        [&] {
-            for (const QTimer* t : pulses)
-                QTRY_VERIFY_WITH_TIMEOUT(!t->isActive(), kWaitMs);
-        }();
+        using D = Cycle::Engine::Deadline;
+        const Cycle::Engine& e = *w.cycleEngine;
+        flowing([&] {
+            for (D d : {D::ClampPulse, D::EjectorPulse, D::ProductNGPulse, D::EjectorRelease, D::StepRecut})
+                QTRY_VERIFY_WITH_TIMEOUT(!e.counts(d), kWaitMs);
+        });
         return !QTest::currentTestFailed();
     }
     if (!ok)
@@ -293,24 +331,32 @@ inline bool CycleScript::step(const QString& token)
     case 'i':
         f.tick(hex);
         return true;
-    case 'f':
-        return f.serveGrey(hex);
-    case 'S':
-        return f.restart(hex) != nullptr;
+    case 'f': {
+        bool served = false;
+        flowing([&] { served = f.serveGrey(hex); });
+        return served;
+    }
+    case 'S': {
+        bool started = false;
+        flowing([&] { started = f.restart(hex) != nullptr; });
+        if (started)
+            takeClock();
+        return started;
+    }
     case 'w':
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(f.outs() == hex || f.words.mid(mWordsSeen).contains(hex), kWaitMs); }();
+        flowing([&] { QTRY_VERIFY_WITH_TIMEOUT(f.outs() == hex || f.words.mid(mWordsSeen).contains(hex), kWaitMs); });
         return !QTest::currentTestFailed();
     case 'o':
         [&] { QCOMPARE(f.outs(), hex); }();
         return !QTest::currentTestFailed();
     case 'a':
-        [&] { QTRY_COMPARE_WITH_TIMEOUT(w.alarmState, hex, kWaitMs); }();
+        flowing([&] { QTRY_COMPARE_WITH_TIMEOUT(w.alarmState, hex, kWaitMs); });
         return !QTest::currentTestFailed();
     case 'd':
         [&] { QCOMPARE(w.curDetect, hex); }();
         return !QTest::currentTestFailed();
     case 'T':
-        [&] { QCOMPARE(w.inputTimeoutTimer->isActive(), hex != 0); }();
+        [&] { QCOMPARE(w.cycleEngine->counts(Cycle::Engine::Deadline::InputTimeout), hex != 0); }();
         return !QTest::currentTestFailed();
     default:
         return false;
@@ -325,6 +371,7 @@ inline void CycleScript::run(int cameras, int pictures)
     QString bad;
     QVERIFY2(applySetup(*f.para, setup, &bad), qPrintable(bad));
     QVERIFY(f.start(cameras, pictures));
+    takeClock();
     watchLosses();
     mWordsSeen = 0;
     for (const QString& token : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {

@@ -142,7 +142,7 @@ void TestCameraLoss::lostCameraGivesNoPermit_data()
     // Detections run inside the tick that meets the loss, before the view
     // took its report: without delay, through the safety door (whose
     // closing takes the alarm output off), the manual snapshot (not
-    // counted).
+    // counted; its release gives the outputs back as they stood before it).
     QTest::newRow("standard, no delay") << "sysFun=0 isUse0=0"
                                         << "l1 i1 a2 o5 n11 L1 R1 i2 a1 o0 i0 i1 o0 n21"
                                         << "1 5 4 0 1 0";
@@ -151,7 +151,7 @@ void TestCameraLoss::lostCameraGivesNoPermit_data()
                                  << "5 1 0 1 0";
     QTest::newRow("manual snapshot") << "sysFun=0 isUse0=0"
                                      << "l1 m1 t a2 o5 n00 L1 R1 i2 a1 o0 i0 i1 o0 n10"
-                                     << "5 4 0 1 0";
+                                     << "5 0 1 0";
 }
 
 void TestCameraLoss::lostCameraGivesNoPermit()
@@ -268,7 +268,7 @@ void TestCameraLoss::mouldOpenedLateInALoss()
     QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x1, kWaitMs);
     Clock::advanceMonotonic(12000);
     QCOMPARE(board.line("set 0").left(2), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(w->latchedInput[0], kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(w->cycleEngine->state().latched & 1, kWaitMs);
     board.line("clear 0");
     QCOMPARE(gAllCycleNum[1].load(), 0);
 

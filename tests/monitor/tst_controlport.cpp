@@ -37,7 +37,7 @@ private slots:
     void flashPublishesChangesOnce();
     void inTrigger_data();
     void inTrigger();
-    void safetyDoorSwitchesAlarmOff();
+    void inputUpAtTheFirstReadIsNoEdge();
 
 private:
     QMutex mMutex;
@@ -167,24 +167,39 @@ void TestControlPort::inTrigger_data()
     QTest::addColumn<int>("backIn");
     QTest::addColumn<QList<int>>("words");  // gDataIn at each tick
     QTest::addColumn<QStringList>("edges"); // IOInTrigger(0..7) of each tick
-    QTest::addColumn<QString>("door");      // safety door fired at each tick
 
     QTest::newRow("rising edges only") << 0 << 0 << QList<int>{0x01, 0x01, 0x00, 0x85}
-                                       << QStringList{"10000000", "00000000", "00000000", "10100001"} << "0000";
-    QTest::newRow("door drop, standard mode")
+                                       << QStringList{"10000000", "00000000", "00000000", "10100001"};
+    QTest::newRow("input 1 falls, standard mode")
         << 0 << 0 << QList<int>{0x02, 0x02, 0x00, 0x00, 0x02}
-        << QStringList{"01000000", "00000000", "00000000", "00000000", "01000000"} << "00100";
-    QTest::newRow("door drop, multi-detection mode")
-        << 3 << 0 << QList<int>{0x02, 0x00} << QStringList{"01000000", "00000000"} << "01";
-    QTest::newRow("no door rule, two-colour mode")
-        << 1 << 0 << QList<int>{0x02, 0x00} << QStringList{"01000000", "00000000"} << "00";
-    QTest::newRow("no door rule, turntable mode")
-        << 2 << 0 << QList<int>{0x02, 0x00} << QStringList{"01000000", "00000000"} << "00";
+        << QStringList{"01000000", "00000000", "00000000", "00000000", "01000000"};
+    QTest::newRow("input 1 falls, multi-detection mode")
+        << 3 << 0 << QList<int>{0x02, 0x00} << QStringList{"01000000", "00000000"};
+    QTest::newRow("input 1 falls, two-colour mode")
+        << 1 << 0 << QList<int>{0x02, 0x00} << QStringList{"01000000", "00000000"};
+    QTest::newRow("input 1 falls, turntable mode")
+        << 2 << 0 << QList<int>{0x02, 0x00} << QStringList{"01000000", "00000000"};
     QTest::newRow("input 3 stands in for input 0")
-        << 0 << 1 << QList<int>{0x08, 0x09, 0x00, 0x01} << QStringList{"10010000", "00000000", "00000000", "10000000"}
-        << "0000";
-    QTest::newRow("input 3 stands in for input 2") << 0 << 3 << QList<int>{0x08} << QStringList{"00110000"} << "0";
-    QTest::newRow("out-of-range alternative ignored") << 0 << 4 << QList<int>{0x08} << QStringList{"00010000"} << "0";
+        << 0 << 1 << QList<int>{0x08, 0x09, 0x00, 0x01} << QStringList{"10010000", "00000000", "00000000", "10000000"};
+    QTest::newRow("input 3 stands in for input 2") << 0 << 3 << QList<int>{0x08} << QStringList{"00110000"};
+    QTest::newRow("out-of-range alternative ignored") << 0 << 4 << QList<int>{0x08} << QStringList{"00010000"};
+}
+
+// A mould standing open when the program starts made no edge it saw: the
+// start's check judges it, no cycle opens on it.
+void TestControlPort::inputUpAtTheFirstReadIsNoEdge()
+{
+    mPara->sysFun = 0;
+    mPara->isUseBackIn = 0;
+    ControlPort port;
+    gDataIn = 0x05;
+    for (int i = 0; i < 8; ++i)
+        QVERIFY2(!port.IOInTrigger(i), qPrintable(QString::number(i)));
+    gDataIn = 0x04;
+    QVERIFY(!port.IOInTrigger(0));
+    gDataIn = 0x05;
+    QVERIFY(port.IOInTrigger(0));
+    QVERIFY(!port.IOInTrigger(2));
 }
 
 void TestControlPort::inTrigger()
@@ -193,19 +208,21 @@ void TestControlPort::inTrigger()
     QFETCH(int, backIn);
     QFETCH(QList<int>, words);
     QFETCH(QStringList, edges);
-    QFETCH(QString, door);
     mPara->sysFun = mode;
     mPara->isUseBackIn = backIn;
 
     ControlPort port;
+    // The first word read gives the levels as they stand, no edge: the
+    // board here starts with every input down.
+    gDataIn = 0;
+    for (int i = 0; i < 8; ++i)
+        QVERIFY(!port.IOInTrigger(i));
     for (int t = 0; t < words.size(); ++t) {
         gDataIn = words[t];
-        gisSafeDoorOpen = false;
         QString got;
         for (int i = 0; i < 8; ++i)
             got += QLatin1Char(port.IOInTrigger(i) ? '1' : '0');
         QCOMPARE(got, edges[t]);
-        QCOMPARE(gisSafeDoorOpen ? '1' : '0', door[t].toLatin1());
     }
     // IOState reads the copy the triggers saw, alternative input included.
     gDataIn = 0x08;
@@ -213,28 +230,6 @@ void TestControlPort::inTrigger()
     gDataIn = 0;
     QCOMPARE(port.IOState(0, 3), 1);
     QCOMPARE(port.IOState(0, 0), backIn == 1 ? 1 : 0);
-}
-
-void TestControlPort::safetyDoorSwitchesAlarmOff()
-{
-    ControlPort port;
-    port.IOSetOut(0, 1);
-    port.IOSetOut(2, 1);
-    port.IOFlashOut();
-    QSignalSpy spy(&port, &ControlPort::sigIOChange);
-    gDataIn = 0x02;
-    for (int i = 0; i < 8; ++i)
-        port.IOInTrigger(i);
-    QVERIFY(!gisSafeDoorOpen);
-    gDataIn = 0x00;
-    port.IOInTrigger(0);
-    QVERIFY(gisSafeDoorOpen);
-    QCOMPARE(port.IOState(1, 2), 0);
-    QCOMPARE(port.IOState(1, 0), 1);
-    QCOMPARE(gDataOut, 0x1);
-    QCOMPARE(spy.count(), 1);
-    port.IOInTrigger(1); // same run again: no second change
-    QCOMPARE(spy.count(), 1);
 }
 
 QTEST_MAIN(TestControlPort)

@@ -10,7 +10,8 @@
 #include "core/main.h"
 #include "core/wizardpara.h"
 #include "monitor/counters.h"
-#include "monitor/cyclerules.h"
+#include "cycle/cyclerules.h"
+#include "monitor/cycleconfig.h"
 #include "diskfaults.h"
 #include "testinstall.h"
 
@@ -103,12 +104,18 @@ void TestCycle::triggers()
     QFETCH(int, starts1);
     QFETCH(int, kept);
     const auto p = paraFor(mode);
-    QCOMPARE(inputsWhere([&](int i) { return CycleRules::opensCycle(*p, i, false); }), opens);
-    QCOMPARE(inputsWhere([&](int i) { return CycleRules::opensCycle(*p, i, true); }), opensOpen);
-    QCOMPARE(inputsWhere([&](int i) { return CycleRules::startsOn(*p, 0, i); }), starts0);
-    QCOMPARE(inputsWhere([&](int i) { return CycleRules::startsOn(*p, 1, i); }), starts1);
-    QCOMPARE(inputsWhere([&](int i) { return CycleRules::keptInDelay(*p, i, 0x1); }), kept);
-    QCOMPARE(inputsWhere([&](int i) { return CycleRules::keptInDelay(*p, i, 0x3); }), 0);
+    QCOMPARE(inputsWhere([&](int i) { return Cycle::CycleRules::opensCycle(cycleSettingsOf(*p, gDNum, 1), i, false); }),
+             opens);
+    QCOMPARE(inputsWhere([&](int i) { return Cycle::CycleRules::opensCycle(cycleSettingsOf(*p, gDNum, 1), i, true); }),
+             opensOpen);
+    QCOMPARE(inputsWhere([&](int i) { return Cycle::CycleRules::startsOn(cycleSettingsOf(*p, gDNum, 1), 0, i); }),
+             starts0);
+    QCOMPARE(inputsWhere([&](int i) { return Cycle::CycleRules::startsOn(cycleSettingsOf(*p, gDNum, 1), 1, i); }),
+             starts1);
+    QCOMPARE(inputsWhere([&](int i) { return Cycle::CycleRules::keptInDelay(cycleSettingsOf(*p, gDNum, 1), i, 0x1); }),
+             kept);
+    QCOMPARE(inputsWhere([&](int i) { return Cycle::CycleRules::keptInDelay(cycleSettingsOf(*p, gDNum, 1), i, 0x3); }),
+             0);
 }
 
 // Multi-detection, four steps on inputs 0, 2, 3 and 4: in fixed order the
@@ -140,7 +147,10 @@ void TestCycle::sequenceKeepsLaterInputs()
     for (int j = 0; j < 8; ++j)
         p->CurOutDetectNo[j] = p->CurDetectTrigin[j] = j;
     p->CheckParamRange();
-    QCOMPARE(inputsWhere([&](int i) { return CycleRules::keptInSequence(*p, i, pos, 4, counting); }), kept);
+    QCOMPARE(inputsWhere([&](int i) {
+                 return Cycle::CycleRules::keptInSequence(cycleSettingsOf(*p, gDNum, 1), i, pos, 4, counting);
+             }),
+             kept);
 }
 
 // The outputs multi-detection steps own, and what the product check's NG
@@ -173,8 +183,8 @@ void TestCycle::pulseOwnsNoStepOutput()
     for (int j = 0; j < 8; ++j)
         p->CurOutDetectNo[j] = p->CurDetectTrigin[j] = j;
     p->CheckParamRange();
-    QCOMPARE(CycleRules::stepOutputs(*p, gDNum), stepOutputs);
-    QCOMPARE(CycleRules::productPulseOutputs(*p, gDNum), pulsed);
+    QCOMPARE(Cycle::CycleRules::stepOutputs(cycleSettingsOf(*p, gDNum, 1), gDNum), stepOutputs);
+    QCOMPARE(Cycle::CycleRules::productPulseOutputs(cycleSettingsOf(*p, gDNum, 1), gDNum), pulsed);
 }
 
 // Mode 0 with the product check and one trigger: the mold check's delay
@@ -185,16 +195,16 @@ void TestCycle::chainedDelay()
     auto p = paraFor(Mode{0, 0, 0, 1, 0});
     p->trigInDelay[0] = 5;
     p->trigInDelay[1] = 20;
-    QCOMPARE(CycleRules::startDelay(*p, 0, 0), 5);
-    QCOMPARE(CycleRules::startDelay(*p, 1, 5), 25);
+    QCOMPARE(Cycle::CycleRules::startDelay(cycleSettingsOf(*p, gDNum, 1), 0, 0), 5);
+    QCOMPARE(Cycle::CycleRules::startDelay(cycleSettingsOf(*p, gDNum, 1), 1, 5), 25);
     p->isHalfAuto = 1;
-    QCOMPARE(CycleRules::startDelay(*p, 1, 5), 20);
+    QCOMPARE(Cycle::CycleRules::startDelay(cycleSettingsOf(*p, gDNum, 1), 1, 5), 20);
     p->isHalfAuto = 0;
     p->isUse0 = 0;
-    QCOMPARE(CycleRules::startDelay(*p, 1, 5), 20);
+    QCOMPARE(Cycle::CycleRules::startDelay(cycleSettingsOf(*p, gDNum, 1), 1, 5), 20);
     p->sysFun = 1;
     p->isUse0 = 1;
-    QCOMPARE(CycleRules::startDelay(*p, 1, 5), 20);
+    QCOMPARE(Cycle::CycleRules::startDelay(cycleSettingsOf(*p, gDNum, 1), 1, 5), 20);
 }
 
 void TestCycle::nextDetect_data()
@@ -217,7 +227,7 @@ void TestCycle::nextDetect()
     QCOMPARE(gDNum, after.size());
     QList<int> got;
     for (int d = 0; d < gDNum; ++d)
-        got << CycleRules::nextDetect(*p, d, gDNum);
+        got << Cycle::CycleRules::nextDetect(cycleSettingsOf(*p, gDNum, 1), d, gDNum);
     QCOMPARE(got, after);
 
     // Multi-detection skips disabled steps and wraps.
@@ -226,10 +236,10 @@ void TestCycle::nextDetect()
     m->CheckParamRange();
     std::fill(std::begin(m->detectEnable), std::end(m->detectEnable), 0);
     m->detectEnable[1] = m->detectEnable[4] = 1;
-    QCOMPARE(CycleRules::nextDetect(*m, 1, 6), 4);
-    QCOMPARE(CycleRules::nextDetect(*m, 4, 6), 1);
-    QCOMPARE(CycleRules::sequenceOutput(5, 6), OutputNo[7] - 1);
-    QCOMPARE(CycleRules::sequenceOutput(2, 6), OutputNo[2] - 1);
+    QCOMPARE(Cycle::CycleRules::nextDetect(cycleSettingsOf(*m, gDNum, 1), 1, 6), 4);
+    QCOMPARE(Cycle::CycleRules::nextDetect(cycleSettingsOf(*m, gDNum, 1), 4, 6), 1);
+    QCOMPARE(Cycle::CycleRules::sequenceOutput(5, 6), OutputNo[7] - 1);
+    QCOMPARE(Cycle::CycleRules::sequenceOutput(2, 6), OutputNo[2] - 1);
 }
 
 // The six keys in the INI form the settings class writes, on disk at once.

@@ -297,27 +297,28 @@ void TestCycleModes::manualSnapshotLeavesTheCycleAlone_data()
     const QString three = QStringLiteral(
         "sysFun=3 detectNum=3 isOrderdetect=1 CurOutDetectNo[0]=0 CurOutDetectNo[1]=1 CurOutDetectNo[2]=2 "
         "CurDetectTrigin[0]=0 CurDetectTrigin[1]=1 CurDetectTrigin[2]=2 ");
-    // Detection 1 taken by hand during detection 0's 3 s delay: its output
-    // (3) is cut and released by its OK; then detection 0 fails on a bad
+    // Detection 1 taken by hand during detection 0's 3 s delay: its OK
+    // drives no output (a snapshot is no step); then detection 0 fails on a bad
     // picture and, "NG cut self", sets its own output (1) with the alarm.
     QTest::newRow("multi-detection, snapshot in a delay, then NG")
         << three + "CutOutputMode[0]=5 CutOutputMode[1]=5 CutOutputMode[2]=5 trigInDelay[0]=30"
         << "i1 m1 t o0 ng0 e a2 o6"
-        << "8 0 4 6";
+        << "4 6";
     // The same with good pictures, "cut self": detection 0's OK releases
     // its own output, and the cycle goes on with detection 1 on input 2 and
     // detection 2 on input 3, which closes and counts it.
     QTest::newRow("multi-detection, snapshot in a delay, then OK")
         << three + "CutOutputMode[0]=1 CutOutputMode[1]=1 CutOutputMode[2]=1 trigInDelay[0]=30"
         << "i1 o2 m1 t o2 e o0 d0 i0 i4 d1 i0 i8 d2 o0 n10"
-        << "2 a 2 0 8 0 1 0";
+        << "2 0 8 0 1 0";
     // A snapshot that fails raises the alarm and stops the delay that
-    // counts; once a re-check releases it, detection 0's delay counts on and
-    // the cycle goes on where it was.
+    // counts; once a re-check releases it, the outputs are as before it
+    // (detection 0's cut only), its delay counts on and the cycle goes on
+    // where it was.
     QTest::newRow("multi-detection, failed snapshot in a delay, re-checked")
         << three + "CutOutputMode[0]=1 CutOutputMode[1]=1 CutOutputMode[2]=1 trigInDelay[0]=30"
         << "i1 ng1 m1 t a2 ok1 i2 a0 i0 e o0 i4 d1 i0 i8 d2 n10"
-        << "2 e 6 2 0 8 0 1 0";
+        << "2 e 2 0 8 0 1 0";
     // Detections 1 and 2 share input 2: a failed snapshot of detection 1,
     // the one due, released by a re-check, neither replays input 2 nor
     // takes detection 1 off the cycle, in either order mode.
@@ -326,25 +327,26 @@ void TestCycleModes::manualSnapshotLeavesTheCycleAlone_data()
         "CurDetectTrigin[1]=1 CurDetectTrigin[2]=1 CutOutputMode[0]=1 CutOutputMode[1]=1 CutOutputMode[2]=1");
     const QString failedSnapshot = QStringLiteral("i1 d0 i0 ng1 m1 t a2 ok1 i2 a0 i0 i4 d1 i0 d2 o0 n10");
     QTest::newRow("multi-detection in order, failed snapshot of the detection due")
-        << "sysFun=3 isOrderdetect=1 " + shared << failedSnapshot << "2 0 c 4 0 8 0 1 0";
+        << "sysFun=3 isOrderdetect=1 " + shared << failedSnapshot << "2 0 c 0 8 0 1 0";
     QTest::newRow("multi-detection by input, failed snapshot of the detection due")
-        << "sysFun=3 isOrderdetect=0 " + shared << failedSnapshot << "2 0 c 4 0 8 0 1 0";
+        << "sysFun=3 isOrderdetect=0 " + shared << failedSnapshot << "2 0 c 0 8 0 1 0";
     // The last detection taken by hand while the cycle waits for input 2:
-    // the cycle stays open and its own last detection closes it.
+    // the clamp's output stays as the cycle holds it, the cycle stays open
+    // and its own last detection closes it.
     QTest::newRow("multi-detection, snapshot of the last detection mid-cycle")
         << three + "CutOutputMode[0]=1 CutOutputMode[1]=1 CutOutputMode[2]=1"
         << "i1 o0 m2 t o0 i0 i4 d1 i0 i8 d2 o0 n10"
-        << "2 0 1 0 8 0 1 0";
+        << "2 0 8 0 1 0";
     // A snapshot between cycles: the next cycle starts at detection 0.
     QTest::newRow("multi-detection in order, snapshot between cycles")
         << three + "CutOutputMode[0]=1 CutOutputMode[1]=1 CutOutputMode[2]=1"
         << "m1 t o0 i1 d0 o0 i0 i4 d1 i0 i8 d2 o0 n10"
-        << "8 0 2 0 8 0 1 0";
+        << "2 0 8 0 1 0";
     // With the defaults (every detection on input 0, no delays) a snapshot
-    // replays no input: it opens no cycle and counts none.
+    // replays no input: it opens no cycle, counts none and moves no output.
     QTest::newRow("multi-detection by input, snapshot between cycles") << "sysFun=3 detectNum=3"
                                                                        << "m0 t d0 t t o0 n00"
-                                                                       << "2 0";
+                                                                       << "";
     // A snapshot of the very detection whose delay counts is that
     // detection's run: it is the cycle's, and the cycle is counted.
     QTest::newRow("standard, snapshot of the mold check in its delay") << "sysFun=0 isUse0=0 trigInDelay[1]=30"
@@ -379,8 +381,9 @@ void TestCycleModes::snapshotKeepsTheCycleFailureImages()
     QCOMPARE(w->curDetect, 0);
     w->SlotManualTrig(1);
     f->tick(1);
-    QCOMPARE(w->curDetect, 1);
+    // Shown; the cycle goes on where it stood.
     QCOMPARE(w->alarmState, 1);
+    QCOMPARE(w->curDetect, 0);
     f->setNG(0, 1, true);
     f->tick(0);
     f->tick(4); // the cycle's detection 1

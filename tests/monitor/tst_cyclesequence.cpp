@@ -8,7 +8,8 @@
 
 #include "core/main.h"
 #include "core/wizardpara.h"
-#include "monitor/cyclesequence.h"
+#include "cycle/cyclesequence.h"
+#include "monitor/cycleconfig.h"
 
 namespace {
 
@@ -35,9 +36,9 @@ std::unique_ptr<WizardPara> multi(const QString& triggers, int order)
 
 // "pos 1 due 6 replay 2 hold": the position, the steps due (bit d: step d
 // due on camera 1), the replay and whether the hold stands.
-CycleSequence stateFrom(const QString& text)
+Cycle::CycleSequence stateFrom(const QString& text)
 {
-    CycleSequence s;
+    Cycle::CycleSequence s;
     s.startCheckPending = false;
     const QStringList t = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (int i = 0; i < t.size(); ++i) {
@@ -54,7 +55,7 @@ CycleSequence stateFrom(const QString& text)
     return s;
 }
 
-QString stateText(const CycleSequence& s)
+QString stateText(const Cycle::CycleSequence& s)
 {
     int due = 0;
     for (int d = 0; d < 8; ++d)
@@ -63,7 +64,7 @@ QString stateText(const CycleSequence& s)
     return QStringLiteral("pos %1 due %2 replay %3").arg(s.sequencePos).arg(due, 0, 16).arg(s.repeatInput);
 }
 
-QString moveText(const CycleSequence::Move& m)
+QString moveText(const Cycle::CycleSequence::Move& m)
 {
     QStringList t;
     if (m.opened)
@@ -167,8 +168,8 @@ void TestCycleSequence::multiDetectionInput()
     QFETCH(QString, move);
     QFETCH(QString, after);
     const auto p = multi(triggers, order);
-    CycleSequence s = stateFrom(before);
-    const CycleSequence::Move m = s.takeInput(*p, gDNum, 1, input);
+    Cycle::CycleSequence s = stateFrom(before);
+    const Cycle::CycleSequence::Move m = s.takeInput(cycleSettingsOf(*p, gDNum, 1), gDNum, 1, input);
     QCOMPARE(moveText(m), move);
     QCOMPARE(stateText(s), after);
 }
@@ -212,9 +213,9 @@ void TestCycleSequence::otherModesOpen()
     p.isHalfAuto = isHalfAuto;
     p.isUse0 = 1;
     p.CheckParamRange();
-    CycleSequence s = stateFrom(before);
+    Cycle::CycleSequence s = stateFrom(before);
     s.startCheckDue = true;
-    const bool opened = s.openOn(p, gDNum, 1, input);
+    const bool opened = s.openOn(cycleSettingsOf(p, gDNum, 1), gDNum, 1, input);
     QCOMPARE(opened, due >= 0);
     if (opened) {
         QCOMPARE(stateText(s), QStringLiteral("pos 0 due %1 replay -1").arg(due, 0, 16));
@@ -258,7 +259,7 @@ void TestCycleSequence::moldCheckInput()
     p.isLeftR = isLeftR;
     p.isHalfAuto = isHalfAuto;
     p.CheckParamRange();
-    QCOMPARE(CycleSequence::moldCheckInput(p, leftSide), input);
+    QCOMPARE(Cycle::CycleSequence::moldCheckInput(cycleSettingsOf(p, gDNum, 1), leftSide), input);
 }
 
 // The ways into the state besides an input: each leaves it where the
@@ -269,10 +270,10 @@ void TestCycleSequence::waysInAndOut()
     const int n = gDNum;
     // The operator's stop: no cycle, behind the last step, no replay; input
     // 0 opens the next cycle.
-    CycleSequence s = stateFrom(QStringLiteral("hold pos 1 due 4 replay 2"));
-    s.stopped(*p, n);
+    Cycle::CycleSequence s = stateFrom(QStringLiteral("hold pos 1 due 4 replay 2"));
+    s.stopped(cycleSettingsOf(*p, gDNum, 1), n);
     QCOMPARE(stateText(s), QStringLiteral("pos 2 due 0 replay -1"));
-    QCOMPARE(moveText(s.takeInput(*p, n, 1, 0)), QStringLiteral("opened step 0 cut 2"));
+    QCOMPARE(moveText(s.takeInput(cycleSettingsOf(*p, gDNum, 1), n, 1, 0)), QStringLiteral("opened step 0 cut 2"));
     // A start keeps the cycle, drops the replay.
     s = stateFrom(QStringLiteral("pos 1 due 4 replay 2"));
     s.started();
@@ -280,28 +281,28 @@ void TestCycleSequence::waysInAndOut()
     // An alarm of step 1 restored at a start: the sequence stands at it, and
     // the replay its release leaves takes up step 2.
     s = stateFrom(QStringLiteral("hold pos 2"));
-    s.alarmRestored(*p, 1);
+    s.alarmRestored(cycleSettingsOf(*p, gDNum, 1), 1);
     QCOMPARE(s.sequencePos, 1);
     int virtualInput = 3;
-    s.replayAfter(*p, n, 1, virtualInput, true);
+    s.replayAfter(cycleSettingsOf(*p, gDNum, 1), n, 1, virtualInput, true);
     QCOMPARE(s.repeatInput, 2);
     QCOMPARE(virtualInput, -1);
-    QCOMPARE(moveText(s.takeInput(*p, n, 1, 2)), QStringLiteral("opened step 2 cut 1"));
+    QCOMPARE(moveText(s.takeInput(cycleSettingsOf(*p, gDNum, 1), n, 1, 2)), QStringLiteral("opened step 2 cut 1"));
     // Releases while the hold stands make the mold check due: any step's in
     // the other modes, only the last one's in multi-detection, and the
     // quota's; none without the hold.
     WizardPara standard;
     s = stateFrom(QStringLiteral("hold"));
-    s.alarmReleased(*p, n, 1);
+    s.alarmReleased(cycleSettingsOf(*p, gDNum, 1), n, 1);
     QVERIFY(!s.startCheckDue);
-    s.alarmReleased(*p, n, 2);
+    s.alarmReleased(cycleSettingsOf(*p, gDNum, 1), n, 2);
     QVERIFY(s.startCheckDue);
     s.alarmRaised();
     QVERIFY(!s.startCheckDue);
-    s.alarmReleased(standard, 2, 0);
+    s.alarmReleased(cycleSettingsOf(standard, gDNum, 1), 2, 0);
     QVERIFY(s.startCheckDue);
     s = stateFrom(QString());
-    s.alarmReleased(standard, 2, 1);
+    s.alarmReleased(cycleSettingsOf(standard, gDNum, 1), 2, 1);
     s.quotaConfirmed();
     QVERIFY(!s.startCheckDue);
     s = stateFrom(QStringLiteral("hold"));
@@ -315,12 +316,12 @@ void TestCycleSequence::waysInAndOut()
     // end): no check done before counts; the check is due where asked,
     // never in multi-detection.
     s.startChecked = 3;
-    s.holdAgain(standard, true);
+    s.holdAgain(cycleSettingsOf(standard, gDNum, 1), true);
     QVERIFY(s.startCheckPending && s.startCheckDue);
     QCOMPARE(s.startChecked, 0);
-    s.holdAgain(standard, false);
+    s.holdAgain(cycleSettingsOf(standard, gDNum, 1), false);
     QVERIFY(s.startCheckPending && !s.startCheckDue);
-    s.holdAgain(*p, true);
+    s.holdAgain(cycleSettingsOf(*p, gDNum, 1), true);
     QVERIFY(s.startCheckPending && !s.startCheckDue);
 }
 
@@ -334,13 +335,14 @@ void TestCycleSequence::holdEnds_data()
     QTest::addColumn<bool>("ng");
     QTest::addColumn<int>("checked");
     QTest::addColumn<int>("released");
-    QTest::addColumn<int>("end"); // CycleSequence::HoldEnd
+    QTest::addColumn<int>("end"); // Cycle::CycleSequence::HoldEnd
     QTest::addColumn<bool>("stands");
 
-    const int stands = int(CycleSequence::HoldEnd::Stands);
-    QTest::newRow("every camera passed") << true << false << 0x3 << 0x0 << int(CycleSequence::HoldEnd::Passed) << false;
+    const int stands = int(Cycle::CycleSequence::HoldEnd::Stands);
+    QTest::newRow("every camera passed") << true << false << 0x3 << 0x0 << int(Cycle::CycleSequence::HoldEnd::Passed)
+                                         << false;
     QTest::newRow("one camera passed, one released")
-        << true << false << 0x1 << 0x2 << int(CycleSequence::HoldEnd::Released) << true;
+        << true << false << 0x1 << 0x2 << int(Cycle::CycleSequence::HoldEnd::Released) << true;
     QTest::newRow("one camera of two") << true << false << 0x1 << 0x0 << stands << true;
     QTest::newRow("an NG") << true << true << 0x3 << 0x0 << stands << true;
     QTest::newRow("a middle step") << false << false << 0x3 << 0x0 << stands << true;
@@ -354,12 +356,12 @@ void TestCycleSequence::holdEnds()
     QFETCH(int, released);
     QFETCH(int, end);
     QFETCH(bool, stands);
-    CycleSequence s = stateFrom(QStringLiteral("hold"));
+    Cycle::CycleSequence s = stateFrom(QStringLiteral("hold"));
     s.startCheckDue = true;
     s.startChecked = checked;
     QCOMPARE(int(s.stepJudged(moldCheck, ng, released, 0x3)), end);
     QCOMPARE(s.startCheckPending, stands);
-    QCOMPARE(s.startCheckDue, end == int(CycleSequence::HoldEnd::Stands));
+    QCOMPARE(s.startCheckDue, end == int(Cycle::CycleSequence::HoldEnd::Stands));
     QCOMPARE(s.startChecked, 0);
 }
 

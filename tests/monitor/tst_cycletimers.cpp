@@ -13,7 +13,8 @@
 #include "cyclescript.h"
 #include "cyclewindow.h"
 #include "monitor/counters.h"
-#include "monitor/cyclerules.h"
+#include "cycle/cyclerules.h"
+#include "monitor/cycleconfig.h"
 #include "platform/clock.h"
 
 class TestCycleTimers : public QObject, public CycleScriptTest
@@ -224,8 +225,9 @@ void TestCycleTimers::multiDetectionStepsKeepTheirOutputs()
     QVERIFY(w);
     const int failing = option == QLatin1String("isNG0Pulse") ? 0 : option == QLatin1String("isNG1Pulse") ? 1 : -1;
     const auto runOutPulses = [w] {
-        for (QTimer* t : {w->clampPulseTimer, w->ejectorPulseTimer, w->outNGTimer, w->ejectorReleaseTimer})
-            CycleWindow::runOut(t);
+        using D = Cycle::Engine::Deadline;
+        for (D d : {D::ClampPulse, D::EjectorPulse, D::ProductNGPulse, D::EjectorRelease})
+            w->runOutDeadline(int(d));
     };
     for (int steps : {3, 4, 8}) {
         if (order == 0 && steps != 4)
@@ -276,7 +278,7 @@ void TestCycleTimers::multiDetectionStepsKeepTheirOutputs()
                 note(0);
             }
             runOutPulses();
-            CycleWindow::runOut(w->seqOutTimer);
+            w->runOutDeadline(int(Cycle::Engine::Deadline::StepRecut));
             note(0);
 
             const QString words = CycleScript::hexText(f->words);
@@ -284,7 +286,7 @@ void TestCycleTimers::multiDetectionStepsKeepTheirOutputs()
             for (int i = 0; i < f->words.size(); ++i) {
                 const int word = f->words.at(i);
                 for (int k = 0; k < steps; ++k) {
-                    const int bit = 1 << CycleRules::sequenceOutput(k, steps);
+                    const int bit = 1 << Cycle::CycleRules::sequenceOutput(k, steps);
                     QVERIFY2(!(before & bit) || (word & bit) || (passedBy.at(i) & (1 << k)),
                              qPrintable(QStringLiteral("%1: step %2's output released before it passed, words %3")
                                             .arg(row)
@@ -293,7 +295,11 @@ void TestCycleTimers::multiDetectionStepsKeepTheirOutputs()
                 }
                 before = word;
             }
-            const int recut = cutMode == 3 || cutMode == 4 ? 1 << CycleRules::sequenceOutput(steps - 1, steps) : 0;
+            // The delayed cut modes give each step's output back for its
+            // pulse only: every one is cut again, not only the last's.
+            int recut = 0;
+            for (int k = 0; k < steps && (cutMode == 3 || cutMode == 4); ++k)
+                recut |= 1 << Cycle::CycleRules::sequenceOutput(k, steps);
             QVERIFY2(f->outs() == recut, qPrintable(row + ": outputs left cut after the cycle, words " + words));
             QVERIFY2(gAllCycleNum[0].load() == 1 && gFailCycleNum[0].load() == (failing >= 0 ? 1 : 0),
                      qPrintable(row + ": the cycle not counted once"));

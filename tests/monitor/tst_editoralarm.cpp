@@ -261,7 +261,8 @@ void TestEditorAlarm::alarmPageQuestionKeepsToItsAlarm()
     if (question == QLatin1String("add")) {
         e.SlotAddTemp();
     } else if (question == QLatin1String("self")) {
-        w->clearNGSerial = w->alarmSerial; // as the release's timer, started by this alarm
+        // As the release's time, started by this alarm, running out.
+        w->cycleEngine->state().clearNGDue = w->cycleEngine->state().now;
         w->SlotClearNGAlarm();
     } else if (question == QLatin1String("recheck")) {
         e.SlotReCheck();

@@ -263,12 +263,6 @@ void TestMoJuWizard::construction()
     };
     const Expect timers[] = {
         {w.runTimer, 5, true, true},
-        {w.inputTimeoutTimer, 4000, false, false},
-        {w.delayTimer[0], 100, false, false},
-        {w.delayTimer[7], 100, false, false},
-        {w.showTimer, 2000, false, false},
-        {w.clearNGTimer, 200, true, false},
-        {w.ejectorReleaseTimer, 700, true, false},
         {w.dateCheckTimer, 60000, false, true},
         {w.ledTimer, 1000, false, true},
         {w.screenOffTimer, 30000, false, true},
@@ -280,6 +274,9 @@ void TestMoJuWizard::construction()
         QCOMPARE(e.timer->isSingleShot(), e.singleShot);
         QCOMPARE(e.timer->isActive(), e.active);
     }
+    // The cycle's delays, pulses and displays are deadlines of its engine:
+    // none counts after construction.
+    QCOMPARE(w.cycleEngine->nextDeadline(), Cycle::kNever);
 
     // Folders per camera and detection, the log folder, the log date, the counter file.
     for (int c = 1; c <= 8; ++c) {

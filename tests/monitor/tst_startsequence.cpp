@@ -136,16 +136,19 @@ void TestStartSequence::nextInputRunsAStep()
     QCOMPARE(w->alarmState == 2, alarm);
     stop(false);
 
-    // The mould emptied; input 0 up at the start is taken as its rise: with
-    // no alarm standing it runs the first step.
+    // The mould emptied; input 0 up at the start made no edge the program
+    // saw: it is the opening the last run stopped in, no new part, and no
+    // step runs on it.
     w = startAgain(level, false);
     const int steps = gAllNum[0].load();
     for (int c = 0; c < numCamera; ++c)
         QTRY_VERIFY_WITH_TIMEOUT(w->camWidgets[c]->frameCount > 0, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(w->alarmState == 2, alarm, kWaitMs);
-    if ((level & 1) && !alarm)
-        QTRY_VERIFY_WITH_TIMEOUT(gAllNum[0].load() > steps, kWaitMs);
-    else if (level)
+    if ((level & 1) && !alarm) {
+        const int ticks = w->runCount;
+        QTRY_VERIFY_WITH_TIMEOUT(w->runCount > ticks + 5, kWaitMs);
+        QCOMPARE(gAllNum[0].load(), steps);
+    } else if (level)
         QTRY_VERIFY_WITH_TIMEOUT(gpControlIO->inputStands(level & 1 ? 0 : 2), kWaitMs); // taken by the alarm
     const int mask = release == QLatin1String("self") ? ~0x8 : ~0;
     if (release == QLatin1String("input 3") || release == QLatin1String("door") || release == QLatin1String("panel")) {

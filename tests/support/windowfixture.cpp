@@ -138,6 +138,11 @@ MoJuWizard* WindowFixture::buildWindow()
     if (cameras && cameras->cameras.isEmpty())
         ModalAnswerer::answerNext(false);
     win = new MoJuWizard();
+    // The board's first reply, read as the program starts: the levels as
+    // the inputs stand then (no edge), before any change a test makes. No
+    // input named: no mark is taken (a rise the IO thread saw stays).
+    if (gpControlIO)
+        gpControlIO->IOInTrigger(-1);
     return win;
 }
 

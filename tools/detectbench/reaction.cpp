@@ -219,8 +219,8 @@ bool reactionBench(int cameras, int cycles, ReactionFigures* figures)
                          win->camerasOk ? "ok" : "lost", static_cast<long long>(win->runCount));
             QString delays;
             for (int d = 0; d < 8; ++d)
-                delays += win->delayTimer[d] && win->delayTimer[d]->isActive() ? QLatin1Char('1') : QLatin1Char('0');
-            std::fprintf(stderr, "reaction: input word 0x%03x, delay timers %s\n", unsigned(gDataIn),
+                delays += win->delayCounting(d, nullptr) ? QLatin1Char('1') : QLatin1Char('0');
+            std::fprintf(stderr, "reaction: input word 0x%03x, delays counting %s\n", unsigned(gDataIn),
                          qPrintable(delays));
         }
         if (ok) {

@@ -26,7 +26,9 @@
 //   the check due. It stands again whenever what the machine did is not
 //   known (the IO board silent, a planned end), as after a start.
 
-class WizardPara;
+#include "cycle/cyclesettings.h"
+
+namespace Cycle {
 
 class CycleSequence
 {
@@ -67,41 +69,41 @@ public:
     };
 
     // The cycle's last step, the mold check: 1 in modes 0 to 2.
-    static int lastStep(const WizardPara& p, int dnum);
+    static int lastStep(const Settings& p, int dnum);
     // The input whose level says the mould stands at the mold check's step
     // (its own trigger: input 0, 2 or 3 by the mode and the active side);
     // -1 in multi-detection, where the machine waits at the last step.
-    static int moldCheckInput(const WizardPara& p, int leftSide);
+    static int moldCheckInput(const Settings& p, int leftSide);
 
     // The cycle is open: the mold check is still due on some camera.
-    bool isOpen(const WizardPara& p, int dnum) const;
+    bool isOpen(const Settings& p, int dnum) const;
 
     // Modes 0 to 2: input `input` opens a cycle on `cameras` (bits), with
     // every enabled step due or, taken up at the mold check, only that one;
     // true when it opened one.
-    bool openOn(const WizardPara& p, int dnum, int cameras, int input);
+    bool openOn(const Settings& p, int dnum, int cameras, int input);
     // Multi-detection: input `input` consumed, the sequence moved by it.
-    Move takeInput(const WizardPara& p, int dnum, int cameras, int input);
+    Move takeInput(const Settings& p, int dnum, int cameras, int input);
     // Multi-detection: after the judged step `det` (an OK, or a pulsed NG
     // with `moveVirtual` false), the input that runs the next step: replayed
     // when the next step has the same trigger, else the one remembered in
     // `virtualInput` (taken from it) when `moveVirtual`.
-    void replayAfter(const WizardPara& p, int dnum, int det, int& virtualInput, bool moveVirtual);
+    void replayAfter(const Settings& p, int dnum, int det, int& virtualInput, bool moveVirtual);
 
     // Detection started: no replay.
     void started();
     // Detection stopped by the operator: no replay; multi-detection: no
     // cycle, the sequence behind its last step.
-    void stopped(const WizardPara& p, int dnum);
+    void stopped(const Settings& p, int dnum);
     // An NG alarm of step `step` raised again at a start: the sequence
     // stands at that step (no cycle is open).
-    void alarmRestored(const WizardPara& p, int step);
+    void alarmRestored(const Settings& p, int step);
     // An NG alarm raised: no check until its release.
     void alarmRaised();
     // The NG alarm of step `det` released: while the hold stands the mold
     // check is due; in multi-detection only for the last step (the machine goes
     // on to the steps after a middle one).
-    void alarmReleased(const WizardPara& p, int dnum, int det);
+    void alarmReleased(const Settings& p, int dnum, int det);
     // The production quota confirmed: while the hold stands the mold check
     // is due.
     void quotaConfirmed();
@@ -118,11 +120,13 @@ public:
     // no check done before counts. With `checkDue` the mold check is due on
     // the mould as it stands (never in multi-detection, where the machine's
     // next step reaches the last one).
-    void holdAgain(const WizardPara& p, bool checkDue);
+    void holdAgain(const Settings& p, bool checkDue);
 
 private:
     // Multi-detection with the order kept: the step input `input` takes the
     // sequence up at while the hold stands, -1 none.
-    int takeUpStep(const WizardPara& p, int n, int input) const;
-    void open(const WizardPara& p, int dnum, int cameras, int from);
+    int takeUpStep(const Settings& p, int n, int input) const;
+    void open(const Settings& p, int dnum, int cameras, int from);
 };
+
+} // namespace Cycle

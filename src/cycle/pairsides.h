@@ -7,20 +7,22 @@
 // window's cycle applies them. Sides as `MoJuWizard::leftSide` holds them:
 // 1 left, 0 right.
 
-class WizardPara;
+#include "cycle/cyclesettings.h"
+
+namespace Cycle {
 
 namespace PairSides {
 
 // The side in force at a start: the one side the machine runs
 // (`isLeftR` 0, or 4 and more: left; 1: right), else the side stored at
 // the stop.
-int sideAtStart(const WizardPara& p, int stored);
+int sideAtStart(const Settings& p, int stored);
 
 // A turntable running both sides stands at the left end (input 0) or the
 // right end (input 3): the side of the one end input that stands;
 // `current` when neither or both stand, and in every other mode or side
 // setting.
-int standingTableSide(const WizardPara& p, bool input0, bool input3, int current);
+int standingTableSide(const Settings& p, bool input0, bool input3, int current);
 
 // The input an NG alarm of detection `detect` keeps, of the inputs
 // `latched` (0 to 3) that came during it, to act on once the alarm is
@@ -29,6 +31,8 @@ int standingTableSide(const WizardPara& p, bool input0, bool input3, int current
 // machine, the turntable's start key) and, on the two-colour machine, the
 // right mould's input 3 unless input 3 releases the alarm
 // (`isInput4NocheckCur`).
-int keptInput(const WizardPara& p, int detect, const bool* latched);
+int keptInput(const Settings& p, int detect, const bool* latched);
 
 } // namespace PairSides
+
+} // namespace Cycle

@@ -1,16 +1,14 @@
-#include "monitor/cyclerules.h"
+#include "cycle/cyclerules.h"
 
-#include "core/main.h"
-#include "core/wizardpara.h"
-
+namespace Cycle {
 namespace CycleRules {
 
-int triggerInputs(const WizardPara& p)
+int triggerInputs(const Settings& p)
 {
     return p.sysFun == 3 ? kTriggerInputs : 8;
 }
 
-bool opensCycle(const WizardPara& p, int input, bool open)
+bool opensCycle(const Settings& p, int input, bool open)
 {
     switch (p.sysFun) {
     case 0:
@@ -24,7 +22,7 @@ bool opensCycle(const WizardPara& p, int input, bool open)
     }
 }
 
-bool startsOn(const WizardPara& p, int j, int input)
+bool startsOn(const Settings& p, int j, int input)
 {
     if (j < 0 || j > 7)
         return false;
@@ -40,7 +38,7 @@ bool startsOn(const WizardPara& p, int j, int input)
     return false;
 }
 
-int startDelay(const WizardPara& p, int j, int lastDelay)
+int startDelay(const Settings& p, int j, int lastDelay)
 {
     if (j < 0 || j > 7)
         return 0;
@@ -50,7 +48,7 @@ int startDelay(const WizardPara& p, int j, int lastDelay)
     return delay;
 }
 
-int nextDetect(const WizardPara& p, int cur, int dnum)
+int nextDetect(const Settings& p, int cur, int dnum)
 {
     if (dnum <= 0)
         return 0;
@@ -76,10 +74,10 @@ int nextDetect(const WizardPara& p, int cur, int dnum)
 
 int sequenceOutput(int j, int dnum)
 {
-    return j == dnum - 1 ? OutputNo[7] - 1 : OutputNo[qBound(0, j, 7)] - 1;
+    return j == dnum - 1 ? kOutputNo[7] - 1 : kOutputNo[j < 0 ? 0 : (j > 7 ? 7 : j)] - 1;
 }
 
-int alarmOutputs(const WizardPara& p, int d, int dnum)
+int alarmOutputs(const Settings& p, int d, int dnum)
 {
     const int det = (p.sysFun == 1 || p.sysFun == 2) ? (d & 1) : d;
     int permit;
@@ -90,7 +88,7 @@ int alarmOutputs(const WizardPara& p, int d, int dnum)
     return (1 << permit) | (1 << 2);
 }
 
-int nextTriggeredDetect(const WizardPara& p, int pos, int dnum)
+int nextTriggeredDetect(const Settings& p, int pos, int dnum)
 {
     for (int j = pos + 1; j < dnum && j < 8; ++j)
         if (p.detectTrigin[j] >= 0)
@@ -98,7 +96,7 @@ int nextTriggeredDetect(const WizardPara& p, int pos, int dnum)
     return -1;
 }
 
-bool keptInDelay(const WizardPara& p, int input, int counting)
+bool keptInDelay(const Settings& p, int input, int counting)
 {
     if (p.sysFun == 3 || opensCycle(p, input, true))
         return false;
@@ -108,7 +106,7 @@ bool keptInDelay(const WizardPara& p, int input, int counting)
     return false;
 }
 
-bool keptInSequence(const WizardPara& p, int input, int pos, int dnum, int counting)
+bool keptInSequence(const Settings& p, int input, int pos, int dnum, int counting)
 {
     if (p.sysFun != 3)
         return false;
@@ -122,7 +120,7 @@ bool keptInSequence(const WizardPara& p, int input, int pos, int dnum, int count
     return false;
 }
 
-int stepOutputs(const WizardPara& p, int dnum)
+int stepOutputs(const Settings& p, int dnum)
 {
     if (p.sysFun != 3)
         return 0;
@@ -133,7 +131,7 @@ int stepOutputs(const WizardPara& p, int dnum)
     return outputs;
 }
 
-int productPulseOutputs(const WizardPara& p, int dnum)
+int productPulseOutputs(const Settings& p, int dnum)
 {
     const int extras = 0xF0;
     if (p.sysFun == 3)
@@ -142,3 +140,4 @@ int productPulseOutputs(const WizardPara& p, int dnum)
 }
 
 } // namespace CycleRules
+} // namespace Cycle

@@ -1,4 +1,6 @@
-#include "monitor/inputedges.h"
+#include "cycle/inputedges.h"
+
+namespace Cycle {
 
 int withAlternativeInput(int word, int backIn)
 {
@@ -9,14 +11,21 @@ int withAlternativeInput(int word, int backIn)
 
 void InputEdges::setRules(int steadyMs, int backIn)
 {
-    mSteadyMs = qMax(0, steadyMs);
+    mSteadyMs = std::max(0, steadyMs);
     mBackIn = backIn;
 }
 
-int InputEdges::feed(int word, qint64 ms)
+int InputEdges::feed(int word, std::int64_t ms)
 {
     const int mask = (1 << kInputs) - 1;
     const int levels = withAlternativeInput(word, mBackIn) & mask;
+    if (!mRead) {
+        mRead = true;
+        mRaw = mSteady = levels;
+        for (std::int64_t& since : mSince)
+            since = ms;
+        return 0;
+    }
     const int changed = levels ^ mRaw;
     for (int n = 0; n < kInputs; ++n)
         if (changed & (1 << n))
@@ -46,3 +55,5 @@ bool InputEdges::take(int index)
     mRose &= ~bit;
     return rose;
 }
+
+} // namespace Cycle

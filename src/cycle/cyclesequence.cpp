@@ -1,16 +1,18 @@
-#include "monitor/cyclesequence.h"
+#include "cycle/cyclesequence.h"
 
-#include <QtGlobal>
+#include <algorithm>
+#include <cstdint>
 
-#include "core/wizardpara.h"
-#include "monitor/cyclerules.h"
+#include "cycle/cyclerules.h"
 
-int CycleSequence::lastStep(const WizardPara& p, int dnum)
+namespace Cycle {
+
+int CycleSequence::lastStep(const Settings& p, int dnum)
 {
-    return p.sysFun == 3 ? qBound(0, dnum - 1, 7) : 1;
+    return p.sysFun == 3 ? std::clamp(dnum - 1, 0, 7) : 1;
 }
 
-int CycleSequence::moldCheckInput(const WizardPara& p, int leftSide)
+int CycleSequence::moldCheckInput(const Settings& p, int leftSide)
 {
     if (p.sysFun == 3)
         return -1;
@@ -23,12 +25,12 @@ int CycleSequence::moldCheckInput(const WizardPara& p, int leftSide)
     return leftSide ? 0 : 3;
 }
 
-bool CycleSequence::isOpen(const WizardPara& p, int dnum) const
+bool CycleSequence::isOpen(const Settings& p, int dnum) const
 {
     return pendingCameras[lastStep(p, dnum)] != 0;
 }
 
-void CycleSequence::open(const WizardPara& p, int dnum, int cameras, int from)
+void CycleSequence::open(const Settings& p, int dnum, int cameras, int from)
 {
     for (int& pending : pendingCameras)
         pending = 0;
@@ -40,7 +42,7 @@ void CycleSequence::open(const WizardPara& p, int dnum, int cameras, int from)
     startCheckDue = false; // the cycle runs the mold check
 }
 
-bool CycleSequence::openOn(const WizardPara& p, int dnum, int cameras, int input)
+bool CycleSequence::openOn(const Settings& p, int dnum, int cameras, int input)
 {
     int from = -1;
     if (CycleRules::opensCycle(p, input, isOpen(p, dnum)))
@@ -53,7 +55,7 @@ bool CycleSequence::openOn(const WizardPara& p, int dnum, int cameras, int input
     return true;
 }
 
-int CycleSequence::takeUpStep(const WizardPara& p, int n, int input) const
+int CycleSequence::takeUpStep(const Settings& p, int n, int input) const
 {
     if (input > n)
         return -1;
@@ -68,7 +70,7 @@ int CycleSequence::takeUpStep(const WizardPara& p, int n, int input) const
             return -1;
     }
     const auto triggers = [&](int j) { return j > 0 && p.detectEnable[j] && p.detectTrigin[j] == input; };
-    for (int j = qMax(sequencePos + 1, 1); j < n; ++j)
+    for (int j = std::max(sequencePos + 1, 1); j < n; ++j)
         if (triggers(j))
             return j;
     // No cycle open: the machine may stand before the step the sequence
@@ -79,10 +81,10 @@ int CycleSequence::takeUpStep(const WizardPara& p, int n, int input) const
     return -1;
 }
 
-CycleSequence::Move CycleSequence::takeInput(const WizardPara& p, int dnum, int cameras, int input)
+CycleSequence::Move CycleSequence::takeInput(const Settings& p, int dnum, int cameras, int input)
 {
     Move m;
-    const int n = qBound(1, dnum, 8);
+    const int n = std::clamp(dnum, 1, 8);
     const int last = n - 1;
     const bool replay = repeatInput >= 0;
     const bool replayTurn = replay && input == repeatInput;
@@ -151,7 +153,7 @@ CycleSequence::Move CycleSequence::takeInput(const WizardPara& p, int dnum, int 
     // A step taken up is cut whatever the step before it drove: after a
     // start no step before it has cut anything.
     m.cut = true;
-    if (p.isOrderdetect == 1 && !takenUp && outK == p.detectOutNo[qBound(0, sequencePos, 7)] &&
+    if (p.isOrderdetect == 1 && !takenUp && outK == p.detectOutNo[std::clamp(sequencePos, 0, 7)] &&
         !(input == 0 && k == last))
         m.cut = false;
     for (int j = k; m.cut && j <= last; ++j) {
@@ -168,10 +170,10 @@ CycleSequence::Move CycleSequence::takeInput(const WizardPara& p, int dnum, int 
     return m;
 }
 
-void CycleSequence::replayAfter(const WizardPara& p, int dnum, int det, int& virtualInput, bool moveVirtual)
+void CycleSequence::replayAfter(const Settings& p, int dnum, int det, int& virtualInput, bool moveVirtual)
 {
-    const int next = CycleRules::nextTriggeredDetect(p, det, qBound(1, dnum, 8));
-    const int trig = p.detectTrigin[qBound(0, det, 7)];
+    const int next = CycleRules::nextTriggeredDetect(p, det, std::clamp(dnum, 1, 8));
+    const int trig = p.detectTrigin[std::clamp(det, 0, 7)];
     if (next >= 0 && p.detectTrigin[next] == trig) {
         repeatInput = trig;
         virtualInput = -1;
@@ -188,7 +190,7 @@ void CycleSequence::started()
     repeatInput = -1;
 }
 
-void CycleSequence::stopped(const WizardPara& p, int dnum)
+void CycleSequence::stopped(const Settings& p, int dnum)
 {
     repeatInput = -1;
     if (p.sysFun != 3)
@@ -198,7 +200,7 @@ void CycleSequence::stopped(const WizardPara& p, int dnum)
     sequencePos = dnum - 1;
 }
 
-void CycleSequence::alarmRestored(const WizardPara& p, int step)
+void CycleSequence::alarmRestored(const Settings& p, int step)
 {
     if (p.sysFun == 3)
         sequencePos = step;
@@ -209,7 +211,7 @@ void CycleSequence::alarmRaised()
     startCheckDue = false; // due again at the alarm's release
 }
 
-void CycleSequence::alarmReleased(const WizardPara& p, int dnum, int det)
+void CycleSequence::alarmReleased(const Settings& p, int dnum, int det)
 {
     if (startCheckPending && (p.sysFun != 3 || det == lastStep(p, dnum)))
         startCheckDue = true;
@@ -246,9 +248,11 @@ bool CycleSequence::releaseHold()
     return true;
 }
 
-void CycleSequence::holdAgain(const WizardPara& p, bool checkDue)
+void CycleSequence::holdAgain(const Settings& p, bool checkDue)
 {
     startCheckPending = true;
     startChecked = 0;
     startCheckDue = checkDue && p.sysFun != 3;
 }
+
+} // namespace Cycle

@@ -1,10 +1,10 @@
-#include "monitor/pairsides.h"
+#include "cycle/pairsides.h"
 
-#include "core/wizardpara.h"
+namespace Cycle {
 
 namespace PairSides {
 
-int sideAtStart(const WizardPara& p, int stored)
+int sideAtStart(const Settings& p, int stored)
 {
     if (p.isLeftR == 1)
         return 0;
@@ -13,14 +13,14 @@ int sideAtStart(const WizardPara& p, int stored)
     return 1;
 }
 
-int standingTableSide(const WizardPara& p, bool input0, bool input3, int current)
+int standingTableSide(const Settings& p, bool input0, bool input3, int current)
 {
     if (p.sysFun != 2 || (p.isLeftR != 2 && p.isLeftR != 3) || input0 == input3)
         return current;
     return input0 ? 1 : 0;
 }
 
-int keptInput(const WizardPara& p, int detect, const bool* latched)
+int keptInput(const Settings& p, int detect, const bool* latched)
 {
     const bool pair = p.sysFun == 1 || p.sysFun == 2;
     if ((pair ? (detect & 1) : detect) != 0)
@@ -31,3 +31,5 @@ int keptInput(const WizardPara& p, int detect, const bool* latched)
 }
 
 } // namespace PairSides
+
+} // namespace Cycle

@@ -6,12 +6,17 @@
 // on an idle one, and a rise after a short dip is no new edge. With a
 // debounce time of 0 every change counts at once, also one that came and
 // went between two takes: a short pulse is not lost. Each input keeps one
-// mark, so several edges between two takes are one.
+// mark, so several edges between two takes are one. The first word read
+// gives the levels as they stand: an input found up at a start made no
+// edge the program saw (the start's check decides on the mould it shows).
 //
 // No global and no lock: the IO thread feeds every reply and the cycle tick
 // takes the marks, both under pMutexIO (see ControlPort).
 
-#include <QtGlobal>
+#include <algorithm>
+#include <cstdint>
+
+namespace Cycle {
 
 // The input word as the cycle reads it: with `backIn` k from 1 to 3, input 3
 // also stands for input k - 1 (set while input 3 is set; never cleared by
@@ -29,7 +34,7 @@ public:
 
     // One input word read at `ms` (monotonic clock). Returns the inputs whose
     // rise became steady with this word.
-    int feed(int word, qint64 ms);
+    int feed(int word, std::int64_t ms);
 
     // Whether input `index` rose (its steady level went from low to high)
     // since the last take for it; clears the mark.
@@ -44,8 +49,11 @@ public:
 private:
     int mSteadyMs = 0;
     int mBackIn = 0;
-    int mRaw = 0;                // the levels of the last word fed
-    int mSteady = 0;             // the levels that stood the debounce time
-    int mRose = 0;               // rises not taken yet
-    qint64 mSince[kInputs] = {}; // when each input's level of mRaw began
+    bool mRead = false;                // a word was fed
+    int mRaw = 0;                      // the levels of the last word fed
+    int mSteady = 0;                   // the levels that stood the debounce time
+    int mRose = 0;                     // rises not taken yet
+    std::int64_t mSince[kInputs] = {}; // when each input's level of mRaw began
 };
+
+} // namespace Cycle

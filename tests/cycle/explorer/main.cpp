@@ -1,0 +1,376 @@
+// The cycle explorer: runs the cycle engine through what the machine, the
+// operator and the faults can make (machine.h, operatorman.h, faults.h)
+// and checks the cycle's promises (promises.h) after every act.
+//
+//   cycle_explorer                 every mode exhaustively, then the fixed
+//                                  seeds (what CI runs); exit 1 when a
+//                                  promise breaks
+//   --mode K                       only machine mode K (0 to 3)
+//   --depth D                      whole cycles walked exhaustively (1)
+//   --extras E                     operator acts and faults per sequence (2)
+//   --seeds N                      N random runs from seed 1 (no walk)
+//   --minutes M                    random runs for M minutes (no walk)
+//   --seed S                       replays random run S with its trace
+//   --steps N                      acts per random run (300)
+//   --bench                        engine steps a second on one core
+//
+// A broken promise is shrunk to the shortest sequence that still breaks it
+// and printed with its trace and as a row of the cycle harness's tables
+// (tests/monitor/cyclescript.h: setup, script, words).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "setups.h"
+#include "world.h"
+
+using namespace Explore;
+
+namespace {
+
+// The seeds that found a fault once: they run in every CI.
+const std::vector<std::uint64_t> kKeptSeeds = {1, 2, 3, 4, 5, 6, 7, 8};
+
+struct Finding
+{
+    std::string setUpText;
+    int cameras = 1;
+    std::vector<Act> path;
+    std::string broken;
+};
+
+World startWorld(const SetUp& setUp, const std::string& text, int cameras)
+{
+    Cycle::Settings s;
+    int rows[8];
+    std::string bad;
+    if (!settingsOf(text, cameras, s, rows, &bad)) {
+        std::fprintf(stderr, "cycle explorer: set-up \"%s\": unknown \"%s\"\n", text.c_str(), bad.c_str());
+        std::exit(2);
+    }
+    return World(setUp, s, rows);
+}
+
+// Replays `path` from the start; acts no longer possible are passed over.
+World replay(const SetUp& setUp, const std::string& text, int cameras, const std::vector<Act>& path,
+             std::vector<Act>* taken = nullptr)
+{
+    World w = startWorld(setUp, text, cameras);
+    for (const Act& a : path) {
+        if (!w.broken().empty())
+            break;
+        const std::vector<Act> possible = w.acts();
+        if (std::find(possible.begin(), possible.end(), a) == possible.end())
+            continue;
+        if (taken)
+            taken->push_back(a);
+        w.apply(a);
+    }
+    return w;
+}
+
+std::string promiseOf(const std::string& broken)
+{
+    return broken.substr(0, broken.find(':'));
+}
+
+// The shortest sequence found that still breaks the same promise.
+Finding shrink(const SetUp& setUp, Finding f)
+{
+    const std::string promise = promiseOf(f.broken);
+    bool smaller = true;
+    while (smaller) {
+        smaller = false;
+        for (size_t i = 0; i < f.path.size(); ++i) {
+            std::vector<Act> shorter = f.path;
+            shorter.erase(shorter.begin() + long(i));
+            std::vector<Act> taken;
+            const World w = replay(setUp, f.setUpText, f.cameras, shorter, &taken);
+            if (!w.broken().empty() && promiseOf(w.broken()) == promise) {
+                f.path = taken;
+                f.broken = w.broken();
+                smaller = true;
+                break;
+            }
+        }
+    }
+    return f;
+}
+
+void print(const SetUp& setUp, const Finding& f)
+{
+    std::printf("\nBROKEN %s\n  set-up: %s (%s, %d camera%s)\n", f.broken.c_str(), setUp.name.c_str(),
+                f.setUpText.c_str(), f.cameras, f.cameras == 1 ? "" : "s");
+    World w = startWorld(setUp, f.setUpText, f.cameras);
+    std::string script;
+    bool replayable = true;
+    for (const Act& a : f.path) {
+        const std::string tokens = w.tokens(a);
+        std::printf("  %-40s %s\n", w.describe(a).c_str(), tokens.c_str());
+        if (getenv("EXPLORE_DEBUG"))
+            std::printf("    word 0x%x, stored alarm %d, cycle due 0x%x, step %d cut 0x%x due %d\n",
+                        w.engine().publishedWord(), w.stored().ngDetect, w.stored().cycleDue, w.stored().sequencePos,
+                        w.stored().stepCut, w.stored().stepDue);
+        if (tokens.empty())
+            replayable = false;
+        script += (script.empty() ? "" : " ") + tokens;
+        gTrace = getenv("EXPLORE_DEBUG") != nullptr;
+        w.apply(a);
+        gTrace = false;
+    }
+    std::string words;
+    for (int word : w.words()) {
+        char b[8];
+        std::snprintf(b, sizeof b, "%x", word);
+        words += (words.empty() ? "" : " ") + std::string(b);
+    }
+    std::printf("  %s: QTest::newRow(\"...\") << \"%s\" << \"%s\" << \"%s\";\n",
+                replayable ? "row" : "row (not every act has a token)", f.setUpText.c_str(), script.c_str(),
+                words.c_str());
+}
+
+struct Walk
+{
+    int cycles = 1;
+    int extras = 2;
+    int maxActs = 48;
+};
+
+// Every sequence of the machine's moves through `walk.cycles` whole cycles
+// with up to `walk.extras` operator acts or faults at any point,
+// breadth-first, states already met passed over. Returns the states
+// visited; the first finding of each promise into `found`.
+size_t walkAll(const SetUp& setUp, const Walk& walk, std::vector<Finding>& found)
+{
+    struct Node
+    {
+        int parent;
+        Act act;
+    };
+    struct Open
+    {
+        World world;
+        int node;
+        int extras;
+    };
+    std::vector<Node> nodes;
+    std::unordered_set<std::uint64_t> seen;
+    std::vector<Open> frontier;
+    frontier.push_back(Open{startWorld(setUp, setUp.text, setUp.cameras), -1, 0});
+    std::vector<std::string> promisesFound;
+    auto pathOf = [&nodes](int node) {
+        std::vector<Act> path;
+        for (int n = node; n >= 0; n = nodes[size_t(n)].parent)
+            path.push_back(nodes[size_t(n)].act);
+        std::reverse(path.begin(), path.end());
+        return path;
+    };
+    for (int depth = 0; depth < walk.maxActs && !frontier.empty(); ++depth) {
+        std::vector<Open> next;
+        for (Open& open : frontier) {
+            for (const Act& a : open.world.acts()) {
+                const bool extra = a.who == Act::Operator || a.who == Act::Fault;
+                if (extra && open.extras >= walk.extras)
+                    continue;
+                World w = open.world;
+                w.apply(a);
+                nodes.push_back(Node{open.node, a});
+                const int id = int(nodes.size()) - 1;
+                if (!w.broken().empty()) {
+                    const std::string promise = promiseOf(w.broken());
+                    if (std::find(promisesFound.begin(), promisesFound.end(), promise) == promisesFound.end()) {
+                        promisesFound.push_back(promise);
+                        found.push_back(Finding{setUp.text, setUp.cameras, pathOf(id), w.broken()});
+                    }
+                    continue;
+                }
+                if (w.closes() >= walk.cycles)
+                    continue;
+                const int extras = open.extras + (extra ? 1 : 0);
+                const std::uint64_t key = w.fingerprint() * 31 + std::uint64_t(extras);
+                if (seen.insert(key).second)
+                    next.push_back(Open{std::move(w), id, extras});
+            }
+        }
+        frontier.swap(next);
+    }
+    return seen.size();
+}
+
+// A random set-up of machine mode `mode`: a row of its table with options
+// drawn.
+std::pair<std::string, int> randomSetUp(std::mt19937_64& rng, int mode)
+{
+    const std::vector<SetUp>& rows = setUpsOf(mode);
+    std::string text = rows[rng() % rows.size()].text;
+    auto draw = [&rng](int n) { return int(rng() % std::uint64_t(n)); };
+    static const char* const options[] = {"isNG1Pulse",   "isClosePulse",  "isNGAlarmPulse1", "isNG0Pulse",
+                                          "isOK0NotStop", "isNG0NoCut",    "isThimblePulse",  "isCloseCut",
+                                          "isUpdateTemp", "isAllSafeDoor", "isInputRecheck",  "isSafeAlarmDetect1"};
+    for (const char* o : options)
+        if (draw(4) == 0 && text.find(o) == std::string::npos)
+            text += std::string(" ") + o + "=1";
+    if (text.find("pulse1=") == std::string::npos)
+        text += " pulse1=" + std::to_string(1 + draw(3));
+    if (text.find("pulse0=") == std::string::npos)
+        text += " pulse0=" + std::to_string(1 + draw(3));
+    if (text.find("pulse3=") == std::string::npos)
+        text += " pulse3=" + std::to_string(1 + draw(3));
+    if (draw(3) == 0 && text.find("productAlarmCount") == std::string::npos)
+        text += " productAlarmCount=" + std::to_string(1 + draw(3));
+    if (mode != 3)
+        for (int d = 0; d < 2; ++d)
+            if (text.find("trigInDelay[" + std::to_string(d) + "]") == std::string::npos)
+                text += " trigInDelay[" + std::to_string(d) + "]=" + std::to_string(draw(4));
+    const int cameras = 1 + draw(draw(2) ? 2 : 8);
+    return {text, cameras};
+}
+
+// One random run; true when a promise broke (printed, shrunk).
+bool randomRun(std::uint64_t seed, int steps, bool trace)
+{
+    std::mt19937_64 rng(seed);
+    const int mode = int(rng() % 4);
+    const auto [text, cameras] = randomSetUp(rng, mode);
+    static SetUp randomRow;
+    randomRow = SetUp{"random run " + std::to_string(seed), text, cameras};
+    World w = startWorld(randomRow, text, cameras);
+    std::vector<Act> path;
+    for (int n = 0; n < steps && w.broken().empty(); ++n) {
+        const std::vector<Act> acts = w.acts();
+        std::vector<Act> machine;
+        std::vector<Act> others;
+        for (const Act& a : acts)
+            (a.who == Act::Machine || a.who == Act::Time ? machine : others).push_back(a);
+        const bool extra = others.empty() ? false : machine.empty() || rng() % 8 == 0;
+        const std::vector<Act>& from = extra ? others : machine;
+        if (from.empty())
+            break;
+        const Act a = from[rng() % from.size()];
+        if (trace)
+            std::printf("  %s\n", w.describe(a).c_str());
+        path.push_back(a);
+        w.apply(a);
+    }
+    if (w.broken().empty())
+        return false;
+    std::printf("\nseed %llu, machine mode %d\n", static_cast<unsigned long long>(seed), mode);
+    print(randomRow, shrink(randomRow, Finding{text, cameras, path, w.broken()}));
+    return true;
+}
+
+void bench()
+{
+    const SetUp& row = setUpsOf(0)[1];
+    World w = startWorld(row, row.text, 8);
+    const auto t0 = std::chrono::steady_clock::now();
+    long n = 0;
+    std::mt19937_64 rng(7);
+    while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(3)) {
+        for (int i = 0; i < 1000; ++i) {
+            std::vector<Act> acts = w.acts();
+            std::vector<Act> machine;
+            for (const Act& a : acts)
+                if (a.who == Act::Machine || a.who == Act::Time)
+                    machine.push_back(a);
+            if (machine.empty())
+                w = startWorld(row, row.text, 8);
+            else
+                w.apply(machine[rng() % machine.size()]);
+            ++n;
+        }
+    }
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("%.0f acts a second (each at least one engine step), 8 cameras\n", double(n) / s);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int mode = -1;
+    Walk walk;
+    long seeds = -1;
+    double minutes = -1;
+    long long one = -1;
+    int steps = 300;
+    bool benchOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "cycle explorer: %s needs a value\n", a.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--mode")
+            mode = std::stoi(value());
+        else if (a == "--depth")
+            walk.cycles = std::stoi(value());
+        else if (a == "--extras")
+            walk.extras = std::stoi(value());
+        else if (a == "--seeds")
+            seeds = std::stol(value());
+        else if (a == "--minutes")
+            minutes = std::stod(value());
+        else if (a == "--seed")
+            one = std::stoll(value());
+        else if (a == "--steps")
+            steps = std::stoi(value());
+        else if (a == "--bench")
+            benchOnly = true;
+        else {
+            std::fprintf(stderr, "cycle explorer: unknown option %s\n", a.c_str());
+            return 2;
+        }
+    }
+    if (benchOnly) {
+        bench();
+        return 0;
+    }
+    if (one >= 0)
+        return randomRun(std::uint64_t(one), steps, true) ? 1 : 0;
+
+    int broken = 0;
+    if (seeds >= 0 || minutes >= 0) {
+        const auto t0 = std::chrono::steady_clock::now();
+        long runs = 0;
+        for (std::uint64_t seed = 1;; ++seed) {
+            if (seeds >= 0 && long(seed) > seeds)
+                break;
+            if (minutes >= 0 && std::chrono::steady_clock::now() - t0 > std::chrono::duration<double>(minutes * 60))
+                break;
+            broken += randomRun(seed, steps, false) ? 1 : 0;
+            ++runs;
+        }
+        std::printf("%ld random runs, %d broke a promise\n", runs, broken);
+        return broken ? 1 : 0;
+    }
+
+    for (int m = 0; m < 4; ++m) {
+        if (mode >= 0 && m != mode)
+            continue;
+        for (const SetUp& row : setUpsOf(m)) {
+            const auto t0 = std::chrono::steady_clock::now();
+            std::vector<Finding> found;
+            const size_t states = walkAll(row, walk, found);
+            const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            std::printf("mode %d, %s: %zu states, %.1f s%s\n", m, row.name.c_str(), states, s,
+                        found.empty() ? "" : ", BROKEN");
+            for (const Finding& f : found)
+                print(row, shrink(row, f));
+            broken += int(found.size());
+        }
+    }
+    if (mode < 0)
+        for (std::uint64_t seed : kKeptSeeds)
+            broken += randomRun(seed, steps, false) ? 1 : 0;
+    std::printf("%s\n", broken ? "promises broken" : "every promise kept");
+    return broken ? 1 : 0;
+}

@@ -1,0 +1,175 @@
+// The cycle engine without a window: the safety door's rule on the alarm
+// output, a delay's count-down as a deadline, and a pulse that gives back
+// only what nobody cut since it began. The cycle's promises over every
+// sequence are the explorer's (tests/cycle/explorer).
+#include <QtTest>
+#include <vector>
+
+#include "cycle/cycleengine.h"
+
+namespace {
+
+// Records what the engine publishes and asks; every camera passes unless
+// told otherwise.
+class RecordingShell : public Cycle::Shell
+{
+public:
+    Cycle::Verdict detect(int camera, int detect, int) override
+    {
+        Cycle::Verdict v;
+        v.ok = !(ngCameras & (1 << camera));
+        runs.push_back(detect);
+        return v;
+    }
+    void publish(int word, int held) override { words.push_back(word | held); }
+    void effect(const Cycle::Fx& fx) override { effects.push_back(fx.kind); }
+    bool saw(Cycle::Effect kind) const
+    {
+        for (Cycle::Effect e : effects)
+            if (e == kind)
+                return true;
+        return false;
+    }
+
+    int ngCameras = 0;
+    std::vector<int> runs;
+    std::vector<int> words;
+    std::vector<Cycle::Effect> effects;
+};
+
+Cycle::Settings standard()
+{
+    Cycle::Settings s;
+    s.sysFun = 0;
+    s.detectEnable[0] = 0;
+    s.detectEnable[1] = 1;
+    s.detectTrigin[0] = 0;
+    s.detectTrigin[1] = 0;
+    s.steps = 2;
+    s.cameras = 1;
+    return s;
+}
+
+// An engine past the start's hold, detecting.
+struct Running
+{
+    explicit Running(const Cycle::Settings& s) : engine(s)
+    {
+        engine.start(0, shell);
+        engine.state().seq.startCheckPending = false;
+    }
+    void tick(Cycle::Ms now, int rises, int levels)
+    {
+        Cycle::TickIn in;
+        in.now = now;
+        in.rises = rises;
+        in.levels = levels;
+        in.raw = levels;
+        engine.tick(in, shell);
+    }
+    int word() const { return engine.publishedWord(); }
+
+    RecordingShell shell;
+    Cycle::Engine engine;
+};
+
+} // namespace
+
+class TestCycleEngine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void safetyDoorSwitchesTheAlarmOff_data();
+    void safetyDoorSwitchesTheAlarmOff();
+    void delayIsADeadline();
+    void pulseGivesBackOnlyWhatItStillOwns();
+};
+
+void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("off");
+    QTest::newRow("standard") << 0 << true;
+    QTest::newRow("two-colour: no door rule") << 1 << false;
+    QTest::newRow("turntable: no door rule") << 2 << false;
+    QTest::newRow("multi-detection") << 3 << true;
+}
+
+// The safety door (input 1) opening switches the alarm output off and
+// marks the door open, once per opening; the two-sided modes use input 1
+// otherwise.
+void TestCycleEngine::safetyDoorSwitchesTheAlarmOff()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, off);
+    Cycle::Settings s = standard();
+    s.sysFun = mode;
+    Running r(s);
+    r.engine.state().out = 0x5; // clamp cut, alarm on
+    r.tick(100, 0, 0x2);
+    QCOMPARE(r.engine.state().safeDoorOpen, false);
+    QCOMPARE(r.word() & 0x5, 0x5);
+    const size_t published = r.shell.words.size();
+    r.tick(200, 0, 0x0); // the door opens: input 1 falls
+    QCOMPARE(r.engine.state().safeDoorOpen, off);
+    QCOMPARE(r.word() & 0x5, off ? 0x1 : 0x5);
+    QCOMPARE(r.shell.saw(Cycle::Effect::SafeDoorOpened), off);
+    r.engine.state().out |= 0x4;
+    r.tick(300, 0, 0x0); // still open: no second opening
+    QCOMPARE(r.word() & 0x4, 0x4);
+    QVERIFY(r.shell.words.size() > published);
+}
+
+// A delay counts as a deadline: the detection runs when the cycle's time
+// reaches it, whatever the ticks between; the pre-cut comes its tenths
+// before; a tenth of the count-down by hand moves it on by one tenth.
+void TestCycleEngine::delayIsADeadline()
+{
+    Cycle::Settings s = standard();
+    s.trigInDelay[1] = 20;
+    s.preCut = 5;
+    Running r(s);
+    r.tick(1000, 0x1, 0x1); // the mould opens
+    QVERIFY(r.engine.delayCounting(1));
+    QCOMPARE(r.engine.delayRemainMs(1), Cycle::Ms(2000));
+    QCOMPARE(r.word() & 0x1, 0x0); // the pre-cut holds the clamp's cut back
+    r.engine.advance(2500, r.shell);
+    QCOMPARE(r.word() & 0x1, 0x0);
+    r.engine.advance(2600, r.shell); // 0.4 s before the run, as the count-down's tenths fall
+    QCOMPARE(r.word() & 0x1, 0x1);
+    QVERIFY(r.shell.runs.empty());
+    r.engine.countDown(1, 2700, r.shell); // a tenth by hand
+    QCOMPARE(r.engine.delayRemainMs(1), Cycle::Ms(200));
+    r.engine.advance(2900, r.shell);
+    QCOMPARE(int(r.shell.runs.size()), 1);
+    QCOMPARE(r.word() & 0x1, 0x0);                             // passed: the clamp permitted
+    QCOMPARE(r.engine.nextDeadline(), Cycle::Ms(2900 + 2000)); // the OK display
+}
+
+// The clamp pulse after an OK (isClosePulse) cuts the clamp again when it
+// runs out, but the cut of the next cycle is the cycle's: a pulse of the
+// mold NG (isNG1Pulse) that runs out after a later cut leaves that cut.
+void TestCycleEngine::pulseGivesBackOnlyWhatItStillOwns()
+{
+    Cycle::Settings s = standard();
+    s.isNG1Pulse = 1;
+    s.pulse1 = 10;
+    Running r(s);
+    r.shell.ngCameras = 1;
+    r.tick(1000, 0x1, 0x1); // an NG: the clamp and the alarm pulse
+    QCOMPARE(r.word() & 0x5, 0x5);
+    QCOMPARE(r.engine.state().alarmState, 1); // shown, no alarm
+    r.engine.state().out |= 0x0;              // nothing else
+    r.engine.advance(2000, r.shell);          // the pulse runs out
+    QCOMPARE(r.word() & 0x5, 0x0);
+
+    r.tick(3000, 0x1, 0x1); // the next NG pulses again
+    QCOMPARE(r.word() & 0x5, 0x5);
+    r.engine.advance(3500, r.shell);
+    r.engine.state().claims.cut(0); // somebody cuts the clamp meanwhile
+    r.engine.advance(4000, r.shell);
+    QCOMPARE(r.word() & 0x5, 0x1); // the alarm goes, the later cut stays
+}
+
+QTEST_MAIN(TestCycleEngine)
+#include "tst_cycleengine.moc"
