@@ -33,6 +33,7 @@ private slots:
     void nextNgAfterTheRelease();
     void killBetweenTheReleaseAndTheNextNg_data();
     void killBetweenTheReleaseAndTheNextNg();
+    void releasedPictureTheDiskRefusedIsSavedAtTheNextStart();
 
 private:
     // The seconds an alarm's NG may carry: from just before it was raised
@@ -254,6 +255,43 @@ void TestAlarmImages::killBetweenTheReleaseAndTheNextNg()
     QTRY_COMPARE_WITH_TIMEOUT(w->alarmState, 2, kWaitMs);
     w->drawROIWidget->notCheckcur();
     QVERIFY(w->alarmState != 2);
+    settle(4);
+    const QString wrong = wrongPictures(alarms, false);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+// Camera 1's NG folder cannot be written to (a file stands in its place)
+// when the first alarm is released: that picture's loss is logged and its
+// released copy kept. The folder back, the next alarm's pictures are
+// written; the copy stays all the same, and the next start saves it.
+void TestAlarmImages::releasedPictureTheDiskRefusedIsSavedAtTheNextStart()
+{
+    f->para->numPicNG = 20;
+    MoJuWizard* w = f->start(2);
+    QVERIFY(w);
+    const QString folder = QStringLiteral("alarmimage/camera1/detect2/NG");
+    const QDir held(heldImageFolder(QDir::currentPath()));
+    QVector<Alarm> alarms;
+    alarms << raise();
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(TestInstall::writeFile(folder, "in the way"));
+    release(QStringLiteral("Don't Detect"));
+    QTRY_COMPARE_WITH_TIMEOUT(w->saveFailThread->writtenNG(1, 1), 1, kWaitMs);
+    // The refused picture's copy outlives the second's settling of copies.
+    QTRY_COMPARE_WITH_TIMEOUT(held.entryList(QDir::Files).size(), 1, kWaitMs);
+    QTest::qWait(1500);
+    QCOMPARE(held.entryList(QDir::Files).size(), 1);
+
+    QVERIFY(QFile::remove(folder) && QDir().mkpath(folder));
+    Clock::advance(2000);
+    alarms << raise();
+    release(QStringLiteral("Don't Detect"));
+    QTRY_COMPARE_WITH_TIMEOUT(w->saveFailThread->writtenNG(0, 1), 1, kWaitMs);
+    QTest::qWait(1500);
+    QCOMPARE(held.entryList(QDir::Files).size(), 1);
+    stop(true);
+
+    w = startAgain(0, false);
     settle(4);
     const QString wrong = wrongPictures(alarms, false);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
