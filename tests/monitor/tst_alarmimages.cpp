@@ -1,13 +1,13 @@
 // Every NG alarm keeps its own pictures, however soon the next NG of the
-// same camera and detection comes after a release: two cameras fail the
-// mold check, the alarm is released (by its own timer, a re-check, "Don't
-// Detect", input 3 or the safety door), and the next NG comes 0 to 1000 ms
-// later, while the saving thread still works on the first alarm's
-// pictures; or a kill comes in between. Afterwards every alarm row of the
-// operation log has exactly one NG picture per camera, named with that
-// alarm's NG time and its first failing region (a re-check's release adds
-// its OK picture beside it, under the same alarm), and no picture carries a
-// time that is no alarm's.
+// same camera and detection comes after a release: two cameras (or eight)
+// fail the mold check, the alarm is released (by its own timer, a
+// re-check, "Don't Detect", input 3 or the safety door), and the next NG
+// comes 0 to 1000 ms later, while the saving thread still works on the
+// first alarm's pictures; or a kill comes in between. Afterwards every
+// alarm row of the operation log has exactly one NG picture per camera,
+// named with that alarm's NG time and its first failing region (a
+// re-check's release adds its OK picture beside it, under the same alarm),
+// and no picture carries a time that is no alarm's.
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QtTest>
@@ -26,7 +26,11 @@ class TestAlarmImages : public QObject, public RestartFixture
     Q_OBJECT
 private slots:
     void initTestCase() { CycleWindow::initProgram(); }
-    void init() { setUp(); }
+    void init()
+    {
+        mCameras = 2;
+        setUp();
+    }
     void cleanup() { tearDown(); }
 
     void nextNgAfterTheRelease_data();
@@ -49,23 +53,25 @@ private:
         }
     };
 
-    // Both cameras fail the mold check: the mould opens on the part.
+    // Every camera fails the mold check: the mould opens on the part.
     Alarm raise();
     // The alarm standing released by `how`.
     void release(const QString& how);
     // Waits until the saving thread has written what it was given (every
     // released copy gone, `pictures` pictures there), then stops it.
     void settle(int pictures);
-    // What is wrong with the pictures of the two cameras against `alarms`
+    // What is wrong with the pictures of every camera against `alarms`
     // and the operation log's alarm rows; empty when nothing is.
     QString wrongPictures(const QVector<Alarm>& alarms, bool withOk) const;
+
+    int mCameras = 2;
 };
 
 TestAlarmImages::Alarm TestAlarmImages::raise()
 {
     Alarm a;
     a.before = Clock::currentDateTime();
-    [&] { QVERIFY(f->raiseMouldAlarm(0x3)); }();
+    [&] { QVERIFY(f->raiseMouldAlarm((1 << mCameras) - 1)); }();
     a.after = Clock::currentDateTime();
     return a;
 }
@@ -75,7 +81,7 @@ void TestAlarmImages::release(const QString& how)
     MoJuWizard* w = f->win;
     const bool recheck = how == QLatin1String("re-check") || how == QLatin1String("door");
     if (recheck)
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < mCameras; ++c)
             f->setNG(c, 1, false);
     if (how == QLatin1String("self-clear"))
         CycleWindow::runOut(w->clearNGTimer);
@@ -93,9 +99,9 @@ void TestAlarmImages::release(const QString& how)
 void TestAlarmImages::settle(int pictures)
 {
     const QDir held(heldImageFolder(QDir::currentPath()));
-    const auto written = [pictures] {
+    const auto written = [this, pictures] {
         int n = 0;
-        for (int c = 1; c <= 2; ++c)
+        for (int c = 1; c <= mCameras; ++c)
             n += QDir(QStringLiteral("alarmimage/camera%1/detect2/NG").arg(c))
                      .entryList({QStringLiteral("*.jpg")}, QDir::Files)
                      .size();
@@ -128,7 +134,7 @@ QString TestAlarmImages::wrongPictures(const QVector<Alarm>& alarms, bool withOk
 
     static const QRegularExpression kName(
         QStringLiteral("^(\\d+)_(\\d{4}-\\d\\d-\\d\\d_\\d\\d\\.\\d\\d\\.\\d\\d)(_\\d+)?\\.jpg$"));
-    for (int c = 1; c <= 2; ++c) {
+    for (int c = 1; c <= mCameras; ++c) {
         QVector<int> ng(alarms.size()), ok(alarms.size());
         QDirIterator it(QStringLiteral("alarmimage/camera%1").arg(c), {QStringLiteral("*.jpg")}, QDir::Files,
                         QDirIterator::Subdirectories);
@@ -169,25 +175,31 @@ QString TestAlarmImages::wrongPictures(const QVector<Alarm>& alarms, bool withOk
     return wrong.join(QLatin1Char('\n'));
 }
 
-// Five alarms of both cameras, each released the same way, the next NG 0,
+// Five alarms of every camera, each released the same way, the next NG 0,
 // 100, 500 and 1000 ms after a release. The clock is moved on 2 s before
-// each next NG, so that each alarm has seconds of its own.
+// each next NG, so that each alarm has seconds of its own. Eight cameras
+// with a re-check's release hand over the most: an NG and an OK picture of
+// each, nearly ten seconds of the saving thread's pauses per alarm.
 void TestAlarmImages::nextNgAfterTheRelease_data()
 {
     QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("cameras");
     for (const char* how : {"self-clear", "re-check", "Don't Detect", "input 3", "door"})
-        QTest::newRow(how) << QString::fromLatin1(how);
+        QTest::newRow(how) << QString::fromLatin1(how) << 2;
+    QTest::newRow("re-check, 8 cameras") << QStringLiteral("re-check") << 8;
 }
 
 void TestAlarmImages::nextNgAfterTheRelease()
 {
     QFETCH(QString, how);
+    QFETCH(int, cameras);
+    mCameras = cameras;
     f->para->numPicNG = 20;
     f->para->numPicOK = 20;
     f->para->isNGAlarmPulse1 = how == QLatin1String("self-clear") ? 1 : 0;
     f->para->pulse3 = 600; // the self-clear comes when the test says
     f->para->isInput4NocheckCur = how == QLatin1String("input 3") ? 1 : 0;
-    QVERIFY(f->start(2));
+    QVERIFY(f->start(cameras));
 
     QVector<Alarm> alarms;
     alarms << raise();
@@ -200,7 +212,7 @@ void TestAlarmImages::nextNgAfterTheRelease()
     }
     release(how);
     const bool withOk = how == QLatin1String("re-check") || how == QLatin1String("door");
-    settle(int(alarms.size()) * (withOk ? 4 : 2));
+    settle(int(alarms.size()) * cameras * (withOk ? 2 : 1));
     const QString wrong = wrongPictures(alarms, withOk);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
