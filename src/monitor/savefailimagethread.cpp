@@ -21,6 +21,12 @@ QString ngTimeText(qint64 ms)
                   : QStringLiteral("unknown");
 }
 
+void tellLoss(const FailImageRecord& r, const QString& why)
+{
+    qWarning("%s image of camera %d, detection %d (NG at %s) lost: %s", r.ng ? "NG" : "OK", r.camera + 1,
+             r.detection + 1, qPrintable(ngTimeText(r.ngTimeMs)), qPrintable(why));
+}
+
 } // namespace
 
 SaveFialImageThread::SaveFialImageThread(QVector<QSize> cameraSizes, const QString& root)
@@ -43,6 +49,8 @@ SaveFialImageThread::SaveFialImageThread(QVector<QSize> cameraSizes, const QStri
 SaveFialImageThread::~SaveFialImageThread()
 {
     stop();
+    for (const Queued& q : mQueue)
+        tellLoss(q.record, QStringLiteral("the program ends before it was saved"));
 }
 
 void SaveFialImageThread::start()
@@ -107,9 +115,7 @@ quint64 SaveFialImageThread::add(FailImageRecord record, bool track)
     while (!mQueue.empty() && mQueuedBytes + bytes > mMaxQueuedBytes) {
         const Queued& oldest = mQueue.front();
         const FailImageRecord& r = oldest.record;
-        qWarning("%s image of camera %d, detection %d (NG at %s) lost: %d pictures wait to be saved already",
-                 r.ng ? "NG" : "OK", r.camera + 1, r.detection + 1, qPrintable(ngTimeText(r.ngTimeMs)),
-                 int(mQueue.size()));
+        tellLoss(r, QStringLiteral("%1 pictures wait to be saved already").arg(mQueue.size()));
         settle(oldest.serial, Outcome::Lost);
         mQueuedBytes -= r.image.sizeInBytes();
         mQueue.pop_front();

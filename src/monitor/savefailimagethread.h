@@ -52,7 +52,8 @@ public:
     // directory now. Creates the USB copy queue and the network manager
     // here, on the calling (GUI) thread, when they do not exist yet.
     explicit SaveFialImageThread(QVector<QSize> cameraSizes, const QString& root = QStringLiteral("./alarmimage"));
-    // Stops the worker and waits for it; what is still queued is dropped.
+    // Stops the worker and waits for it; what is still queued is dropped,
+    // each loss logged.
     ~SaveFialImageThread();
     SaveFialImageThread(const SaveFialImageThread&) = delete;
     SaveFialImageThread& operator=(const SaveFialImageThread&) = delete;

@@ -298,7 +298,8 @@ void TestSaveFailImage::everyNgKeepsItsOwnPicture()
 
 // A queue of two pictures: a third drops the oldest, whose loss is logged
 // with its camera, detection and NG time; the two newest are written.
-// Tracked images tell what became of them, once.
+// Tracked images tell what became of them, once. What still waits when the
+// worker goes (the program ends) is logged lost as well.
 void TestSaveFailImage::fullQueueTellsTheOldestLoss()
 {
     auto w = worker();
@@ -324,6 +325,11 @@ void TestSaveFailImage::fullQueueTellsTheOldestLoss()
     QCOMPARE(w->takeOutcome(serials[1]), SaveFialImageThread::Outcome::Saved);
     QCOMPARE(w->takeOutcome(serials[2]), SaveFialImageThread::Outcome::Saved);
     QCOMPARE(w->takeOutcome(serials[2]), SaveFialImageThread::Outcome::Lost); // told once
+
+    w->add(image(0, 1, false, qRgb(0, 0, 255)));
+    QTest::ignoreMessage(QtWarningMsg, "OK image of camera 1, detection 2 (NG at unknown) lost: the program ends "
+                                       "before it was saved");
+    w.reset();
 }
 
 void TestSaveFailImage::onlyCamerasAndDetectionsInUse()
