@@ -1,5 +1,5 @@
 // The main window's failure images of the cycle: the images each decision
-// flags for the saving thread, the held NG images of the alarm standing and
+// hands to the saving thread, the held NG images of the alarm standing and
 // their copies kept for a restart, and the releases of those copies.
 #include <QDir>
 #include <QImage>
@@ -15,6 +15,45 @@
 
 using namespace CycleParams;
 
+namespace {
+
+// Hands the images of view `v` and detection d to the saving thread, each
+// taken out of its buffer as a record of its own, as the image state s
+// asks: 2 the OK image, 9 the NG image, 10 both, the OK image beside the NG
+// image and named as it. Returns the NG image's serial (0: none, or not
+// taken). `track`: its outcome is kept for the saving thread's takeOutcome.
+quint64 handImages(SaveFialImageThread* saving, const CammerWidget& v, int d, int s, bool track)
+{
+    const bool ng = s == 9 || s == 10;
+    const bool ok = s == 2 || s == 10;
+    if (!ng && !ok)
+        return 0;
+    const int c = v.cameraIndex;
+    if (!saving) {
+        qWarning("failure images of camera %d, detection %d lost: no saving thread", c + 1, d + 1);
+        return 0;
+    }
+    const QSize size(v.imageW, v.imageH);
+    quint64 serial = 0;
+    FailImageRecord ngImage;
+    if (ng) {
+        ngImage = takeFailImage(c, d, 0, size);
+        serial = saving->add(ngImage, track);
+    }
+    if (ok) {
+        FailImageRecord okImage = takeFailImage(c, d, 1, size);
+        if (ng) {
+            okImage.besideNg = true;
+            okImage.failIndex = ngImage.failIndex;
+            okImage.ngTimeMs = ngImage.ngTimeMs;
+        }
+        saving->add(okImage);
+    }
+    return serial;
+}
+
+} // namespace
+
 void MoJuWizard::keepHeldImages(quint64 rendered)
 {
     for (int c = 0; c < 8; ++c) {
@@ -24,25 +63,14 @@ void MoJuWizard::keepHeldImages(quint64 rendered)
             bool marked = true;
             if (held && (rendered & bit) && c < numCamera && camWidgets[c]) {
                 const CammerWidget& v = *camWidgets[c];
-                HeldImage copy{c, d, 0, QImage(v.imageW, v.imageH, QImage::Format_RGB32), 0, QString()};
-                const size_t bytes = size_t(qMax(0, v.imageW)) * size_t(qMax(0, v.imageH)) * 4;
-                bool taken = false;
-                {
-                    QMutexLocker lock(pMutexSaveFail);
-                    const unsigned char* source = gpFailImage[c][d][0];
-                    if (source && !copy.image.isNull() && size_t(copy.image.sizeInBytes()) >= bytes) {
-                        std::memcpy(copy.image.bits(), source, bytes);
-                        copy.failIndex = gFailIndex[c][d];
-                        copy.ngTimeMs = gFailTime[c][d];
-                        taken = true;
-                    }
-                }
+                const FailImageRecord taken = takeFailImage(c, d, 0, QSize(v.imageW, v.imageH));
+                const HeldImage copy{c, d, taken.failIndex, taken.image, 0, QString(), taken.ngTimeMs};
                 QString why = QStringLiteral("no failure-image buffer");
-                if (taken && writeHeldImage(heldFolder, copy, &why)) {
+                if (!taken.image.isNull() && writeHeldImage(heldFolder, copy, &why)) {
                     heldCopies |= bit;
                 } else {
                     // No copy of an earlier NG may stand for this one.
-                    if (!taken)
+                    if (taken.image.isNull())
                         removeHeldImage(heldFolder, c, d);
                     heldCopies &= ~bit;
                     qWarning().noquote() << "held NG image of camera" << c + 1 << "detection" << d + 1
@@ -56,7 +84,7 @@ void MoJuWizard::keepHeldImages(quint64 rendered)
                 QString why;
                 const QString name = method ? markHeldImageReleased(heldFolder, c, d, method, &why) : QString();
                 if (!name.isEmpty()) {
-                    releasedCopies.append(ReleasedCopy{c, d, name, releaseWritten[c][d]});
+                    releasedCopies.append(ReleasedCopy{c, d, name, releaseSerial[c][d]});
                 } else if (method) {
                     // Left as it is, its release kept in the state file:
                     // marked and saved at the next start.
@@ -78,7 +106,12 @@ void MoJuWizard::keepHeldImages(quint64 rendered)
 void MoJuWizard::noteRelease(int c, int d, int method)
 {
     releaseMethod[c][d] = method;
-    releaseWritten[c][d] = saveFailThread ? saveFailThread->writtenNG(c, d) : 0;
+    int& s = imageState[c][d];
+    // Its outcome is asked for (settleReleasedImages) only where a copy waits for it.
+    const bool copied = heldCopies & (quint64(1) << (c * 8 + d));
+    releaseSerial[c][d] = camWidgets[c] ? handImages(saveFailThread.get(), *camWidgets[c], d, s, copied) : 0;
+    if (s == 9 || s == 10)
+        s = 0;
 }
 
 void MoJuWizard::settleReleasedImages()
@@ -87,10 +120,14 @@ void MoJuWizard::settleReleasedImages()
         return;
     for (int i = releasedCopies.size() - 1; i >= 0; --i) {
         const ReleasedCopy& r = releasedCopies.at(i);
-        if (saveFailThread->writtenNG(r.camera, r.detection) <= r.written)
+        const SaveFialImageThread::Outcome outcome = saveFailThread->takeOutcome(r.serial);
+        if (outcome == SaveFialImageThread::Outcome::Waiting)
             continue;
         QDir dir(heldFolder);
-        if (!dir.remove(r.name) && dir.exists(r.name))
+        if (outcome == SaveFialImageThread::Outcome::Lost)
+            qWarning().noquote() << "released NG image not saved, its copy is saved at the next start:"
+                                 << dir.filePath(r.name);
+        else if (!dir.remove(r.name) && dir.exists(r.name))
             qWarning().noquote() << "released NG image not removed after it was saved:" << dir.filePath(r.name);
         releasedCopies.remove(i);
     }
@@ -99,27 +136,22 @@ void MoJuWizard::settleReleasedImages()
 void MoJuWizard::restoreHeldImages(const StandingState& kept)
 {
     QVector<HeldImage> copies = readHeldImages(heldFolder);
-    for (HeldImage& copy : copies) {
+    QVector<int> again; // the restored alarm's copies, held again below
+    for (int i = 0; i < copies.size(); ++i) {
+        HeldImage& copy = copies[i];
         if (copy.releasedWith)
             continue;
         const int c = copy.camera;
         const int d = copy.detection;
         const CammerWidget* v = c < numCamera ? camWidgets[c] : nullptr;
-        const bool fits = alarmState == 2 && d == standingNGDetect && d == kept.ngDetect &&
-                          (kept.ngCameras & (1 << c)) && v && copy.image.size() == QSize(v->imageW, v->imageH);
-        bool restored = false;
+        bool fits = alarmState == 2 && d == standingNGDetect && d == kept.ngDetect && (kept.ngCameras & (1 << c)) &&
+                    v && copy.image.size() == QSize(v->imageW, v->imageH);
         if (fits) {
             QMutexLocker lock(pMutexSaveFail);
-            if (unsigned char* target = gpFailImage[c][d][0]) {
-                std::memcpy(target, copy.image.constBits(), size_t(v->imageW) * size_t(v->imageH) * 4);
-                gFailIndex[c][d] = copy.failIndex;
-                gFailTime[c][d] = copy.ngTimeMs;
-                restored = true;
-            }
+            fits = gpFailImage[c][d][0] != nullptr;
         }
-        if (restored) {
-            imageState[c][d] = 3;
-            heldCopies |= quint64(1) << (c * 8 + d);
+        if (fits) {
+            again << i;
             continue;
         }
         const int method = d == releasedDetect ? releasedWith[c] : 0;
@@ -142,22 +174,10 @@ void MoJuWizard::restoreHeldImages(const StandingState& kept)
                  qPrintable(QDir(heldFolder).filePath(copy.file)));
         removeHeldImage(heldFolder, c, d);
     }
-    // The restored alarm's cameras whose NG image did not come back (the
-    // stop came before it was copied, or it could not be written or read):
-    // their release saves none.
-    if (alarmState == 2 && standingNGDetect >= 0 && gPicNumNG > 0) {
-        const int d = qBound(0, standingNGDetect, 7);
-        for (int c = 0; c < numCamera && c < 8; ++c) {
-            if (!(standingNGCameras & (1 << c)) || (heldCopies & (quint64(1) << (c * 8 + d))))
-                continue;
-            qWarning("restored NG alarm has no NG image of camera %d detection %d: its release saves none", c + 1,
-                     d + 1);
-            InsertRecord(tr("重新启动后恢复的报警没有%1号相机的NG图片，解除时不保存该图片").arg(c + 1),
-                         QStringLiteral("info"));
-        }
-    }
-    // Released before the stop, its image not yet written: handed to the
-    // saving thread now, stamped with its release as it would have been.
+    // Released before the stop, its image not yet written: stamped with its
+    // release as it would have been and handed to the saving thread, before
+    // the restored alarm's image of the same camera and detection takes the
+    // buffer back.
     for (const HeldImage& copy : copies) {
         if (!copy.releasedWith)
             continue;
@@ -172,8 +192,6 @@ void MoJuWizard::restoreHeldImages(const StandingState& kept)
             QDir(heldFolder).remove(copy.file);
             continue;
         }
-        if (imageState[c][d] != 0)
-            continue; // the pair's buffer holds the restored alarm's image: at a later start
         bool filled = false;
         {
             QMutexLocker lock(pMutexSaveFail);
@@ -187,21 +205,48 @@ void MoJuWizard::restoreHeldImages(const StandingState& kept)
         if (!filled)
             continue;
         imageState[c][d] = copy.releasedWith;
-        const int written = saveFailThread->writtenNG(c, d);
         v->UpdateFailImage(d, 0);
         imageState[c][d] = 0;
+        FailImageRecord record = takeFailImage(c, d, 0, QSize(v->imageW, v->imageH));
         // Its image may have been written before the stop, the copy not yet
         // removed: the same file then stands for it.
-        saveFailThread->mayBeWritten(c, d);
+        record.mayBeWritten = true;
+        releasedCopies.append(ReleasedCopy{c, d, copy.file, saveFailThread->add(record, true)});
+    }
+    for (int i : again) {
+        const HeldImage& copy = copies.at(i);
+        const int c = copy.camera;
+        const int d = copy.detection;
+        const CammerWidget* v = camWidgets[c];
         {
             QMutexLocker lock(pMutexSaveFail);
-            gisSaveFail[c][d][0] = true;
+            std::memcpy(gpFailImage[c][d][0], copy.image.constBits(), size_t(v->imageW) * size_t(v->imageH) * 4);
+            gFailIndex[c][d] = copy.failIndex;
+            gFailTime[c][d] = copy.ngTimeMs;
         }
-        releasedCopies.append(ReleasedCopy{c, d, copy.file, written});
+        imageState[c][d] = 3;
+        heldCopies |= quint64(1) << (c * 8 + d);
+    }
+    // The restored alarm's cameras whose NG image did not come back (the
+    // stop came before it was copied, or it could not be written or read):
+    // their release saves none.
+    if (alarmState == 2 && standingNGDetect >= 0 && gPicNumNG > 0) {
+        const int d = qBound(0, standingNGDetect, 7);
+        for (int c = 0; c < numCamera && c < 8; ++c) {
+            if (!(standingNGCameras & (1 << c)) || (heldCopies & (quint64(1) << (c * 8 + d))))
+                continue;
+            qWarning("restored NG alarm has no NG image of camera %d detection %d: its release saves none", c + 1,
+                     d + 1);
+            InsertRecord(tr("重新启动后恢复的报警没有%1号相机的NG图片，解除时不保存该图片").arg(c + 1),
+                         QStringLiteral("info"));
+        }
     }
 }
 
 // Failure-image requests and alarm-clear marks of the evaluation just made.
+// An image to save leaves its buffer at once as a record of its own: the
+// next NG of the same camera and detection renders into the buffer while
+// the saving thread may still be at work on it.
 quint64 MoJuWizard::markImages(int detect, int ngCameras, int flags)
 {
     quint64 held = 0;
@@ -239,18 +284,18 @@ quint64 MoJuWizard::markImages(int detect, int ngCameras, int flags)
                     held |= quint64(1) << (c * 8 + d);
             }
         } else if (s >= 4 && s <= 6) {
+            // Marked with the release and handed to the saving thread now,
+            // under the NG time and region of the alarm it released.
+            const int method = s;
             peer()->addClearMethod(c, s);
-            noteRelease(c, d, s);
             cw->UpdateFailImage(d, 0);
+            noteRelease(c, d, method);
         } else if ((s == 0 || s == 2) && !cameraOk[c] && alarmStands && !keepsRunning && gPicNumNG > 0 &&
                    !recheckLeft) {
             // NG in a re-evaluation of the alarm standing (the camera was OK
             // when it was raised): its NG image is held as the others. An OK
             // image of the cycle that waits goes to the saving thread first.
-            if (s == 2) {
-                QMutexLocker lock(pMutexSaveFail);
-                gisSaveFail[c][d][1] = true;
-            }
+            handImages(saveFailThread.get(), *cw, d, s, false);
             s = 3;
             cw->SaveFailImage(d, 0);
             held |= quint64(1) << (c * 8 + d);
@@ -258,10 +303,10 @@ quint64 MoJuWizard::markImages(int detect, int ngCameras, int flags)
             if (!cameraOk[c]) {
                 s = 3;
             } else {
-                noteRelease(c, d, s);
                 cw->UpdateFailImage(d, 0);
                 cw->SaveFailImage(d, 1);
                 cw->UpdateFailImage(d, 1);
+                noteRelease(c, d, 7);
             }
         }
     }
@@ -272,11 +317,8 @@ quint64 MoJuWizard::markImages(int detect, int ngCameras, int flags)
             int& s = imageState[c][dd];
             if (s != 2 && s != 9 && s != 10)
                 continue;
-            QMutexLocker lock(pMutexSaveFail);
-            if (s == 2 || s == 10)
-                gisSaveFail[c][dd][1] = true;
-            if (s == 9 || s == 10)
-                gisSaveFail[c][dd][0] = true;
+            if (camWidgets[c])
+                handImages(saveFailThread.get(), *camWidgets[c], dd, s, false);
             s = 0;
         }
     }

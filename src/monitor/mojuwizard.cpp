@@ -468,9 +468,9 @@ void MoJuWizard::makeFolders()
 }
 
 // The failure-image buffers of every camera (NG and OK image of each of
-// its 8 detections, zero-filled, no request pending) and the worker that
-// saves them. The buffers are zero pages until a failure image is written
-// into them, so detections that never save one cost no memory.
+// its 8 detections, zero-filled) and the worker that saves them. The
+// buffers are zero pages until a failure image is written into them, so
+// detections that never save one cost no memory.
 void MoJuWizard::startSavingImages()
 {
     QVector<QSize> sizes;
@@ -484,7 +484,6 @@ void MoJuWizard::startSavingImages()
                 failImageBlocks.push_back(allocateZeroPages(qMax<size_t>(bytes, 1)));
                 QMutexLocker lock(pMutexSaveFail);
                 gpFailImage[c][d][k] = failImageBlocks.back().get();
-                gisSaveFail[c][d][k] = false;
             }
         }
     }

@@ -171,19 +171,19 @@ public:
     int releasedWith[8] = {};
     QString heldFolder;     // "cnt_net/workspace/heldimages": copies of the held NG images
     quint64 heldCopies = 0; // bit c * 8 + d: imageState[c][d]'s held image has a copy there
-    // A released image's copy in heldFolder, deleted once the saving thread's
-    // count of written NG images of its camera and detection has moved past
-    // `written` (its value when the image was handed over).
+    // A released image's copy in heldFolder, deleted once the saving thread
+    // has written the image it was handed as `serial`; kept for the next
+    // start when it was not written.
     struct ReleasedCopy
     {
         int camera = 0;
         int detection = 0;
         QString name;
-        int written = 0;
+        quint64 serial = 0;
     };
     QVector<ReleasedCopy> releasedCopies;
-    int releaseMethod[8][8] = {};  // the method (4 to 7) of a release since the last keepHeldImages, 0 none
-    int releaseWritten[8][8] = {}; // the saving thread's count of written NG images at that release
+    int releaseMethod[8][8] = {};     // the method (4 to 7) of a release since the last keepHeldImages, 0 none
+    quint64 releaseSerial[8][8] = {}; // the saving thread's serial of that release's image, 0 none
 
     // Layout and zoom of the camera views.
     int curCamera = 0; // camera shown alone, or numCamera while all are tiled
@@ -568,8 +568,9 @@ private:
     // before the stop) stamped with its release and handed to the saving
     // thread as at the release; any other copy removed.
     void restoreHeldImages(const StandingState& kept);
-    // A release of imageState[c][d]'s held image with `method`, before it is
-    // stamped and handed to the saving thread.
+    // A release of imageState[c][d]'s held image with `method`, once it is
+    // stamped: the image handed to the saving thread at once, under the NG
+    // time and region of the alarm it released.
     void noteRelease(int c, int d, int method);
     // Deletes the released copies whose image the saving thread has written
     // (ledTimer, every second).

@@ -3,9 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <cstring>
 
-#include "core/failimages.h"
 #include "core/main.h"
 #include "monitor/copy2movedisk.h"
 #include "monitor/writeorder.h"
@@ -15,9 +13,29 @@
 
 SaveFialImageThread* gpSaveFialImageThread = nullptr;
 
+namespace {
+
+QString ngTimeText(qint64 ms)
+{
+    return ms > 0 ? QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                  : QStringLiteral("unknown");
+}
+
+void tellLoss(const FailImageRecord& r, const QString& why)
+{
+    qWarning("%s image of camera %d, detection %d (NG at %s) lost: %s", r.ng ? "NG" : "OK", r.camera + 1,
+             r.detection + 1, qPrintable(ngTimeText(r.ngTimeMs)), qPrintable(why));
+}
+
+} // namespace
+
 SaveFialImageThread::SaveFialImageThread(QVector<QSize> cameraSizes, const QString& root)
     : mSizes(std::move(cameraSizes)), mRoot(QDir::cleanPath(QDir::current().absoluteFilePath(root)))
 {
+    qint64 frames = 0;
+    for (int c = 0; c < qMin(qMin(numCamera, mSizes.size()), 8); ++c)
+        frames += qint64(qMax(0, mSizes.at(c).width())) * qMax(0, mSizes.at(c).height()) * 4;
+    mMaxQueuedBytes = qMax(kQueueBytes, 4 * frames);
     // Both are QObjects: they must come to life on the GUI thread, not on
     // the worker that calls them.
     Copy2MoveDisk::getInstance();
@@ -31,6 +49,8 @@ SaveFialImageThread::SaveFialImageThread(QVector<QSize> cameraSizes, const QStri
 SaveFialImageThread::~SaveFialImageThread()
 {
     stop();
+    for (const Queued& q : mQueue)
+        tellLoss(q.record, QStringLiteral("the program ends before it was saved"));
 }
 
 void SaveFialImageThread::start()
@@ -71,10 +91,81 @@ int SaveFialImageThread::writtenNG(int camera, int detection) const
     return mWrittenNG[camera][detection];
 }
 
-void SaveFialImageThread::mayBeWritten(int camera, int detection)
+quint64 SaveFialImageThread::add(FailImageRecord record, bool track)
 {
-    if (camera >= 0 && camera <= 7 && detection >= 0 && detection <= 7)
-        mMayBeWritten |= quint64(1) << (camera * 8 + detection);
+    const int c = record.camera;
+    const int d = record.detection;
+    const int cameras = qMin(qMin(numCamera, mSizes.size()), 8);
+    const char* refused = nullptr;
+    if (c < 0 || c >= cameras || d < 0 || d >= qBound(0, gDNum, 8))
+        refused = "its camera or detection is not in use";
+    else if (record.image.isNull())
+        refused = "there is no picture";
+    else if (record.image.size() != mSizes.at(c))
+        refused = "the picture is not of its camera's size";
+    if (refused) {
+        qWarning("%s image of camera %d, detection %d (NG at %s) not saved: %s", record.ng ? "NG" : "OK", c + 1, d + 1,
+                 qPrintable(ngTimeText(record.ngTimeMs)), refused);
+        return 0;
+    }
+    if (record.image.format() != QImage::Format_RGB32)
+        record.image = record.image.convertToFormat(QImage::Format_RGB32);
+    const qint64 bytes = record.image.sizeInBytes();
+    QMutexLocker lock(&mQueueMutex);
+    while (!mQueue.empty() && mQueuedBytes + bytes > mMaxQueuedBytes) {
+        const Queued& oldest = mQueue.front();
+        const FailImageRecord& r = oldest.record;
+        tellLoss(r, QStringLiteral("%1 pictures wait to be saved already").arg(mQueue.size()));
+        settle(oldest.serial, Outcome::Lost);
+        mQueuedBytes -= r.image.sizeInBytes();
+        mQueue.pop_front();
+    }
+    const quint64 serial = mNextSerial++;
+    mQueuedBytes += bytes;
+    mQueue.push_back(Queued{std::move(record), serial});
+    if (track)
+        mTracked.insert(serial, Outcome::Waiting);
+    return serial;
+}
+
+SaveFialImageThread::Outcome SaveFialImageThread::takeOutcome(quint64 serial)
+{
+    QMutexLocker lock(&mQueueMutex);
+    const auto it = mTracked.find(serial);
+    if (it == mTracked.end())
+        return Outcome::Lost;
+    const Outcome outcome = it.value();
+    if (outcome != Outcome::Waiting)
+        mTracked.erase(it);
+    return outcome;
+}
+
+QVector<FailImageRecord> SaveFialImageThread::queued() const
+{
+    QMutexLocker lock(&mQueueMutex);
+    QVector<FailImageRecord> records;
+    for (const Queued& q : mQueue)
+        records << q.record;
+    return records;
+}
+
+qint64 SaveFialImageThread::queueBytes() const
+{
+    QMutexLocker lock(&mQueueMutex);
+    return mMaxQueuedBytes;
+}
+
+void SaveFialImageThread::setQueueBytes(qint64 bytes)
+{
+    QMutexLocker lock(&mQueueMutex);
+    mMaxQueuedBytes = qMax<qint64>(0, bytes);
+}
+
+void SaveFialImageThread::settle(quint64 serial, Outcome outcome)
+{
+    const auto it = mTracked.find(serial);
+    if (it != mTracked.end())
+        it.value() = outcome;
 }
 
 QString SaveFialImageThread::folderPath(const QString& root, int camera, int detection, bool ng)
@@ -142,63 +233,43 @@ bool SaveFialImageThread::writeOne(int camera, int detection, bool toNgFolder, i
     return true;
 }
 
+SaveFialImageThread::Outcome SaveFialImageThread::save(const FailImageRecord& r)
+{
+    // The OK image that goes with its NG image lies beside it, under its name.
+    const bool toNgFolder = r.ng || r.besideNg;
+    const int limit = toNgFolder ? gPicNumNG : gPicNumOK;
+    if (limit < 1)
+        return Outcome::Saved; // nothing of this kind is kept
+    const bool named = toNgFolder && r.ngTimeMs > 0;
+    const QDateTime time = named ? QDateTime::fromMSecsSinceEpoch(r.ngTimeMs) : Clock::currentDateTime();
+    if (!writeOne(r.camera, r.detection, toNgFolder, limit, r.failIndex, time, !r.ng, r.image, r.mayBeWritten))
+        return Outcome::Lost;
+    if (r.ng)
+        ++mWrittenNG[r.camera][r.detection];
+    return Outcome::Saved;
+}
+
 void SaveFialImageThread::runPass()
 {
-    const int cameras = qMin(qMin(numCamera, mSizes.size()), 8);
-    const int detections = qBound(0, gDNum, 8);
-    for (int c = 0; c < cameras && !mStopping; ++c) {
-        const QSize size = mSizes.at(c);
-        QImage image(size, QImage::Format_RGB32);
-        const size_t bytes = size_t(qMax(0, size.width())) * size_t(qMax(0, size.height())) * 4;
-        for (int d = 0; d < detections && !mStopping; ++d) {
-            bool ngPending = false;
-            bool okPending = false;
-            int failIndex = 0;
-            qint64 failTime = 0;
-            {
-                QMutexLocker lock(pMutexSaveFail);
-                ngPending = gisSaveFail[c][d][0];
-                okPending = gisSaveFail[c][d][1];
-                failIndex = gFailIndex[c][d];
-                failTime = gFailTime[c][d];
-            }
-            const quint64 bit = quint64(1) << (c * 8 + d);
-            const bool written = ngPending && (mMayBeWritten.fetch_and(~bit) & bit);
-            for (int k = 0; k < 2; ++k) {
-                bool taken = false;
-                {
-                    QMutexLocker lock(pMutexSaveFail);
-                    if (!gisSaveFail[c][d][k])
-                        continue;
-                    gisSaveFail[c][d][k] = false;
-                    if (const unsigned char* source = gpFailImage[c][d][k]) {
-                        if (bytes > 0 && size_t(image.sizeInBytes()) >= bytes) {
-                            std::memcpy(image.bits(), source, bytes);
-                            taken = true;
-                        }
-                    }
-                }
-                if (!taken) {
-                    qWarning("failure image of camera %d, detection %d asked for without a buffer", c + 1, d + 1);
-                    continue;
-                }
-                // The OK image of a cycle that also failed goes beside its NG image.
-                const bool toNgFolder = k == 0 || ngPending;
-                const int limit = toNgFolder ? gPicNumNG : gPicNumOK;
-                if (limit < 1)
-                    continue; // nothing of this kind is kept
-                const QDateTime time =
-                    k == 0 && failTime > 0 ? QDateTime::fromMSecsSinceEpoch(failTime) : Clock::currentDateTime();
-                if (writeOne(c, d, toNgFolder, limit, failIndex, time, k == 1 && okPending, image, k == 0 && written) &&
-                    k == 0)
-                    ++mWrittenNG[c][d];
-                pause(k == 0 && ngPending && okPending ? 1000 : 200);
-            }
-            if (ngPending) {
-                QMutexLocker lock(pMutexSaveFail);
-                gFailIndex[c][d] = 0;
-                gFailTime[c][d] = 0;
-            }
+    while (!mStopping) {
+        Queued next;
+        bool okFollows = false;
+        {
+            QMutexLocker lock(&mQueueMutex);
+            if (mQueue.empty())
+                return;
+            next = std::move(mQueue.front());
+            mQueue.pop_front();
+            mQueuedBytes -= next.record.image.sizeInBytes();
+            const FailImageRecord& r = next.record;
+            okFollows = r.ng && !mQueue.empty() && mQueue.front().record.besideNg &&
+                        mQueue.front().record.camera == r.camera && mQueue.front().record.detection == r.detection;
         }
+        const Outcome outcome = save(next.record);
+        {
+            QMutexLocker lock(&mQueueMutex);
+            settle(next.serial, outcome);
+        }
+        pause(okFollows ? 1000 : 200);
     }
 }

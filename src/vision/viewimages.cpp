@@ -91,15 +91,13 @@ void CammerWidget::SaveFailImage(int detect, int isOk)
     const CammerSingleton& m = *liveModel;
     const int count = qBound(0, m.roiCount[detect], 100);
     QPoint anchor(5, 80);
+    int firstFailing = 0; // of this rendering: every NG image names its own
     for (int r = 0; r < count; ++r) {
         const int n = r + 1;
         const bool pass = roiOK[detect][r];
         if (!pass) {
-            {
-                QMutexLocker lock(pMutexSaveFail);
-                if (gFailIndex[cameraIndex][detect] == 0)
-                    gFailIndex[cameraIndex][detect] = n;
-            }
+            if (firstFailing == 0)
+                firstFailing = n;
             p.setPen(Qt::red);
             const int stored = qBound(0, roiRects[detect][r][0].left(), 99);
             for (int k = 1; k <= stored; ++k) {
@@ -151,8 +149,10 @@ void CammerWidget::SaveFailImage(int detect, int isOk)
         return;
     }
     std::memcpy(target, img.constBits(), size_t(pixelCount) * 4);
-    if (!isOk)
+    if (!isOk) {
+        gFailIndex[cameraIndex][detect] = firstFailing;
         gFailTime[cameraIndex][detect] = Clock::nowMs();
+    }
 }
 
 void CammerWidget::UpdateFailImage(int detect, int index)

@@ -67,6 +67,9 @@ private:
     void cycle();
     // Every published output word from now on.
     void recordOutputs();
+    // An image of camera c and detection d, NG or OK, waits in the saving
+    // worker's queue.
+    bool queued(int c, int d, bool ng) const;
 
     std::unique_ptr<WindowFixture> f;
     QList<int> mWords;
@@ -79,17 +82,14 @@ void TestCycleFlow::init()
     f->para->numPicNG = 5;
     f->para->numPicOK = 5;
     zeroCounters();
-    for (auto& a : gisSaveFail)
-        for (auto& b : a)
-            b[0] = b[1] = false;
     mWords.clear();
 }
 
 void TestCycleFlow::buildWindow()
 {
     f->buildWindow();
-    // These tests read the cycle's image requests; the window's image-saving
-    // worker (tested on its own) would take them as they come.
+    // These tests read the images the cycle queues; the window's
+    // image-saving worker (tested on its own) would take them as they come.
     f->win->saveFailThread->stop();
     // Every camera has delivered a frame before the first cycle.
     f->awaitFrames();
@@ -113,6 +113,14 @@ void TestCycleFlow::cycle()
     f->win->Run();
     f->setInputs(0);
     f->win->Run();
+}
+
+bool TestCycleFlow::queued(int c, int d, bool ng) const
+{
+    for (const FailImageRecord& r : f->win->saveFailThread->queued())
+        if (r.camera == c && r.detection == d && r.ng == ng)
+            return true;
+    return false;
 }
 
 void TestCycleFlow::recordOutputs()
@@ -150,8 +158,8 @@ void TestCycleFlow::okReleasesAndNgAlarms()
     QCOMPARE(records.at(0).at(0).toInt(), 1);
     QCOMPARE(records.at(0).at(2).value<QList<bool>>(), (QList<bool>{true, true}));
     QCOMPARE(records.at(0).at(3).toBool(), true);
-    QVERIFY(gisSaveFail[0][1][1] && gisSaveFail[1][1][1]); // OK images requested
-    QTRY_COMPARE_WITH_TIMEOUT(w.alarmState, 0, kWaitMs);   // the 2 s display ends
+    QVERIFY(queued(0, 1, false) && queued(1, 1, false)); // OK images queued
+    QTRY_COMPARE_WITH_TIMEOUT(w.alarmState, 0, kWaitMs); // the 2 s display ends
     f->setInputs(0);
     w.Run();
 
@@ -163,7 +171,7 @@ void TestCycleFlow::okReleasesAndNgAlarms()
     QCOMPARE(w.runState, 3);
     QCOMPARE(w.imageState[1][1], 3); // held until the alarm is cleared
     QCOMPARE(w.imageState[0][1], 2); // rendered; requested with the next OK
-    QVERIFY(!gisSaveFail[1][1][0]);
+    QVERIFY(!queued(1, 1, true));
     QCOMPARE(gFailNum[1].load(), 1);
     QCOMPARE(gFailNum[0].load(), 0);
     QCOMPARE(gFailCycleNum[1].load(), 1);
@@ -251,7 +259,7 @@ void TestCycleFlow::okAndNgPulsesKeepRunning()
     QCOMPARE(f->outs(), 0x5);
     QCOMPARE(w.runState, 1);
     QVERIFY(w.alarmState != 2);
-    QVERIFY(gisSaveFail[0][1][0]); // the NG image is saved at once
+    QVERIFY(queued(0, 1, true)); // the NG image is saved at once
     QTRY_COMPARE_WITH_TIMEOUT(f->outs(), 0x0, kWaitMs);
     QCOMPARE(gFailCycleNum[0].load(), 1);
 }
@@ -302,7 +310,7 @@ void TestCycleFlow::selfClearingAlarmSavesTheMarkedImage()
     QTRY_VERIFY_WITH_TIMEOUT(w.alarmState != 2, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(f->outs(), 0x0, kWaitMs);
     QCOMPARE(w.runState, 1);
-    QVERIFY(gisSaveFail[0][1][0]);
+    QVERIFY(queued(0, 1, true));
     QCOMPARE(w.imageState[0][1], 0);
     QCOMPARE(gAllNum[0].load(), 1);
     QCOMPARE(gFailNum[0].load(), 1);

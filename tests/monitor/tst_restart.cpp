@@ -364,11 +364,7 @@ void TestRestart::heldImagesSavedAtTheRestoredRelease()
         QVERIFY2(qAbs(grey - 90) < 12, qPrintable(QString::number(grey)));
     }
     QTRY_VERIFY2_WITH_TIMEOUT(copiesLeft().isEmpty(), qPrintable(copiesLeft().join(QLatin1Char(' '))), kWaitMs);
-    {
-        QMutexLocker lock(pMutexSaveFail);
-        QVERIFY(!gisSaveFail[0][1][0] || (saved & 1));
-        QVERIFY(!gisSaveFail[1][1][0] || (saved & 2));
-    }
+    QVERIFY(w->saveFailThread->queued().isEmpty());
 }
 
 bool TestRestart::killedAfterStateWrite(const std::function<bool(const StandingState&)>& at,

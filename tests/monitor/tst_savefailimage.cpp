@@ -1,6 +1,6 @@
-// The image-saving worker: which flagged images it writes where, under
-// which names, how it keeps its folders to their limits, and that only
-// files actually written are handed on.
+// The image-saving worker: which queued images it writes where, under
+// which names, how it keeps its folders to their limits, how many it lets
+// wait, and that only files actually written are handed on.
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -41,10 +41,12 @@ private slots:
     void init();
     void cleanup();
 
-    void flaggedImages_data();
-    void flaggedImages();
+    void queuedImages_data();
+    void queuedImages();
     void ngImageNamedFromItsTime_data();
     void ngImageNamedFromItsTime();
+    void everyNgKeepsItsOwnPicture();
+    void fullQueueTellsTheOldestLoss();
     void onlyCamerasAndDetectionsInUse();
     void pruning_data();
     void pruning();
@@ -55,11 +57,11 @@ private slots:
     void failedWriteIsNeitherQueuedNorReported();
     void imageCutByAKillIsNeverAPicture_data();
     void imageCutByAKillIsNeverAPicture();
-    void workerTakesFlagsOnItsOwnThread();
+    void workerTakesQueuedImagesOnItsOwnThread();
 
 private:
-    // Fills buffer [c][d][k] with one colour and raises its flag.
-    void request(int c, int d, int k, QRgb colour);
+    // An image of camera c and detection d (both from 0), of one colour.
+    static FailImageRecord image(int c, int d, bool ng, QRgb colour, int failIndex = 0, qint64 ngTimeMs = 0);
     QString folder(int c, int d, bool ng) const;
     QStringList files(int c, int d, bool ng) const;
     // A worker whose published images are kept in mPublished.
@@ -67,7 +69,6 @@ private:
 
     QMutex mFailMutex;
     std::unique_ptr<TestInstall> mInst;
-    std::vector<std::unique_ptr<unsigned char[]>> mBlocks;
     QVector<Published> mPublished;
     QString mStamp; // the frozen clock's second, as in the file names
 };
@@ -85,15 +86,6 @@ void TestSaveFailImage::init()
     gDNum = 2;
     gPicNumNG = 5;
     gPicNumOK = 5;
-    std::memset(gisSaveFail, 0, sizeof gisSaveFail);
-    std::memset(gFailIndex, 0, sizeof gFailIndex);
-    std::memset(gFailTime, 0, sizeof gFailTime);
-    for (int c = 0; c < 8; ++c)
-        for (int d = 0; d < 8; ++d)
-            for (int k = 0; k < 2; ++k) {
-                mBlocks.push_back(std::make_unique<unsigned char[]>(size_t(kSize.width() * kSize.height() * 4)));
-                gpFailImage[c][d][k] = mBlocks.back().get();
-            }
     for (int c = 0; c < 8; ++c)
         for (int d = 0; d < 8; ++d)
             for (bool ng : {true, false})
@@ -106,21 +98,23 @@ void TestSaveFailImage::init()
 
 void TestSaveFailImage::cleanup()
 {
-    std::memset(gpFailImage, 0, sizeof gpFailImage);
-    mBlocks.clear();
     numCamera = 0;
     gDNum = 0;
     Clock::reset();
     mInst.reset();
 }
 
-void TestSaveFailImage::request(int c, int d, int k, QRgb colour)
+FailImageRecord TestSaveFailImage::image(int c, int d, bool ng, QRgb colour, int failIndex, qint64 ngTimeMs)
 {
-    QImage image(kSize, QImage::Format_RGB32);
-    image.fill(colour);
-    QMutexLocker lock(pMutexSaveFail);
-    std::memcpy(gpFailImage[c][d][k], image.constBits(), size_t(image.sizeInBytes()));
-    gisSaveFail[c][d][k] = true;
+    FailImageRecord r;
+    r.camera = c;
+    r.detection = d;
+    r.ng = ng;
+    r.failIndex = failIndex;
+    r.ngTimeMs = ngTimeMs;
+    r.image = QImage(kSize, QImage::Format_RGB32);
+    r.image.fill(colour);
+    return r;
 }
 
 QString TestSaveFailImage::folder(int c, int d, bool ng) const
@@ -143,7 +137,7 @@ std::unique_ptr<SaveFialImageThread> TestSaveFailImage::worker()
     return w;
 }
 
-void TestSaveFailImage::flaggedImages_data()
+void TestSaveFailImage::queuedImages_data()
 {
     QTest::addColumn<bool>("ng");
     QTest::addColumn<bool>("ok");
@@ -151,19 +145,18 @@ void TestSaveFailImage::flaggedImages_data()
     QTest::addColumn<QStringList>("ngFiles"); // "%s" stands for the second of the clock
     QTest::addColumn<QStringList>("okFiles");
     QTest::addColumn<QList<bool>>("results"); // of the published images, in order
-    QTest::addColumn<int>("failIndexAfter");
 
     QTest::newRow("NG with its failing region")
-        << true << false << 3 << QStringList{"3_%s.jpg"} << QStringList() << QList<bool>{false} << 0;
+        << true << false << 3 << QStringList{"3_%s.jpg"} << QStringList() << QList<bool>{false};
     QTest::newRow("NG without a region number")
-        << true << false << 0 << QStringList{"%s.jpg"} << QStringList() << QList<bool>{false} << 0;
+        << true << false << 0 << QStringList{"%s.jpg"} << QStringList() << QList<bool>{false};
     QTest::newRow("OK alone: OK folder") << false << true << 0 << QStringList() << QStringList{"%s.jpg"}
-                                         << QList<bool>{true} << 0;
-    QTest::newRow("NG and OK of one cycle in the same second: both in the NG folder, distinct")
-        << true << true << 2 << QStringList{"2_%s.jpg", "2_%s_2.jpg"} << QStringList() << QList<bool>{false, true} << 0;
+                                         << QList<bool>{true};
+    QTest::newRow("NG and its OK in the same second: both in the NG folder, distinct")
+        << true << true << 2 << QStringList{"2_%s.jpg", "2_%s_2.jpg"} << QStringList() << QList<bool>{false, true};
 }
 
-void TestSaveFailImage::flaggedImages()
+void TestSaveFailImage::queuedImages()
 {
     QFETCH(bool, ng);
     QFETCH(bool, ok);
@@ -171,21 +164,23 @@ void TestSaveFailImage::flaggedImages()
     QFETCH(QStringList, ngFiles);
     QFETCH(QStringList, okFiles);
     QFETCH(QList<bool>, results);
-    QFETCH(int, failIndexAfter);
-    if (ng)
-        request(1, 1, 0, qRgb(255, 0, 0));
-    if (ok)
-        request(1, 1, 1, qRgb(0, 0, 255));
-    gFailIndex[1][1] = failIndex;
     auto w = worker();
+    if (ng)
+        QVERIFY(w->add(image(1, 1, true, qRgb(255, 0, 0), failIndex)) > 0);
+    if (ok) {
+        FailImageRecord r = image(1, 1, false, qRgb(0, 0, 255));
+        r.besideNg = ng;
+        r.failIndex = ng ? failIndex : 0;
+        QVERIFY(w->add(r) > 0);
+    }
+    QCOMPARE(w->queued().size(), int(ng) + int(ok));
     w->runPass();
+    QVERIFY(w->queued().isEmpty());
 
     ngFiles.replaceInStrings(QStringLiteral("%s"), mStamp);
     okFiles.replaceInStrings(QStringLiteral("%s"), mStamp);
     QCOMPARE(files(1, 1, true), ngFiles);
     QCOMPARE(files(1, 1, false), okFiles);
-    QCOMPARE(gFailIndex[1][1], ng ? failIndexAfter : failIndex);
-    QVERIFY(!gisSaveFail[1][1][0] && !gisSaveFail[1][1][1]);
 
     QCOMPARE(mPublished.size(), results.size());
     for (int i = 0; i < mPublished.size(); ++i) {
@@ -195,7 +190,7 @@ void TestSaveFailImage::flaggedImages()
         QCOMPARE(p.result, results.at(i));
         QVERIFY(QFileInfo(p.path).isAbsolute());
         QVERIFY(!p.path.contains(QLatin1String("//")) && !p.path.contains(QLatin1String("/./")));
-        // What was handed on is the image of its own buffer, as written.
+        // What was handed on is its own picture, as written.
         const bool okImage = results.at(i);
         QCOMPARE(p.pixel, okImage ? qRgb(0, 0, 255) : qRgb(255, 0, 0));
         const QImage written(p.path);
@@ -204,10 +199,10 @@ void TestSaveFailImage::flaggedImages()
     }
 }
 
-// An NG image is named from its NG's time (gFailTime), not from its
-// writing. One that may have been written before a stop (mayBeWritten) is
-// not written again when a file of its name holds the same picture; a file
-// of its name holding another picture is left, and it is written beside.
+// An NG image is named from its NG's time, not from its writing. One that
+// may have been written before a stop (mayBeWritten) is not written again
+// when a file of its name holds the same picture; a file of its name
+// holding another picture is left, and it is written beside.
 void TestSaveFailImage::ngImageNamedFromItsTime_data()
 {
     QTest::addColumn<QStringList>("before"); // the NG folder's files: "<name>=<red|blue>", %s the NG's second
@@ -244,12 +239,10 @@ void TestSaveFailImage::ngImageNamedFromItsTime()
         const QStringList f = QString(file).replace(QStringLiteral("%s"), stamp).split(QLatin1Char('='));
         QVERIFY(picture(f.at(1)).save(folder(1, 1, true) + QLatin1Char('/') + f.at(0), "JPG"));
     }
-    request(1, 1, 0, qRgb(255, 0, 0));
-    gFailIndex[1][1] = 3;
-    gFailTime[1][1] = ngAt;
+    FailImageRecord r = image(1, 1, true, qRgb(255, 0, 0), 3, ngAt);
+    r.mayBeWritten = mayBeWritten;
     auto w = worker();
-    if (mayBeWritten)
-        w->mayBeWritten(1, 1);
+    w->add(r);
     w->runPass();
 
     QStringList found;
@@ -260,25 +253,103 @@ void TestSaveFailImage::ngImageNamedFromItsTime()
     QCOMPARE(found, after.replaceInStrings(QStringLiteral("%s"), stamp));
     QCOMPARE(mPublished.size(), published ? 1 : 0);
     QCOMPARE(w->writtenNG(1, 1), 1);
-    QCOMPARE(gFailTime[1][1], 0);
-    // Taken once: the next NG image is written as any.
-    request(1, 1, 0, qRgb(255, 0, 0));
-    gFailTime[1][1] = ngAt;
+    // The next NG image of that second is written as any.
+    w->add(image(1, 1, true, qRgb(255, 0, 0), 3, ngAt));
     w->runPass();
     QCOMPARE(files(1, 1, true).size(), after.size() + 1);
 }
 
+// Three NG alarms of camera 2, detection 2 hand their pictures over before
+// the worker comes to them (a release and the next NG within its pauses),
+// the third with the OK picture of its re-check: each NG picture is written
+// under its own NG time and region and holds its own picture; the OK
+// picture lies beside its NG picture, under its name.
+void TestSaveFailImage::everyNgKeepsItsOwnPicture()
+{
+    const qint64 first = Clock::nowMs() - 10000;
+    const QVector<QRgb> colours{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+    auto w = worker();
+    QStringList expected;
+    for (int i = 0; i < 3; ++i) {
+        const qint64 at = first + 1000 * i;
+        w->add(image(1, 1, true, colours.at(i), i + 1, at));
+        expected << SaveFialImageThread::baseName(QDateTime::fromMSecsSinceEpoch(at), i + 1) + QStringLiteral(".jpg");
+    }
+    FailImageRecord ok = image(1, 1, false, qRgb(255, 255, 255), 3, first + 2000);
+    ok.besideNg = true;
+    w->add(ok);
+    expected << SaveFialImageThread::baseName(QDateTime::fromMSecsSinceEpoch(first + 2000), 3) +
+                    QStringLiteral("_2.jpg");
+    w->runPass();
+
+    QCOMPARE(files(1, 1, true), expected);
+    QVERIFY(files(1, 1, false).isEmpty());
+    for (int i = 0; i < 3; ++i) {
+        const QImage written(folder(1, 1, true) + QLatin1Char('/') + expected.at(i));
+        const QRgb p = written.pixel(8, 6);
+        const QRgb want = colours.at(i);
+        QVERIFY2(qAbs(qRed(p) - qRed(want)) < 40 && qAbs(qGreen(p) - qGreen(want)) < 40 &&
+                     qAbs(qBlue(p) - qBlue(want)) < 40,
+                 qPrintable(expected.at(i)));
+    }
+    QCOMPARE(qGray(QImage(folder(1, 1, true) + QLatin1Char('/') + expected.at(3)).pixel(8, 6)), 255);
+    QCOMPARE(w->writtenNG(1, 1), 3);
+}
+
+// A queue of two pictures: a third drops the oldest, whose loss is logged
+// with its camera, detection and NG time; the two newest are written.
+// Tracked images tell what became of them, once. What still waits when the
+// worker goes (the program ends) is logged lost as well.
+void TestSaveFailImage::fullQueueTellsTheOldestLoss()
+{
+    auto w = worker();
+    QCOMPARE(w->queueBytes(), SaveFialImageThread::kQueueBytes);
+    // Large cameras: room for four pictures of each.
+    QCOMPARE(SaveFialImageThread(QVector<QSize>(2, QSize(8000, 6000))).queueBytes(), 4 * 2 * 8000 * 6000 * qint64(4));
+    w->setQueueBytes(2 * kSize.width() * kSize.height() * 4);
+    const qint64 at = Clock::nowMs() - 3000;
+    const QString when = QDateTime::fromMSecsSinceEpoch(at).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    quint64 serials[3];
+    for (int i = 0; i < 2; ++i)
+        serials[i] = w->add(image(0, 1, true, qRgb(255, 0, 0), 1, at + 1000 * i), true);
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("NG image of camera 1, detection 2 (NG at %1) lost: "
+                                                                 "2 pictures wait to be saved already")
+                                                      .arg(when)));
+    serials[2] = w->add(image(0, 1, true, qRgb(255, 0, 0), 1, at + 2000), true);
+    QVERIFY(serials[0] > 0 && serials[1] > serials[0] && serials[2] > serials[1]);
+    QCOMPARE(w->queued().size(), 2);
+    QCOMPARE(w->takeOutcome(serials[0]), SaveFialImageThread::Outcome::Lost);
+    QCOMPARE(w->takeOutcome(serials[1]), SaveFialImageThread::Outcome::Waiting);
+    w->runPass();
+    QCOMPARE(files(0, 1, true).size(), 2);
+    QCOMPARE(w->takeOutcome(serials[1]), SaveFialImageThread::Outcome::Saved);
+    QCOMPARE(w->takeOutcome(serials[2]), SaveFialImageThread::Outcome::Saved);
+    QCOMPARE(w->takeOutcome(serials[2]), SaveFialImageThread::Outcome::Lost); // told once
+
+    w->add(image(0, 1, false, qRgb(0, 0, 255)));
+    QTest::ignoreMessage(QtWarningMsg, "OK image of camera 1, detection 2 (NG at unknown) lost: the program ends "
+                                       "before it was saved");
+    w.reset();
+}
+
 void TestSaveFailImage::onlyCamerasAndDetectionsInUse()
 {
-    request(0, 2, 0, qRgb(255, 0, 0)); // detection 3 of 2
-    request(2, 0, 1, qRgb(255, 0, 0)); // camera 3 of 2
-    request(1, 0, 0, qRgb(255, 0, 0));
     auto w = worker();
+    QTest::ignoreMessage(QtWarningMsg, "NG image of camera 1, detection 3 (NG at unknown) not saved: its camera or "
+                                       "detection is not in use");
+    QCOMPARE(w->add(image(0, 2, true, qRgb(255, 0, 0))), quint64(0)); // detection 3 of 2
+    QTest::ignoreMessage(QtWarningMsg, "OK image of camera 3, detection 1 (NG at unknown) not saved: its camera or "
+                                       "detection is not in use");
+    QCOMPARE(w->add(image(2, 0, false, qRgb(255, 0, 0))), quint64(0)); // camera 3 of 2
+    FailImageRecord small = image(1, 0, true, qRgb(255, 0, 0));
+    small.image = small.image.copy(0, 0, 8, 8);
+    QTest::ignoreMessage(QtWarningMsg, "NG image of camera 2, detection 1 (NG at unknown) not saved: the picture is "
+                                       "not of its camera's size");
+    QCOMPARE(w->add(small), quint64(0));
+    QVERIFY(w->add(image(1, 0, true, qRgb(255, 0, 0))) > 0);
     w->runPass();
     QCOMPARE(mPublished.size(), 1);
     QCOMPARE(files(1, 0, true).size(), 1);
-    QVERIFY(gisSaveFail[0][2][0]);
-    QVERIFY(gisSaveFail[2][0][1]);
     QVERIFY(files(0, 2, true).isEmpty());
     QVERIFY(files(2, 0, false).isEmpty());
 }
@@ -313,8 +384,8 @@ void TestSaveFailImage::pruning()
     }
     QVERIFY(TestInstall::writeFile(dir + QStringLiteral("/notes.txt"), "kept"));
 
-    request(0, 0, 1, qRgb(0, 255, 0));
     auto w = worker();
+    w->add(image(0, 0, false, qRgb(0, 255, 0)));
     w->runPass();
     QStringList expected = newestFirst.mid(0, keptOld);
     expected << mStamp + QStringLiteral(".jpg") << QStringLiteral("notes.txt");
@@ -344,8 +415,7 @@ void TestSaveFailImage::picturesDatedAheadDoNotPushOutTheNewest()
     for (int n = 0; n < 5; ++n) {
         auto w = worker();
         Clock::advance(1000);
-        request(1, 1, 0, qRgb(255, 0, 0));
-        gFailIndex[1][1] = 1;
+        w->add(image(1, 1, true, qRgb(255, 0, 0), 1));
         w->runPass();
         QCOMPARE(mPublished.size(), n + 1);
         written << QFileInfo(mPublished.last().path).fileName();
@@ -369,7 +439,7 @@ void TestSaveFailImage::writeOrderOfALongRun()
     gPicNumOK = 3;
     auto w = worker();
     for (int n = 0; n < 100; ++n) {
-        request(0, 1, 1, qRgb(0, 0, 255));
+        w->add(image(0, 1, false, qRgb(0, 0, 255)));
         w->runPass();
     }
     QCOMPARE(mPublished.size(), 100);
@@ -401,8 +471,9 @@ void TestSaveFailImage::writeOrderLineCutByAPowerLoss()
     QStringList written;
     for (int n = 0; n < 2; ++n) {
         Clock::advance(1000);
-        request(0, 1, 0, qRgb(255, 0, 0));
-        worker()->runPass();
+        auto w = worker();
+        w->add(image(0, 1, true, qRgb(255, 0, 0)));
+        w->runPass();
         written << QFileInfo(mPublished.last().path).fileName();
     }
     QStringList expected = QStringList{QStringLiteral("old2.jpg")} + written;
@@ -414,14 +485,17 @@ void TestSaveFailImage::limitBelowOneKeepsNothingAndDeletesNothing()
 {
     gPicNumNG = 0;
     QVERIFY(TestInstall::writeFile(folder(0, 1, true) + QStringLiteral("/old.jpg"), "x"));
-    request(0, 1, 0, qRgb(255, 0, 0));
-    request(0, 1, 1, qRgb(0, 255, 0)); // goes with the NG image, under its limit
     auto w = worker();
+    const quint64 ng = w->add(image(0, 1, true, qRgb(255, 0, 0)), true);
+    FailImageRecord ok = image(0, 1, false, qRgb(0, 255, 0)); // goes with the NG image, under its limit
+    ok.besideNg = true;
+    w->add(ok);
     w->runPass();
     QCOMPARE(files(0, 1, true), QStringList{QStringLiteral("old.jpg")});
     QVERIFY(files(0, 1, false).isEmpty());
     QVERIFY(mPublished.isEmpty());
-    QVERIFY(!gisSaveFail[0][1][0] && !gisSaveFail[0][1][1]);
+    QVERIFY(w->queued().isEmpty());
+    QCOMPARE(w->takeOutcome(ng), SaveFialImageThread::Outcome::Saved); // nothing of it is to be kept
 }
 
 void TestSaveFailImage::failedWriteIsNeitherQueuedNorReported()
@@ -430,14 +504,16 @@ void TestSaveFailImage::failedWriteIsNeitherQueuedNorReported()
     const QString blocked = folder(0, 0, true);
     QVERIFY(QDir(blocked).removeRecursively());
     QVERIFY(TestInstall::writeFile(blocked, "in the way"));
-    request(0, 0, 0, qRgb(255, 0, 0));
-    request(0, 1, 0, qRgb(255, 0, 0));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("camera 1, detection 1 not written")));
     auto w = worker();
+    const quint64 blockedImage = w->add(image(0, 0, true, qRgb(255, 0, 0)), true);
+    const quint64 free = w->add(image(0, 1, true, qRgb(255, 0, 0)), true);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("camera 1, detection 1 not written")));
     w->runPass();
     QCOMPARE(mPublished.size(), 1);
     QCOMPARE(mPublished.at(0).detection, 1);
-    QVERIFY(!gisSaveFail[0][0][0]);
+    QCOMPARE(w->takeOutcome(blockedImage), SaveFialImageThread::Outcome::Lost);
+    QCOMPARE(w->takeOutcome(free), SaveFialImageThread::Outcome::Saved);
+    QCOMPARE(w->writtenNG(0, 0), 0);
 }
 
 void TestSaveFailImage::imageCutByAKillIsNeverAPicture_data()
@@ -454,19 +530,20 @@ void TestSaveFailImage::imageCutByAKillIsNeverAPicture_data()
 void TestSaveFailImage::imageCutByAKillIsNeverAPicture()
 {
     QFETCH(double, cut);
-    QImage image(kSize, QImage::Format_RGB32);
-    image.fill(qRgb(255, 0, 0));
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
-    QVERIFY(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "JPG"));
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && image(1, 1, true, qRgb(255, 0, 0)).image.save(&buffer, "JPG"));
     const rlim_t limit = qBound<rlim_t>(1, rlim_t(cut * jpeg.size()), rlim_t(jpeg.size() - 1));
 
-    request(1, 1, 0, qRgb(255, 0, 0));
-    gFailIndex[1][1] = 3;
-    QVERIFY(killedWhileWriting(limit, [this] { worker()->runPass(); }));
+    QVERIFY(killedWhileWriting(limit, [this] {
+        auto w = worker();
+        w->add(image(1, 1, true, qRgb(255, 0, 0), 3));
+        w->runPass();
+    }));
     QCOMPARE(files(1, 1, true), QStringList());
 
     auto w = worker();
+    w->add(image(1, 1, true, qRgb(255, 0, 0), 3));
     w->runPass();
     QCOMPARE(files(1, 1, true), QStringList{QStringLiteral("3_%1.jpg").arg(mStamp)});
     QFile written(mPublished.at(0).path);
@@ -474,18 +551,15 @@ void TestSaveFailImage::imageCutByAKillIsNeverAPicture()
     QCOMPARE(written.readAll(), jpeg);
 }
 
-void TestSaveFailImage::workerTakesFlagsOnItsOwnThread()
+void TestSaveFailImage::workerTakesQueuedImagesOnItsOwnThread()
 {
     Clock::setFrozen(false);
     SaveFialImageThread w(QVector<QSize>(2, kSize)); // hands its files to the USB queue and the network manager
     w.start();
     QVERIFY(w.isRunning());
-    request(0, 0, 0, qRgb(255, 0, 0));
+    w.add(image(0, 0, true, qRgb(255, 0, 0)));
     QTRY_VERIFY_WITH_TIMEOUT(files(0, 0, true).size() == 1, kWaitMs);
-    {
-        QMutexLocker lock(pMutexSaveFail);
-        QVERIFY(!gisSaveFail[0][0][0]);
-    }
+    QVERIFY(w.queued().isEmpty());
     w.stop();
     QVERIFY(!w.isRunning());
 }

@@ -778,11 +778,11 @@ void TestCammerWidget::failImageUnderLock()
     QVERIFY(countColour(ng, QRect(10, 34, 100, 25), Qt::green) > 10);       // label of region 1
     QVERIFY(countColour(ng, QRect(50, 34, 100, 25), Qt::red) > 10);         // label of region 2
 
-    // A second rendering keeps the first failing region of the first one.
+    // A second rendering names its own first failing region.
     v->roiOK[0][1] = true;
     v->roiOK[0][2] = false;
     v->SaveFailImage(0, 0);
-    QCOMPARE(gFailIndex[0][0], 2);
+    QCOMPARE(gFailIndex[0][0], 3);
 
     // The OK image goes to the other buffer with everything in green.
     v->roiOK[0][2] = true;
