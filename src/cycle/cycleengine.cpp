@@ -555,6 +555,11 @@ void Engine::tick(const TickIn& in, Shell& shell)
             continue;
         rises &= ~(1 << i);
         if (delayBusy) {
+            // A turntable that turned while a check's delay counts (an
+            // option let the machine close before it) brings the other
+            // side's mould: the check judges it on that side's regions.
+            if (p.sysFun == 2 && CycleRules::opensCycle(p, i, true))
+                setSide(i == 0 ? 1 : 0);
             // Lost, unless the open cycle needs it after the delay: then it
             // is counted as any edge of input 2 and kept.
             if (keepsInput(i) && !(p.ignoreInput2Times != 0 && i == 2 && ++s.input2Count <= p.ignoreInput2Times)) {
@@ -686,13 +691,22 @@ void Engine::safeDoorPath()
     // A start of the last detection forced by a release is served here.
     if (s.forcedDetect == lastStep(p))
         s.forcedDetect = -1;
+    // With no mold check due the door's check judges a mould already
+    // counted, or none: nothing is counted, its alarm stands outside the
+    // cycle.
+    s.startCheckRunning = s.seq.pendingCameras[p.sysFun == 3 ? lastStep(p) : 1] == 0;
     if (p.sysFun == 3) {
         s.seq.sequencePos = p.steps - 1;
         setOut(kOutputNo[7] - 1, 1);
         timerUp(p.steps - 1);
     } else {
+        // A turntable standing at one end shows the side the door's check
+        // judges, as at the start's check and the alarm's re-check.
+        if (p.sysFun == 2)
+            setSide(PairSides::standingTableSide(p, bit(s.levels, 0), bit(s.levels, 3), s.leftSide));
         timerUp(1);
     }
+    s.startCheckRunning = false;
     s.doorTriggered = 0;
 }
 
@@ -1049,8 +1063,11 @@ void Engine::alarmBranch()
             askRelease(kind, -2);
         return;
     }
+    // Released by the door, the product NG leads on to the mold check on
+    // input 2; in multi-detection input 2 is a step's own trigger, which
+    // the machine gives when it gets there.
     if (kind != 0)
-        askRelease(kind, kept >= 0 ? kept : (door ? 2 : -2));
+        askRelease(kind, kept >= 0 ? kept : (door && p.sysFun != 3 ? 2 : -2));
     else if (kept >= 0)
         s.virtualInput = kept;
 }
@@ -1375,7 +1392,7 @@ void Engine::checkNG(bool isClearNG)
         flush(*mShell);
     }
 
-    if (!isClearNG && s.cycleKind == 0 && (s.reCheckLeft[det] == 0 || !ng))
+    if (!isClearNG && !s.startCheckRunning && s.cycleKind == 0 && (s.reCheckLeft[det] == 0 || !ng))
         countStep(det, ng, ngCameras);
 
     // Pulses (the production quota was counted above).
@@ -1595,7 +1612,8 @@ void Engine::raiseAlarm(int det, int ngCameras, bool restored)
         flush(*mShell);
     }
     setStopDetect();
-    s.moldWaits = false; // the release leads on to the mold check
+    s.moldWaits = false;        // the release leads on to the mold check
+    s.inputTimeoutDue = kNever; // runs out only while detection runs
     s.alarmState = 2;
     ++s.alarmSerial;
     s.seq.alarmRaised();

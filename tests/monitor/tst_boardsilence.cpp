@@ -177,7 +177,8 @@ void TestBoardSilence::plannedEndCutsTheClamp()
     QCOMPARE(sim->line("set 0").left(2), QStringLiteral("ok"));
     QTRY_COMPARE_WITH_TIMEOUT(gAllCycleNum[0].load(), cycles + 1, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(sim->boardOut(), 0xF0, kWaitMs);
-    QVERIFY(shown(w, QStringLiteral("尚未")).isEmpty());
+    // The hold's notice goes with the tick that published the permit.
+    QTRY_VERIFY_WITH_TIMEOUT(shown(w, QStringLiteral("尚未")).isEmpty(), kWaitMs);
 }
 
 // The whole program stops (SIGSTOP, as a stalled machine or a debugger

@@ -141,13 +141,13 @@ void TestCameraLoss::lostCameraGivesNoPermit_data()
                                                  << "1 5 d 1 0 1 0";
     // Detections run inside the tick that meets the loss, before the view
     // took its report: without delay, through the safety door (whose
-    // closing takes the alarm output off), the manual snapshot (not
-    // counted; its release gives the outputs back as they stood before it).
+    // closing takes the alarm output off; with no mould open its check
+    // counts nothing), the manual snapshot (not counted; its release gives the outputs back as they stood before it).
     QTest::newRow("standard, no delay") << "sysFun=0 isUse0=0"
                                         << "l1 i1 a2 o5 n11 L1 R1 i2 a1 o0 i0 i1 o0 n21"
                                         << "1 5 4 0 1 0";
     QTest::newRow("safety door") << "sysFun=0 isUse0=0 isAllSafeDoor=1"
-                                 << "l1 i2 a2 o5 n11 L1 R1 i0 i2 a1 o0 i0 i1 o0 n21"
+                                 << "l1 i2 a2 o5 n00 L1 R1 i0 i2 a1 o0 i0 i1 o0 n10"
                                  << "5 1 0 1 0";
     QTest::newRow("manual snapshot") << "sysFun=0 isUse0=0"
                                      << "l1 m1 t a2 o5 n00 L1 R1 i2 a1 o0 i0 i1 o0 n10"

@@ -478,11 +478,13 @@ void TestNoticesAndQuestions::questionOpenedUnderANoticeOverAnAlarm()
     if (QTest::currentTestFailed())
         return;
 
+    // The input time-out, shorter than the mold check's delay, runs out
+    // before the check: its notice stands over the alarm that follows.
+    f->para->inTime = 1;
     f->setNG(0, 1, true);
     f->tick(0);
     f->tick(1);
     QTRY_COMPARE_WITH_TIMEOUT(w->alarmState, 2, kWaitMs);
-    w->InCheck();
     releaseUnderANotice(gaLanStr[335][gLan]);
 }
 

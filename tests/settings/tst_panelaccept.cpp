@@ -127,7 +127,8 @@ void TestPanelAccept::keptChangesReachTheWindowAndCameras()
     QCOMPARE(f->para->speed, speed);
     QCOMPARE(w->drawROIWidget->detectCombo->count(), 3);
     QCOMPARE(w->drawROIWidget->detectCombo->itemText(2), gaLanStr[46][gLan].arg(gaLanStr[479][gLan]));
-    QCOMPARE(w->curDetect, 2);
+    // The cycle takes the new count at its next tick (none was in flight).
+    QTRY_COMPARE(w->curDetect, 2);
     for (int c = 0; c < 2; ++c)
         QCOMPARE(sent(w->camWidgets[c]).value("speed").toInt(-1), speed);
     QVERIFY(w->indexButton->isHidden());

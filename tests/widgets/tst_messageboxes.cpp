@@ -438,7 +438,11 @@ void TestMessageBoxes::productAlarmConfirmResetsAlarm()
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("IO board port .* could not be opened")));
     ControlPort io; // no board in the test: outputs are only published
     gpControlIO = &io;
-    for (int n : {0, 1, 2})
+    // The cycle's own cut of output 1 (the ejector held from the start).
+    gpWPara->isCloseCut = 1;
+    s.win.StartDetect();
+    QCOMPARE(gDataOut & 0x2, 0x2);
+    for (int n : {0, 2})
         io.IOSetOut(n, 1);
     io.IOFlashOut();
     s.win.productOKCount = 7;

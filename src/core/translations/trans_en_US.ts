@@ -308,6 +308,10 @@ the account change was not saved</translation>
 <context>
     <name>MoJuWizard</name>
     <message>
+        <source>报警自动解除：启动后的模具检测没有通过，合模保持切断，直到模具再次检测通过</source>
+        <translation>Alarm cleared by itself: the mold check after the start did not pass; the mold close stays held until the mold passes a check again</translation>
+    </message>
+    <message>
         <source>启动后模具尚未检测，由操作员放行合模</source>
         <translation>Mold not yet checked since the start; mold close released by the operator</translation>
     </message>

@@ -178,7 +178,11 @@ void World::checkRecut()
 void World::checkTemplate(int detect)
 {
     const int all = Cycle::cameraBits(mMachine.wiring);
-    if (mOpening.open && detect == moldCheckOf(mMachine.side) && (mOpening.passed[detect] & all) == all)
+    // Multi-detection: the last step of the settings in force is the mold
+    // check (a stop or a kill puts a new step count in force at once).
+    const Cycle::Settings& e = mEngine.settings();
+    const int mold = e.sysFun == 3 && mMachine.wiring.sysFun == 3 ? Cycle::lastStep(e) : moldCheckOf(mMachine.side);
+    if (mOpening.open && detect == mold && (mOpening.passed[detect] & all) == all)
         return;
     std::ostringstream t;
     t << "detection " << detect << "'s template taken while the mould of side " << int(mMachine.side)
