@@ -287,6 +287,18 @@ int Engine::heldOutputs() const
     return (!s.camerasOk || !s.camerasWorking || s.seq.startCheckPending) ? 1 : 0;
 }
 
+int Engine::edgeInputs() const
+{
+    const Settings& p = mSettings;
+    if (p.sysFun == 3 || mState.runState != 1)
+        return 0;
+    int inputs = 0;
+    for (int i = 0; i < 8; ++i)
+        if (CycleRules::opensCycle(p, i, false))
+            inputs |= 1 << i;
+    return inputs;
+}
+
 int Engine::lossOutputs() const
 {
     return 1 | (mSettings.sysFun == 3 ? CycleRules::stepOutputs(mSettings, mSettings.steps) : 0);

@@ -339,6 +339,10 @@ public:
     const Settings& settings() const { return mSettings; }
     // The outputs a lost IO board's word holds active (bit n: output n):
     // the clamp and, in multi-detection, every step's output.
+    // The inputs whose rise opens the mould while detection runs: the IO
+    // link cuts the clamp at such a rise before the next step (none in
+    // multi-detection, where the steps' cut modes decide).
+    int edgeInputs() const;
     int lossOutputs() const;
     const State& state() const { return mState; }
     State& state() { return mState; }

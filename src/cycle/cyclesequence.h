@@ -16,8 +16,8 @@
 //   it went through while the program was down.
 // - Multi-detection follows the order rules of the parameter set; while
 //   the hold stands, the input of an enabled later step (its replay too)
-//   takes the sequence up at that step, whether a cycle is open or not
-//   (input 0's level standing at a start opens one): the steps between are
+//   takes the sequence up at that step, whether a cycle is open or not (a
+//   level standing at a start opens none: it made no edge): the steps between are
 //   no longer due, the step's outputs are cut and it runs. A replay no step
 //   can take is dropped, so no replay ever leaves the sequence deaf.
 // - The hold ends by the mold check's pass on every camera (cameras the

@@ -28,6 +28,12 @@ int sLastPublishedOut = 0;
 // That word with the clamp (output 0) cut, polarity applied: what the IO
 // thread sends while it cuts. Under pMutexIO, as gDataOut.
 int sCutOut = 1;
+// The inputs whose rise cuts the clamp at once (setEdgeInputs), the cut
+// standing (a rise read, not yet taken by a window word published after
+// it) and the published word with the clamp cut. Under pMutexIO.
+int sEdgeInputs = 0;
+bool sEdgeCut = false;
+int sEdgeCutOut = 1;
 
 constexpr int kPortTimeoutMs = 1;
 
@@ -138,9 +144,10 @@ void IOThread::pollOnce(qint64 stoodMs)
     int out;
     {
         QMutexLocker lock(pMutexIO);
-        out = cutting ? sCutOut : gDataOut;
+        out = cutting ? sCutOut : (sEdgeCut ? sEdgeCutOut : gDataOut);
     }
 
+    bool sendOut = false;
     const qint64 waiting = gpCom ? gpCom->bytesAvailable() : 0;
     if (waiting > 0) {
         const qint64 n = gpCom->read(reinterpret_cast<char*>(mScratch), qMin<qint64>(waiting, sizeof mScratch));
@@ -148,7 +155,6 @@ void IOThread::pollOnce(qint64 stoodMs)
             mRx.append(mScratch, int(n)); // what does not fit is dropped
     }
 
-    bool sendOut = false;
     bool reported = false;
     mRx.scan([&](const IOReply& r) {
         if (r.type != IOFrame::ReplyReport)
@@ -161,6 +167,14 @@ void IOThread::pollOnce(qint64 stoodMs)
             QMutexLocker lock(pMutexIO);
             gDataIn = in;
             steadyRises = mEdges->feed(in, Clock::monotonicMs());
+            // The mould opens: the close permit goes now, whatever holds
+            // the window's tick.
+            if ((steadyRises & sEdgeInputs) != 0 && !sEdgeCut) {
+                sEdgeCut = true;
+                if (!cutting)
+                    out = sEdgeCutOut;
+                sendOut = true;
+            }
         }
         // Published first: the tick woken by the signal may run on the GUI
         // thread before this thread gets the processor back, and must find
@@ -316,11 +330,24 @@ void ControlPort::IOFlashOut()
         QMutexLocker lock(pMutexIO);
         gDataOut = word;
         sCutOut = cut;
+        sEdgeCutOut = withOutput(word, 0, 1);
+        // The window's word after it took the mould's rise decides again.
+        bool pending = false;
+        for (int n = 0; n < 16; ++n)
+            pending = pending || (bitSet(sEdgeInputs, n) && mEdges.risePending(n));
+        if (!pending)
+            sEdgeCut = false;
     }
     if (word != sLastPublishedOut) {
         sLastPublishedOut = word;
         emit sigIOChange();
     }
+}
+
+void ControlPort::setEdgeInputs(int inputs)
+{
+    QMutexLocker lock(pMutexIO);
+    sEdgeInputs = inputs;
 }
 
 int ControlPort::IOState(int isOutput, int index)

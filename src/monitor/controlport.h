@@ -149,6 +149,11 @@ public:
     // Outputs (bit n: output n) the IO thread's word for a lost board holds
     // active besides the clamp: in multi-detection the steps' outputs.
     void setLossOutputs(int outputs) { mLossOutputs = outputs | 1; }
+    // Inputs (bit n: input n) whose rise opens the mould: the IO thread
+    // cuts the clamp (output 0) the moment it reads one, without waiting
+    // for the window's tick, until the window has taken that rise and
+    // published its own word after it. 0: none (multi-detection).
+    void setEdgeInputs(int inputs);
     // The same for the outputs the program's start holds (the clamp, a
     // restored alarm's outputs) until the main window built on them has
     // set its own (0 then); held besides holdActive's.

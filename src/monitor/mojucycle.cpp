@@ -79,6 +79,7 @@ void WindowCycleShell::publish(int word, int held)
     gpControlIO->setLogicalWord(word);
     gpControlIO->holdActive(held);
     gpControlIO->setLossOutputs(w.cycleEngine->lossOutputs());
+    gpControlIO->setEdgeInputs(w.cycleEngine->edgeInputs());
     gpControlIO->IOFlashOut();
 }
 

@@ -111,6 +111,7 @@ private slots:
     void outputsSentOnlyOnDifferingEcho();
     void inputChangeIsSignalled();
     void lowBetweenTwoCallsStillGivesAnEdge();
+    void mouldOpeningCutsTheClampWithoutTheWindow();
 
 private:
     bool boardTook(int requests);
@@ -403,6 +404,38 @@ void TestIOLink::lowBetweenTwoCallsStillGivesAnEdge()
     QTRY_COMPARE_WITH_TIMEOUT(inputWord(), 0x9, kWaitMs);
     QCOMPARE(port.IOInTrigger(0), 1);
     QCOMPARE(port.IOInTrigger(0), 0);
+}
+
+// The mould opens while the window's tick is held (a long request, views
+// painting): the IO thread cuts the clamp the moment it reads the rise, and
+// the window's own word decides again once it took that rise.
+void TestIOLink::mouldOpeningCutsTheClampWithoutTheWindow()
+{
+    ControlPort port;
+    port.InitIOThread();
+    port.setEdgeInputs(1 << 0);
+    port.IOResetAllOut();
+    port.IOFlashOut(); // the close permitted
+    QTRY_VERIFY_WITH_TIMEOUT(mSim->stat(QStringLiteral("cmd2")) > 5, kWaitMs);
+    QCOMPARE(mSim->stat(QStringLiteral("out")), 0);
+
+    // Another input's rise cuts nothing.
+    QCOMPARE(mSim->cmd(QStringLiteral("in 0x4")), QStringLiteral("ok"));
+    QVERIFY(boardTook(20));
+    QCOMPARE(mSim->stat(QStringLiteral("out")), 0);
+
+    QCOMPARE(mSim->cmd(QStringLiteral("in 0x5")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(mSim->stat(QStringLiteral("out")), 1, kWaitMs);
+    // A word the window publishes before it took the rise keeps the cut.
+    port.IOSetOut(6, 1);
+    port.IOFlashOut();
+    QTRY_COMPARE_WITH_TIMEOUT(mSim->stat(QStringLiteral("out")), 0x41, kWaitMs);
+    // Taken, and the window's word after it stands as published.
+    QVERIFY(port.IOInTrigger(0));
+    port.IOFlashOut();
+    QTRY_COMPARE_WITH_TIMEOUT(mSim->stat(QStringLiteral("out")), 0x40, kWaitMs);
+    QVERIFY(boardTook(20));
+    QCOMPARE(mSim->stat(QStringLiteral("out")), 0x40);
 }
 
 QTEST_MAIN(TestIOLink)
