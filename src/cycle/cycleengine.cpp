@@ -1040,7 +1040,8 @@ void Engine::alarmBranch()
     bool door = false;
     if (bit(s.latched, 1)) {
         s.latched &= ~(1 << 1);
-        if (p.isSafeAlarmDetect1 && s.curDetect == 0) {
+        // The product check's NG, of either side's pair.
+        if (p.isSafeAlarmDetect1 && clampStep(pairMode(p) ? (s.curDetect & 1) : s.curDetect) == 0) {
             // The product NG of this mould is released by not detecting it;
             // detection 1 then starts.
             kind = ReleaseByNotCheck;

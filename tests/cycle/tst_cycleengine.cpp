@@ -85,6 +85,7 @@ private slots:
     void pulseGivesBackOnlyWhatItStillOwns();
     void quotaConfirmGivesTheClampItsPulse();
     void selfClearingAlarmLeavesAStepsOutput3();
+    void doorReleasesEitherSidesProductNG();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -218,6 +219,32 @@ void TestCycleEngine::selfClearingAlarmLeavesAStepsOutput3()
     QCOMPARE(r.word() & 0x8, 0x0);
     r.engine.advance(1500, r.shell);
     QCOMPARE(r.word() & 0x8, 0x0);
+}
+
+// With isSafeAlarmDetect1 the safety door releases a product NG by not
+// detecting it, the right side's (detection 2) as the left's.
+void TestCycleEngine::doorReleasesEitherSidesProductNG()
+{
+    Cycle::Settings s;
+    s.sysFun = 2;
+    s.isLeftR = 1; // the right side only
+    s.isUse0 = 1;
+    s.cameras = 1;
+    s.isSafeAlarmDetect1 = 1;
+    const int rows[8] = {};
+    const int outs[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    Cycle::deriveSteps(s, 2, outs, rows);
+    Running r(s);
+    r.engine.state().leftSide = 0;
+    r.shell.ngCameras = 1;
+    r.tick(1000, 0x8, 0xA); // the table at its right end, the door closed
+    QCOMPARE(r.engine.state().alarmState, 2);
+    QCOMPARE(r.engine.state().curDetect, 2);
+    const size_t runs = r.shell.runs.size();
+    r.tick(1100, 0, 0x8);   // the door opens
+    r.tick(1200, 0x2, 0xA); // and closes
+    QCOMPARE(r.engine.state().alarmState == 2, false);
+    QCOMPARE(r.shell.runs.size(), runs); // released, not judged again
 }
 
 QTEST_MAIN(TestCycleEngine)
