@@ -325,6 +325,9 @@ void Engine::setReserveOutput(int on)
     const int mirror = mSettings.isUseBackOut;
     if (mirror >= 1 && mirror <= 9 && mirror != 4)
         return;
+    // In multi-detection with three steps or more output 3 is a step's own.
+    if (mSettings.sysFun == 3 && bit(CycleRules::stepOutputs(mSettings, mSettings.steps), 3))
+        return;
     setOut(3, on);
 }
 
@@ -1037,7 +1040,8 @@ void Engine::alarmBranch()
     bool door = false;
     if (bit(s.latched, 1)) {
         s.latched &= ~(1 << 1);
-        if (p.isSafeAlarmDetect1 && s.curDetect == 0) {
+        // The product check's NG, of either side's pair.
+        if (p.isSafeAlarmDetect1 && clampStep(pairMode(p) ? (s.curDetect & 1) : s.curDetect) == 0) {
             // The product NG of this mould is released by not detecting it;
             // detection 1 then starts.
             kind = ReleaseByNotCheck;
@@ -2043,6 +2047,11 @@ void Engine::confirmQuota(Ms now, Shell& shell)
     // check runs next.
     s.seq.quotaConfirmed();
     s.out &= ~((1 << 0) | (1 << 2));
+    // The OK that reached the quota gave no permit: with the clamp's
+    // permission as a pulse, the confirm gives that pulse, not a permit for
+    // good.
+    if (mSettings.isClosePulse && mSettings.pulse1 > 0 && s.runState == 1 && mSettings.sysFun != 3)
+        startPulse(s.clampPulse, timer(Ms(mSettings.pulse1) * 100), 0x7);
     flush(shell);
 }
 

@@ -320,6 +320,12 @@ void MoJuWizard::SlotManualTrig(int index)
         refuse(tr("提示：该次检测没有启用！"));
         return;
     }
+    // Stopped by the operator: nothing runs a snapshot, and none is kept
+    // for the start.
+    if (runState == 3 && alarmState != 2) {
+        refuse(tr("提示：检测已停止，无法抓拍！"));
+        return;
+    }
     if (gpWPara && (gpWPara->sysFun == 1 || gpWPara->sysFun == 2) && gpControlIO) {
         const bool in0 = gpControlIO->IOState(0, 0) != 0;
         const bool in3 = gpControlIO->IOState(0, 3) != 0;

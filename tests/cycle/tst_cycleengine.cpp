@@ -83,6 +83,9 @@ private slots:
     void safetyDoorSwitchesTheAlarmOff();
     void delayIsADeadline();
     void pulseGivesBackOnlyWhatItStillOwns();
+    void quotaConfirmGivesTheClampItsPulse();
+    void selfClearingAlarmLeavesAStepsOutput3();
+    void doorReleasesEitherSidesProductNG();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -169,6 +172,79 @@ void TestCycleEngine::pulseGivesBackOnlyWhatItStillOwns()
     r.engine.state().claims.cut(0); // somebody cuts the clamp meanwhile
     r.engine.advance(4000, r.shell);
     QCOMPARE(r.word() & 0x5, 0x1); // the alarm goes, the later cut stays
+}
+
+// The OK that reaches the production quota gives no permit; with the
+// clamp's permission as a pulse (isClosePulse) the confirm gives that
+// pulse, and the clamp is cut again when it runs out.
+void TestCycleEngine::quotaConfirmGivesTheClampItsPulse()
+{
+    Cycle::Settings s = standard();
+    s.isClosePulse = 1;
+    s.pulse1 = 10;
+    s.productAlarmCount = 1;
+    Running r(s);
+    r.tick(1000, 0x1, 0x1); // the mould opens and passes: the quota reached
+    QCOMPARE(r.engine.state().productAlarm, 1);
+    QCOMPARE(r.word() & 0x5, 0x5);
+    r.engine.advance(2500, r.shell); // the OK's own pulse ran out meanwhile
+    QCOMPARE(r.word() & 0x5, 0x5);
+    r.engine.confirmQuota(3000, r.shell);
+    QCOMPARE(r.word() & 0x5, 0x0);
+    r.engine.advance(4100, r.shell); // the confirm's pulse is over
+    QCOMPARE(r.word() & 0x1, 0x1);
+}
+
+// Multi-detection with three steps: output 3 is the second step's; the
+// self-clearing alarm's output 3 time (isNGAlarmPulse1) leaves it to its
+// step.
+void TestCycleEngine::selfClearingAlarmLeavesAStepsOutput3()
+{
+    Cycle::Settings s;
+    s.sysFun = 3;
+    s.cameras = 1;
+    s.isOrderdetect = 1;
+    s.isNGAlarmPulse1 = 1;
+    s.pulse3 = 10;
+    const int rows[8] = {0, 1, 2, 0, 0, 0, 0, 0};
+    const int outs[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (int& mode : s.CutOutputMode)
+        mode = 2; // not cut: only the NG step's own output and the alarm's
+    Cycle::deriveSteps(s, 3, outs, rows);
+    QCOMPARE(Cycle::CycleRules::sequenceOutput(1, 3), 3);
+    Running r(s);
+    r.shell.ngCameras = 1;
+    r.tick(1000, 0x1, 0x1); // step 0 fails: its alarm
+    QCOMPARE(r.engine.state().alarmState, 2);
+    QCOMPARE(r.word() & 0x8, 0x0);
+    r.engine.advance(1500, r.shell);
+    QCOMPARE(r.word() & 0x8, 0x0);
+}
+
+// With isSafeAlarmDetect1 the safety door releases a product NG by not
+// detecting it, the right side's (detection 2) as the left's.
+void TestCycleEngine::doorReleasesEitherSidesProductNG()
+{
+    Cycle::Settings s;
+    s.sysFun = 2;
+    s.isLeftR = 1; // the right side only
+    s.isUse0 = 1;
+    s.cameras = 1;
+    s.isSafeAlarmDetect1 = 1;
+    const int rows[8] = {};
+    const int outs[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    Cycle::deriveSteps(s, 2, outs, rows);
+    Running r(s);
+    r.engine.state().leftSide = 0;
+    r.shell.ngCameras = 1;
+    r.tick(1000, 0x8, 0xA); // the table at its right end, the door closed
+    QCOMPARE(r.engine.state().alarmState, 2);
+    QCOMPARE(r.engine.state().curDetect, 2);
+    const size_t runs = r.shell.runs.size();
+    r.tick(1100, 0, 0x8);   // the door opens
+    r.tick(1200, 0x2, 0xA); // and closes
+    QCOMPARE(r.engine.state().alarmState == 2, false);
+    QCOMPARE(r.shell.runs.size(), runs); // released, not judged again
 }
 
 QTEST_MAIN(TestCycleEngine)

@@ -41,6 +41,7 @@ private slots:
     void manualSnapshotLeavesTheCycleAlone_data();
     void manualSnapshotLeavesTheCycleAlone();
     void snapshotKeepsTheCycleFailureImages();
+    void snapshotRefusedWhileStopped();
     void multiDetectionOnEveryTriggerInput_data();
     void multiDetectionOnEveryTriggerInput();
     void pairModesCloseTheStatisticsCycle_data();
@@ -361,6 +362,26 @@ void TestCycleModes::manualSnapshotLeavesTheCycleAlone_data()
 void TestCycleModes::manualSnapshotLeavesTheCycleAlone()
 {
     script->run(2);
+}
+
+// A snapshot asked for while the operator stopped detection is refused
+// with a notice, and nothing of it runs at the start.
+void TestCycleModes::snapshotRefusedWhileStopped()
+{
+    MoJuWizard* w = f->start(1);
+    QVERIFY(w);
+    ModalAnswerer::answerNext(true);
+    w->SlotStartStop();
+    QCOMPARE(w->runState, 3);
+    QString seen;
+    ModalAnswerer::answerNext(true, 5000, &seen);
+    w->SlotManualTrig(1);
+    QCOMPARE(seen, MoJuWizard::tr("提示：检测已停止，无法抓拍！"));
+    w->SlotStartStop();
+    QCOMPARE(w->runState, 1);
+    f->tick(0);
+    f->tick(0);
+    QCOMPARE(w->alarmState, 0); // no result shown: nothing ran
 }
 
 // A snapshot of detection 1 in the middle of a mode-3 cycle takes its own

@@ -312,6 +312,10 @@ the account change was not saved</translation>
         <translation>Alarm cleared by itself: the mold check after the start did not pass; the mold close stays held until the mold passes a check again</translation>
     </message>
     <message>
+        <source>提示：检测已停止，无法抓拍！</source>
+        <translation>Note: detection is stopped, no snapshot can be taken!</translation>
+    </message>
+    <message>
         <source>启动后模具尚未检测，由操作员放行合模</source>
         <translation>Mold not yet checked since the start; mold close released by the operator</translation>
     </message>
