@@ -2091,6 +2091,9 @@ void Engine::holdAgain(bool checkDue, Shell& shell)
 {
     const Call call(*this, shell);
     mState.seq.holdAgain(mSettings, checkDue);
+    // The mould is unchecked again: what the operator let go before counts
+    // for none of its cameras.
+    clearReleased();
     flush(shell);
 }
 
