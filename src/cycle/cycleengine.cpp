@@ -575,6 +575,11 @@ void Engine::tick(const TickIn& in, Shell& shell)
             // side's mould: the check judges it on that side's regions.
             if (p.sysFun == 2 && CycleRules::opensCycle(p, i, true))
                 setSide(i == 0 ? 1 : 0);
+            // The mould of this cycle closed and the next one opens before
+            // the check: the check judges the next mould, no template of it
+            // and no step of the quota.
+            if (p.sysFun != 3 && CycleRules::opensCycle(p, i, true))
+                s.reopenedInDelay = true;
             // Lost, unless the open cycle needs it after the delay: then it
             // is counted as any edge of input 2 and kept.
             if (keepsInput(i) && !(p.ignoreInput2Times != 0 && i == 2 && ++s.input2Count <= p.ignoreInput2Times)) {
@@ -864,6 +869,7 @@ void Engine::startCycle(int i)
     s.keptInputs &= s.keptForNext;
     s.keptForNext = 0;
     s.productSide = -1;
+    s.reopenedInDelay = false;
     s.cycleCameraNG = 0;
     s.cycleTakenUp = false;
     s.selfClearHoldTold = false;
@@ -1164,7 +1170,7 @@ void Engine::timerUp(int index)
     }
     checkNG(false);
     s.cyclePhase = 2;
-    if (s.alarmState != 2 && index == last && allOk && !s.reChecking && p.isUpdateTemp)
+    if (s.alarmState != 2 && index == last && allOk && !s.reChecking && p.isUpdateTemp && !s.reopenedInDelay)
         post(Effect::TemplatesUpdate, clampStep(s.curDetect));
 }
 
@@ -1289,7 +1295,8 @@ void Engine::checkNG(bool isClearNG)
     // clamp cut and the alarm on: the OK that reaches it never shows the
     // machine a permit.
     const bool releasingStartCheck = !ng && s.alarmState == 2 && s.alarmOfStartCheck;
-    if (!ng && det == last && p.productAlarmCount != 0 && !s.startCheckRunning && !releasingStartCheck) {
+    if (!ng && det == last && p.productAlarmCount != 0 && !s.startCheckRunning && !releasingStartCheck &&
+        !s.reopenedInDelay) {
         const int okBefore = s.productOKCount;
         const int alarmBefore = s.productAlarm;
         if (s.cycleKind == 1)

@@ -217,8 +217,9 @@ struct State
     int lastDelay = 0;
     bool released[8][8] = {}; // camera c released from detection d by the operator
     int keptInputs = 0;
-    int productSide = -1; // two-colour: the side whose regions judged this cycle's product check
-    int keptForNext = 0;  // kept inputs a snapshot's alarm gave back with no cycle open: the next cycle's
+    int productSide = -1;         // two-colour: the side whose regions judged this cycle's product check
+    bool reopenedInDelay = false; // the next mould opened while this cycle's check waited
+    int keptForNext = 0;          // kept inputs a snapshot's alarm gave back with no cycle open: the next cycle's
     Pulse clampPulse;
     Pulse ejectorPulse;
     Pulse outNG;

@@ -86,6 +86,7 @@ private slots:
     void quotaConfirmGivesTheClampItsPulse();
     void selfClearingAlarmLeavesAStepsOutput3();
     void doorReleasesEitherSidesProductNG();
+    void checkOfANextMouldTakesNoTemplate();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -245,6 +246,27 @@ void TestCycleEngine::doorReleasesEitherSidesProductNG()
     r.tick(1200, 0x2, 0xA); // and closes
     QCOMPARE(r.engine.state().alarmState == 2, false);
     QCOMPARE(r.shell.runs.size(), runs); // released, not judged again
+}
+
+// An option lets the machine close before the mold check (isNG1Pulse):
+// when the next mould opens while the check still waits, the check judges
+// that next mould, so its frames become no template and step no quota.
+void TestCycleEngine::checkOfANextMouldTakesNoTemplate()
+{
+    Cycle::Settings s = standard();
+    s.isNG1Pulse = 1;
+    s.pulse1 = 10;
+    s.isUpdateTemp = 1;
+    s.productAlarmCount = 5;
+    s.trigInDelay[1] = 20;
+    Running r(s);
+    r.tick(1000, 0x1, 0x1); // the mould opens: the check's delay counts
+    r.tick(1500, 0, 0x0);   // closed before the check
+    r.tick(2000, 0x1, 0x1); // the next mould opens
+    r.engine.advance(3100, r.shell);
+    QCOMPARE(int(r.shell.runs.size()), 1);
+    QVERIFY(!r.shell.saw(Cycle::Effect::TemplatesUpdate));
+    QCOMPARE(r.engine.state().productOKCount, 0);
 }
 
 QTEST_MAIN(TestCycleEngine)

@@ -176,8 +176,10 @@ void TestCameraLoss::lostCameraThroughTheBoard()
     QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x0, kWaitMs);
 
     QCOMPARE(board.line("set 0").left(2), QStringLiteral("ok"));
-    QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x1, kWaitMs); // clamp cut, the delay counts
-    QVERIFY(w->delayCounting(1, nullptr));
+    // The clamp cut (by the IO thread at the edge, then by the cycle), the
+    // delay counts once the window's tick took the edge.
+    QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(w->delayCounting(1, nullptr), kWaitMs);
     QVERIFY(script->unplug(1, true));
     QTRY_COMPARE_WITH_TIMEOUT(w->alarmState, 2, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(board.boardOut() & 0xF, 0x5, kWaitMs);

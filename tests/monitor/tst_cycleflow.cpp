@@ -338,8 +338,8 @@ void TestCycleFlow::boardSimulatorCycles()
     QTRY_COMPARE_WITH_TIMEOUT(sim.boardOut() & 0xF, 0x0, kWaitMs);
 
     QCOMPARE(sim.line("set 0").left(5), QStringLiteral("ok"));
-    QTRY_COMPARE_WITH_TIMEOUT(sim.boardOut() & 0xF, 0x1, kWaitMs); // permit cut
-    QVERIFY(w.delayCounting(1, nullptr));
+    QTRY_COMPARE_WITH_TIMEOUT(sim.boardOut() & 0xF, 0x1, kWaitMs); // permit cut (the IO thread's first)
+    QTRY_VERIFY_WITH_TIMEOUT(w.delayCounting(1, nullptr), kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(w.alarmState, 1, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(sim.boardOut() & 0xF, 0x0, kWaitMs); // released on OK
     QCOMPARE(gAllCycleNum[0].load(), 1);

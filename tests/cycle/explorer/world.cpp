@@ -746,6 +746,7 @@ std::uint64_t World::fingerprint() const
     h.add(s.keptInputs);
     h.add(s.keptForNext);
     h.add(s.productSide);
+    h.add(s.reopenedInDelay);
     h.add(rel(s.showDue));
     h.add(rel(s.clearNGDue));
     h.add(rel(s.reserveDue));
