@@ -5,69 +5,44 @@
 #include "core/ioname.h"
 #include "core/main.h"
 #include "core/wizardpara.h"
+#include "cycle/cyclesettings.h"
 
 RunningConfig computeRunningConfig(WizardPara& p, int runningDNum)
 {
     RunningConfig r;
+    // The steps in use and their inputs by the cycle's own rules.
+    Cycle::Settings s;
+    s.sysFun = p.sysFun;
+    s.isLeftR = p.isLeftR;
+    s.isUse0 = p.isUse0;
+    s.isHalfAuto = p.isHalfAuto;
+    std::copy(p.detectEnable, p.detectEnable + 8, s.detectEnable);
+    std::copy(p.detectTrigin, p.detectTrigin + 8, s.detectTrigin);
+    std::copy(p.detectOutNo, p.detectOutNo + 8, s.detectOutNo);
+    int outRow[8];
+    for (int i = 0; i < 8; ++i)
+        outRow[i] = p.CurOutDetectNo[i];
+    int rowTrigger[8];
+    std::copy(p.CurDetectTrigin, p.CurDetectTrigin + 8, rowTrigger);
+    Cycle::deriveSteps(s, std::clamp(p.detectNum, 1, 8), outRow, rowTrigger);
+    std::copy(s.detectEnable, s.detectEnable + 8, p.detectEnable);
+    std::copy(s.detectTrigin, s.detectTrigin + 8, p.detectTrigin);
+    std::copy(s.detectOutNo, s.detectOutNo + 8, p.detectOutNo);
+
     if (p.sysFun == 3) {
-        const int n = std::clamp(p.detectNum, 1, 8);
+        const int n = s.steps;
         r.detectNumChanged = n != runningDNum;
         r.newDNum = n;
         r.runDetectNum = n;
         p.ioDetectNum = n;
-        for (int i = 0; i < 8; ++i) {
-            const int v = i < n ? p.CurOutDetectNo[i] : -1;
-            // A row or trigger index outside the IO tables disables the step
-            // instead of reading past them.
-            const bool valid = v >= 0 && v < 8 && p.CurDetectTrigin[v] >= 0 && p.CurDetectTrigin[v] < 8;
-            if (i < n)
-                p.detectOutNo[i] = valid ? v : -1;
-            p.detectEnable[i] = valid ? 1 : 0;
-            p.detectTrigin[i] = valid ? TriginNo[p.CurDetectTrigin[v]] - 1 : -1;
-        }
         return r;
     }
-
     r.runDetectNum = 4;
-    const int u = p.isUse0 ? 1 : 0;
-    const bool h = p.isHalfAuto != 0;
-    auto enable = [&p](int a, int b, int c, int d) {
-        p.detectEnable[0] = a;
-        p.detectEnable[1] = b;
-        p.detectEnable[2] = c;
-        p.detectEnable[3] = d;
-    };
-    switch (p.sysFun) {
-    case 0:
-        p.detectEnable[0] = p.isUse0;
-        p.detectEnable[1] = 1;
-        p.detectTrigin[0] = 0;
-        p.detectTrigin[1] = h ? 2 : 0;
+    if (p.sysFun == 0) {
         for (int i = 4; i < 8; ++i)
             p.trigOut[i] = p.isNG0Pulse ? 0 : 1;
-        break;
-    case 1:
-    case 2: {
-        const bool turntable = p.sysFun == 2;
-        if (p.isLeftR == 0) {
-            enable(u, 1, 0, 0);
-            r.leftSide = 1;
-            p.detectTrigin[0] = 0;
-            p.detectTrigin[1] = turntable ? (h ? 2 : 0) : 2;
-        } else if (p.isLeftR == 1) {
-            enable(0, 0, u, 1);
-            r.leftSide = 0;
-            p.detectTrigin[0] = turntable ? 3 : 0;
-            p.detectTrigin[1] = turntable ? (h ? 2 : 3) : 3;
-        } else {
-            enable(u, 1, u, 1);
-            p.detectTrigin[0] = turntable ? 255 : 0;
-            p.detectTrigin[1] = turntable ? (h ? 2 : 255) : 255;
-        }
-        break;
-    }
-    default:
-        break;
+    } else if ((p.sysFun == 1 || p.sysFun == 2) && (p.isLeftR == 0 || p.isLeftR == 1)) {
+        r.leftSide = p.isLeftR == 0 ? 1 : 0;
     }
     return r;
 }
