@@ -288,6 +288,9 @@ bool World::failsNow(int detect) const
     const Cycle::Settings& w = mMachine.wiring;
     if (w.sysFun == 3)
         return bit(mFailingSteps, detect);
+    // The part the ejector has not pushed out yet lies in the mould.
+    if ((detect & 1) && ejectorDriven(w) && mMachine.phase != Machine::Ejected)
+        return true;
     if (Cycle::pairMode(w)) {
         // The other side's regions do not find what lies in this mould.
         const int side = detect < 2 ? 1 : 0;
