@@ -1895,7 +1895,7 @@ void Engine::runStartCheck()
         post(Effect::FreshImages, 1 << (pairMode(p) && s.leftSide == 0 ? 2 : 0), cameraBits(p));
         for (int c = 0; c < p.cameras && c < 8; ++c)
             runAlgorithm(c, 0);
-        s.startCheckRunning = !own || s.seq.pendingCameras[0] == 0;
+        s.startCheckRunning = !own;
         checkNG(s.startCheckRunning);
         s.startCheckRunning = false;
         if (s.alarmState == 2 || bit(s.out, 1))

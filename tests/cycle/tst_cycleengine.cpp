@@ -282,19 +282,25 @@ void TestCycleEngine::startChecksTheMouldItFindsOpen_data()
     QTest::addColumn<bool>("programStart");
     QTest::addColumn<bool>("productNG");
     QTest::addColumn<int>("moldDelay");
+    QTest::addColumn<int>("keptDue"); // the cameras a kill left the mold check due on
     QTest::addColumn<QVector<int>>("runs");
     QTest::addColumn<int>("word");
     QTest::addColumn<int>("alarm");
     QTest::addColumn<bool>("counted");
+    QTest::addColumn<bool>("stepsCounted");
 
     const QVector<int> both{0, 1};
-    QTest::newRow("program start, product OK") << true << false << 0 << both << 0x2 << 1 << false;
-    QTest::newRow("program start, product NG") << true << true << 0 << QVector<int>{0} << 0x7 << 2 << false;
-    QTest::newRow("operator's start, product OK") << false << false << 0 << both << 0x2 << 1 << false;
-    QTest::newRow("operator's start, product NG") << false << true << 0 << QVector<int>{0} << 0x7 << 2 << false;
+    const QVector<int> product{0};
+    QTest::newRow("program start, product OK") << true << false << 0 << 0 << both << 0x2 << 1 << false << false;
+    QTest::newRow("program start, product NG") << true << true << 0 << 0 << product << 0x7 << 2 << false << false;
+    // A cycle in flight at the kill, taken up: its product NG is the cycle's.
+    QTest::newRow("program start, cycle taken up, product NG")
+        << true << true << 0 << 1 << product << 0x7 << 2 << false << true;
+    QTest::newRow("operator's start, product OK") << false << false << 0 << 0 << both << 0x2 << 1 << false << false;
+    QTest::newRow("operator's start, product NG") << false << true << 0 << 0 << product << 0x7 << 2 << false << false;
     // Stopped and started inside the mold check's delay: the cycle open at
     // the stop is finished by the start's check and counted once.
-    QTest::newRow("operator's start inside the delay") << false << false << 20 << both << 0x2 << 1 << true;
+    QTest::newRow("operator's start inside the delay") << false << false << 20 << 0 << both << 0x2 << 1 << true << true;
 }
 
 void TestCycleEngine::startChecksTheMouldItFindsOpen()
@@ -302,10 +308,12 @@ void TestCycleEngine::startChecksTheMouldItFindsOpen()
     QFETCH(bool, programStart);
     QFETCH(bool, productNG);
     QFETCH(int, moldDelay);
+    QFETCH(int, keptDue);
     QFETCH(QVector<int>, runs);
     QFETCH(int, word);
     QFETCH(int, alarm);
     QFETCH(bool, counted);
+    QFETCH(bool, stepsCounted);
 
     Cycle::Settings s = standard();
     s.isUse0 = 1;
@@ -323,7 +331,9 @@ void TestCycleEngine::startChecksTheMouldItFindsOpen()
         engine.tick(in, shell);
     };
     if (programStart) {
-        engine.takeUp(Cycle::Standing{});
+        Cycle::Standing kept;
+        kept.cycleDue = keptDue;
+        engine.takeUp(kept);
         engine.start(0, shell);
     } else {
         engine.start(0, shell);
@@ -352,6 +362,7 @@ void TestCycleEngine::startChecksTheMouldItFindsOpen()
     QCOMPARE(engine.publishedWord() & 0x7, word);
     QCOMPARE(engine.state().alarmState, alarm);
     QCOMPARE(shell.saw(Cycle::Effect::CycleCounted), counted);
+    QCOMPARE(shell.saw(Cycle::Effect::StepCounted), stepsCounted);
 }
 
 // The operator let the cycle's mould go (Don't Detect) with a snapshot
