@@ -57,6 +57,7 @@ void Engine::takeUp(const Standing& kept)
     // The side in force at the stop, before anything chooses one (the
     // start's check, the first product check).
     s.leftSide = PairSides::sideAtStart(p, kept.leftSide);
+    s.mouldSideUnknown = pairMode(p);
     // The mould as it stands is checked at once (a level standing at a
     // start made no edge); a cycle in flight at the stop is finished by it.
     s.seq.startCheckDue = p.sysFun != 3;
@@ -219,8 +220,11 @@ void Engine::switchSettings()
         }
     }
     // The side the settings name.
-    if (pairMode(p) && (p.isLeftR == 0 || p.isLeftR == 1))
+    if (pairMode(p) && (p.isLeftR == 0 || p.isLeftR == 1) && s.leftSide != (p.isLeftR == 0 ? 1 : 0)) {
         setSide(p.isLeftR == 0 ? 1 : 0);
+        s.mouldSideUnknown = true;
+        s.staleSideEdges = s.latched | s.keptInputs;
+    }
     if (changed && mShell)
         flush(*mShell);
 }
@@ -809,6 +813,7 @@ void Engine::consumeInput(int i)
         if (p.sysFun == 2 && opens)
             setSide(i == 0 ? 1 : 0);
     }
+    s.staleSideEdges &= ~(1 << i);
     if (!s.seq.isOpen(p, p.steps))
         return;
     bool rearm = false;
@@ -872,6 +877,14 @@ void Engine::startCycle(int i)
     s.reopenedInDelay = false;
     s.cycleCameraNG = 0;
     s.cycleTakenUp = false;
+    // An edge latched before the side moved may be the other side's mould,
+    // and a turntable may stand at the end of a side the settings do not
+    // check.
+    if (!bit(s.staleSideEdges, i))
+        s.mouldSideUnknown = false;
+    if (p.sysFun == 2 && (p.isLeftR == 0 || p.isLeftR == 1) && bit(s.levels, 0) != bit(s.levels, 3) &&
+        (bit(s.levels, 0) ? 1 : 0) != s.leftSide)
+        s.mouldSideUnknown = true;
     s.selfClearHoldTold = false;
     if (s.inputTimeoutShown) {
         s.inputTimeoutShown = false;
@@ -1170,7 +1183,8 @@ void Engine::timerUp(int index)
     }
     checkNG(false);
     s.cyclePhase = 2;
-    if (s.alarmState != 2 && index == last && allOk && !s.reChecking && p.isUpdateTemp && !s.reopenedInDelay)
+    if (s.alarmState != 2 && index == last && allOk && !s.reChecking && p.isUpdateTemp && !s.reopenedInDelay &&
+        !s.mouldSideUnknown)
         post(Effect::TemplatesUpdate, clampStep(s.curDetect));
 }
 
@@ -1527,6 +1541,10 @@ void Engine::snapshotRun(int k)
     r.extraOutput = s.extraOutput;
     r.cameraOk = s.cameraOk;
     r.moldWaits = s.moldWaits;
+    // The operator's release of the cycle's cameras is the cycle's: a
+    // re-check of the snapshot's alarm checks every camera again.
+    std::copy(&s.released[0][0], &s.released[0][0] + 64, &r.released[0][0]);
+    clearReleased();
 
     post(Effect::FreshImages, 1 << k, 0xFF);
     // The detection asked for, on every camera, whatever side is in force.
@@ -1620,6 +1638,7 @@ void Engine::resumeCycle()
     s.extraOutput = r.extraOutput;
     s.cameraOk = r.cameraOk;
     s.moldWaits = r.moldWaits;
+    std::copy(&r.released[0][0], &r.released[0][0] + 64, &s.released[0][0]);
     // The images of the checks still due start afresh.
     for (int d = 0; d < 8; ++d)
         if (r.pending[d])
@@ -1867,6 +1886,21 @@ void Engine::runStartCheck()
             return;
     }
     s.startCheckWaitSince = kNever;
+    // The ejector held for the product check of a mould found open: no
+    // opening brings that check now, so the start runs it first on the part
+    // in the mould, as the cycle would. An NG raises its alarm and the mold
+    // check waits for the release.
+    if (startProductCheckDue()) {
+        s.reCheckLeft[0] = 0;
+        post(Effect::FreshImages, 1 << (pairMode(p) && s.leftSide == 0 ? 2 : 0), cameraBits(p));
+        for (int c = 0; c < p.cameras && c < 8; ++c)
+            runAlgorithm(c, 0);
+        s.startCheckRunning = !own;
+        checkNG(s.startCheckRunning);
+        s.startCheckRunning = false;
+        if (s.alarmState == 2 || bit(s.out, 1))
+            return;
+    }
     s.seq.startCheckDue = false;
     // As the cycle runs it, on the active side's mold check; its result is
     // not counted, and an NG raises the alarm at once (no re-check).
@@ -1885,6 +1919,18 @@ void Engine::runStartCheck()
     s.startCheckRunning = false;
     s.cyclePhase = 2;
     post(Effect::Repaint);
+}
+
+bool Engine::startProductCheckDue() const
+{
+    const State& s = mState;
+    const Settings& p = mSettings;
+    if (p.sysFun == 3 || p.isNG1OK2 || !bit(s.out, 1))
+        return false;
+    if (!isEnabled(pairMode(p) && s.leftSide == 0 ? 2 : 0))
+        return false;
+    // Only where the product check's OK gives the ejector back.
+    return (!p.isNG0NoCut && !p.isNG0Pulse) || p.isOK0NotStop || (p.isThimblePulse && p.pulse0 > 0);
 }
 
 void Engine::setSide(int side)
@@ -2015,6 +2061,18 @@ void Engine::start(Ms now, Shell& shell)
     const Call call(*this, shell);
     mState.now = std::max(now, mState.now);
     startDetectNow();
+    // A mould found open is unchecked, as after a restart: no opening
+    // brings its checks now, so the start's check runs them, a cycle open
+    // at the stop finished by it. Shut, the start lets the clamp go and the
+    // next opening checks it.
+    State& s = mState;
+    const Settings& p = mSettings;
+    if (p.sysFun != 3 && mouldStandsOpen()) {
+        s.cycleTakenUp = s.seq.isOpen(p, p.steps);
+        s.seq.holdAgain(p, true);
+        clearReleased();
+        post(Effect::Repaint);
+    }
 }
 
 void Engine::stop(Ms now, Shell& shell)

@@ -249,6 +249,7 @@ struct State
         int extraOutput = 0;
         int cameraOk = 0xFF;
         bool moldWaits = false;
+        bool released[8][8] = {};
     } resume;
     bool snapshotRunning = false; // its detection runs now
     // The mold check's delay ran out while the product check of its cycle
@@ -259,6 +260,11 @@ struct State
     // The cycle in flight at the last stop, taken up by this start: its due
     // mold check finishes it, counted.
     bool cycleTakenUp = false;
+    // Two-sided modes: the side of a mould standing open is not known (the
+    // program started again, or the settings moved the side in force away
+    // from it): its checks take no template until the next mould opens.
+    bool mouldSideUnknown = false;
+    int staleSideEdges = 0; // bit i: input i's edge was latched before the side moved
     // The self-clear that could not end the start's hold has been recorded.
     bool selfClearHoldTold = false;
     // What the state file holds of the cycle in flight (cycleDue, cycleNG,
@@ -517,6 +523,7 @@ private:
     void dropResume();
     void resumeCycle();
     void runStartCheck();
+    bool startProductCheckDue() const;
     bool mouldStandsOpen() const;
     void setSide(int side);
     void setReserveOutput(int on);

@@ -87,6 +87,10 @@ private slots:
     void selfClearingAlarmLeavesAStepsOutput3();
     void doorReleasesEitherSidesProductNG();
     void checkOfANextMouldTakesNoTemplate();
+    void startChecksTheMouldItFindsOpen_data();
+    void startChecksTheMouldItFindsOpen();
+    void snapshotsReCheckRunsEveryCamera();
+    void mouldOfAnUnknownSideGivesNoTemplate();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -267,6 +271,154 @@ void TestCycleEngine::checkOfANextMouldTakesNoTemplate()
     QCOMPARE(int(r.shell.runs.size()), 1);
     QVERIFY(!r.shell.saw(Cycle::Effect::TemplatesUpdate));
     QCOMPARE(r.engine.state().productOKCount, 0);
+}
+
+// The mould stands open at a start (the program's or the operator's after a
+// stop): no opening brings its checks, so the start runs them on the part
+// and the mould as they stand, the product check first; the ejector cut
+// for the product check is given back by its OK, never left standing.
+void TestCycleEngine::startChecksTheMouldItFindsOpen_data()
+{
+    QTest::addColumn<bool>("programStart");
+    QTest::addColumn<bool>("productNG");
+    QTest::addColumn<int>("moldDelay");
+    QTest::addColumn<int>("keptDue"); // the cameras a kill left the mold check due on
+    QTest::addColumn<QVector<int>>("runs");
+    QTest::addColumn<int>("word");
+    QTest::addColumn<int>("alarm");
+    QTest::addColumn<bool>("counted");
+    QTest::addColumn<bool>("stepsCounted");
+
+    const QVector<int> both{0, 1};
+    const QVector<int> product{0};
+    QTest::newRow("program start, product OK") << true << false << 0 << 0 << both << 0x2 << 1 << false << false;
+    QTest::newRow("program start, product NG") << true << true << 0 << 0 << product << 0x7 << 2 << false << false;
+    // A cycle in flight at the kill, taken up: its product NG is the cycle's.
+    QTest::newRow("program start, cycle taken up, product NG")
+        << true << true << 0 << 1 << product << 0x7 << 2 << false << true;
+    QTest::newRow("operator's start, product OK") << false << false << 0 << 0 << both << 0x2 << 1 << false << false;
+    QTest::newRow("operator's start, product NG") << false << true << 0 << 0 << product << 0x7 << 2 << false << false;
+    // Stopped and started inside the mold check's delay: the cycle open at
+    // the stop is finished by the start's check and counted once.
+    QTest::newRow("operator's start inside the delay") << false << false << 20 << 0 << both << 0x2 << 1 << true << true;
+}
+
+void TestCycleEngine::startChecksTheMouldItFindsOpen()
+{
+    QFETCH(bool, programStart);
+    QFETCH(bool, productNG);
+    QFETCH(int, moldDelay);
+    QFETCH(int, keptDue);
+    QFETCH(QVector<int>, runs);
+    QFETCH(int, word);
+    QFETCH(int, alarm);
+    QFETCH(bool, counted);
+    QFETCH(bool, stepsCounted);
+
+    Cycle::Settings s = standard();
+    s.isUse0 = 1;
+    s.detectEnable[0] = 1;
+    s.isCloseCut = 1; // the ejector waits for the product check
+    s.trigInDelay[0] = 5;
+    s.trigInDelay[1] = moldDelay;
+    RecordingShell shell;
+    Cycle::Engine engine(s);
+    auto tick = [&](Cycle::Ms now, int rises, int levels) {
+        Cycle::TickIn in;
+        in.now = now;
+        in.rises = rises;
+        in.levels = in.raw = levels;
+        engine.tick(in, shell);
+    };
+    if (programStart) {
+        Cycle::Standing kept;
+        kept.cycleDue = keptDue;
+        engine.takeUp(kept);
+        engine.start(0, shell);
+    } else {
+        engine.start(0, shell);
+        engine.state().seq.startCheckPending = false;
+        tick(100, 0, 0);
+        tick(1000, 0x1, 0x1); // the mould opens: the product check's delay counts
+        engine.advance(1600, shell);
+        if (moldDelay == 0) {
+            // Both checks passed; the operator stops with the mould open.
+            QCOMPARE(engine.state().seq.isOpen(s, s.steps), false);
+        } else {
+            QCOMPARE(engine.state().seq.isOpen(s, s.steps), true); // the mold check's delay counts
+        }
+        engine.releaseStartHold(shell);
+        engine.stop(1700, shell);
+        engine.releaseStartHold(shell);
+        engine.start(1800, shell);
+    }
+    shell.runs.clear();
+    shell.effects.clear();
+    shell.ngCameras = productNG ? 1 : 0;
+    tick(2000, 0, 0x1); // the mould stands open
+    if (productNG)
+        shell.ngCameras = 0;
+    QCOMPARE(QVector<int>(shell.runs.begin(), shell.runs.end()), runs);
+    QCOMPARE(engine.publishedWord() & 0x7, word);
+    QCOMPARE(engine.state().alarmState, alarm);
+    QCOMPARE(shell.saw(Cycle::Effect::CycleCounted), counted);
+    QCOMPARE(shell.saw(Cycle::Effect::StepCounted), stepsCounted);
+}
+
+// The operator let the cycle's mould go (Don't Detect) with a snapshot
+// asked for: the snapshot's NG alarm is its own, and its re-check checks
+// every camera again instead of counting the cycle's release as a pass.
+void TestCycleEngine::snapshotsReCheckRunsEveryCamera()
+{
+    Cycle::Settings s = standard();
+    Running r(s);
+    r.shell.ngCameras = 1;
+    r.tick(1000, 0x1, 0x1); // the mold check: NG, the alarm
+    QCOMPARE(r.engine.state().alarmState, 2);
+    r.engine.snapshot(1);
+    r.engine.releaseAll(1100, true, r.shell); // Don't Detect; the snapshot runs
+    r.tick(1200, 0, 0x1);
+    QCOMPARE(r.engine.state().alarmState, 2); // the snapshot's NG
+    const size_t runs = r.shell.runs.size();
+    r.engine.reCheckFromEditor(1300, r.shell);
+    QCOMPARE(r.shell.runs.size(), runs + 1);
+    QCOMPARE(r.engine.state().alarmState, 2); // still NG
+    QVERIFY(r.word() & 0x1);                  // the clamp stays cut
+}
+
+// Two-sided modes: after a restart (or a side moved by the settings) the
+// side of a mould standing open is not known; a check of it may judge it,
+// but its frames become no side's template.
+void TestCycleEngine::mouldOfAnUnknownSideGivesNoTemplate()
+{
+    Cycle::Settings s;
+    s.sysFun = 1;
+    s.isLeftR = 1; // the right side only, stored while the left mould stood open
+    s.isUse0 = 1;
+    s.cameras = 1;
+    s.isAllSafeDoor = 1;
+    s.isUpdateTemp = 1;
+    const int rows[8] = {};
+    const int outs[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    Cycle::deriveSteps(s, 2, outs, rows);
+    RecordingShell shell;
+    Cycle::Engine engine(s);
+    Cycle::Standing kept;
+    kept.leftSide = 1;
+    kept.cycleDue = 1; // the left mould's cycle in flight at the kill
+    engine.takeUp(kept);
+    engine.start(0, shell);
+    auto tick = [&](Cycle::Ms now, int rises, int levels) {
+        Cycle::TickIn in;
+        in.now = now;
+        in.rises = rises;
+        in.levels = in.raw = levels;
+        engine.tick(in, shell);
+    };
+    tick(1000, 0, 0x1);
+    tick(1100, 0x2, 0x3); // the safety door closes: its check runs
+    QVERIFY(!shell.runs.empty());
+    QVERIFY(!shell.saw(Cycle::Effect::TemplatesUpdate));
 }
 
 QTEST_MAIN(TestCycleEngine)

@@ -11,14 +11,6 @@ bool given(const Machine& m, int input)
     return (m.given >> input) & 1;
 }
 
-// Standard mode: the ejector waits for its permit (the product check
-// drives it).
-bool ejectorDriven(const Cycle::Settings& w)
-{
-    return w.sysFun == 0 && w.isUse0 && !w.isNG0NoCut && !w.isNG0Pulse && !w.isOK0NotStop && !w.isNG0CutT &&
-           !w.isNG1OK2;
-}
-
 int sideInput(const Machine& m)
 {
     return m.side ? 2 : 3;
@@ -30,6 +22,12 @@ int tableEnd(const Machine& m)
 }
 
 } // namespace
+
+bool ejectorDriven(const Cycle::Settings& w)
+{
+    return w.sysFun == 0 && w.isUse0 && !w.isNG0NoCut && !w.isNG0Pulse && !w.isOK0NotStop && !w.isNG0CutT &&
+           !w.isNG1OK2;
+}
 
 const char* machineActName(MachineAct a)
 {

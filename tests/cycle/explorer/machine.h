@@ -77,6 +77,10 @@ int requiredChecks(const Machine& m);
 // The output (0 to 8) the machine waits for before its next move, -1 none.
 int awaitedOutput(const Machine& m);
 
+// Standard mode: the ejector waits for its permit (the product check
+// drives it).
+bool ejectorDriven(const Cycle::Settings& w);
+
 // Whether the machine is done with its inputs and waits to close.
 bool readyToClose(const Machine& m);
 

@@ -34,9 +34,9 @@ using namespace Explore;
 namespace {
 
 // The seeds that found a fault once: they run in every CI.
-const std::vector<std::uint64_t> kKeptSeeds = {1,  2,  3,  4,  5,  6,  7,   8,   13,  15,  18, 24,
-                                               37, 42, 46, 48, 49, 50, 52,  54,  60,  61,  63, 65,
-                                               66, 68, 70, 71, 80, 92, 103, 107, 109, 116, 119};
+const std::vector<std::uint64_t> kKeptSeeds = {
+    1,  2,  3,  4,  5,  6,  7,  8,  13, 15, 18, 24, 34,  36,  37,  42,  46,  48,  49,  50,  52,  54,  60,  61, 63,
+    64, 65, 66, 68, 70, 71, 75, 80, 84, 90, 92, 98, 102, 103, 107, 109, 116, 119, 145, 163, 215, 222, 302, 342};
 
 struct Finding
 {

@@ -210,7 +210,6 @@ void World::tick(int pulse)
     in.camerasWorking = !mCameraLost;
     in.framesUsable = !mCameraLost;
     mEngine.tick(in, shell);
-    mOpening.snapshotOf = -1;
 }
 
 void World::wait()
@@ -239,7 +238,9 @@ Cycle::Verdict World::verdict(int camera, int detect, int recheckLeft)
         passed |= 1 << camera;
     else
         passed &= ~(1 << camera);
-    const bool snapshot = mOpening.snapshotOf == detect;
+    // A snapshot's run, whenever it comes (an alarm standing runs it at its
+    // release), is no step of the cycle.
+    const bool snapshot = mEngine.state().snapshotRunning;
     if (!snapshot && bit(requiredChecks(mMachine), detect)) {
         mOpening.judged = true;
         if (!v.ok)
@@ -287,6 +288,9 @@ bool World::failsNow(int detect) const
     const Cycle::Settings& w = mMachine.wiring;
     if (w.sysFun == 3)
         return bit(mFailingSteps, detect);
+    // The part the ejector has not pushed out yet lies in the mould.
+    if ((detect & 1) && ejectorDriven(w) && mMachine.phase != Machine::Ejected)
+        return true;
     if (Cycle::pairMode(w)) {
         // The other side's regions do not find what lies in this mould.
         const int side = detect < 2 ? 1 : 0;
@@ -479,7 +483,6 @@ void World::operatorAct(OperatorAct a, int arg)
                 return;
         }
         mEngine.snapshot(arg);
-        mOpening.snapshotOf = arg;
         break;
     }
     case OperatorAct::Mend:

@@ -131,7 +131,6 @@ private:
         bool failed = false;           // a check it requires found it NG
         int passed[8] = {};            // per detection: cameras that passed it or were released
         int passedBefore[8] = {};      // the same before the last restart
-        int snapshotOf = -1;           // a snapshot asked for, run by the next tick
         bool quotaCounted = false;     // its passed mold check counted toward the quota
         int requiredAfterRestart = -1; // the checks the settings of a restart require, -1 no restart
         bool sharesCheck = false;      // the check the opening before closed without is still due
