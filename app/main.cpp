@@ -10,7 +10,6 @@
 #include <QTextCodec>
 #include <QThread>
 #include <QThreadPool>
-#include <QTranslator>
 #include <QVector>
 #include <fcntl.h>
 #include <opencv2/core.hpp>
@@ -247,11 +246,7 @@ int main(int argc, char** argv)
     gpWPara = ParameterManager::getInstance()->pWPara.get();
     gpWParaBak = ParameterManager::getInstance()->pWParaBak.get();
     // 10. English translator.
-    if (gLan == 1 && QFile::exists(QStringLiteral("./Translator/trans_en_US.qm"))) {
-        auto* translator = new QTranslator();
-        translator->load(QStringLiteral("./Translator/trans_en_US.qm"), QString(), QString(), QString());
-        MApplication::_instance->installTranslator(translator);
-    }
+    useLanguage(gLan);
     // 11. Logging.
     if (!LogManager::__instance)
         LogManager::__instance = new LogManager();

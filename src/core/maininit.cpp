@@ -1,7 +1,10 @@
 #include "core/maininit.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QPixmap>
 #include <QString>
+#include <QTranslator>
 #include <memory>
 #include <vector>
 
@@ -35,7 +38,38 @@ QPixmap* load(const QString& path)
     return pictures().back().get();
 }
 
+// The English translator, made at its first use and never freed (the
+// application may hold it to its end).
+QTranslator*& english()
+{
+    static QTranslator* translator = nullptr;
+    return translator;
+}
+
+bool englishInstalled = false;
+
 } // namespace
+
+void useLanguage(int language)
+{
+    gLan = language;
+    const bool wanted = language == 1;
+    if (wanted == englishInstalled)
+        return;
+    if (!wanted) {
+        QCoreApplication::removeTranslator(english());
+        englishInstalled = false;
+        return;
+    }
+    const QString file = QStringLiteral("./Translator/trans_en_US.qm");
+    if (!QFile::exists(file))
+        return;
+    if (!english())
+        english() = new QTranslator();
+    // Read each time it is installed: the installation's file as it is now.
+    if (english()->load(file) && QCoreApplication::installTranslator(english()))
+        englishInstalled = true;
+}
 
 void main_init()
 {

@@ -9,6 +9,15 @@ class QPixmap;
 // pixmap, which draws nothing.
 void main_init();
 
+// Puts `language` (gLan: 0 Simplified Chinese, 1 English, 2 Traditional
+// Chinese, 3 Japanese) in force: gLan, and with it the English translator
+// "./Translator/trans_en_US.qm", installed while the language is English
+// and removed while it is another, so that the texts passed through the
+// translator are in the language of the text table. At the start, and
+// when the settings switch the language: the panel is then in one
+// language, whether or not the restart that follows comes.
+void useLanguage(int language);
+
 // Screen pictures, created once by main_init and never freed (null before).
 extern QPixmap* gpPixmapLogo;      // ./images/logo.bmp
 extern QPixmap* gpPixmapBG;        // ./images/background.png: boxes and panels

@@ -14,6 +14,7 @@
 
 #include "accounts/accountmanager.h"
 #include "core/main.h"
+#include "core/maininit.h"
 #include "core/wizardpara.h"
 #include "monitor/diskmanager.h"
 #include "monitor/mojuwizard.h"
@@ -126,7 +127,7 @@ SystemSteps WizardParaWidget::systemSteps()
         }
     };
     s.exitProcess = [](int status) { Exit(status); };
-    s.setLanguage = [](int language) { gLan = language; };
+    s.setLanguage = [](int language) { useLanguage(language); };
     s.editTime = [this] {
         mTimeWidget->editor()->ShowDateTime();
         ++mWaits;

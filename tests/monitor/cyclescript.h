@@ -56,7 +56,10 @@
 // and which stays open (Z: End Set); v<0|1> camera 1's last check failed
 // or passed; h<d>:<hex> template 0 of detection d of camera 1 is of that
 // grey in the view and in its file; P<0|1> the settings panel hidden or
-// shown.
+// shown; Q "Resample", answered yes; B "Add As Temp" on the NG alarm's
+// page from camera 1's live picture, answered yes (the re-check follows);
+// b<d> "Add As Temp" on the NG alarm's page from camera 1's recent NG
+// picture of detection d, answered yes (the alarm stands).
 //
 // The cycle's time stands still while a token acts (a tick, a result, a
 // command) and passes with the monotonic clock only while a
@@ -210,6 +213,30 @@ inline bool CycleScript::step(const QString& token)
             return false;
         ModalAnswerer::answerNext(true);
         e.SlotTempDeleteCur();
+        return true;
+    }
+    if (token == QLatin1String("Q")) {
+        ModalAnswerer::answerNext(true);
+        w.SlotReTrain();
+        return true;
+    }
+    if (token == QLatin1String("B") || (c == QLatin1Char('b') && token.size() == 2 && token.at(1).isDigit())) {
+        DrawROIWidget& e = *w.drawROIWidget;
+        [&] {
+            QCOMPARE(w.alarmState, 2);
+            QVERIFY(!e.isHidden());
+            e.SlotChangeCamera(0);
+            if (c == QLatin1Char('b')) {
+                e.setSource(2);
+                e.SlotChangeDetect(token.mid(1).toInt());
+                QCOMPARE(w.editDetect, token.mid(1).toInt());
+            }
+            QCOMPARE(gSource, c == QLatin1Char('b') ? 2 : 1);
+        }();
+        if (QTest::currentTestFailed())
+            return false;
+        ModalAnswerer::answerNext(true);
+        e.SlotAddTemp();
         return true;
     }
     if (c == QLatin1Char('P') && token.size() == 2) {

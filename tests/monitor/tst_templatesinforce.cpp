@@ -1,7 +1,10 @@
 // A template changed in the region editor (deleted, or added from a
 // recent NG picture) is in force for the very next check, before End Set,
-// in every machine mode and on each side of the two-sided ones, with and
-// without "Template auto update", and a start judges the same. The cycle
+// and one added on the NG alarm's page for the alarm's re-check or the
+// next check, in every machine mode and on each side of the two-sided
+// ones, with and without "Template auto update"; the templates re-taken by
+// "Resample" judge the next check before the OK display of the return
+// ends; and a start judges the same. The cycle
 // is driven by CycleScript's tokens (cyclescript.h), its timers shortened
 // through the clock seam.
 #include <QtTest>
@@ -28,6 +31,8 @@ private slots:
 
     void templateChangesTakeForceWhenStored_data();
     void templateChangesTakeForceWhenStored();
+    void resampledTemplatesJudgeTheNextCheck_data();
+    void resampledTemplatesJudgeTheNextCheck();
 };
 
 // Template 0 of the mould check judged (grey 50) is far from the part in
@@ -87,6 +92,22 @@ void TestTemplatesInForce::templateChangesTakeForceWhenStored_data()
                                "S0",    "D" + d,   ok(first), "a0"}
                        .join(QLatin1Char(' '))
                 << "-" << m.step << false;
+            // On the NG alarm's page: from the live picture the camera is
+            // released and the next check judges with the template; from
+            // the recent NG picture the alarm stands and its re-check does.
+            QTest::addRow("%s, added on the alarm page%s", m.name, qPrintable(suffix))
+                << setup
+                << QStringList{"D" + d, "f78",   ng(first), "B a0", ok(again), "a0", "h" + d + (update ? ":78" : ":50"),
+                               "S0",    "D" + d, ok(first), "a0"}
+                       .join(QLatin1Char(' '))
+                << "-" << m.step << false;
+            QTest::addRow("%s, added on the alarm page from a recent NG picture%s", m.name, qPrintable(suffix))
+                << setup
+                << QStringList{"D" + d,      "f78",     ng(first), "b" + d,
+                               "a2 r v1 a0", ok(again), "a0",      "h" + d + (update ? ":78" : ":50"),
+                               "S0",         "D" + d,   ok(first), "a0"}
+                       .join(QLatin1Char(' '))
+                << "-" << m.step << false;
         }
     }
 }
@@ -101,6 +122,35 @@ void TestTemplatesInForce::templateChangesTakeForceWhenStored()
     if (partTaught)
         QVERIFY(CamTest::greyPicture(WindowFixture::kFrame, 0x78).save(folder + QStringLiteral("/template1.bmp")));
     script->run(1, 2);
+}
+
+// Template 0 the empty mould (grey 50), template 1 the part (grey 78),
+// taught by mistake: the part passes. "Resample" deletes template 1 and
+// takes template 0 again from the empty mould; the region editor opens and
+// End Set returns to detection. The very next check, still within the OK
+// display of that return, judges on the re-taken template alone: the part
+// is NG, and a start judges the same. With "Template auto update" on, the
+// mould is empty until the re-sampling (an OK on the part would teach it).
+void TestTemplatesInForce::resampledTemplatesJudgeTheNextCheck_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("words");
+    const QString resample =
+        QStringLiteral("f50 Q i0 i1 E a3 h1:50 f78 Z a1 i0 i1 E v0 a2 h1:50 x a0 S0 D1 i1 E v0 a2");
+    QTest::newRow("auto update off") << "sysFun=0 isUse0=0 isUpdateTemp=0"
+                                     << "D1 f78 i1 E v1 a0 " + resample << "-";
+    QTest::newRow("auto update on") << "sysFun=0 isUse0=0 isUpdateTemp=1"
+                                    << "D1 f50 i1 E v1 a0 " + resample << "-";
+}
+
+void TestTemplatesInForce::resampledTemplatesJudgeTheNextCheck()
+{
+    QVERIFY(QDir().mkpath(QStringLiteral("cammer12")));
+    QVERIFY(CamTest::greyPicture(WindowFixture::kFrame, 0x50).save(QStringLiteral("cammer12/template0.bmp")));
+    QVERIFY(CamTest::greyPicture(WindowFixture::kFrame, 0x78).save(QStringLiteral("cammer12/template1.bmp")));
+    script->run(1, 2);
+    QVERIFY(!QFile::exists(QStringLiteral("cammer12/template1.bmp")));
 }
 
 QTEST_MAIN(TestTemplatesInForce)

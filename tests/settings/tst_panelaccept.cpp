@@ -14,6 +14,7 @@
 #include "testdb.h"
 #include "updateserverstandin.h"
 #include "windowfixture.h"
+#include "core/maininit.h"
 #include "core/parametermanager.h"
 #include "monitor/boardwiring.h"
 #include "monitor/counters.h"
@@ -59,6 +60,8 @@ private slots:
     void ioNamesKeepTheEdits();
     void systemActionsNameTheAccount_data();
     void systemActionsNameTheAccount();
+    void languageSwitchTakesTheTranslatorAlong_data();
+    void languageSwitchTakesTheTranslatorAlong();
 
 private:
     // The window with two cameras (unless one is built) and the real
@@ -716,6 +719,48 @@ void TestPanelAccept::systemActionsNameTheAccount()
     q.addBindValue(gaLanStr[recordId][language]);
     QVERIFY(q.exec() && q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("admin"));
+}
+
+// The language switched while the restart that should follow does not
+// come (here it is only recorded): the texts passed through the translator
+// (the notices of templates not stored and of region edits an NG alarm
+// dropped among them) follow the text table's language, never Chinese on
+// an English panel nor English on a Chinese one.
+void TestPanelAccept::languageSwitchTakesTheTranslatorAlong_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("to English") << 0 << 1;
+    QTest::newRow("to Chinese") << 1 << 0;
+}
+
+void TestPanelAccept::languageSwitchTakesTheTranslatorAlong()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    const auto notices = [] {
+        return QStringList{MoJuWizard::tr("以下模板或忽略点没有保存，检测仍使用磁盘上原有的："),
+                           DrawROIWidget::tr("NG报警重置了区域编辑，\n区域的修改没有保存！")};
+    };
+    const QStringList chinese = notices();
+    const int language = gLan;
+    auto back = qScopeGuard([language] { useLanguage(language); });
+    useLanguage(from); // as the start puts it in force
+    WizardParaWidget* panel = openPanel();
+    QVERIFY(panel);
+    Clock::setScale(0.01); // the flush's pauses
+    CommandRunner::instance().clearRecorded();
+    ModalAnswerer::answerEach({true, true}); // the switch, and the settings it applies
+    panel->SlotChangeLan(to);
+    QCOMPARE(gLan, to);
+    QVERIFY(CommandRunner::instance().recorded().contains(QStringLiteral("reboot")));
+    if (to == 1)
+        QCOMPARE(notices(), (QStringList{QStringLiteral("These templates or ignore points were not stored; the "
+                                                        "detection keeps those on the disk:"),
+                                         QStringLiteral("The NG alarm reset the region editor,\nthe region "
+                                                        "changes were not saved!")}));
+    else
+        QCOMPARE(notices(), chinese);
 }
 
 QTEST_MAIN(TestPanelAccept)
