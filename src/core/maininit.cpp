@@ -38,12 +38,12 @@ QPixmap* load(const QString& path)
     return pictures().back().get();
 }
 
-// The English translator, made at its first use and never freed (the
-// application may hold it to its end).
-QTranslator*& english()
+// The English translator, made at its first use and kept to the end of
+// the program (the application may hold it that long).
+QTranslator* english()
 {
-    static QTranslator* translator = nullptr;
-    return translator;
+    static const std::unique_ptr<QTranslator> translator = std::make_unique<QTranslator>();
+    return translator.get();
 }
 
 bool englishInstalled = false;
@@ -64,8 +64,6 @@ void useLanguage(int language)
     const QString file = QStringLiteral("./Translator/trans_en_US.qm");
     if (!QFile::exists(file))
         return;
-    if (!english())
-        english() = new QTranslator();
     // Read each time it is installed: the installation's file as it is now.
     if (english()->load(file) && QCoreApplication::installTranslator(english()))
         englishInstalled = true;
