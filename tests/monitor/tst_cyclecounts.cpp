@@ -29,10 +29,9 @@ void TestCycleCounts::onePartOneCount_data()
     // The mould checked OK and counted, the program killed with the mould
     // still open: the start's check passes and counts nothing, the quota
     // (two parts) is reached by the next part, not by the start.
-    QTest::newRow("standard, restart with the mould open after an OK")
-        << "sysFun=0 isUse0=0 productAlarmCount=2"
-        << "i1 N10 S1 t t o0 N10 i0 i1 w5 N20"
-        << "-";
+    QTest::newRow("standard, restart with the mould open after an OK") << "sysFun=0 isUse0=0 productAlarmCount=2"
+                                                                       << "i1 N10 S1 t t o0 N10 i0 i1 w5 N20"
+                                                                       << "-";
     QTest::newRow("standard with the product check, restart with the mould open after an OK")
         << "sysFun=0 isUse0=1 productAlarmCount=2"
         << "i1 N10 S1 t t o0 N10 i0 i1 w5 N20"
@@ -72,7 +71,8 @@ void TestCycleCounts::onePartOneCount_data()
     // A product NG alarm standing at the kill: released after the start,
     // the cycle's mould check closes it, counted failed once.
     QTest::newRow("standard, product NG standing over the kill, counted failed")
-        << "sysFun=0 isUse0=1" << "ng0 i1 a2 N00 S1 a2 ok0 r a0 t E w0 N11"
+        << "sysFun=0 isUse0=1"
+        << "ng0 i1 a2 N00 S1 a2 ok0 r a0 t E w0 N11"
         << "-";
     // The same of a multi-detection step: the steps after the kill finish
     // the cycle, counted failed once.

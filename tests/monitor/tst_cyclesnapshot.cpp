@@ -43,10 +43,9 @@ void TestCycleSnapshot::snapshotAndTheCycle_data()
         << "i8 d3 N10 i0 ng1 m1 t fC ok1 ng3 i8 d3 N21"
         << "-";
     // Standard machine: the next mould NG after a failed snapshot is counted.
-    QTest::newRow("standard, isNG1Pulse, failed snapshot, next mould NG")
-        << "sysFun=0 isUse0=0 isNG1Pulse=1 pulse1=600"
-        << "i1 N10 i0 ng1 m1 t fC i1 w5 N21"
-        << "-";
+    QTest::newRow("standard, isNG1Pulse, failed snapshot, next mould NG") << "sysFun=0 isUse0=0 isNG1Pulse=1 pulse1=600"
+                                                                          << "i1 N10 i0 ng1 m1 t fC i1 w5 N21"
+                                                                          << "-";
     // The product check's NG pulse: the next machine cycle's product check
     // is counted (its NG fails the cycle).
     QTest::newRow("standard, isNG0Pulse, failed product snapshot, next cycle")
@@ -66,10 +65,12 @@ void TestCycleSnapshot::snapshotAndTheCycle_data()
         << halfAuto << "ng0 i1 o3 m1 t o3 E a2 D a1 o1 i5 E o0 N11"
         << "-";
     QTest::newRow("standard half-auto, mould snapshot in the product delay, door")
-        << halfAuto + " isAllSafeDoor=1" << "ng0 i1 o3 m1 t o3 E a2 ok0 i3 a1 o1 i1 i5 E o0 N11"
+        << halfAuto + " isAllSafeDoor=1"
+        << "ng0 i1 o3 m1 t o3 E a2 ok0 i3 a1 o1 i1 i5 E o0 N11"
         << "-";
     QTest::newRow("standard half-auto, isNG0NoCut, mould snapshot in the product delay")
-        << halfAuto + " isNG0NoCut=1" << "ng0 i1 o1 m1 t o1 E a2 ok0 r a1 o1 i5 E o0 N11"
+        << halfAuto + " isNG0NoCut=1"
+        << "ng0 i1 o1 m1 t o1 E a2 ok0 r a1 o1 i5 E o0 N11"
         << "-";
     // After the product OK, before the ejector's end: the machine's own
     // mould check still runs, and counts the cycle.
@@ -95,7 +96,8 @@ void TestCycleSnapshot::snapshotAndTheCycle_data()
     // Turntable without half-auto, one edge starting both checks, the
     // product's delay the longer: the mould check passing first does not
     // close the cycle; the product NG is counted, and its release permits.
-    const QString longer = QStringLiteral("sysFun=2 isLeftR=0 isUse0=1 isHalfAuto=0 trigInDelay[0]=20 trigInDelay[1]=5");
+    const QString longer =
+        QStringLiteral("sysFun=2 isLeftR=0 isUse0=1 isHalfAuto=0 trigInDelay[0]=20 trigInDelay[1]=5");
     QTest::newRow("turntable, product delay longer, mould OK then product NG")
         << longer << "ng0 i1 o3 u1:5 N00 u0:20 a2 N00 ok0 r a1 E w0 N11"
         << "-";
@@ -107,10 +109,10 @@ void TestCycleSnapshot::snapshotAndTheCycle_data()
 
     // Multi-detection, "Self delay" and "All delay" with pulse1: two steps
     // passing within one pulse each cut their own output again.
-    const QString fourSteps = QStringLiteral(
-        "sysFun=3 detectNum=4 isOrderdetect=1 pulse1=5 CurOutDetectNo[0]=0 CurOutDetectNo[1]=1 "
-        "CurOutDetectNo[2]=2 CurOutDetectNo[3]=3 CurDetectTrigin[0]=0 CurDetectTrigin[1]=0 "
-        "CurDetectTrigin[2]=1 CurDetectTrigin[3]=1 ");
+    const QString fourSteps =
+        QStringLiteral("sysFun=3 detectNum=4 isOrderdetect=1 pulse1=5 CurOutDetectNo[0]=0 CurOutDetectNo[1]=1 "
+                       "CurOutDetectNo[2]=2 CurOutDetectNo[3]=3 CurDetectTrigin[0]=0 CurDetectTrigin[1]=0 "
+                       "CurDetectTrigin[2]=1 CurDetectTrigin[3]=1 ");
     QTest::newRow("multi-detection, self delay, two steps within the pulse")
         << fourSteps + "CutOutputMode[0]=3 CutOutputMode[1]=3 CutOutputMode[2]=3 CutOutputMode[3]=3"
         << "i1 t i0 i4 t p o1b"
