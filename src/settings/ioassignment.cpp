@@ -33,17 +33,40 @@ void IOAssignment::store(WizardPara& p) const
     p.isOrderdetect = ordered ? 1 : 0;
 }
 
+int IOAssignment::lastInput(int d) const
+{
+    if (ordered) {
+        // The detection owning the first owned output runs the first step,
+        // which input 0 starts whatever its trigger; none owned: row 0.
+        int firstRow = 0;
+        for (int k = 0; k < detectNum; ++k)
+            if (owner[k] >= 0) {
+                firstRow = owner[k];
+                break;
+            }
+        if (d <= firstRow)
+            return 0;
+    }
+    return detectNum - 1;
+}
+
+void IOAssignment::setOrdered(bool on)
+{
+    ordered = on;
+    relist();
+}
+
 void IOAssignment::relist()
 {
-    const int n = detectNum;
     int from = 0;
     for (int d = 0; d < kMax; ++d) {
-        if (from >= n) {
-            first[d] = n - 1;
-            trigger[d] = n - 1;
+        const int last = lastInput(d);
+        if (from >= last) {
+            first[d] = last;
+            trigger[d] = last;
         } else {
             first[d] = from;
-            trigger[d] = std::clamp(trigger[d], from, n - 1);
+            trigger[d] = std::clamp(trigger[d], from, last);
         }
         from = trigger[d];
     }
@@ -82,21 +105,21 @@ bool IOAssignment::setOwned(int d, int k, bool on)
     } else if (owner[k] == d) {
         owner[k] = -1;
     }
+    // The row of the first step may have changed.
+    relist();
     return true;
 }
 
 void IOAssignment::setTrigger(int d, int input)
 {
-    if (d < 0 || d >= kMax || input < first[d] || input >= detectNum)
+    if (d < 0 || d >= kMax || input < first[d] || input > lastInput(d))
         return;
     trigger[d] = input;
-    for (int r = d + 1; r < kMax; ++r) {
-        first[r] = trigger[r - 1];
-        trigger[r] = std::clamp(trigger[r], first[r], detectNum - 1);
-    }
+    relist();
 }
 
 void IOAssignment::reset()
 {
     std::fill(owner, owner + kMax, -1);
+    relist();
 }

@@ -5,7 +5,10 @@
 // - an output has at most one owner;
 // - for detections d1 < d2 every output of d1 is below every output of d2
 //   (a box that would break this is disabled);
-// - trigger inputs never decrease from one detection to the next.
+// - trigger inputs never decrease from one detection to the next;
+// - in fixed order only input 0 opens a cycle, and an input with no cycle
+//   open does nothing: the detections up to the one owning the first step
+//   are offered input 0 alone.
 
 class WizardPara;
 
@@ -41,8 +44,13 @@ public:
     // detection's assignment.
     bool isDisabled(int l, int k) const;
     // Row d picks input; the later rows follow (their lists start at the
-    // input of the row before, and an input below it moves up).
+    // input of the row before, and an input below it moves up). An input
+    // beyond lastInput(d) is refused.
     void setTrigger(int d, int input);
+    // The last input row d offers (its list runs from first[d]).
+    int lastInput(int d) const;
+    // Fixed order on or off; the rows' lists follow.
+    void setOrdered(bool on);
     // Every output loses its owner.
     void reset();
     // Confirm is possible only when the last output has an owner.

@@ -84,6 +84,11 @@ IOWidget::IOWidget(WizardParaWidget* panel) : QWidget(panel), mPanel(panel)
     mOrder = new CheckBox(this, gaLanStr[675][gLan]);
     mOrder->setGeometry(280, 70, 450, 40);
     initIOWidget();
+    // Checked: detections by their input; unchecked: in fixed order.
+    connect(mOrder, &QCheckBox::stateChanged, this, [this](int state) {
+        mIO.setOrdered(state == 0);
+        refresh();
+    });
 }
 
 void IOWidget::initIOWidget()
@@ -107,7 +112,7 @@ void IOWidget::refresh()
         {
             const QSignalBlocker block(mTrigger[d]);
             mTrigger[d]->clear();
-            for (int t = mIO.first[d]; t < n; ++t)
+            for (int t = mIO.first[d]; t <= mIO.lastInput(d); ++t)
                 mTrigger[d]->addItem(QString());
             mTrigger[d]->setCurrentIndex(mIO.trigger[d] - mIO.first[d]);
         }

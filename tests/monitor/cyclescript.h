@@ -12,12 +12,14 @@
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
 
 #include "../vision/camtestutil.h"
 #include "core/wizardpara.h"
+#include "cycle/cyclesettings.h"
 #include "cyclewindow.h"
 #include "modalanswerer.h"
 #include "monitor/counters.h"
@@ -59,7 +61,10 @@
 // shown; Q "Resample", answered yes; B "Add As Temp" on the NG alarm's
 // page from camera 1's live picture, answered yes (the re-check follows);
 // b<d> "Add As Temp" on the NG alarm's page from camera 1's recent NG
-// picture of detection d, answered yes (the alarm stands).
+// picture of detection d, answered yes (the alarm stands);
+// s:<name>=<v>[,<name>=<v>...] those settings confirmed on the panel as it
+// applies them (the steps derived again, the outputs' word published; a
+// step put in use taught).
 //
 // The cycle's time stands still while a token acts (a tick, a result, a
 // command) and passes with the monotonic clock only while a
@@ -98,6 +103,11 @@ public:
     // new frame.
     bool plugIn(int camera);
 
+    // The settings "name=v,name[i]=v,..." confirmed on the panel: stored in
+    // the set in force, the steps derived again (the step count with
+    // them), the word published. A step put in use is taught as a start
+    // teaches it. False on an unknown name.
+    bool confirmSettings(const QString& settings);
     // "name=v name[i]=v ..." into the parameters; false on an unknown name.
     static bool applySetup(WizardPara& p, const QString& setup, QString* bad);
     // The grey of template 0 of detection `step` of `view` as it holds it,
@@ -257,6 +267,8 @@ inline bool CycleScript::step(const QString& token)
         }();
         return !QTest::currentTestFailed();
     }
+    if (token.startsWith(QLatin1String("s:")))
+        return confirmSettings(token.mid(2));
     if (token == QLatin1String("Z")) {
         w.drawROIWidget->SlotReturn();
         return true;
@@ -410,6 +422,36 @@ inline void CycleScript::run(int cameras, int pictures)
     }
     if (words != QLatin1String("-"))
         QCOMPARE(hexText(f.words), hexText(hexList(words)));
+}
+
+inline bool CycleScript::confirmSettings(const QString& settings)
+{
+    MoJuWizard& w = *f.win;
+    const int before = gDNum;
+    QString bad;
+    if (!applySetup(*f.para, QString(settings).replace(QLatin1Char(','), QLatin1Char(' ')), &bad))
+        return false;
+    // The steps in use and their inputs, as the panel derives them.
+    WizardPara& p = *f.para;
+    Cycle::Settings steps;
+    steps.sysFun = p.sysFun;
+    steps.isLeftR = p.isLeftR;
+    steps.isUse0 = p.isUse0;
+    steps.isHalfAuto = p.isHalfAuto;
+    Cycle::deriveSteps(steps, std::clamp(p.detectNum, 1, 8), p.CurOutDetectNo, p.CurDetectTrigin);
+    std::copy(steps.detectEnable, steps.detectEnable + 8, p.detectEnable);
+    std::copy(steps.detectTrigin, steps.detectTrigin + 8, p.detectTrigin);
+    std::copy(steps.detectOutNo, steps.detectOutNo + 8, p.detectOutNo);
+    if (p.sysFun == 3)
+        gDNum = steps.steps;
+    if (gDNum != before && w.drawROIWidget)
+        w.drawROIWidget->ChangeDetectNum(gDNum);
+    for (int d = before; d < gDNum && d < 8; ++d)
+        if (w.camWidgets[0]->liveModel->roiCount[d] == 0)
+            f.teachWhiteArea(d);
+    f.modelsTaught();
+    w.publishOutputs();
+    return true;
 }
 
 inline bool CycleScript::editorOn(int step, int source)

@@ -45,6 +45,8 @@ private slots:
     void outputRules();
     void lowerCountDropsAssignments();
     void triggerCascade();
+    void triggersTheOrderCanServe_data();
+    void triggersTheOrderCanServe();
     void loadRepairsStoredValues();
     void pageForFourDetections();
     void confirmNeedsTheLastOutput();
@@ -145,6 +147,59 @@ void TestIOPage::triggerCascade()
     io.setDetectNum(2);
     for (int d = 0; d < 8; ++d)
         QVERIFY(io.trigger[d] <= 1 && io.first[d] <= 1);
+}
+
+// In fixed order only input 0 opens a cycle and an input with no cycle open
+// does nothing: the rows up to the owner of the first step offer input 0
+// alone (a stored trigger beyond it comes back to 0, a pick of it is
+// refused); by input every row offers inputs up to N - 1.
+void TestIOPage::triggersTheOrderCanServe_data()
+{
+    QTest::addColumn<int>("ordered");
+    QTest::addColumn<QVector<int>>("owners"); // by output, N = its size
+    QTest::addColumn<QVector<int>>("stored"); // triggers by row
+    QTest::addColumn<QVector<int>>("loaded"); // triggers after loading
+    QTest::addColumn<QVector<int>>("last");   // last input offered by row
+
+    QTest::newRow("2 steps, by input") << 0 << QVector<int>{0, 1} << QVector<int>{1, 1} << QVector<int>{1, 1}
+                                       << QVector<int>{1, 1};
+    QTest::newRow("2 steps, in order") << 1 << QVector<int>{0, 1} << QVector<int>{1, 1} << QVector<int>{0, 1}
+                                       << QVector<int>{0, 1};
+    QTest::newRow("3 steps, in order, row 0 owns nothing")
+        << 1 << QVector<int>{1, 1, 2} << QVector<int>{2, 2, 2} << QVector<int>{0, 0, 2} << QVector<int>{0, 0, 2};
+    QTest::newRow("4 steps, in order, row 0 owns two") << 1 << QVector<int>{0, 0, 1, 2} << QVector<int>{1, 2, 3, 3}
+                                                       << QVector<int>{0, 2, 3, 3} << QVector<int>{0, 3, 3, 3};
+}
+
+void TestIOPage::triggersTheOrderCanServe()
+{
+    QFETCH(int, ordered);
+    QFETCH(QVector<int>, owners);
+    QFETCH(QVector<int>, stored);
+    QFETCH(QVector<int>, loaded);
+    QFETCH(QVector<int>, last);
+    const int n = owners.size();
+    WizardPara p;
+    p.detectNum = n;
+    p.isOrderdetect = ordered;
+    for (int k = 0; k < 8; ++k) {
+        p.CurOutDetectNo[k] = k < n ? owners[k] : -1;
+        p.CurDetectTrigin[k] = k < n ? stored[k] : stored.last();
+    }
+    IOAssignment io;
+    io.load(p);
+    QCOMPARE(QVector<int>(io.trigger, io.trigger + n), loaded);
+    QVector<int> offered;
+    for (int d = 0; d < n; ++d)
+        offered << io.lastInput(d);
+    QCOMPARE(offered, last);
+    // A pick beyond the row's list is refused.
+    io.setTrigger(0, n - 1);
+    QCOMPARE(io.trigger[0], last[0] == 0 ? 0 : n - 1);
+    // Switching the order frees the rows.
+    io.setOrdered(false);
+    for (int d = 0; d < n; ++d)
+        QCOMPARE(io.lastInput(d), n - 1);
 }
 
 void TestIOPage::loadRepairsStoredValues()
