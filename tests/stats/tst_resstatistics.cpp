@@ -8,6 +8,7 @@
 
 #include "core/main.h"
 #include "core/userwarning.h"
+#include "cutwrite.h"
 #include "userwarnings.h"
 #include "diskfaults.h"
 #include "killpoint.h"
@@ -823,6 +824,61 @@ private slots:
             QCOMPARE(running.groups[0].total.total.OK[1], 2);
             QCOMPARE(readDayFile(dayFile(heldDate)).groups[0].total.total.OK[1], 5);
         }
+    }
+
+    // A running-day file on a read-only disk, whole or with a write a kill
+    // cut beside it (its journal, which SQLite cannot roll back without
+    // writing), is no damaged file: no warning, no restore, no restart, the
+    // file left as it is. The counts wait in memory; once the disk can be
+    // written they go in with the day the file holds (the cut write rolled
+    // back), never over it.
+    void readOnlyRunningDayLeftAsItIs_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("whole") << false;
+        QTest::newRow("a write cut by a kill") << true;
+    }
+    void readOnlyRunningDayLeftAsItIs()
+    {
+        QFETCH(bool, cut);
+        TestInstall inst;
+        CountGroupList held = oneGroupDay(QStringLiteral("2024-03-05"), QStringLiteral("default"), 3, 2);
+        held.groups[0].total.total.OK[1] = 5;
+        QVERIFY(writeDayFile(kLive, held));
+        writeConfig(configFor(QStringLiteral("2024-03-05 08:00:00")));
+        if (cut) {
+            QVERIFY(cutWrite(kLive, CutAt::BeforeCommit, [](QSqlQuery& q) {
+                q.prepare(QStringLiteral("insert into resstatistics values (?, ?, '')"));
+                for (int i = 0; i < 200; ++i) {
+                    q.addBindValue(QStringLiteral("cut%1").arg(i));
+                    q.addBindValue(QString(1000, QLatin1Char('c')));
+                    if (!q.exec())
+                        return false;
+                }
+                return true;
+            }));
+        }
+        const QByteArray before = TestInstall::readFile(kLive);
+        UserWarnings warned;
+        setNow(QStringLiteral("2024-03-05 09:00:00"));
+        ResStatisticsParam model;
+        {
+            ReadOnlyFolder readOnly(QDir::currentPath());
+            QVERIFY2(readOnly.isSet(), qPrintable(readOnly.error()));
+            model.init(QStringLiteral("default"), 2);
+            QCOMPARE(warned.texts, QStringList());
+            QCOMPARE(CommandRunner::instance().recorded().count(QStringLiteral("reboot")), 0);
+            model.addRecord(0, 9, kAllOK, true);
+            QVERIFY(!model.flush());
+            QCOMPARE(TestInstall::readFile(kLive), before);
+            QCOMPARE(QFileInfo::exists(kLive + QStringLiteral("-journal")), cut);
+        }
+        model.addRecord(0, 9, kAllOK, true);
+        QVERIFY(model.flush());
+        QVERIFY(!QFileInfo::exists(kLive + QStringLiteral("-journal")));
+        const CountGroupList running = readDayFile(kLive);
+        QCOMPARE(running.date, QStringLiteral("2024-03-05"));
+        QCOMPARE(running.groups[0].total.total.OK[1], 5 + 2);
     }
 
     // The store at the program's end, with the running-day file held by
