@@ -367,9 +367,11 @@ QJsonObject ResStatisticsDatabase::loadCountFromJson(QSqlQuery& query, const QSt
             day.date = removeSuffix(path);
         }
         day.groups.append(group);
-        if (!store)
-            return StuCountToJson(day);
-        saveCountFromJson(StuCountToJson(day), query);
+        const QJsonObject read = StuCountToJson(day);
+        // Not stored (a full or read-only disk): the day as read, which the
+        // next save that goes through stores.
+        if (!store || !saveCountFromJson(read, query))
+            return read;
         text = readDayRow(query);
         if (text.isEmpty())
             qInfo("resstatistics laod statisticsjson fail %s", qPrintable(text));

@@ -119,7 +119,8 @@ public:
     // a later save, once it can be, and added to the counts stored.
     bool loadLiveDay(QJsonObject& out);
     // The day object of an open file. An older file is converted first and,
-    // with store, the result is written into it. A stored text that is no
+    // with store, the result is written into it (when that fails, the
+    // converted day is returned all the same). A stored text that is no
     // JSON object gives an empty object and the reason in `why`.
     static QJsonObject loadCountFromJson(QSqlQuery& query, const QString& path, const LiveDay& live, bool store = true,
                                          QString* why = nullptr);

@@ -881,6 +881,51 @@ private slots:
         QCOMPARE(running.groups[0].total.total.OK[1], 5 + 2);
     }
 
+    // A running-day file of the older layout (a row per camera and
+    // detection) at a start on a disk that takes no write: its conversion
+    // cannot be stored, yet the day it holds is what the counts go on
+    // from, and once there is room it is stored with them, never dropped.
+    void olderRunningDayKeptOnADiskThatTakesNoWrite_data()
+    {
+        QTest::addColumn<bool>("readOnly"); // else a full disk
+        QTest::newRow("full disk") << false;
+        QTest::newRow("read-only disk") << true;
+    }
+    void olderRunningDayKeptOnADiskThatTakesNoWrite()
+    {
+        QFETCH(bool, readOnly);
+        TestInstall inst;
+        {
+            TestDb db(kLive);
+            db.exec("insert into resstatistics values ('C8_D8', '7', '')");
+        }
+        writeConfig(configFor(QStringLiteral("2024-03-05 08:00:00")));
+        UserWarnings warned;
+        setNow(QStringLiteral("2024-03-05 09:00:00"));
+        ResStatisticsParam model;
+        {
+            std::unique_ptr<ReadOnlyFolder> folder;
+            std::unique_ptr<FileSizeLimit> full;
+            if (readOnly) {
+                folder = std::make_unique<ReadOnlyFolder>(QDir::currentPath());
+                QVERIFY2(folder->isSet(), qPrintable(folder->error()));
+            } else {
+                full = std::make_unique<FileSizeLimit>(0);
+                QVERIFY(full->isSet());
+            }
+            LogWatch log;
+            model.init(QStringLiteral("default"), 2);
+            QCOMPARE(model.counts().groups.value(0).total.total.OK.value(0, -1), 7);
+            QCOMPARE(log.count(QStringLiteral("dropped")), 0);
+            QCOMPARE(warned.texts, QStringList());
+            runCycles(model, 1);
+            QVERIFY(!model.flush());
+        }
+        QVERIFY(model.flush());
+        const CountGroupList running = readDayFile(kLive);
+        QCOMPARE(running.groups[0].total.total.OK.mid(0, 2), (QList<int>{7, 1}));
+    }
+
     // The store at the program's end, with the running-day file held by
     // another program (a writer, or a lock that keeps out even readers):
     // the end waits no longer than it is given, says so, and leaves the file
