@@ -213,7 +213,7 @@ ResStatisticsDatabase::SaveCheck ResStatisticsDatabase::checkLiveFile(const Live
     StatsDbFile file(kGuiConnection, kLiveFile);
     why = file.error();
     if (!file.isOpen())
-        return file.busy() ? SaveCheck::Busy : SaveCheck::Refused;
+        return file.busy() ? SaveCheck::Busy : file.readOnly() ? SaveCheck::NoRoom : SaveCheck::Refused;
     QSqlQuery query(file.database());
     const Content held = content(query, &why);
     if (held == Content::Unreadable)
@@ -261,7 +261,8 @@ ResStatisticsDatabase::SaveCheck ResStatisticsDatabase::canSave(QSqlQuery& query
         return SaveCheck::Saves;
     if (why)
         *why = error.text();
-    if (noRoom(error))
+    // A read-only disk refuses every write, whatever the file holds.
+    if (noRoom(error) || DbRecovery::isReadOnlyError(error))
         return SaveCheck::NoRoom;
     return DbRecovery::isBusyError(error) ? SaveCheck::Busy : SaveCheck::Refused;
 }
@@ -312,11 +313,11 @@ ResStatisticsDatabase::LiveDay ResStatisticsDatabase::liveDay() const
 }
 
 bool ResStatisticsDatabase::loadCountFromJson(const QString& path, QJsonObject& out, const QString& connection,
-                                              bool* busy)
+                                              bool* leftAsItIs)
 {
     StatsDbFile file(connection, path);
-    if (busy)
-        *busy = file.busy();
+    if (leftAsItIs)
+        *leftAsItIs = file.busy() || file.readOnly();
     if (!file.isOpen())
         return false;
     QSqlQuery query(file.database());
@@ -333,13 +334,13 @@ bool ResStatisticsDatabase::loadCountFromJson(const QString& path, QJsonObject& 
 
 bool ResStatisticsDatabase::loadLiveDay(QJsonObject& out)
 {
-    bool busy = false;
-    if (loadCountFromJson(kLiveFile, out, kGuiConnection, &busy))
+    bool leftAsItIs = false;
+    if (loadCountFromJson(kLiveFile, out, kGuiConnection, &leftAsItIs))
         return true;
-    if (busy) {
+    if (leftAsItIs) {
         mLiveUnread = true;
-        qWarning("%s is held by another program: its day is read once it is free, and nothing is written over "
-                 "it until then",
+        qWarning("%s is held by another program or waits on a read-only disk for its cut write to be rolled back: "
+                 "its day is read once it can be, and nothing is written over it until then",
                  qPrintable(kLiveFile));
     }
     return false;
@@ -366,9 +367,11 @@ QJsonObject ResStatisticsDatabase::loadCountFromJson(QSqlQuery& query, const QSt
             day.date = removeSuffix(path);
         }
         day.groups.append(group);
-        if (!store)
-            return StuCountToJson(day);
-        saveCountFromJson(StuCountToJson(day), query);
+        const QJsonObject read = StuCountToJson(day);
+        // Not stored (a full or read-only disk): the day as read, which the
+        // next save that goes through stores.
+        if (!store || !saveCountFromJson(read, query))
+            return read;
         text = readDayRow(query);
         if (text.isEmpty())
             qInfo("resstatistics laod statisticsjson fail %s", qPrintable(text));
@@ -454,7 +457,7 @@ bool ResStatisticsDatabase::slotSaveRecord(QString curDate, QJsonObject json, bo
     if (mLiveUnread && !readUnreadLive(curDate)) {
         // The counts wait in the model; a day that ends meanwhile is kept.
         if (isMove)
-            keepEnded(curDate, json, QStringLiteral("%1 is held by another program").arg(kLiveFile));
+            keepEnded(curDate, json, QStringLiteral("%1 is not read yet").arg(kLiveFile));
         return false;
     }
     json = withHeldDay(curDate, json);
@@ -481,9 +484,10 @@ bool ResStatisticsDatabase::readUnreadLive(const QString& curDate)
     QJsonObject held;
     {
         StatsDbFile file(kSaveConnection, kLiveFile);
-        if (!file.isOpen() && file.busy()) {
+        if (!file.isOpen() && (file.busy() || file.readOnly())) {
             if (!mToldUnread)
-                qWarning("%s is still held by another program: the counts wait in memory", qPrintable(kLiveFile));
+                qWarning("%s is still held by another program or on a read-only disk: the counts wait in memory",
+                         qPrintable(kLiveFile));
             mToldUnread = true;
             return false;
         }

@@ -68,9 +68,9 @@ public:
     // later one (that row replaced), so the table `resstatistics` must have
     // name, value1 and value2, name must be unique (the upsert relies on
     // it) and no constraint or trigger of the file may refuse it. NoRoom:
-    // the file could not be written (a full disk, an I/O error); Busy:
-    // another connection held it; neither says anything about the file
-    // itself. `why` receives the reason when it does not save.
+    // the file could not be written (a full disk, an I/O error, a read-only
+    // disk); Busy: another connection held it; neither says anything about
+    // the file itself. `why` receives the reason when it does not save.
     enum class SaveCheck
     {
         Saves,
@@ -107,17 +107,20 @@ public:
     // Loads the day file at path into out through `connection`; out stays as
     // it was and the result is false when the file cannot be opened. What
     // cannot be read as it stands (a stored text that is no day, values out
-    // of their range) is logged with the file. `busy` (when given) tells
-    // whether it could not be opened only because another connection held it.
+    // of their range) is logged with the file. `leftAsItIs` (when given)
+    // tells whether it could not be opened only because another connection
+    // held it or a write cut short waits on a read-only disk to be rolled back.
     bool loadCountFromJson(const QString& path, QJsonObject& out, const QString& connection = kLoadConnection,
-                           bool* busy = nullptr);
+                           bool* leftAsItIs = nullptr);
     // The model's first load of the running-day file (on the GUI thread,
     // before the worker moves to its thread). A file that another program
-    // holds even after the wait is left as it is: the day it holds is read
-    // at a later save, once it is free, and added to the counts stored.
+    // holds even after the wait, or whose cut write a read-only disk keeps
+    // from being rolled back, is left as it is: the day it holds is read at
+    // a later save, once it can be, and added to the counts stored.
     bool loadLiveDay(QJsonObject& out);
     // The day object of an open file. An older file is converted first and,
-    // with store, the result is written into it. A stored text that is no
+    // with store, the result is written into it (when that fails, the
+    // converted day is returned all the same). A stored text that is no
     // JSON object gives an empty object and the reason in `why`.
     static QJsonObject loadCountFromJson(QSqlQuery& query, const QString& path, const LiveDay& live, bool store = true,
                                          QString* why = nullptr);
@@ -202,8 +205,8 @@ private:
     // Days over whose storing under their date failed, oldest first; the
     // first of them is the one the running-day file holds. Worker thread only.
     QList<EndedDay> mEnded;
-    // The running-day file was held at the model's first load and is not
-    // read yet; then the day it held, added to the saves of its date.
+    // The running-day file was held (or its cut write not rolled back) at
+    // the model's first load and is not read yet; then the day it held, added to the saves of its date.
     // Worker thread only (set before it moves there).
     bool mLiveUnread = false;
     bool mToldUnread = false;

@@ -27,6 +27,7 @@ StatsDbFile::StatsDbFile(const QString& connection, const QString& path, bool re
     QSqlQuery probe(db);
     if (!DbRecovery::firstRead(probe, &mBusy)) {
         mError = probe.lastError().text();
+        mReadOnly = !mBusy && DbRecovery::isReadOnlyError(probe.lastError());
         probe = QSqlQuery();
         db.close();
         return;

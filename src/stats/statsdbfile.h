@@ -23,10 +23,14 @@ public:
     QString error() const { return mError; }
     // Not open only because another connection still held the file.
     bool busy() const { return mBusy; }
+    // Not open only because its disk is read-only while a write cut short
+    // waits beside it (its journal) to be rolled back, which needs a write.
+    bool readOnly() const { return mReadOnly; }
 
 private:
     QString mConnection;
     bool mOpen = false;
     bool mBusy = false;
+    bool mReadOnly = false;
     QString mError;
 };

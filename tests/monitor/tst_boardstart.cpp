@@ -12,7 +12,8 @@
 // left its journal on a read-only disk) the word has the port and polarity
 // a run before kept beside the state file, and without them nothing is
 // sent; the start waits until the parameters are read, never running on
-// the defaults, and a save a kill cut short is rolled back.
+// the defaults, and a save a kill cut short is rolled back. Followed on to
+// the window's check of the mould, no word permits the close before it passed.
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -84,6 +85,8 @@ private slots:
     void cutSaveRolledBackAtTheStart_data();
     void cutSaveRolledBackAtTheStart();
     void cutSaveOnAReadOnlyDisk();
+    void wordsFromTheStartThroughTheStartCheck_data();
+    void wordsFromTheStartThroughTheStartCheck();
 
 private:
     // The stored set on port 2 with `edit` applied, `standing` in the state
@@ -531,6 +534,126 @@ void TestBoardStart::cutSaveOnAReadOnlyDisk()
     QCOMPARE(storedRows(), before);
     QCOMPARE(sim->receivedWords(), QStringLiteral("f4"));
     delete pm;
+}
+
+// From the program's first act through the wait for the parameters and the
+// window's check of the mould, as the program starts: a settings save a
+// kill cut (rolled back by the first act, or committed before the kill; on
+// a read-only disk rolled back once it can be written), or PARAM.db held by
+// another program past the wait; the clamp inverted and an NG alarm of the
+// mold check standing. Every word the board gets keeps the clamp cut in the
+// stored polarity with the alarm on (f4) until the safety door's check:
+// with the part still in it fails and the word stays; with the mould
+// emptied it passes and the close is permitted (f1; f5, the permit
+// published a moment before the alarm's release, may reach the board). The
+// window runs on the set read, the new one only once committed.
+void TestBoardStart::wordsFromTheStartThroughTheStartCheck_data()
+{
+    QTest::addColumn<int>("cut");      // -1: no save cut
+    QTest::addColumn<QString>("wait"); // "held": PARAM.db held; "read-only": the disk
+    QTest::addColumn<bool>("partIn");
+    QTest::addColumn<QString>("words");
+    const struct
+    {
+        const char* name;
+        int cut;
+        const char* wait;
+    } starts[] = {{"save cut before its commit", int(CutAt::BeforeCommit), ""},
+                  {"save cut while its commit writes", int(CutAt::InCommit), ""},
+                  {"save cut after its commit", int(CutAt::AfterCommit), ""},
+                  {"save cut before its commit, read-only disk", int(CutAt::BeforeCommit), "read-only"},
+                  {"PARAM.db held past the wait", -1, "held"}};
+    for (const auto& start : starts) {
+        QTest::addRow("%s, part in", start.name) << start.cut << start.wait << true << "f4";
+        QTest::addRow("%s, emptied", start.name) << start.cut << start.wait << false << "f4( f5)? f1";
+    }
+}
+
+void TestBoardStart::wordsFromTheStartThroughTheStartCheck()
+{
+    QFETCH(int, cut);
+    QFETCH(QString, wait);
+    QFETCH(bool, partIn);
+    QFETCH(QString, words);
+    StandingState kept;
+    kept.ngDetect = 1;
+    kept.ngCameras = 1;
+    QJsonObject stored;
+    QVERIFY(ranBefore(
+        [&](QJsonObject& set) {
+            QJsonArray polarity = set.value(QStringLiteral("trigOut")).toArray();
+            polarity[0] = 1;
+            set.insert(QStringLiteral("trigOut"), polarity);
+            set.insert(QStringLiteral("sysFun"), 0);
+            set.insert(QStringLiteral("isUse0"), 0);
+            stored = set;
+        },
+        kept));
+    const QString disk = QStringLiteral("diskSaveImage");
+    const int days = stored.value(disk).toObject().value(QStringLiteral("saveImageDays")).toInt();
+    QVERIFY(days > 0);
+    if (cut >= 0) {
+        QJsonObject next = stored;
+        QJsonObject saving = next.value(disk).toObject();
+        saving.insert(QStringLiteral("saveImageDays"), days + 1);
+        next.insert(disk, saving);
+        QVERIFY(cutSave(next, CutAt(cut)));
+    }
+    std::unique_ptr<TestDb> holder;
+    std::unique_ptr<ReadOnlyFolder> readOnly;
+    if (wait == QLatin1String("held")) {
+        holder = std::make_unique<TestDb>(QStringLiteral("PARAM.db"), QStringLiteral("holder"));
+        holder->exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    } else if (wait == QLatin1String("read-only")) {
+        readOnly = std::make_unique<ReadOnlyFolder>(QDir::currentPath());
+        QVERIFY2(readOnly->isSet(), qPrintable(readOnly->error()));
+    }
+
+    firstAct();
+    QTRY_COMPARE_WITH_TIMEOUT(sim->receivedWords(), QStringLiteral("f4"), kWaitMs);
+    ParameterManager* pm = nullptr;
+    if (!wait.isEmpty()) {
+        pm = readParameters([&](const QString&) {
+            QCOMPARE(sim->receivedWords(), QStringLiteral("f4"));
+            holder.reset();
+            readOnly.reset();
+            QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), kWaitMs);
+        });
+        QVERIFY(pm);
+    } else {
+        pm = ParameterManager::getInstance();
+        pm->init();
+    }
+    // The program's set from here on, as the start makes it.
+    gpWPara = pm->pWPara.get();
+    gpWParaBak = pm->pWParaBak.get();
+    QCOMPARE(gpWPara->saveImageDays, CutAt(cut) == CutAt::AfterCommit ? days + 1 : days);
+    QCOMPARE(gpWPara->trigOut[0], 1);
+    startBoardLink();
+    MoJuWizard* w = f->build(2);
+    QVERIFY(w);
+    teachAgain(partIn);
+    gpControlIO->InitIOThread();
+    QTRY_COMPARE_WITH_TIMEOUT(w->alarmState, 2, kWaitMs);
+    const int ticks = w->runCount;
+    QTRY_VERIFY_WITH_TIMEOUT(w->runCount > ticks + 5, kWaitMs);
+    QCOMPARE(sim->receivedWords(), QStringLiteral("f4"));
+
+    // The safety door: the mould checked again, on both cameras (the
+    // second one's verdict was OK).
+    QVERIFY(w->camWidgets[1]->isOK);
+    sim->line("set 1");
+    if (partIn)
+        QTRY_VERIFY_WITH_TIMEOUT(!w->camWidgets[1]->isOK, kWaitMs);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(w->alarmState != 2, kWaitMs);
+    sim->line("clear 1");
+    QCOMPARE(w->alarmState == 2, partIn);
+    const int last = words.section(QLatin1Char(' '), -1).toInt(nullptr, 16);
+    QTRY_COMPARE_WITH_TIMEOUT(sim->boardOut(), last, kWaitMs);
+    const QString received = sim->receivedWords();
+    QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(words)).match(received).hasMatch(),
+             qPrintable(received + QStringLiteral(" against ") + words));
 }
 
 QTEST_MAIN(TestBoardStart)

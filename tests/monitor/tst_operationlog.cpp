@@ -1,9 +1,12 @@
 // The operation log: rows stored as they are, the daily move into
 // "./RECORD" on the clock seam, and the recovery of a missing RECORD.db,
 // on the log itself and through the main window's entry points.
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QtTest>
 #include <unistd.h>
 
@@ -11,6 +14,7 @@
 #include <QJsonDocument>
 
 #include "apicall.h"
+#include "cutwrite.h"
 #include "core/userwarning.h"
 #include "userwarnings.h"
 #include "diskfaults.h"
@@ -172,6 +176,7 @@ private slots:
     void missingLogIsRestoredThroughTheRecordedCommands_data();
     void missingLogIsRestoredThroughTheRecordedCommands();
     void busyLogAtTheStartIsLeftAsItIs();
+    void cutLogWriteOnAReadOnlyDisk();
     void heldRecordsMakeRoomAtTheirCap();
     void heldRecordsAreStoredOrToldAtAPlannedEnd();
     void plannedEndWaitsBoundedForHeldStatistics();
@@ -529,6 +534,78 @@ void TestOperationLog::busyLogAtTheStartIsLeftAsItIs()
     QCOMPARE(CommandRunner::instance().recorded().count(QStringLiteral("reboot")), 0);
     f->win->FLushAll();
     QCOMPARE(remarksOf(RecordLog::kFile), (QStringList{QStringLiteral("before"), QStringLiteral("程序启动，相机数0")}));
+}
+
+// A write of RECORD.db that a kill cut (its journal beside it) on a disk
+// that is read-only at the start is no damaged log: no warning, no
+// restore, no restart, the file and its journal as they were and no file
+// of the installation removed or renamed; the window starts. The records
+// it cannot store wait in memory, told as such on the screen and, at a
+// planned end, in the log, never taken for stored. Once the disk can be
+// written again the cut write is rolled back and they go in after the rows
+// before it.
+void TestOperationLog::cutLogWriteOnAReadOnlyDisk()
+{
+    QVERIFY(writeText(RecordLog::kDateFile, kDay.toUtf8()));
+    writeDayFile(QStringLiteral("log.db"), {QStringLiteral("before")});
+    QVERIFY(QFile::remove(RecordLog::kFile) && QFile::rename(QStringLiteral("log.db"), RecordLog::kFile));
+    QVERIFY(cutWrite(RecordLog::kFile, CutAt::BeforeCommit, [](QSqlQuery& q) {
+        q.prepare(QStringLiteral("insert into RECORD values ('01.02.03', 'x', ?, 'info', 'a')"));
+        for (int i = 0; i < 200; ++i) {
+            q.addBindValue(QString(1000, QLatin1Char('c')));
+            if (!q.exec())
+                return false;
+        }
+        return true;
+    }));
+    const QByteArray file = TestInstall::readFile(RecordLog::kFile);
+    const QByteArray journal = TestInstall::readFile(RecordLog::kFile + QStringLiteral("-journal"));
+    QVERIFY(!journal.isEmpty());
+    const auto listing = [] {
+        return QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    };
+    const QStringList files = listing();
+    UserWarnings warned;
+    LogWatch log;
+    {
+        ReadOnlyFolder readOnly(QDir::currentPath());
+        QVERIFY2(readOnly.isSet(), qPrintable(readOnly.error()));
+        QStringList boxes; // answered, should one come
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                boxes << box->property("text").toString();
+                box->reject();
+            }
+        });
+        answer.start(10);
+        buildWindow();
+        QVERIFY(f->win);
+        f->win->InsertRecord(QStringLiteral("while read-only"), QStringLiteral("run"));
+        QCOMPARE(boxes, QStringList());
+        QCOMPARE(warned.texts, QStringList());
+        QCOMPARE(CommandRunner::instance().recorded(), QStringList());
+        QCOMPARE(log.count(QStringLiteral("restored|damaged|no log")), 0);
+        QCOMPARE(TestInstall::readFile(RecordLog::kFile), file);
+        QCOMPARE(TestInstall::readFile(RecordLog::kFile + QStringLiteral("-journal")), journal);
+        QCOMPARE(listing(), files);
+        // Held, and the operator told so.
+        QCOMPARE(f->win->recordLog->heldRows(), 2);
+        QVERIFY(f->win->recordsNoticeBox && f->win->recordsNoticeBox->isVisible());
+        QVERIFY2(f->win->recordsNoticeBox->text().startsWith(QStringLiteral("操作记录暂时无法保存")),
+                 qPrintable(f->win->recordsNoticeBox->text()));
+        f->win->FLushAll();
+        QCOMPARE(log.count(QStringLiteral("2 records could not be stored and are lost")), 1);
+    }
+    f->win->InsertRecord(QStringLiteral("writable again"), QStringLiteral("run"));
+    QCOMPARE(f->win->recordLog->heldRows(), 0);
+    f->win->FLushAll();
+    QVERIFY(!QFileInfo::exists(RecordLog::kFile + QStringLiteral("-journal")));
+    QCOMPARE(remarksOf(RecordLog::kFile),
+             (QStringList{QStringLiteral("before"), QStringLiteral("程序启动，相机数0"),
+                          QStringLiteral("while read-only"), QStringLiteral("writable again")}));
+    TestDb db(RecordLog::kFile);
+    QCOMPARE(db.rows(QStringLiteral("PRAGMA integrity_check")), QList<QStringList>{{"ok"}});
 }
 
 // Records wait in memory while no file can take them, up to their cap;

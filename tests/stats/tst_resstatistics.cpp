@@ -8,6 +8,7 @@
 
 #include "core/main.h"
 #include "core/userwarning.h"
+#include "cutwrite.h"
 #include "userwarnings.h"
 #include "diskfaults.h"
 #include "killpoint.h"
@@ -823,6 +824,106 @@ private slots:
             QCOMPARE(running.groups[0].total.total.OK[1], 2);
             QCOMPARE(readDayFile(dayFile(heldDate)).groups[0].total.total.OK[1], 5);
         }
+    }
+
+    // A running-day file on a read-only disk, whole or with a write a kill
+    // cut beside it (its journal, which SQLite cannot roll back without
+    // writing), is no damaged file: no warning, no restore, no restart, the
+    // file left as it is. The counts wait in memory; once the disk can be
+    // written they go in with the day the file holds (the cut write rolled
+    // back), never over it.
+    void readOnlyRunningDayLeftAsItIs_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("whole") << false;
+        QTest::newRow("a write cut by a kill") << true;
+    }
+    void readOnlyRunningDayLeftAsItIs()
+    {
+        QFETCH(bool, cut);
+        TestInstall inst;
+        CountGroupList held = oneGroupDay(QStringLiteral("2024-03-05"), QStringLiteral("default"), 3, 2);
+        held.groups[0].total.total.OK[1] = 5;
+        QVERIFY(writeDayFile(kLive, held));
+        writeConfig(configFor(QStringLiteral("2024-03-05 08:00:00")));
+        if (cut) {
+            QVERIFY(cutWrite(kLive, CutAt::BeforeCommit, [](QSqlQuery& q) {
+                q.prepare(QStringLiteral("insert into resstatistics values (?, ?, '')"));
+                for (int i = 0; i < 200; ++i) {
+                    q.addBindValue(QStringLiteral("cut%1").arg(i));
+                    q.addBindValue(QString(1000, QLatin1Char('c')));
+                    if (!q.exec())
+                        return false;
+                }
+                return true;
+            }));
+        }
+        const QByteArray before = TestInstall::readFile(kLive);
+        UserWarnings warned;
+        setNow(QStringLiteral("2024-03-05 09:00:00"));
+        ResStatisticsParam model;
+        {
+            ReadOnlyFolder readOnly(QDir::currentPath());
+            QVERIFY2(readOnly.isSet(), qPrintable(readOnly.error()));
+            model.init(QStringLiteral("default"), 2);
+            QCOMPARE(warned.texts, QStringList());
+            QCOMPARE(CommandRunner::instance().recorded().count(QStringLiteral("reboot")), 0);
+            model.addRecord(0, 9, kAllOK, true);
+            QVERIFY(!model.flush());
+            QCOMPARE(TestInstall::readFile(kLive), before);
+            QCOMPARE(QFileInfo::exists(kLive + QStringLiteral("-journal")), cut);
+        }
+        model.addRecord(0, 9, kAllOK, true);
+        QVERIFY(model.flush());
+        QVERIFY(!QFileInfo::exists(kLive + QStringLiteral("-journal")));
+        const CountGroupList running = readDayFile(kLive);
+        QCOMPARE(running.date, QStringLiteral("2024-03-05"));
+        QCOMPARE(running.groups[0].total.total.OK[1], 5 + 2);
+    }
+
+    // A running-day file of the older layout (a row per camera and
+    // detection) at a start on a disk that takes no write: its conversion
+    // cannot be stored, yet the day it holds is what the counts go on
+    // from, and once there is room it is stored with them, never dropped.
+    void olderRunningDayKeptOnADiskThatTakesNoWrite_data()
+    {
+        QTest::addColumn<bool>("readOnly"); // else a full disk
+        QTest::newRow("full disk") << false;
+        QTest::newRow("read-only disk") << true;
+    }
+    void olderRunningDayKeptOnADiskThatTakesNoWrite()
+    {
+        QFETCH(bool, readOnly);
+        TestInstall inst;
+        {
+            TestDb db(kLive);
+            db.exec("insert into resstatistics values ('C8_D8', '7', '')");
+        }
+        writeConfig(configFor(QStringLiteral("2024-03-05 08:00:00")));
+        UserWarnings warned;
+        setNow(QStringLiteral("2024-03-05 09:00:00"));
+        ResStatisticsParam model;
+        {
+            std::unique_ptr<ReadOnlyFolder> folder;
+            std::unique_ptr<FileSizeLimit> full;
+            if (readOnly) {
+                folder = std::make_unique<ReadOnlyFolder>(QDir::currentPath());
+                QVERIFY2(folder->isSet(), qPrintable(folder->error()));
+            } else {
+                full = std::make_unique<FileSizeLimit>(0);
+                QVERIFY(full->isSet());
+            }
+            LogWatch log;
+            model.init(QStringLiteral("default"), 2);
+            QCOMPARE(model.counts().groups.value(0).total.total.OK.value(0, -1), 7);
+            QCOMPARE(log.count(QStringLiteral("dropped")), 0);
+            QCOMPARE(warned.texts, QStringList());
+            runCycles(model, 1);
+            QVERIFY(!model.flush());
+        }
+        QVERIFY(model.flush());
+        const CountGroupList running = readDayFile(kLive);
+        QCOMPARE(running.groups[0].total.total.OK.mid(0, 2), (QList<int>{7, 1}));
     }
 
     // The store at the program's end, with the running-day file held by
