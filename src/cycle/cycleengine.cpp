@@ -2305,7 +2305,10 @@ void Engine::restoreAlarm(int detect, int ngCameras, int leftSide, Ms now, Shell
         return;
     }
     s.curDetect = detect;
-    s.seq.alarmRestored(p, detect);
+    // An alarm raised outside the cycle (a snapshot's, the start's check's)
+    // leaves the sequence where the kill left it.
+    if (!s.keptNGOutsideCycle)
+        s.seq.alarmRestored(p, detect);
     s.leftSide = leftSide;
     const int det = pairMode(p) ? (detect & 1) : detect;
     s.cameraOk = 0xFF & ~ngCameras;

@@ -91,6 +91,7 @@ private slots:
     void startChecksTheMouldItFindsOpen();
     void snapshotsReCheckRunsEveryCamera();
     void mouldOfAnUnknownSideGivesNoTemplate();
+    void newCycleInOrderBeginsAtItsFirstStep();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -419,6 +420,43 @@ void TestCycleEngine::mouldOfAnUnknownSideGivesNoTemplate()
     tick(1100, 0x2, 0x3); // the safety door closes: its check runs
     QVERIFY(!shell.runs.empty());
     QVERIFY(!shell.saw(Cycle::Effect::TemplatesUpdate));
+}
+
+// Multi-detection in a fixed order: a snapshot's alarm restored after a
+// kill left the sequence at the snapshot's step; the start dropped the
+// alarm. The machine's next cycle still begins at its first step, its
+// output cut until that step passed.
+void TestCycleEngine::newCycleInOrderBeginsAtItsFirstStep()
+{
+    Cycle::Settings s;
+    s.sysFun = 3;
+    s.cameras = 1;
+    s.isOrderdetect = 1;
+    const int rows[8] = {0, 1, 0, 0, 0, 0, 0, 0};
+    const int outs[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    Cycle::deriveSteps(s, 2, outs, rows);
+    RecordingShell shell;
+    Cycle::Engine engine(s);
+    Cycle::Standing kept;
+    kept.ngDetect = 0; // a snapshot's NG of step 0, outside the cycle
+    kept.ngCameras = 1;
+    kept.ngOutsideCycle = true;
+    engine.takeUp(kept);
+    engine.start(0, shell);
+    engine.restoreAlarm(0, 1, 1, 0, shell);
+    QCOMPARE(engine.state().alarmState, 2);
+    engine.releaseStartHold(shell);
+    engine.start(100, shell); // the operator's start ends the alarm
+    shell.runs.clear();
+    shell.ngCameras = 1; // a bad part
+    Cycle::TickIn in;
+    in.now = 1000;
+    in.rises = 0x1;
+    in.levels = in.raw = 0x1;
+    engine.tick(in, shell); // the machine's first step
+    QCOMPARE(QVector<int>(shell.runs.begin(), shell.runs.end()), QVector<int>{0});
+    QCOMPARE(engine.publishedWord() & 0x2, 0x2); // step 0's output stays cut
+    QCOMPARE(engine.state().alarmState, 2);
 }
 
 QTEST_MAIN(TestCycleEngine)
