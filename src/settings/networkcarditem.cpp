@@ -179,6 +179,10 @@ void Network_CardItem::slotChgCardInfo()
     delete gpNumPad;
     if (result != QDialog::Accepted)
         return;
+    // Answered after the network dialog was closed for its opener: nothing
+    // is saved.
+    if (auto* net = qobject_cast<NetworkSettingDialog*>(gpNetDialog); net && !net->mayAct())
+        return;
     cardInfo = dialog.getNetINfo();
     if (cardInfo.ispriority)
         NetworkManager::getInstance()->priorityCard = cardInfo.name;

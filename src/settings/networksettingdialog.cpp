@@ -65,13 +65,17 @@ void installNetCardHooks()
     NetworkManager::setMeterPaused([]() { return gpNetDialog && gpNetDialog->isHidden(); });
 }
 
-void runNetworkSettingDialog()
+void runNetworkSettingDialog(const std::function<bool()>& held)
 {
     if (!gpNetDialog)
         gpNetDialog = new NetworkSettingDialog(nullptr);
     auto* dialog = static_cast<NetworkSettingDialog*>(gpNetDialog);
-    if (dialog->exec() == QDialog::Accepted)
+    dialog->mHeld = held;
+    // An OK that comes after the dialog was closed for its opener (the
+    // login ended) saves nothing.
+    if (dialog->exec() == QDialog::Accepted && dialog->mayAct())
         dialog->slotUpdateXELTO();
+    dialog->mHeld = nullptr;
     if (MApplication::_instance)
         MApplication::_instance->manualStopTscTimeup();
 }
@@ -399,6 +403,11 @@ void NetworkSettingDialog::showEvent(QShowEvent* e)
 
 void NetworkSettingDialog::hideEvent(QHideEvent* e)
 {
+    // A card edit lies inside the dialog, not in a window of its own: it
+    // goes with the dialog, cancelled, rather than waiting unseen.
+    for (Network_CardItem_SetDia* edit : findChildren<Network_CardItem_SetDia*>())
+        if (!edit->isHidden())
+            edit->reject();
     chkStateTimer->stop();
     xeltoStateTimer->stop();
     pingProcess->close();

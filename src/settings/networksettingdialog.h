@@ -13,6 +13,7 @@
 
 #include <QMap>
 #include <QString>
+#include <functional>
 
 #include "net/serviceconfig.h"
 #include "widgets/dialogframe.h"
@@ -35,8 +36,11 @@ void installNetCardHooks();
 
 // Makes gpNetDialog when it is missing and runs it; on OK saves the
 // services' settings and restarts the services; stops the touch
-// calibration's long-press timer in every case.
-void runNetworkSettingDialog();
+// calibration's long-press timer in every case. `held`, when given, is
+// asked when the dialog or a card edit in it has been answered: what they
+// answered acts only while it says true (the login that opened the
+// dialog still stands).
+void runNetworkSettingDialog(const std::function<bool()>& held = {});
 
 class NetworkSettingDialog : public CComp_DialogFrame
 {
@@ -50,6 +54,9 @@ public:
     // Whether text may be handed to ping as its one argument: an IP address
     // or a host name (never anything that ping could read as an option).
     static bool isPingTarget(const QString& text);
+    // Whether what the dialog and its card edits answered may act: the
+    // run's `held` (runNetworkSettingDialog) says true, or the run has none.
+    bool mayAct() const { return !mHeld || mHeld(); }
 
     stuconfig config;
     QMap<QString, Network_CardItem*> cardItems;
@@ -94,6 +101,9 @@ private:
     void startPing();
     void pollPing();
     void stopPing();
+
+    friend void runNetworkSettingDialog(const std::function<bool()>& held);
+    std::function<bool()> mHeld; // for the run under way
 
     QWidget* mCardList = nullptr;
     QVBoxLayout* mCardLayout = nullptr;

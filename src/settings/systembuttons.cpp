@@ -190,7 +190,8 @@ void WizardParaWidget::SlotToNetwork()
         gpNetDialog = new NetworkSettingDialog(nullptr);
     if (closedSince(closings))
         return;
-    runNetworkSettingDialog();
+    // What it answers acts only while the panel and its logins stand.
+    runNetworkSettingDialog([this, closings] { return goesOn(closings); });
 }
 
 void WizardParaWidget::SlotToVerion()

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -104,6 +105,7 @@ private slots:
     void faceOnlyLogin();
     void facesWithoutDescriptorsAreNotBoxed();
     void registration();
+    void registrationEndsWithTheLogin();
     void stillFrames();
     void dialogModes();
     void passwordDialogs();
@@ -418,6 +420,43 @@ void TestFaceLogin::registration()
     runFaceRegistration(nullptr, QStringLiteral("operator")); // the administration's entry
     QVERIFY(user.finished());
     QVERIFY(!m->isFaceCameraWork());
+}
+
+// The automatic logout comes while the registration asks whether to delete
+// the account's face: the question and the registration close with the
+// login; a yes given anyway deletes nothing, and a recognition result that
+// comes after the logout stores nothing.
+void TestFaceLogin::registrationEndsWithTheLogin()
+{
+    const QString picture = accountFacePicturePath(QStringLiteral("operator"));
+    const cv::Mat frame(240, 160, CV_8UC3, cv::Scalar::all(50));
+    QCOMPARE(storeFaceRegistration(*m, QStringLiteral("operator"), descriptor(1.0), {QRect(10, 10, 40, 40)}, frame),
+             FaceRegistration::Stored);
+    FaceRecognize* engine = m->faceRecognize;
+    QPointer<QWidget> registration;
+    bool closed = false;
+    Script user({[&](QWidget* w) {
+                     m->faceCamera->StopGrab(); // the results come from the test alone
+                     registration = w;
+                     click(w, "deleteBtn");
+                     return true;
+                 },
+                 [&](QWidget* w) {
+                     if (w == registration)
+                         return false;
+                     m->autoLogout();
+                     closed = !w->isVisible() && registration && !registration->isVisible();
+                     qobject_cast<QDialog*>(w)->accept(); // yes, where the button was
+                     emit engine->sigRecognizeData(descriptor(2.0), {QRect(10, 10, 40, 40)}, frame);
+                     return true;
+                 }});
+    m->setCurAccountInfo(m->getAccountInfoFromName("admin"));
+    runFaceRegistration(nullptr, QStringLiteral("operator"));
+    QVERIFY(user.finished());
+    QVERIFY(closed);
+    QVERIFY(!m->isLogin());
+    QCOMPARE(m->getAccountInfoFromName("operator").faceData, descriptor(1.0));
+    QVERIFY(QFile::exists(picture));
 }
 
 // Still frames: every second one of an unbroken still run is handed over;

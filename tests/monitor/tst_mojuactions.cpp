@@ -619,7 +619,8 @@ void TestMoJuActions::passwordDialogEndsWithTheLogin()
     QVERIFY(closed);
 }
 
-// The stop question and the password dialog wait when an NG alarm comes:
+// The stop question, the password dialog and the System Param login
+// prompt wait when an NG alarm comes:
 // they close with nothing done, so that the alarm's page stands alone.
 void TestMoJuActions::alarmClosesTheViewsWaits()
 {
@@ -647,6 +648,22 @@ void TestMoJuActions::alarmClosesTheViewsWaits()
     w->indexButton->modifyPasswordAction->trigger();
     QVERIFY(typing.done());
     QVERIFY(closed);
+
+    // The login prompt of System Param, nobody logged in: the panel does
+    // not open.
+    f->para->isPswUsed = 1;
+    f->accounts->isUseFace = false;
+    f->accounts->logout();
+    closed = false;
+    ModalScript prompt;
+    prompt.on("AccountPassWordDlg", [&](QWidget* dlg) {
+        w->closeScreensForAlarm();
+        closed = !dlg->isVisible();
+    });
+    w->SlotSystemPara();
+    QVERIFY(prompt.done());
+    QVERIFY(closed);
+    QCOMPARE(f->pages.shown, 0);
 }
 
 QTEST_MAIN(TestMoJuActions)
