@@ -50,6 +50,17 @@ Cycle::Settings standard()
     return s;
 }
 
+// One tick with the inputs as the board gives them.
+void tickAt(Cycle::Engine& engine, Cycle::Shell& shell, Cycle::Ms now, int rises, int levels)
+{
+    Cycle::TickIn in;
+    in.now = now;
+    in.rises = rises;
+    in.levels = levels;
+    in.raw = levels;
+    engine.tick(in, shell);
+}
+
 // An engine past the start's hold, detecting.
 struct Running
 {
@@ -58,15 +69,7 @@ struct Running
         engine.start(0, shell);
         engine.state().seq.startCheckPending = false;
     }
-    void tick(Cycle::Ms now, int rises, int levels)
-    {
-        Cycle::TickIn in;
-        in.now = now;
-        in.rises = rises;
-        in.levels = levels;
-        in.raw = levels;
-        engine.tick(in, shell);
-    }
+    void tick(Cycle::Ms now, int rises, int levels) { tickAt(engine, shell, now, rises, levels); }
     int word() const { return engine.publishedWord(); }
 
     RecordingShell shell;
@@ -324,13 +327,7 @@ void TestCycleEngine::startChecksTheMouldItFindsOpen()
     s.trigInDelay[1] = moldDelay;
     RecordingShell shell;
     Cycle::Engine engine(s);
-    auto tick = [&](Cycle::Ms now, int rises, int levels) {
-        Cycle::TickIn in;
-        in.now = now;
-        in.rises = rises;
-        in.levels = in.raw = levels;
-        engine.tick(in, shell);
-    };
+    auto tick = [&](Cycle::Ms now, int rises, int levels) { tickAt(engine, shell, now, rises, levels); };
     if (programStart) {
         Cycle::Standing kept;
         kept.cycleDue = keptDue;
@@ -409,13 +406,7 @@ void TestCycleEngine::mouldOfAnUnknownSideGivesNoTemplate()
     kept.cycleDue = 1; // the left mould's cycle in flight at the kill
     engine.takeUp(kept);
     engine.start(0, shell);
-    auto tick = [&](Cycle::Ms now, int rises, int levels) {
-        Cycle::TickIn in;
-        in.now = now;
-        in.rises = rises;
-        in.levels = in.raw = levels;
-        engine.tick(in, shell);
-    };
+    auto tick = [&](Cycle::Ms now, int rises, int levels) { tickAt(engine, shell, now, rises, levels); };
     tick(1000, 0, 0x1);
     tick(1100, 0x2, 0x3); // the safety door closes: its check runs
     QVERIFY(!shell.runs.empty());
@@ -448,12 +439,8 @@ void TestCycleEngine::newCycleInOrderBeginsAtItsFirstStep()
     engine.releaseStartHold(shell);
     engine.start(100, shell); // the operator's start ends the alarm
     shell.runs.clear();
-    shell.ngCameras = 1; // a bad part
-    Cycle::TickIn in;
-    in.now = 1000;
-    in.rises = 0x1;
-    in.levels = in.raw = 0x1;
-    engine.tick(in, shell); // the machine's first step
+    shell.ngCameras = 1;                   // a bad part
+    tickAt(engine, shell, 1000, 0x1, 0x1); // the machine's first step
     QCOMPARE(QVector<int>(shell.runs.begin(), shell.runs.end()), QVector<int>{0});
     QCOMPARE(engine.publishedWord() & 0x2, 0x2); // step 0's output stays cut
     QCOMPARE(engine.state().alarmState, 2);
