@@ -708,6 +708,12 @@ void DrawROIWidget::Restart()
 {
     MoJuWizard* w = win();
     endWaits();
+    // What the page told of the alarm ends with it: the tip to turn to the
+    // alarm's camera, and that the alarm dropped the edits.
+    if (gpWarnBox && gpWarnBox->isVisible() && gpWarnBox->text() == tx(107))
+        gpWarnBox->hide();
+    if (w->editsDroppedNoticeBox)
+        w->editsDroppedNoticeBox->hide();
     for (int c = 0; c < numCamera && c < 8; ++c)
         if (CammerWidget* cw = w->camWidgets[c])
             cw->DeselectROI();

@@ -13,6 +13,7 @@
 #include "cyclewindow.h"
 #include "../accounts/accountsfixture.h"
 #include "../accounts/modalscript.h"
+#include "core/main.h"
 #include "core/paramdefaults.h"
 #include "monitor/drawroiwidget.h"
 #include "monitor/statisticswidget.h"
@@ -68,6 +69,7 @@ private slots:
     void statisticsQuestionGoesWithTheScreen();
     void keypadGoesWithTheResetEditor();
     void anotherAccountThroughTheEditorsLogin();
+    void alarmNoticesGoWithTheAlarm();
 
 private:
     // The window over two cameras, templates 0 and 1 of camera 1's mould
@@ -443,6 +445,27 @@ void TestEditorAlarm::anotherAccountThroughTheEditorsLogin()
     QCOMPARE(v.editModel->param2[1][0], 10);
     QVERIFY(!e.isHidden());
     QVERIFY(w->editsDroppedNoticeBox && w->editsDroppedNoticeBox->isVisible());
+}
+
+// What the alarm's page told ends with the alarm: the notice that the
+// alarm dropped the edits, and the tip to turn to the alarm's camera.
+void TestEditorAlarm::alarmNoticesGoWithTheAlarm()
+{
+    MoJuWizard* w = start();
+    QVERIFY(w);
+    w->show();
+    DrawROIWidget& e = openEditor();
+    w->camWidgets[0]->editModel->param2[1][0] = 20; // an edit the alarm drops
+    QVERIFY(f->raiseMouldAlarm(0x1));
+    QVERIFY(w->editsDroppedNoticeBox && w->editsDroppedNoticeBox->isVisible());
+    gpWarnBox->hide();
+    w->curCamera = numCamera; // every camera's view
+    e.SlotAddTemp();
+    QVERIFY(gpWarnBox->isVisible());
+    QCOMPARE(gpWarnBox->text(), gaLanStr[107][gLan]);
+    QVERIFY(f->releaseMouldAlarm());
+    QVERIFY(!gpWarnBox->isVisible());
+    QVERIFY(!w->editsDroppedNoticeBox->isVisible());
 }
 
 QTEST_MAIN(TestEditorAlarm)
