@@ -3,10 +3,15 @@
 // counted (or one the last run never saw finish) and counts nothing, nor
 // does any release of its NG; a cycle in flight at the kill is counted
 // once, with its verdict, when it ends after the start.
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include "cyclescript.h"
 #include "cyclewindow.h"
+#include "monitor/savefailimagethread.h"
+#include "monitor/standingstate.h"
 
 class TestCycleCounts : public QObject, public CycleScriptTest
 {
@@ -18,7 +23,23 @@ private slots:
 
     void onePartOneCount_data();
     void onePartOneCount();
+    void selfClearOverTheStartsHoldRunsOnce_data();
+    void selfClearOverTheStartsHoldRunsOnce();
+
+private:
+    // The remarks of the operation log's rows, in order.
+    static QStringList recordRows();
 };
+
+QStringList TestCycleCounts::recordRows()
+{
+    QStringList rows;
+    QSqlQuery q(QSqlDatabase::database(QStringLiteral("dbRecord")));
+    q.exec(QStringLiteral("select remarks from RECORD order by rowid"));
+    while (q.next())
+        rows << q.value(0).toString();
+    return rows;
+}
 
 void TestCycleCounts::onePartOneCount_data()
 {
@@ -86,6 +107,82 @@ void TestCycleCounts::onePartOneCount_data()
 void TestCycleCounts::onePartOneCount()
 {
     script->run(1);
+}
+
+// The quota of three reached, the program killed with the part left in the
+// mould: the box confirmed, the start's check fails. Ten minutes of the
+// cycle's time then pass with the self-clearing alarm on: it ends the
+// alarm once, not the hold; the check does not run again on the same part,
+// so the counts stand, the self-clear is recorded once as what it is (not
+// as the operator's "do not detect"), and the held NG images are written
+// once.
+void TestCycleCounts::selfClearOverTheStartsHoldRunsOnce_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("words");
+
+    const QString quota = QStringLiteral(" productAlarmCount=3 isNGAlarmPulse1=1 pulse3=10");
+    QTest::newRow("standard") << "sysFun=0 isUse0=0" + quota << "i1 N10 i0 i1 N20 i0 i1 w5 N30 ng1 S1 c t a2"
+                              << "-";
+    QTest::newRow("two-colour") << "sysFun=1 isLeftR=0 isUse0=0" + quota
+                                << "i1 i5 N10 i4 i0 i1 i5 N20 i4 i0 i1 i5 w5 N30 ng1 ng3 S5 c t a2"
+                                << "-";
+    QTest::newRow("turntable") << "sysFun=2 isLeftR=2 isUse0=0" + quota
+                               << "i8 N10 i0 i8 N20 i0 i8 w5 N30 ng1 ng3 S8 c t a2"
+                               << "-";
+}
+
+void TestCycleCounts::selfClearOverTheStartsHoldRunsOnce()
+{
+    f->para->numPicNG = 5;
+    script->run(1);
+    if (QTest::currentTestFailed())
+        return;
+    MoJuWizard& w = *f->win;
+    const QStringList before = recordRows();
+
+    // Ten minutes, a tick each tenth of a second, the inputs as they stand.
+    qint64 now = w.cycleNow();
+    w.cycleClock = [&now] { return now; };
+    for (int n = 0; n < 6000; ++n) {
+        now += 100;
+        w.Run();
+        if (n % 100 == 0)
+            QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+
+    QVERIFY(w.alarmState != 2);
+    QCOMPARE(f->outs() & 0x1, 0x1); // the start's hold stands
+    QCOMPARE(gAllCycleNum[0].load(), 3);
+    QCOMPARE(gFailCycleNum[0].load(), 0);
+    QCOMPARE(w.productOKCount, 0); // from the confirm on, no part
+    QCOMPARE(w.productAlarm, 0);
+    QVERIFY(gpProductAlarmWarnBox->isHidden());
+
+    const QStringList rows = recordRows().mid(before.size());
+    const QString selfClear = QStringLiteral("报警自动解除：启动后的模具检测没有通过");
+    QVERIFY2(rows.filter(selfClear).size() == 1, qPrintable(rows.join(QStringLiteral(" | "))));
+    QVERIFY2(!rows.contains(gaLanStr[Cycle::RecordDontDetect][gLan]), qPrintable(rows.join(QStringLiteral(" | "))));
+
+    // The NG of the start's check saved once, no held copy left behind.
+    const auto savedNG = [this] {
+        int n = 0;
+        for (int d = 1; d <= 8; ++d)
+            n += QDir(f->inst->path(QStringLiteral("alarmimage/camera1/detect%1/NG").arg(d)))
+                     .entryList({QStringLiteral("*.jpg")}, QDir::Files)
+                     .size();
+        return n;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(savedNG(), 1, kWaitMs);
+    int written = 0;
+    for (int d = 0; d < 8; ++d)
+        written += w.saveFailThread->writtenNG(0, d);
+    QCOMPARE(written, 1);
+    const QDir held(heldImageFolder(QDir::currentPath()));
+    QTRY_VERIFY2_WITH_TIMEOUT(held.entryList(QDir::Files).isEmpty(), qPrintable(held.entryList(QDir::Files).join(' ')),
+                              kWaitMs);
 }
 
 QTEST_MAIN(TestCycleCounts)
