@@ -25,6 +25,8 @@ private slots:
     void onePartOneCount();
     void selfClearOverTheStartsHoldRunsOnce_data();
     void selfClearOverTheStartsHoldRunsOnce();
+    void killMidSequenceKeepsItsSteps_data();
+    void killMidSequenceKeepsItsSteps();
 
 private:
     // The remarks of the operation log's rows, in order.
@@ -183,6 +185,41 @@ void TestCycleCounts::selfClearOverTheStartsHoldRunsOnce()
     const QDir held(heldImageFolder(QDir::currentPath()));
     QTRY_VERIFY2_WITH_TIMEOUT(held.entryList(QDir::Files).isEmpty(), qPrintable(held.entryList(QDir::Files).join(' ')),
                               kWaitMs);
+}
+
+// Multi-detection over five steps, killed once three were evaluated, the
+// machine's next step standing at the start: the sequence finishes after
+// the start, each step counted once (those before the kill kept) and the
+// cycle once with its verdict.
+void TestCycleCounts::killMidSequenceKeepsItsSteps_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<int>("failedSteps");
+
+    QString fiveSteps = QStringLiteral("sysFun=3 detectNum=5 isOrderdetect=1");
+    for (int n = 0; n < 5; ++n)
+        fiveSteps += QStringLiteral(" CurOutDetectNo[%1]=%1 CurDetectTrigin[%1]=%1").arg(n);
+    QTest::newRow("every step OK") << fiveSteps << "i1 i0 i4 i0 i8 N00 S8 i0 i10 i0 i20 w0 N10"
+                                   << "-" << 5 << 0;
+    // The second step failed, then passed its re-check, before the kill:
+    // counted failed once.
+    QTest::newRow("a step NG before the kill, re-checked OK")
+        << fiveSteps << "i1 ng1 i0 i4 a2 ok1 r a0 i0 i8 N00 S8 i0 i10 i0 i20 w0 N11"
+        << "-" << 5 << 1;
+}
+
+void TestCycleCounts::killMidSequenceKeepsItsSteps()
+{
+    QFETCH(int, steps);
+    QFETCH(int, failedSteps);
+    script->run(1);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(gAllNum[0].load(), steps);
+    QCOMPARE(gFailNum[0].load(), failedSteps);
 }
 
 QTEST_MAIN(TestCycleCounts)
