@@ -519,6 +519,10 @@ void MoJuWizard::countStep(int detect, int ngCameras, bool isLast)
     }
     if (ngCameras & ((1 << qBound(0, numCamera, 8)) - 1))
         gSyncNGNum.fetch_add(1);
+    // Stored as it is taken: a stop before the cycle ends keeps the steps
+    // it evaluated. The last step's count is stored with the cycle's.
+    if (!isLast)
+        CountWrite();
 }
 
 void MoJuWizard::countCycle(int cycleCameraNG)

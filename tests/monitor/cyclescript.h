@@ -14,6 +14,7 @@
 #include <QtTest>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -118,6 +119,10 @@ public:
     // Output words as hexadecimal numbers separated by blanks, and back.
     static QList<int> hexList(const QString& text);
     static QString hexText(const QList<int>& words);
+
+    // Runs on the window before each restart (S) stops it: a planned
+    // end's own work, say; a kill runs nothing.
+    std::function<void(MoJuWizard&)> beforeRestart;
 
 private:
     static int* field(WizardPara& p, const QString& name, int index);
@@ -376,6 +381,8 @@ inline bool CycleScript::step(const QString& token)
         return served;
     }
     case 'S': {
+        if (beforeRestart)
+            beforeRestart(w);
         bool started = false;
         flowing([&] { started = f.restart(hex) != nullptr; });
         if (started)
