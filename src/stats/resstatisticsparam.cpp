@@ -743,6 +743,13 @@ void ResStatisticsParam::addRecord(int detect, int hour, QList<bool> cameraOK, b
         mCycleOK = true;
     }
     calcCount(*group);
+    // Each whole cycle is handed to the worker to store, as the minute
+    // check does: a power loss or a kill loses no counted cycle.
+    if (isLast) {
+        calcCount(mCounts);
+        tellWorkerLiveDay();
+        emit sigSaveRecord(getCurDBDate(), StuCountToJson(mCounts), false);
+    }
     emit sigRecordAdded();
 }
 

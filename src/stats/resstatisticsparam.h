@@ -8,8 +8,8 @@
 // start. The day start is always the latest morning hour not after the
 // moment it is made, so a start made before the morning hour belongs to the
 // day that began the morning before. The counts are stored by the database
-// worker (own thread) once a minute while the day check runs, at once by
-// flush(), and the day file is closed when the day is over: found by the
+// worker (own thread) after each counted cycle, once a minute while the day check runs,
+// at once by flush(), and the day file is closed when the day is over: found by the
 // minute check, at start (the day ended while the program was stopped) or
 // by a cycle after its end, which then goes into the next day. A day file
 // that cannot be closed (a full disk) is kept by the worker and closed at a

@@ -1361,6 +1361,19 @@ private slots:
         QCOMPARE(model.getCount(MorningShift, true, 8, 8), 1);
     }
 
+    // A counted cycle reaches the disk without a flush or the minute check:
+    // a kill or a power loss right after it loses no count.
+    void countedCycleStoredAtOnce()
+    {
+        TestInstall inst;
+        setNow(QStringLiteral("2024-03-05 10:30:00"));
+        ResStatisticsParam model;
+        model.init(QStringLiteral("default"), 2);
+        model.addRecord(0, 10, kAllOK, false);
+        model.addRecord(1, 10, kAllOK, true);
+        QTRY_COMPARE_WITH_TIMEOUT(readDayFile(kLive).groups.value(0).total.total.OK.value(2), 1, 10000);
+    }
+
     // Hours confirmed once the running day is over (the day check paused,
     // as during an export): the ended day is closed under the hours it ran
     // by, the new one runs by the confirmed ones.
