@@ -1984,7 +1984,9 @@ void Engine::startDetectNow()
     stopCycleTimers();
     ++s.alarmSerial;
     s.out = 0;
-    if (p.isCloseCut)
+    // Multi-detection: output 1 is step 0's, cut by that step as it runs;
+    // the machine may stand past it at the start, waiting for it.
+    if (p.isCloseCut && p.sysFun != 3)
         s.out |= 1 << 1;
     if (p.isClosePulse && p.pulse1 > 0)
         s.out |= 1 << 0;
@@ -2060,6 +2062,22 @@ void Engine::start(Ms now, Shell& shell)
 {
     const Call call(*this, shell);
     mState.now = std::max(now, mState.now);
+    // Multi-detection: a start over a middle step's NG alarm lets no step
+    // go on unchecked. The machine waits at that step for its output: the
+    // step runs again on its own input, its outputs cut meanwhile, as after
+    // a kill.
+    {
+        State& s = mState;
+        const Settings& p = mSettings;
+        const int k = s.standingNGDetect;
+        if (p.sysFun == 3 && s.alarmState == 2 && s.resume.detect < 0 && !s.alarmOfStartCheck && k >= 0 &&
+            k < lastStep(p) && s.seq.isOpen(p, p.steps)) {
+            Standing kept;
+            stepsStanding(kept);
+            s.keptStepCut = (kept.stepCut | s.out) & CycleRules::stepOutputs(p, p.steps) & ~1;
+            s.keptStepDue = k;
+        }
+    }
     startDetectNow();
     // A mould found open is unchecked, as after a restart: no opening
     // brings its checks now, so the start's check runs them, a cycle open

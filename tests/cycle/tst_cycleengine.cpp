@@ -66,6 +66,7 @@ struct Running
 {
     explicit Running(const Cycle::Settings& s) : engine(s)
     {
+        engine.takeUp(Cycle::Standing{});
         engine.start(0, shell);
         engine.state().seq.startCheckPending = false;
     }
@@ -95,6 +96,9 @@ private slots:
     void snapshotsReCheckRunsEveryCamera();
     void mouldOfAnUnknownSideGivesNoTemplate();
     void newCycleInOrderBeginsAtItsFirstStep();
+    void startOverAStepsAlarmRunsTheStepAgain_data();
+    void startOverAStepsAlarmRunsTheStepAgain();
+    void startLeavesAMachinePastItsFirstStepGoing();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -444,6 +448,69 @@ void TestCycleEngine::newCycleInOrderBeginsAtItsFirstStep()
     QCOMPARE(QVector<int>(shell.runs.begin(), shell.runs.end()), QVector<int>{0});
     QCOMPARE(engine.publishedWord() & 0x2, 0x2); // step 0's output stays cut
     QCOMPARE(engine.state().alarmState, 2);
+}
+
+namespace {
+
+Cycle::Settings twoSteps(bool closeCut)
+{
+    Cycle::Settings s;
+    s.sysFun = 3;
+    s.cameras = 1;
+    s.isOrderdetect = 1;
+    s.isCloseCut = closeCut;
+    const int rows[8] = {0, 1, 0, 0, 0, 0, 0, 0};
+    const int outs[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    Cycle::deriveSteps(s, 2, outs, rows);
+    return s;
+}
+
+} // namespace
+
+void TestCycleEngine::startOverAStepsAlarmRunsTheStepAgain_data()
+{
+    QTest::addColumn<bool>("closeCut");
+    QTest::newRow("plain") << false;
+    QTest::newRow("ejector cut when clamping") << true;
+}
+
+// The machine stands at step 0, waiting for its output: a start over its
+// NG alarm judges the step again instead of letting the part go on
+// unchecked, or leaving the machine waiting with no alarm on the screen.
+void TestCycleEngine::startOverAStepsAlarmRunsTheStepAgain()
+{
+    QFETCH(bool, closeCut);
+    Running r(twoSteps(closeCut));
+    r.shell.ngCameras = 1;
+    r.tick(1000, 0x1, 0x1); // step 0's input, a bad part
+    QCOMPARE(r.engine.state().alarmState, 2);
+    QCOMPARE(r.word() & 0x2, 0x2);
+    r.engine.start(2000, r.shell);
+    QCOMPARE(r.word() & 0x2, 0x2); // not handed over by the start
+    r.shell.runs.clear();
+    r.tick(2100, 0, 0);
+    QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{0});
+    QCOMPARE(r.engine.state().alarmState, 2); // still bad: its alarm again
+    r.engine.start(3000, r.shell);
+    r.shell.ngCameras = 0; // the part taken out
+    r.tick(3100, 0, 0);
+    QVERIFY(r.engine.state().alarmState != 2);
+    QCOMPARE(r.word() & 0x2, 0); // passed: the machine goes on
+    r.shell.runs.clear();
+    r.tick(4000, 0x4, 0x4); // and its next step runs
+    QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{1});
+}
+
+// Output 1 is step 0's own in multi-detection: a start cuts it for no
+// ejector, so a machine that went past step 0 while detection was stopped
+// is not left waiting for it.
+void TestCycleEngine::startLeavesAMachinePastItsFirstStepGoing()
+{
+    Running r(twoSteps(true));
+    r.engine.stop(500, r.shell);
+    r.tick(1000, 0x1, 0x1); // step 0's input while stopped
+    r.engine.start(2000, r.shell);
+    QCOMPARE(r.word(), 0); // as without the option
 }
 
 QTEST_MAIN(TestCycleEngine)
