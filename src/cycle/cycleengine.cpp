@@ -124,6 +124,9 @@ Standing Engine::standing() const
     kept.leftSide = s.leftSide;
     kept.ngOutsideCycle = s.standingNGDetect >= 0 && (s.alarmOfStartCheck || s.resume.detect >= 0);
     kept.cycleDue = s.seq.pendingCameras[lastStep(mSettings)];
+    // An opening kept for the cameras' return is a cycle in flight too.
+    if (kept.cycleDue == 0 && !s.camerasOk && openingKept())
+        kept.cycleDue = cameraBits(mSettings);
     kept.cycleNG = s.cycleCameraNG;
     stepsStanding(kept);
     return kept;
@@ -620,6 +623,8 @@ void Engine::tick(const TickIn& in, Shell& shell)
         cutUnseenSteps();
         flush(shell);
         post(Effect::CamerasLost);
+        if (openingKept())
+            post(Effect::StandingChanged);
         s.inputTimeoutDue = kNever;
         return;
     }
@@ -877,6 +882,7 @@ void Engine::startCycle(int i)
     s.reopenedInDelay = false;
     s.cycleCameraNG = 0;
     s.cycleTakenUp = false;
+    s.productCounted = false;
     // An edge latched before the side moved may be the other side's mould,
     // and a turntable may stand at the end of a side the settings do not
     // check.
@@ -1739,6 +1745,8 @@ void Engine::countStep(int det, bool ng, int ngCameras)
     State& s = mState;
     (void)ng;
     s.cycleCameraNG |= ngCameras;
+    if (det == 0 && mSettings.sysFun != 3)
+        s.productCounted = true;
     const bool last = det == lastStep(mSettings);
     post(Effect::StepCounted, clampStep(s.curDetect), ngCameras, last ? 1 : 0);
     if (last)
@@ -1872,7 +1880,8 @@ void Engine::runStartCheck()
     // A turntable standing at one end shows the side to check, whatever
     // side was in force at the stop.
     setSide(PairSides::standingTableSide(p, bit(s.levels, 0), bit(s.levels, 3), s.leftSide));
-    if (!mouldStandsOpen())
+    const bool productFirst = startProductCheckDue();
+    if (!mouldStandsOpen() && !(productFirst && openingStands()))
         return;
     for (int d = 0; d < 8; ++d)
         if (s.delayDue[d] != kNever)
@@ -1890,15 +1899,17 @@ void Engine::runStartCheck()
     // opening brings that check now, so the start runs it first on the part
     // in the mould, as the cycle would. An NG raises its alarm and the mold
     // check waits for the release.
-    if (startProductCheckDue()) {
+    if (productFirst) {
         s.reCheckLeft[0] = 0;
         post(Effect::FreshImages, 1 << (pairMode(p) && s.leftSide == 0 ? 2 : 0), cameraBits(p));
         for (int c = 0; c < p.cameras && c < 8; ++c)
             runAlgorithm(c, 0);
-        s.startCheckRunning = !own;
+        // Counted as the cycle's only where the cycle has not judged its
+        // product check yet.
+        s.startCheckRunning = !own || s.productCounted;
         checkNG(s.startCheckRunning);
         s.startCheckRunning = false;
-        if (s.alarmState == 2 || bit(s.out, 1))
+        if (s.alarmState == 2 || bit(s.out, 1) || !mouldStandsOpen())
             return;
     }
     s.seq.startCheckDue = false;
@@ -1919,6 +1930,26 @@ void Engine::runStartCheck()
     s.startCheckRunning = false;
     s.cyclePhase = 2;
     post(Effect::Repaint);
+}
+
+bool Engine::openingKept() const
+{
+    const Settings& p = mSettings;
+    if (p.sysFun == 3 || mState.seq.isOpen(p, p.steps))
+        return false;
+    for (int i = 0; i < CycleRules::triggerInputs(p); ++i)
+        if (bit(mState.latched, i) && CycleRules::opensCycle(p, i, false))
+            return true;
+    return false;
+}
+
+bool Engine::openingStands() const
+{
+    const Settings& p = mSettings;
+    for (int i = 0; i < CycleRules::triggerInputs(p); ++i)
+        if (bit(mState.levels, i) && !bit(mState.pendingRises, i) && CycleRules::opensCycle(p, i, false))
+            return true;
+    return false;
 }
 
 bool Engine::startProductCheckDue() const
@@ -2085,7 +2116,7 @@ void Engine::start(Ms now, Shell& shell)
     // next opening checks it.
     State& s = mState;
     const Settings& p = mSettings;
-    if (p.sysFun != 3 && mouldStandsOpen()) {
+    if (p.sysFun != 3 && (mouldStandsOpen() || (openingStands() && startProductCheckDue()))) {
         s.cycleTakenUp = s.seq.isOpen(p, p.steps);
         s.seq.holdAgain(p, true);
         clearReleased();

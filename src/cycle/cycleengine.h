@@ -260,6 +260,7 @@ struct State
     // The cycle in flight at the last stop, taken up by this start: its due
     // mold check finishes it, counted.
     bool cycleTakenUp = false;
+    bool productCounted = false; // modes 0 to 2: the open cycle's product check is counted
     // Two-sided modes: the side of a mould standing open is not known (the
     // program started again, or the settings moved the side in force away
     // from it): its checks take no template until the next mould opens.
@@ -524,6 +525,10 @@ private:
     void resumeCycle();
     void runStartCheck();
     bool startProductCheckDue() const;
+    // Modes 0 to 2: an input that opens a cycle stands (the mould is open).
+    bool openingStands() const;
+    // Modes 0 to 2, no cycle open: an opening's edge waits for the cameras.
+    bool openingKept() const;
     bool mouldStandsOpen() const;
     void setSide(int side);
     void setReserveOutput(int on);

@@ -99,6 +99,7 @@ private slots:
     void startOverAStepsAlarmRunsTheStepAgain_data();
     void startOverAStepsAlarmRunsTheStepAgain();
     void startLeavesAMachinePastItsFirstStepGoing();
+    void killDuringCameraLossKeepsTheOpening();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -296,19 +297,32 @@ void TestCycleEngine::startChecksTheMouldItFindsOpen_data()
     QTest::addColumn<int>("alarm");
     QTest::addColumn<bool>("counted");
     QTest::addColumn<bool>("stepsCounted");
+    QTest::addColumn<bool>("halfAuto");
 
     const QVector<int> both{0, 1};
     const QVector<int> product{0};
-    QTest::newRow("program start, product OK") << true << false << 0 << 0 << both << 0x2 << 1 << false << false;
-    QTest::newRow("program start, product NG") << true << true << 0 << 0 << product << 0x7 << 2 << false << false;
+    QTest::newRow("program start, product OK")
+        << true << false << 0 << 0 << both << 0x2 << 1 << false << false << false;
+    QTest::newRow("program start, product NG")
+        << true << true << 0 << 0 << product << 0x7 << 2 << false << false << false;
     // A cycle in flight at the kill, taken up: its product NG is the cycle's.
     QTest::newRow("program start, cycle taken up, product NG")
-        << true << true << 0 << 1 << product << 0x7 << 2 << false << true;
-    QTest::newRow("operator's start, product OK") << false << false << 0 << 0 << both << 0x2 << 1 << false << false;
-    QTest::newRow("operator's start, product NG") << false << true << 0 << 0 << product << 0x7 << 2 << false << false;
+        << true << true << 0 << 1 << product << 0x7 << 2 << false << true << false;
+    QTest::newRow("operator's start, product OK")
+        << false << false << 0 << 0 << both << 0x2 << 1 << false << false << false;
+    QTest::newRow("operator's start, product NG")
+        << false << true << 0 << 0 << product << 0x7 << 2 << false << false << false;
     // Stopped and started inside the mold check's delay: the cycle open at
     // the stop is finished by the start's check and counted once.
-    QTest::newRow("operator's start inside the delay") << false << false << 20 << 0 << both << 0x2 << 1 << true << true;
+    QTest::newRow("operator's start inside the delay")
+        << false << false << 20 << 0 << both << 0x2 << 1 << true << true << false;
+    // Half-automatic: the mold check waits for the start key, which the
+    // machine gives only once it ejected: the ejector's product check runs
+    // on the mould standing open at its opening.
+    QTest::newRow("half-automatic, operator's start, product OK")
+        << false << false << 0 << 0 << product << 0x1 << 1 << false << false << true;
+    QTest::newRow("half-automatic, operator's start, product NG")
+        << false << true << 0 << 0 << product << 0x7 << 2 << false << false << true;
 }
 
 void TestCycleEngine::startChecksTheMouldItFindsOpen()
@@ -322,8 +336,11 @@ void TestCycleEngine::startChecksTheMouldItFindsOpen()
     QFETCH(int, alarm);
     QFETCH(bool, counted);
     QFETCH(bool, stepsCounted);
+    QFETCH(bool, halfAuto);
 
     Cycle::Settings s = standard();
+    s.isHalfAuto = halfAuto;
+    s.detectTrigin[1] = halfAuto ? 2 : 0;
     s.isUse0 = 1;
     s.detectEnable[0] = 1;
     s.isCloseCut = 1; // the ejector waits for the product check
@@ -343,7 +360,7 @@ void TestCycleEngine::startChecksTheMouldItFindsOpen()
         tick(100, 0, 0);
         tick(1000, 0x1, 0x1); // the mould opens: the product check's delay counts
         engine.advance(1600, shell);
-        if (moldDelay == 0) {
+        if (moldDelay == 0 && !halfAuto) {
             // Both checks passed; the operator stops with the mould open.
             QCOMPARE(engine.state().seq.isOpen(s, s.steps), false);
         } else {
@@ -511,6 +528,32 @@ void TestCycleEngine::startLeavesAMachinePastItsFirstStepGoing()
     r.tick(1000, 0x1, 0x1); // step 0's input while stopped
     r.engine.start(2000, r.shell);
     QCOMPARE(r.word(), 0); // as without the option
+}
+
+// The mould opened while a camera was away: its edge waits for the
+// cameras. Killed then, the next run finds the cycle in flight in the state
+// file and counts the mould's check as that cycle's.
+void TestCycleEngine::killDuringCameraLossKeepsTheOpening()
+{
+    const Cycle::Settings s = standard();
+    Running r(s);
+    Cycle::TickIn in;
+    in.now = 1000;
+    in.rises = 0x1;
+    in.levels = in.raw = 0x1;
+    in.camerasWorking = false;
+    in.framesUsable = false;
+    r.engine.tick(in, r.shell);
+    QVERIFY(r.shell.saw(Cycle::Effect::StandingChanged));
+    const Cycle::Standing kept = r.engine.standing();
+    QVERIFY(kept.cycleDue != 0);
+
+    RecordingShell shell;
+    Cycle::Engine again(s);
+    again.takeUp(kept);
+    again.start(2000, shell);
+    tickAt(again, shell, 2100, 0, 0x1); // the cameras answer, the mould stands open
+    QVERIFY(shell.saw(Cycle::Effect::CycleCounted));
 }
 
 QTEST_MAIN(TestCycleEngine)
