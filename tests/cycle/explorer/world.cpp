@@ -250,7 +250,7 @@ Cycle::Verdict World::verdict(int camera, int detect, int recheckLeft)
     }
     // The quota counts an opening whose mold check passed once.
     const int all = Cycle::cameraBits(mPanel);
-    if (detect == moldCheckOf(mMachine.side) && (passed & all) == all && !mOpening.quotaCounted) {
+    if (quotaCounts(detect) && (passed & all) == all && !mOpening.quotaCounted) {
         mOpening.quotaCounted = true;
         ++mOkSinceQuota;
     }
@@ -271,6 +271,20 @@ int World::moldCheckOfWiring(const Machine& m)
     if (Cycle::pairMode(w) && (w.isLeftR == 0 || w.isLeftR == 1))
         side = w.isLeftR == 0 ? 1 : 0;
     return Cycle::pairMode(w) && !side ? 3 : 1;
+}
+
+bool World::quotaCounts(int detect) const
+{
+    if (detect == moldCheckOf(mMachine.side))
+        return true;
+    // A kill or a stop puts the stored settings in force at once: the
+    // mould standing open is judged by them.
+    if (!(mEngine.settings() == mMachine.wiring)) {
+        Machine now = mMachine;
+        now.wiring = mEngine.settings();
+        return detect == moldCheckOfWiring(now);
+    }
+    return false;
 }
 
 int World::moldCheckOf(int side) const
@@ -631,8 +645,7 @@ void World::restartProgram()
 void World::releasedForQuota(int detect)
 {
     const int all = Cycle::cameraBits(mPanel);
-    if (detect == moldCheckOf(mMachine.side) && (mOpening.passed[detect] & all) == all && mOpening.judged &&
-        !mOpening.quotaCounted) {
+    if (quotaCounts(detect) && (mOpening.passed[detect] & all) == all && mOpening.judged && !mOpening.quotaCounted) {
         mOpening.quotaCounted = true;
         ++mOkSinceQuota;
     }

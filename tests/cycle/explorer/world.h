@@ -100,6 +100,8 @@ private:
     void effect(const Cycle::Fx& fx);
     int moldCheckOf(int side) const;
     static int moldCheckOfWiring(const Machine& m);
+    // A pass (or release) of `detect` is the mold check the quota counts.
+    bool quotaCounts(int detect) const;
     bool failsNow(int detect) const;
 
     const SetUp* mSetUp;
