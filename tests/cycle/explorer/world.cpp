@@ -601,8 +601,9 @@ void World::faultAct(FaultAct a)
             mOpening.passedBefore[d] |= mOpening.passed[d];
             mOpening.passed[d] = 0;
         }
+        // The cycle in flight runs on the settings it opened with.
         Machine now = mMachine;
-        now.wiring = mPanel;
+        now.wiring = mEngine.settings();
         mOpening.requiredAfterRestart = 1 << moldCheckOfWiring(now);
         break;
     }
