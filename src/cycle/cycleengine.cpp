@@ -1097,8 +1097,16 @@ void Engine::alarmBranch()
         int serve = s.latched & ~(1 << 1);
         if (kind == ReleaseByNotCheck && !door)
             serve &= ~(1 << 3);
-        if (kind == ReleaseByReCheck)
-            serve &= ~((1 << 0) | (1 << 2));
+        if (kind == ReleaseByReCheck) {
+            // The re-check's input is its own, but for an opening while no
+            // cycle was open: that mould's cycle opens after the release.
+            bool cycleOpen = false;
+            for (int pending : s.resume.pending)
+                cycleOpen = cycleOpen || pending != 0;
+            for (int i : {0, 2})
+                if (cycleOpen || !CycleRules::opensCycle(p, i, false))
+                    serve &= ~(1 << i);
+        }
         keepForResume(serve);
         if (kind != 0)
             askRelease(kind, -2);

@@ -100,6 +100,7 @@ private slots:
     void startOverAStepsAlarmRunsTheStepAgain();
     void startLeavesAMachinePastItsFirstStepGoing();
     void killDuringCameraLossKeepsTheOpening();
+    void openingThatReChecksASnapshotStillOpensItsCycle();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -554,6 +555,35 @@ void TestCycleEngine::killDuringCameraLossKeepsTheOpening()
     again.start(2000, shell);
     tickAt(again, shell, 2100, 0, 0x1); // the cameras answer, the mould stands open
     QVERIFY(shell.saw(Cycle::Effect::CycleCounted));
+}
+
+// A snapshot's NG on the shut mould stands; the machine opens, and with the
+// inputs re-checking, that opening re-checks the snapshot. It is also the
+// opening of the next mould: its cycle opens after the release and checks
+// it, instead of leaving the ejector cut with no check coming.
+void TestCycleEngine::openingThatReChecksASnapshotStillOpensItsCycle()
+{
+    Cycle::Settings s = standard();
+    s.isUse0 = 1;
+    s.detectEnable[0] = 1;
+    s.isInputRecheck = 1;
+    s.isCloseCut = 1;
+    Running r(s);
+    r.tick(1000, 0x1, 0x1); // a mould, both checks pass
+    r.tick(2000, 0, 0);     // shut
+    QCOMPARE(r.word() & 0x3, 0x2);
+    r.engine.snapshot(0);
+    r.shell.ngCameras = 1; // the shut mould is no open one
+    r.tick(2100, 0, 0);
+    QCOMPARE(r.engine.state().alarmState, 2);
+    r.shell.ngCameras = 0;
+    r.shell.effects.clear();
+    r.tick(3000, 0x1, 0x1); // the next opening
+    r.tick(3100, 0, 0x1);
+    QVERIFY(r.engine.state().alarmState != 2);
+    QVERIFY(r.shell.saw(Cycle::Effect::CycleOpened));
+    QVERIFY(r.shell.saw(Cycle::Effect::CycleCounted));
+    QCOMPARE(r.word() & 0x1, 0); // checked: the clamp may close
 }
 
 QTEST_MAIN(TestCycleEngine)
