@@ -152,7 +152,8 @@ bool Engine::inFlight() const
     for (int d = 0; d < 8; ++d)
         if (s.seq.pendingCameras[d] != 0 || s.delayDue[d] != kNever)
             return true;
-    return s.reChecking || s.alarmState == 2 || s.deferredDecision;
+    // An opening kept for the cameras' return opened its cycle already.
+    return s.reChecking || s.alarmState == 2 || s.deferredDecision || (!s.camerasOk && openingKept());
 }
 
 void Engine::settle()

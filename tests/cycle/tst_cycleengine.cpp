@@ -101,6 +101,7 @@ private slots:
     void startLeavesAMachinePastItsFirstStepGoing();
     void killDuringCameraLossKeepsTheOpening();
     void openingThatReChecksASnapshotStillOpensItsCycle();
+    void openingKeptForTheCamerasRunsOnItsSettings();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -584,6 +585,32 @@ void TestCycleEngine::openingThatReChecksASnapshotStillOpensItsCycle()
     QVERIFY(r.shell.saw(Cycle::Effect::CycleOpened));
     QVERIFY(r.shell.saw(Cycle::Effect::CycleCounted));
     QCOMPARE(r.word() & 0x1, 0); // checked: the clamp may close
+}
+
+// The mould opened while a camera was away, and the panel switched to
+// half-automatic before it came back: the cycle of that opening still runs
+// on the settings it opened with, so its mold check does not wait for a
+// start key the machine will not give.
+void TestCycleEngine::openingKeptForTheCamerasRunsOnItsSettings()
+{
+    const Cycle::Settings s = standard();
+    Running r(s);
+    Cycle::TickIn in;
+    in.now = 1000;
+    in.rises = 0x1;
+    in.levels = in.raw = 0x1;
+    in.camerasWorking = false;
+    in.framesUsable = false;
+    r.engine.tick(in, r.shell);
+    Cycle::Settings halfAuto = s;
+    halfAuto.isHalfAuto = 1;
+    halfAuto.detectTrigin[1] = 2;
+    r.engine.applySettings(halfAuto);
+    r.shell.runs.clear();
+    r.tick(2000, 0, 0x1); // the camera back, the mould open
+    QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{1});
+    QCOMPARE(r.word() & 0x1, 0);
+    QCOMPARE(r.engine.settings().isHalfAuto, 1); // in force once that cycle ended
 }
 
 QTEST_MAIN(TestCycleEngine)
