@@ -775,13 +775,15 @@ void Engine::runningBranch(bool delayBusy)
         return;
 
     const int inputs = CycleRules::triggerInputs(p);
-    // Inputs a snapshot's alarm kept while no cycle was open: the one that
-    // opens the cycle goes first, the others then serve the cycle it opened.
+    // Inputs seen together while no cycle was open (kept by a snapshot's
+    // alarm or for the cameras' return): the one that opens the cycle goes
+    // first, the others then serve the cycle it opened.
+    const bool openingFirst = s.keptForNext != 0 || (p.sysFun != 3 && !s.seq.isOpen(p, p.steps));
     int order[16];
     int n = 0;
     for (int pass = 0; pass < 2; ++pass)
         for (int i = 0; i < inputs && i < 16; ++i) {
-            const bool first = s.keptForNext == 0 || CycleRules::opensCycle(p, i, false);
+            const bool first = !openingFirst || CycleRules::opensCycle(p, i, false);
             if (first == (pass == 0))
                 order[n++] = i;
         }

@@ -102,6 +102,7 @@ private slots:
     void killDuringCameraLossKeepsTheOpening();
     void openingThatReChecksASnapshotStillOpensItsCycle();
     void openingKeptForTheCamerasRunsOnItsSettings();
+    void openingSeenWithTheStartKeyGoesFirst();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -611,6 +612,27 @@ void TestCycleEngine::openingKeptForTheCamerasRunsOnItsSettings()
     QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{1});
     QCOMPARE(r.word() & 0x1, 0);
     QCOMPARE(r.engine.settings().isHalfAuto, 1); // in force once that cycle ended
+}
+
+// A half-automatic turntable: the mould opened at the table's end (input 3)
+// and the start key (input 2) came before the engine looked again (the
+// cameras away, a long tick). The opening opens the cycle first; the start
+// key then starts its mold check instead of being lost before it.
+void TestCycleEngine::openingSeenWithTheStartKeyGoesFirst()
+{
+    Cycle::Settings s;
+    s.sysFun = 2;
+    s.isLeftR = 2;
+    s.isUse0 = 1;
+    s.isHalfAuto = 1;
+    s.cameras = 1;
+    const int none[8] = {};
+    Cycle::deriveSteps(s, 2, none, none);
+    Running r(s);
+    r.shell.runs.clear();
+    r.tick(1000, 0xC, 0xC);
+    QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), (QVector<int>{2, 3}));
+    QCOMPARE(r.word() & 0x1, 0);
 }
 
 QTEST_MAIN(TestCycleEngine)
