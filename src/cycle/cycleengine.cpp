@@ -759,8 +759,13 @@ void Engine::runningBranch(bool delayBusy)
         const bool counting = enabled && s.delayDue[delayOf] != kNever;
         if (enabled && !counting) {
             snapshotRun(k);
-            if (s.alarmState == 2)
+            if (s.alarmState == 2) {
+                // The machine's inputs of this tick serve the cycle the
+                // alarm's release gives back.
+                if (s.resume.detect >= 0)
+                    keepForResume(s.latched & ~(1 << 1));
                 return;
+            }
         }
     }
 

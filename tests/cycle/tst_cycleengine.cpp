@@ -3,6 +3,7 @@
 // only what nobody cut since it began. The cycle's promises over every
 // sequence are the explorer's (tests/cycle/explorer).
 #include <QtTest>
+#include <algorithm>
 #include <vector>
 
 #include "cycle/cycleengine.h"
@@ -103,6 +104,7 @@ private slots:
     void openingThatReChecksASnapshotStillOpensItsCycle();
     void openingKeptForTheCamerasRunsOnItsSettings();
     void openingSeenWithTheStartKeyGoesFirst();
+    void stepInputWithASnapshotsAlarmServesTheCycle();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -632,6 +634,26 @@ void TestCycleEngine::openingSeenWithTheStartKeyGoesFirst()
     r.shell.runs.clear();
     r.tick(1000, 0xC, 0xC);
     QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), (QVector<int>{2, 3}));
+    QCOMPARE(r.word() & 0x1, 0);
+}
+
+// Multi-detection: a snapshot asked for runs in the tick that brings the
+// machine's next step input, and its NG raises its alarm. That input is the
+// cycle's: once the alarm is released its step runs, instead of the machine
+// waiting at it for good.
+void TestCycleEngine::stepInputWithASnapshotsAlarmServesTheCycle()
+{
+    Running r(twoSteps(false));
+    r.tick(1000, 0x1, 0x1); // step 0 passes
+    r.engine.snapshot(0);
+    r.shell.ngCameras = 1;
+    r.tick(2000, 0x4, 0x4); // step 1's input, the snapshot's NG
+    QCOMPARE(r.engine.state().alarmState, 2);
+    r.shell.ngCameras = 0;
+    r.shell.runs.clear();
+    r.engine.releaseAll(3000, true, r.shell); // Don't Detect
+    r.tick(3100, 0, 0);
+    QVERIFY(std::count(r.shell.runs.begin(), r.shell.runs.end(), 1) == 1);
     QCOMPARE(r.word() & 0x1, 0);
 }
 
