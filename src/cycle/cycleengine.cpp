@@ -2137,6 +2137,11 @@ void Engine::start(Ms now, Shell& shell)
         s.seq.holdAgain(p, true);
         clearReleased();
         post(Effect::Repaint);
+    } else if (p.sysFun == 3) {
+        // Multi-detection: the machine may stand anywhere in its sequence,
+        // as after a restart; its next step input takes the sequence up at
+        // that step.
+        s.seq.anyStepNext = true;
     }
 }
 

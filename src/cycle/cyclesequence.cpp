@@ -102,7 +102,7 @@ CycleSequence::Move CycleSequence::takeInput(const Settings& p, int dnum, int ca
     if (opens) {
         open(p, dnum, cameras, 0);
         m.opened = true;
-    } else if (p.isOrderdetect == 1 && startCheckPending && (!replay || replayTurn)) {
+    } else if (p.isOrderdetect == 1 && (startCheckPending || anyStepNext) && (!replay || replayTurn)) {
         // After a start the machine may stand anywhere in its sequence and
         // gives no input 0 while the clamp is held: the input of a later
         // step takes the sequence up there, so that each step it goes
@@ -163,6 +163,7 @@ CycleSequence::Move CycleSequence::takeInput(const Settings& p, int dnum, int ca
             m.cutOutputs |= 1 << CycleRules::sequenceOutput(j, n);
     }
     sequencePos = k;
+    anyStepNext = false;
     // The replay is used up here: a step without delay runs right after and
     // may already replay the input for the next one.
     repeatInput = -1;

@@ -49,6 +49,10 @@ public:
     bool startCheckDue = false;
     // Bit c: the mold check ran on camera c since its last decision.
     int startChecked = 0;
+    // Multi-detection after the operator's start: the machine may stand
+    // anywhere in its sequence, and its next step input takes the sequence
+    // up at that step, as while the hold stands.
+    bool anyStepNext = false;
 
     // What a consumed input does in multi-detection.
     struct Move

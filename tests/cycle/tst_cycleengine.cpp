@@ -523,16 +523,21 @@ void TestCycleEngine::startOverAStepsAlarmRunsTheStepAgain()
     QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{1});
 }
 
-// Output 1 is step 0's own in multi-detection: a start cuts it for no
-// ejector, so a machine that went past step 0 while detection was stopped
-// is not left waiting for it.
+// A machine that went past step 0 while detection was stopped: output 1 is
+// step 0's own in multi-detection, which a start cuts for no ejector, and
+// the next step input takes the sequence up at its step, as after a
+// restart.
 void TestCycleEngine::startLeavesAMachinePastItsFirstStepGoing()
 {
     Running r(twoSteps(true));
     r.engine.stop(500, r.shell);
     r.tick(1000, 0x1, 0x1); // step 0's input while stopped
     r.engine.start(2000, r.shell);
-    QCOMPARE(r.word(), 0); // as without the option
+    QCOMPARE(r.word() & 0x2, 0);
+    r.shell.runs.clear();
+    r.tick(3000, 0x4, 0x4); // step 1's input
+    QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{1});
+    QCOMPARE(r.word() & 0x1, 0);
 }
 
 // The mould opened while a camera was away: its edge waits for the

@@ -737,6 +737,7 @@ std::uint64_t World::fingerprint() const
     h.add(s.seq.startCheckPending);
     h.add(s.seq.startCheckDue);
     h.add(s.seq.startChecked);
+    h.add(s.seq.anyStepNext);
     h.add(s.latched);
     h.add(s.input2Count);
     h.add(rel(s.preCutDue));
