@@ -2182,6 +2182,10 @@ void Engine::confirmQuota(Ms now, Shell& shell)
     // check runs next.
     s.seq.quotaConfirmed();
     s.out &= ~((1 << 0) | (1 << 2));
+    // Multi-detection: the clamp is the last step's output, given back as
+    // its OK gives it (for pulse1 only, by its cut mode).
+    if (mSettings.sysFun == 3 && s.runState == 1)
+        releaseStep(lastStep(mSettings));
     // The OK that reached the quota gave no permit: with the clamp's
     // permission as a pulse, the confirm gives that pulse, not a permit for
     // good.

@@ -105,6 +105,7 @@ private slots:
     void openingKeptForTheCamerasRunsOnItsSettings();
     void openingSeenWithTheStartKeyGoesFirst();
     void stepInputWithASnapshotsAlarmServesTheCycle();
+    void quotaConfirmGivesTheLastStepsPulse();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -660,6 +661,27 @@ void TestCycleEngine::stepInputWithASnapshotsAlarmServesTheCycle()
     r.tick(3100, 0, 0);
     QVERIFY(std::count(r.shell.runs.begin(), r.shell.runs.end(), 1) == 1);
     QCOMPARE(r.word() & 0x1, 0);
+}
+
+// Multi-detection with the clamp's step given back for pulse1 after its OK:
+// the OK that reached the production quota gave nothing, and the confirm
+// gives that pulse, not the clamp for good.
+void TestCycleEngine::quotaConfirmGivesTheLastStepsPulse()
+{
+    Cycle::Settings s = twoSteps(false);
+    s.CutOutputMode[1] = 4;
+    s.pulse1 = 3;
+    s.productAlarmCount = 1;
+    Running r(s);
+    r.tick(1000, 0x1, 0x1);
+    r.tick(2000, 0x4, 0x4); // the last step passes: the quota is reached
+    QVERIFY(r.engine.state().productAlarm);
+    r.engine.advance(3000, r.shell);
+    QCOMPARE(r.word() & 0x1, 0x1);
+    r.engine.confirmQuota(4000, r.shell);
+    QCOMPARE(r.word() & 0x1, 0);
+    r.engine.advance(4400, r.shell);
+    QCOMPARE(r.word() & 0x1, 0x1); // cut again after the pulse
 }
 
 QTEST_MAIN(TestCycleEngine)
