@@ -1446,7 +1446,8 @@ void Engine::checkNG(bool isClearNG)
         post(Effect::ResultShown, ng && p.isNG1OK2 ? 1 : 0);
     }
 
-    if (!ng && det == 1 && isEnabled(0) && p.isCloseCut && !p.isNG0NoCut && !p.isNG0Pulse) {
+    // Multi-detection: output 1 is step 0's own, no ejector to cut.
+    if (!ng && det == 1 && mode != 3 && isEnabled(0) && p.isCloseCut && !p.isNG0NoCut && !p.isNG0Pulse) {
         setOut(1, 1);
         flush(*mShell);
     }

@@ -525,7 +525,8 @@ void TestCycleEngine::startOverAStepsAlarmRunsTheStepAgain()
 }
 
 // A machine that went past step 0 while detection was stopped: output 1 is
-// step 0's own in multi-detection, which a start cuts for no ejector, and
+// step 0's own in multi-detection, which neither a start nor the last
+// step's OK cuts for an ejector, and
 // the next step input takes the sequence up at its step, as after a
 // restart.
 void TestCycleEngine::startLeavesAMachinePastItsFirstStepGoing()
@@ -538,7 +539,7 @@ void TestCycleEngine::startLeavesAMachinePastItsFirstStepGoing()
     r.shell.runs.clear();
     r.tick(3000, 0x4, 0x4); // step 1's input
     QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{1});
-    QCOMPARE(r.word() & 0x1, 0);
+    QCOMPARE(r.word(), 0); // nor does the last step's OK cut it
 }
 
 // The mould opened while a camera was away: its edge waits for the
