@@ -159,6 +159,15 @@ void World::apply(const Act& act)
         faultAct(FaultAct(act.what));
         break;
     }
+    // Settings that take force while the start's hold waits for its check
+    // decide which check that is.
+    if (mOpening.requiredAfterRestart >= 0 && mEngine.state().seq.startCheckPending &&
+        !(mEngine.settings() == mHoldSettings)) {
+        Machine now = mMachine;
+        now.wiring = mEngine.settings();
+        mOpening.requiredAfterRestart = 1 << moldCheckOfWiring(now);
+    }
+    mHoldSettings = mEngine.settings();
     if (mBroken.empty())
         checkRecut();
     if (mBroken.empty())

@@ -137,6 +137,7 @@ private:
         int requiredAfterRestart = -1; // the checks the settings of a restart require, -1 no restart
         bool sharesCheck = false;      // the check the opening before closed without is still due
     } mOpening;
+    Cycle::Settings mHoldSettings; // the engine's settings after the last act
     bool mClosedUnchecked = false; // the last opening closed before its check (an option let it)
     bool mCountsDue = false;       // a cycle closed: its counts are checked once it settled
     bool mResyncDue = false;       // a cycle closed before its check: what is counted once it settled stands
