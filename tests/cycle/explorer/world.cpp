@@ -548,6 +548,13 @@ void World::operatorAct(OperatorAct a, int arg)
         mEngine.confirmQuota(mNow, shell);
         // An opening whose mold check passed before the confirm does not count again.
         mOkSinceQuota = 0;
+        // Multi-detection: the confirm gives the clamp's step as its OK
+        // would, its pulse from now.
+        if (mMachine.wiring.sysFun == 3 && mEngine.settings().sysFun == 3) {
+            const int last = Cycle::lastStep(mMachine.wiring);
+            if (last >= 0 && last < 8 && mStepOk[last] != Cycle::kNever)
+                mStepOk[last] = mNow;
+        }
         break;
     case OperatorAct::Stop:
         mEngine.releaseStartHold(shell);
