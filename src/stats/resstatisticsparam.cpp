@@ -38,7 +38,11 @@ ResStatisticsParam::ResStatisticsParam(QObject* parent) : QObject(parent)
 ResStatisticsParam::~ResStatisticsParam()
 {
     if (mThread) {
-        mThread->quit();
+        // The worker stores what it was handed before it stops: the quit
+        // goes behind the saves queued for it.
+        QThread* thread = mThread.get();
+        QMetaObject::invokeMethod(
+            mDatabase.get(), [thread] { thread->quit(); }, Qt::QueuedConnection);
         mThread->wait();
     }
     if (instance == this)

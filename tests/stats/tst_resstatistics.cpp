@@ -1167,7 +1167,9 @@ private slots:
             QCOMPARE(warned.texts.size(), templateCanBeMade ? 1 : start);
             QCOMPARE(log.count(QStringLiteral("cannot be made usable")), templateCanBeMade ? 0 : 1);
             model.addRecord(0, 9, kAllOK, true);
-            QCOMPARE(model.counts().groups[0].total.total.OK[1], 1);
+            // The first start's cycle is stored where the file was made
+            // usable, and found by the second.
+            QCOMPARE(model.counts().groups[0].total.total.OK[1], templateCanBeMade ? start : 1);
         }
     }
 
