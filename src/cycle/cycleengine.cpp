@@ -725,6 +725,17 @@ void Engine::safeDoorPath()
     // counted, or none: nothing is counted, its alarm stands outside the
     // cycle.
     s.startCheckRunning = s.seq.pendingCameras[p.sysFun == 3 ? lastStep(p) : 1] == 0;
+    // Two-colour on both sides, the cycle's side not signalled yet: the
+    // door's check judges the side in force, maybe not the mould's. It
+    // counts nothing and takes no template; the side's signal runs the
+    // cycle's mold check on the mould's own side.
+    const bool sideUnknown = s.mouldSideUnknown;
+    const bool beforeSide = p.sysFun == 1 && p.isLeftR == 2 && s.seq.isOpen(p, p.steps) && !s.sideSignalled;
+    const int moldDue = s.seq.pendingCameras[1];
+    if (beforeSide) {
+        s.startCheckRunning = true;
+        s.mouldSideUnknown = true;
+    }
     if (p.sysFun == 3) {
         s.seq.sequencePos = p.steps - 1;
         setOut(kOutputNo[7] - 1, 1);
@@ -737,6 +748,9 @@ void Engine::safeDoorPath()
         timerUp(1);
     }
     s.startCheckRunning = false;
+    s.mouldSideUnknown = sideUnknown;
+    if (beforeSide && s.alarmState != 2)
+        s.seq.pendingCameras[1] = moldDue; // the cycle stays open for its side's check
     s.doorTriggered = 0;
 }
 
@@ -844,8 +858,10 @@ void Engine::consumeInput(int i)
     }
     if (rearm)
         rearmDetection1();
-    if (side >= 0)
+    if (side >= 0) {
         setSide(side);
+        s.sideSignalled = true;
+    }
     // Two-colour: a side signalled after the product check judged the other
     // side's mould has that check run again, on this side's regions.
     if (p.sysFun == 1 && side >= 0 && s.productSide >= 0 && s.productSide != side && isEnabled(side == 0 ? 2 : 0)) {
@@ -891,6 +907,7 @@ void Engine::startCycle(int i)
     s.cycleCameraNG = 0;
     s.cycleTakenUp = false;
     s.productCounted = false;
+    s.sideSignalled = false;
     // An edge latched before the side moved may be the other side's mould,
     // and a turntable may stand at the end of a side the settings do not
     // check.

@@ -261,6 +261,7 @@ struct State
     // mold check finishes it, counted.
     bool cycleTakenUp = false;
     bool productCounted = false; // modes 0 to 2: the open cycle's product check is counted
+    bool sideSignalled = false;  // two-colour: the open cycle's side was signalled
     // Two-sided modes: the side of a mould standing open is not known (the
     // program started again, or the settings moved the side in force away
     // from it): its checks take no template until the next mould opens.

@@ -106,6 +106,7 @@ private slots:
     void openingSeenWithTheStartKeyGoesFirst();
     void stepInputWithASnapshotsAlarmServesTheCycle();
     void quotaConfirmGivesTheLastStepsPulse();
+    void doorCheckBeforeTheSideSignalCountsNothing();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -683,6 +684,31 @@ void TestCycleEngine::quotaConfirmGivesTheLastStepsPulse()
     QCOMPARE(r.word() & 0x1, 0);
     r.engine.advance(4400, r.shell);
     QCOMPARE(r.word() & 0x1, 0x1); // cut again after the pulse
+}
+
+// The two-colour machine on both sides: the safety door closes on an open
+// mould whose side the machine has not signalled yet. The door's check
+// judges the side in force, maybe not the mould's: it counts nothing and
+// takes no template; the side's signal then runs the cycle's mold check.
+void TestCycleEngine::doorCheckBeforeTheSideSignalCountsNothing()
+{
+    Cycle::Settings s;
+    s.sysFun = 1;
+    s.isLeftR = 2;
+    s.isAllSafeDoor = 1;
+    s.isUpdateTemp = 1;
+    s.cameras = 1;
+    const int none[8] = {};
+    Cycle::deriveSteps(s, 2, none, none);
+    Running r(s);
+    r.tick(1000, 0x1, 0x3); // the mould opens, the door shut
+    r.tick(1100, 0, 0x1);   // the door opens
+    r.shell.effects.clear();
+    r.tick(1200, 0x2, 0x3); // and closes: its check
+    QVERIFY(!r.shell.saw(Cycle::Effect::CycleCounted));
+    QVERIFY(!r.shell.saw(Cycle::Effect::TemplatesUpdate));
+    r.tick(1300, 0x4, 0x7); // the side's signal
+    QVERIFY(r.shell.saw(Cycle::Effect::CycleCounted));
 }
 
 QTEST_MAIN(TestCycleEngine)
