@@ -166,6 +166,10 @@ void World::apply(const Act& act)
         Machine now = mMachine;
         now.wiring = mEngine.settings();
         mOpening.requiredAfterRestart = 1 << moldCheckOfWiring(now);
+        // Multi-detection: the new run takes the machine up by them, as
+        // by settings stored before the restart.
+        if (mOpening.open && mMachine.wiring.sysFun == 3 && !(mEngine.settings() == mMachine.wiring))
+            mOpening.monitored = false;
     }
     mHoldSettings = mEngine.settings();
     if (mBroken.empty())
