@@ -614,8 +614,11 @@ void World::faultAct(FaultAct a)
         break;
     case FaultAct::BoardBack: {
         mBoardSilent = false;
-        if (mEngine.state().runState != 3)
-            mEngine.holdAgain(true, shell);
+        // Stopped or under an NG alarm the clamp stood cut all along: the
+        // mould is the one the operator saw, what he released stands.
+        if (mEngine.state().runState == 3)
+            break;
+        mEngine.holdAgain(true, shell);
         // As after a start: nothing checked before counts, the mold check decides.
         for (int d = 0; d < 8; ++d) {
             mOpening.passedBefore[d] |= mOpening.passed[d];
