@@ -353,6 +353,14 @@ void World::effect(const Cycle::Fx& fx)
     case Cycle::Effect::AlarmDropped:
         store();
         break;
+    case Cycle::Effect::HoldReleased:
+        // The operator let the mould the start's hold waited for go, on
+        // record: the check the hold asked for counts as released.
+        if (mOpening.open && mOpening.requiredAfterRestart >= 0)
+            for (int d = 0; d < 8; ++d)
+                if (bit(mOpening.requiredAfterRestart, d))
+                    mOpening.passed[d] = 0xFF;
+        break;
     case Cycle::Effect::Judged:
         if (fx.c & Cycle::JudgedStore)
             store();
