@@ -1,6 +1,7 @@
 #include "cycle/cycleengine.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "cycle/pairsides.h"
 
@@ -123,11 +124,11 @@ Standing Engine::standing() const
     kept.ngCameras = s.standingNGCameras;
     kept.leftSide = s.leftSide;
     kept.ngOutsideCycle = s.standingNGDetect >= 0 && (s.alarmOfStartCheck || s.resume.detect >= 0);
-    kept.cycleDue = s.seq.pendingCameras[lastStep(mSettings)];
+    kept.cycleDue = cycleDueStanding();
     // An opening kept for the cameras' return is a cycle in flight too.
     if (kept.cycleDue == 0 && !s.camerasOk && openingKept())
         kept.cycleDue = cameraBits(mSettings);
-    kept.cycleNG = s.cycleCameraNG;
+    kept.cycleNG = s.resume.detect >= 0 ? s.resume.cycleCameraNG : s.cycleCameraNG;
     stepsStanding(kept);
     return kept;
 }
@@ -165,8 +166,8 @@ void Engine::settle()
     if (!mShell)
         return;
     Standing now;
-    now.cycleDue = s.seq.pendingCameras[lastStep(mSettings)];
-    now.cycleNG = s.cycleCameraNG;
+    now.cycleDue = cycleDueStanding();
+    now.cycleNG = s.resume.detect >= 0 ? s.resume.cycleCameraNG : s.cycleCameraNG;
     stepsStanding(now);
     if (now.cycleDue != s.storedCycleDue || now.cycleNG != s.storedCycleNG || now.sequencePos != s.storedSequencePos ||
         now.stepCut != s.storedStepCut || now.stepDue != s.storedStepDue) {
@@ -1369,7 +1370,11 @@ void Engine::checkNG(bool isClearNG)
         for (int c = 0; c < p.cameras && c < 8; ++c)
             if (s.released[c][d])
                 released |= 1 << c;
-        if (s.seq.stepJudged(det == last, ng, released, all) == CycleSequence::HoldEnd::Released)
+        // An alarm raised outside the cycle a kill left in flight (a
+        // snapshot's) and released lets that cycle's mould go for none: its
+        // mold check, the start's, is due after the release.
+        const bool outsideTakenUp = s.alarmOfStartCheck && s.cycleTakenUp && s.seq.isOpen(p, p.steps);
+        if (s.seq.stepJudged(det == last, ng, released, all) == CycleSequence::HoldEnd::Released && !outsideTakenUp)
             releaseStartHoldNow();
     }
 
@@ -1966,6 +1971,14 @@ void Engine::runStartCheck()
     post(Effect::Repaint);
 }
 
+int Engine::cycleDueStanding() const
+{
+    // A snapshot under way keeps the cycle it broke off aside.
+    const State& s = mState;
+    const int last = lastStep(mSettings);
+    return s.resume.detect >= 0 ? s.resume.pending[last] : s.seq.pendingCameras[last];
+}
+
 bool Engine::openingKept() const
 {
     const Settings& p = mSettings;
@@ -2413,8 +2426,15 @@ void Engine::restoreAlarm(int detect, int ngCameras, int leftSide, Ms now, Shell
     // Raised outside the cycle (the start's check, a snapshot) before the
     // stop: its release counts nothing now either.
     s.startCheckRunning = s.keptNGOutsideCycle;
+    int pending[8];
+    std::copy(std::begin(s.seq.pendingCameras), std::end(s.seq.pendingCameras), std::begin(pending));
     raiseAlarm(det, ngCameras & cameraBits(p), true);
     s.startCheckRunning = false;
+    // Nor does it judge the cycle a kill left in flight: its checks stay due.
+    if (s.keptNGOutsideCycle) {
+        std::copy(std::begin(pending), std::end(pending), std::begin(s.seq.pendingCameras));
+        post(Effect::StandingChanged);
+    }
 }
 
 } // namespace Cycle

@@ -107,6 +107,7 @@ private slots:
     void stepInputWithASnapshotsAlarmServesTheCycle();
     void quotaConfirmGivesTheLastStepsPulse();
     void doorCheckBeforeTheSideSignalCountsNothing();
+    void snapshotsAlarmAcrossAKillKeepsTheCycle();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -709,6 +710,41 @@ void TestCycleEngine::doorCheckBeforeTheSideSignalCountsNothing()
     QVERIFY(!r.shell.saw(Cycle::Effect::TemplatesUpdate));
     r.tick(1300, 0x4, 0x7); // the side's signal
     QVERIFY(r.shell.saw(Cycle::Effect::CycleCounted));
+}
+
+// A snapshot's NG alarm stands, the cycle it broke off still has its mold
+// check due, and the program is killed. The state file keeps that cycle;
+// after the start the operator lets the snapshot's alarm go ("Don't
+// Detect"), which lets go no mould of the cycle: its check, the start's,
+// runs and counts it once.
+void TestCycleEngine::snapshotsAlarmAcrossAKillKeepsTheCycle()
+{
+    Cycle::Settings s = standard();
+    s.isHalfAuto = 1;
+    s.detectTrigin[1] = 2;
+    Running r(s);
+    r.tick(1000, 0x1, 0x1); // the mould opens: the mold check waits for the start key
+    r.engine.snapshot(1);
+    r.shell.ngCameras = 1;
+    r.tick(1100, 0, 0x1); // the snapshot's NG
+    QCOMPARE(r.engine.state().alarmState, 2);
+    const Cycle::Standing kept = r.engine.standing();
+    QVERIFY(kept.cycleDue != 0);
+    QVERIFY(kept.ngOutsideCycle);
+
+    RecordingShell shell;
+    Cycle::Engine again(s);
+    again.takeUp(kept);
+    again.start(2000, shell);
+    again.restoreAlarm(kept.ngDetect, kept.ngCameras, kept.leftSide, 2000, shell);
+    QCOMPARE(again.state().alarmState, 2);
+    QVERIFY(again.standing().cycleDue != 0); // still in flight
+    again.releaseAll(2100, true, shell);     // Don't Detect
+    QVERIFY(!shell.saw(Cycle::Effect::HoldReleased));
+    QVERIFY(again.publishedWord() & 0x1); // the clamp waits for the check
+    tickAt(again, shell, 2200, 0x4, 0x5); // the start key
+    QVERIFY(shell.saw(Cycle::Effect::CycleCounted));
+    QCOMPARE(again.publishedWord() & 0x1, 0);
 }
 
 QTEST_MAIN(TestCycleEngine)
