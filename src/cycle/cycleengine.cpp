@@ -153,8 +153,10 @@ bool Engine::inFlight() const
     for (int d = 0; d < 8; ++d)
         if (s.seq.pendingCameras[d] != 0 || s.delayDue[d] != kNever)
             return true;
-    // An opening kept for the cameras' return opened its cycle already.
-    return s.reChecking || s.alarmState == 2 || s.deferredDecision || (!s.camerasOk && openingKept());
+    // An opening (in multi-detection a step) kept for the cameras' return
+    // opened its cycle already.
+    return s.reChecking || s.alarmState == 2 || s.deferredDecision ||
+           (!s.camerasOk && (openingKept() || s.unseenStep >= 0));
 }
 
 void Engine::settle()
@@ -1975,8 +1977,15 @@ int Engine::cycleDueStanding() const
 {
     // A snapshot under way keeps the cycle it broke off aside.
     const State& s = mState;
-    const int last = lastStep(mSettings);
-    return s.resume.detect >= 0 ? s.resume.pending[last] : s.seq.pendingCameras[last];
+    const Settings& p = mSettings;
+    const int last = lastStep(p);
+    if (s.resume.detect >= 0)
+        return s.resume.pending[last];
+    // A mold check's NG waiting for its re-check is the cycle's, undecided.
+    const int det = pairMode(p) ? (s.curDetect & 1) : s.curDetect;
+    if (s.reChecking && p.sysFun != 3 && det == 1)
+        return cameraBits(p);
+    return s.seq.pendingCameras[last];
 }
 
 bool Engine::openingKept() const
@@ -2156,6 +2165,10 @@ void Engine::start(Ms now, Shell& shell)
             s.keptStepDue = k;
         }
     }
+    // What the machine did while detection stood still (the cameras away,
+    // its inputs latched meanwhile) is no cycle of this run: the start
+    // takes the machine up by its levels.
+    mState.latched = 0;
     startDetectNow();
     // A mould found open is unchecked, as after a restart: no opening
     // brings its checks now, so the start's check runs them, a cycle open

@@ -98,6 +98,14 @@ CycleSequence::Move CycleSequence::takeInput(const Settings& p, int dnum, int ca
             if (p.detectTrigin[j] == input)
                 later = j;
         opens = !isOpen(p, dnum) || later <= sequencePos;
+    } else if (!opens && anyStepNext && input == 0 && !replay && takeUpStep(p, n, input) < 0) {
+        // After a start the machine may have closed on the sequence left
+        // open and opens again: its first step's input, wanted by no later
+        // step, opens a new sequence instead of passing unchecked.
+        const int next = CycleRules::nextTriggeredDetect(p, sequencePos, n);
+        opens = next < 0 || p.detectTrigin[next] != input;
+        if (opens)
+            sequencePos = last; // as after a sequence that ended
     }
     if (opens) {
         open(p, dnum, cameras, 0);

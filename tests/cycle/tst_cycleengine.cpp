@@ -100,9 +100,14 @@ private slots:
     void startOverAStepsAlarmRunsTheStepAgain_data();
     void startOverAStepsAlarmRunsTheStepAgain();
     void startLeavesAMachinePastItsFirstStepGoing();
+    void killDuringCameraLossKeepsTheOpening_data();
     void killDuringCameraLossKeepsTheOpening();
     void openingThatReChecksASnapshotStillOpensItsCycle();
     void openingKeptForTheCamerasRunsOnItsSettings();
+    void stepKeptForTheCamerasRunsOnItsSteps_data();
+    void stepKeptForTheCamerasRunsOnItsSteps();
+    void stepsWhileStoppedAreNoCycleOfTheStart();
+    void openingAfterAStartLeftASequenceOpenChecksItsFirstStep();
     void openingSeenWithTheStartKeyGoesFirst();
     void stepInputWithASnapshotsAlarmServesTheCycle();
     void quotaConfirmGivesTheLastStepsPulse();
@@ -544,25 +549,37 @@ void TestCycleEngine::startLeavesAMachinePastItsFirstStepGoing()
     QCOMPARE(r.word(), 0); // nor does the last step's OK cut it
 }
 
-// The mould opened while a camera was away: its edge waits for the
-// cameras. Killed then, the next run finds the cycle in flight in the state
-// file and counts the mould's check as that cycle's.
+void TestCycleEngine::killDuringCameraLossKeepsTheOpening_data()
+{
+    QTest::addColumn<bool>("reCheck");
+    QTest::newRow("a camera away") << false;
+    QTest::newRow("an NG waiting for its re-check") << true;
+}
+
+// The mould opened while a camera was away (its edge waits for the
+// cameras), or its mold check found an NG that waits for its re-check.
+// Killed then, the next run finds the cycle in flight in the state file and
+// counts the mould's check as that cycle's.
 void TestCycleEngine::killDuringCameraLossKeepsTheOpening()
 {
-    const Cycle::Settings s = standard();
+    QFETCH(bool, reCheck);
+    Cycle::Settings s = standard();
+    s.reCheckTimes1 = reCheck ? 1 : 0;
     Running r(s);
     Cycle::TickIn in;
     in.now = 1000;
     in.rises = 0x1;
     in.levels = in.raw = 0x1;
-    in.camerasWorking = false;
-    in.framesUsable = false;
+    in.camerasWorking = reCheck;
+    in.framesUsable = reCheck;
+    r.shell.ngCameras = reCheck ? 1 : 0;
     r.engine.tick(in, r.shell);
+    QCOMPARE(r.engine.state().reChecking, reCheck ? 1 : 0);
     QVERIFY(r.shell.saw(Cycle::Effect::StandingChanged));
     const Cycle::Standing kept = r.engine.standing();
     QVERIFY(kept.cycleDue != 0);
 
-    RecordingShell shell;
+    RecordingShell shell; // the part taken out meanwhile
     Cycle::Engine again(s);
     again.takeUp(kept);
     again.start(2000, shell);
@@ -623,6 +640,116 @@ void TestCycleEngine::openingKeptForTheCamerasRunsOnItsSettings()
     QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{1});
     QCOMPARE(r.word() & 0x1, 0);
     QCOMPARE(r.engine.settings().isHalfAuto, 1); // in force once that cycle ended
+}
+
+void TestCycleEngine::stepKeptForTheCamerasRunsOnItsSteps_data()
+{
+    QTest::addColumn<int>("opened");
+    QTest::addColumn<int>("applied");
+    QTest::newRow("three steps, two applied") << 3 << 2;
+    QTest::newRow("two steps, three applied") << 2 << 3;
+}
+
+// Multi-detection: the machine's first step came while the camera was
+// away, then a new step count was stored. The sequence that step opened
+// runs on the steps it opened with: the clamp waits for its own last step,
+// neither one step early nor for a step the machine never gives.
+void TestCycleEngine::stepKeptForTheCamerasRunsOnItsSteps()
+{
+    QFETCH(int, opened);
+    QFETCH(int, applied);
+    auto steps = [](int n) {
+        Cycle::Settings s;
+        s.sysFun = 3;
+        s.cameras = 1;
+        const int rows[8] = {0, 1, 2, 0, 0, 0, 0, 0};
+        const int outs[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+        Cycle::deriveSteps(s, n, outs, rows);
+        return s;
+    };
+    const Cycle::Settings s = steps(opened);
+    Running r(s);
+    Cycle::TickIn in;
+    in.now = 1000;
+    in.rises = 1 << s.detectTrigin[0];
+    in.levels = in.raw = in.rises;
+    in.camerasWorking = false;
+    in.framesUsable = false;
+    r.engine.tick(in, r.shell);
+    r.engine.applySettings(steps(applied));
+    r.tick(2000, 0, 0); // the camera back: step 0 runs
+    Cycle::Ms now = 2000;
+    for (int j = 1; j < opened; ++j) {
+        QCOMPARE(r.word() & 0x1, 0x1); // the clamp waits for the last step
+        now += 100;
+        const int input = 1 << s.detectTrigin[j];
+        r.tick(now, input, input);
+        now += 100;
+        r.tick(now, 0, 0);
+    }
+    QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()).size(), opened);
+    QCOMPARE(r.word() & 0x1, 0);
+    QCOMPARE(r.engine.settings().steps, applied); // in force once that sequence ended
+}
+
+// Multi-detection, stopped, the camera away: the machine went through both
+// steps and waits for the clamp. The start takes it up by its levels; the
+// steps it latched while stopped open no sequence once the camera is back
+// (that would cut the clamp for a step the machine never gives again).
+void TestCycleEngine::stepsWhileStoppedAreNoCycleOfTheStart()
+{
+    const Cycle::Settings s = twoSteps(false);
+    Running r(s);
+    r.engine.stop(100, r.shell);
+    Cycle::TickIn in;
+    in.camerasWorking = false;
+    in.framesUsable = false;
+    Cycle::Ms now = 1000;
+    for (int j = 0; j < 2; ++j) {
+        in.now = now;
+        in.rises = in.levels = in.raw = 1 << s.detectTrigin[j];
+        r.engine.tick(in, r.shell);
+        in.now = now + 100;
+        in.rises = in.levels = in.raw = 0;
+        r.engine.tick(in, r.shell);
+        now += 1000;
+    }
+    r.engine.start(now, r.shell);
+    r.shell.runs.clear();
+    r.tick(now + 100, 0, 0); // the camera back
+    QVERIFY(r.shell.runs.empty());
+    QCOMPARE(r.word() & 0x3, 0);
+}
+
+// Multi-detection in a fixed order: a kill broke off a sequence before its
+// last step, and the operator's start over what the restart found let the
+// clamp go. The machine closed and opens again: its first step is checked,
+// not passed over while the engine waits for the old sequence's last step.
+void TestCycleEngine::openingAfterAStartLeftASequenceOpenChecksItsFirstStep()
+{
+    Cycle::Settings s;
+    s.sysFun = 3;
+    s.cameras = 1;
+    s.isOrderdetect = 1;
+    const int rows[8] = {0, 1, 2, 0, 0, 0, 0, 0};
+    const int outs[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    Cycle::deriveSteps(s, 3, outs, rows);
+    RecordingShell shell;
+    Cycle::Engine engine(s);
+    Cycle::Standing kept;
+    kept.cycleDue = 1; // steps 0 and 1 passed, the last one due
+    kept.sequencePos = 1;
+    engine.takeUp(kept);
+    engine.start(0, shell);
+    engine.releaseStartHold(shell); // the operator's start
+    engine.start(100, shell);
+    tickAt(engine, shell, 200, 0, 0);
+    QCOMPARE(engine.publishedWord() & 0x1, 0);
+    shell.ngCameras = 1;                   // a bad part
+    tickAt(engine, shell, 1000, 0x1, 0x1); // the mould opens: step 0's input
+    QCOMPARE(QVector<int>(shell.runs.begin(), shell.runs.end()), QVector<int>{0});
+    QCOMPARE(engine.state().alarmState, 2);
+    QCOMPARE(engine.publishedWord() & 0x2, 0x2); // step 0's output cut
 }
 
 // A half-automatic turntable: the mould opened at the table's end (input 3)

@@ -60,6 +60,8 @@ protected:
     {
         sim->line(QByteArray("in ") + QByteArray::number(inputs));
         sim->line("reset");
+        // The new run reads the board's word afresh: the inputs as they stand.
+        CycleWindow::setInputs(inputs);
         MoJuWizard* w = f->buildWindow();
         teachAgain(partIn);
         gpControlIO->InitIOThread();

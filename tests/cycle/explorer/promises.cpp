@@ -45,6 +45,12 @@ void World::checkMove(int output, const char* move)
         if (clampOpenByDesign(w))
             return;
         required = mOpening.requiredAfterRestart >= 0 ? mOpening.requiredAfterRestart : requiredChecks(mMachine);
+        // After a restart the mould passed on its own side's regions is
+        // checked, whatever side the settings now in force name.
+        const int own = moldCheckOf(mMachine.side);
+        const int all = Cycle::cameraBits(w);
+        if (mOpening.requiredAfterRestart >= 0 && own >= 0 && own < 8 && (mOpening.passed[own] & all) == all)
+            return;
     } else {
         return; // the ejector is the product check's own (options decide it)
     }

@@ -246,6 +246,14 @@ Cycle::Verdict World::verdict(int camera, int detect, int recheckLeft)
                     int(mOpening.open));
     if (!mOpening.open || detect < 0 || detect > 7)
         return v;
+    // The start's hold checks the mould on the settings in force as it
+    // runs (ones applied while it waited take force first).
+    const Cycle::State& state = mEngine.state();
+    if (mOpening.requiredAfterRestart >= 0 && state.seq.startCheckPending && !state.snapshotRunning) {
+        Machine now = mMachine;
+        now.wiring = mEngine.settings();
+        mOpening.requiredAfterRestart = 1 << moldCheckOfWiring(now);
+    }
     int& passed = mOpening.passed[detect];
     if (v.ok)
         passed |= 1 << camera;
@@ -267,8 +275,9 @@ Cycle::Verdict World::verdict(int camera, int detect, int recheckLeft)
         mOpening.quotaCounted = true;
         ++mOkSinceQuota;
     }
-    // A snapshot's OK drives no output: no pulse follows it.
-    if (mMachine.wiring.sysFun == 3 && (passed & all) == all && !snapshot)
+    // A snapshot's OK (its alarm's re-check too) drives no output: no
+    // pulse follows it.
+    if (mMachine.wiring.sysFun == 3 && (passed & all) == all && !snapshot && state.cycleKind != 2 && !mSnapshotAlarm)
         mStepOk[detect] = mNow;
     return v;
 }
@@ -347,11 +356,18 @@ void World::effect(const Cycle::Fx& fx)
         break;
     case Cycle::Effect::AlarmRaised:
         mAlarmDetect = fx.a;
+        mSnapshotAlarm = mEngine.state().snapshotRunning;
         store();
         break;
     case Cycle::Effect::StandingChanged:
-    case Cycle::Effect::AlarmDropped:
         store();
+        break;
+    case Cycle::Effect::AlarmDropped:
+        mSnapshotAlarm = false;
+        store();
+        break;
+    case Cycle::Effect::AlarmReleased:
+        mSnapshotAlarm = false;
         break;
     case Cycle::Effect::HoldReleased:
         // The operator let the mould the start's hold waited for go, on
@@ -645,6 +661,7 @@ void World::faultAct(FaultAct a)
 void World::restartProgram()
 {
     mEngine = Cycle::Engine(mPanel);
+    mSnapshotAlarm = false;
     WorldShell shell(*this);
     // What the state file held at the kill (the start stores afresh).
     const Cycle::Standing kept = mStored;
@@ -866,6 +883,7 @@ std::uint64_t World::fingerprint() const
     h.add(mFailed - mExpectedFailed);
     h.add(s.productOKCount - mOkSinceQuota);
     h.add(mAlarmDetect);
+    h.add(mSnapshotAlarm);
     return h.h;
 }
 

@@ -145,8 +145,9 @@ private:
     int mFailed = 0;               // of them failed
     int mExpected = 0;             // cycles the machine made that count
     int mExpectedFailed = 0;
-    int mOkSinceQuota = 0; // counted OK cycles since the quota was confirmed
-    int mAlarmDetect = -1; // the detection of the alarm raised last
+    int mOkSinceQuota = 0;       // counted OK cycles since the quota was confirmed
+    int mAlarmDetect = -1;       // the detection of the alarm raised last
+    bool mSnapshotAlarm = false; // the alarm standing is a snapshot's: its re-check drives no output
     Cycle::Ms mStepOk[8] = {Cycle::kNever, Cycle::kNever, Cycle::kNever, Cycle::kNever,
                             Cycle::kNever, Cycle::kNever, Cycle::kNever, Cycle::kNever};
     std::vector<int> mWords;
