@@ -614,6 +614,11 @@ void Engine::tick(const TickIn& in, Shell& shell)
         if (p.ignoreInput2Times != 0 && i == 2 && ++s.input2Count <= p.ignoreInput2Times)
             continue;
         s.latched |= 1 << i;
+        // The same while the cycle's NG alarm stands (an option let the
+        // machine close): the check still due judges the next mould.
+        if (s.alarmState == 2 && s.resume.detect < 0 && p.sysFun != 3 && CycleRules::opensCycle(p, i, true) &&
+            s.seq.isOpen(p, p.steps))
+            s.reopenedInDelay = true;
     }
 
     if (p.sysUsage && s.alarmState != 2)
@@ -671,10 +676,20 @@ void Engine::tick(const TickIn& in, Shell& shell)
         }
         s.inputTimeoutDue = kNever;
     } else if (p.isAllSafeDoor && s.runState == 1) {
-        safeDoorPath();
+        // The door and an opening seen together while no cycle was open
+        // (the cameras away, a long tick): the opening goes first, and the
+        // door's check judges that mould as its cycle's.
+        const bool openingFirst = bit(s.latched, 1) && openingKept();
+        if (openingFirst) {
+            s.latched &= ~(1 << 1); // the door's, not an input of the cycle
+            runningBranch(delayBusy);
+            s.latched |= 1 << 1;
+        }
+        if (s.runState == 1)
+            safeDoorPath();
         if (s.runState == 3)
             s.inputTimeoutDue = kNever;
-        else
+        else if (!openingFirst)
             runningBranch(delayBusy);
     } else if (s.runState == 3) {
         if (p.sysFun == 1) {

@@ -94,22 +94,30 @@ CycleSequence::Move CycleSequence::takeInput(const Settings& p, int dnum, int ca
         // The input of a later step goes on with the open cycle (what its
         // steps before found stays in it); any other opens a new one.
         int later = -1;
+        bool stepOfIt = false;
+        for (int j = 0; j < n; ++j)
+            stepOfIt = stepOfIt || p.detectTrigin[j] == input;
         for (int j = replay ? sequencePos + 1 : 0; j < n && later < 0; ++j)
             if (p.detectTrigin[j] == input)
                 later = j;
-        opens = !isOpen(p, dnum) || later <= sequencePos;
-    } else if (!opens && anyStepNext && input == 0 && !replay && takeUpStep(p, n, input) < 0) {
-        // After a start the machine may have closed on the sequence left
-        // open and opens again: its first step's input, wanted by no later
-        // step, opens a new sequence instead of passing unchecked.
-        const int next = CycleRules::nextTriggeredDetect(p, sequencePos, n);
-        opens = next < 0 || p.detectTrigin[next] != input;
-        if (opens)
-            sequencePos = last; // as after a sequence that ended
+        // An input no step is triggered by (the safety door's) opens no new
+        // sequence over one in flight: that would drop it with its verdicts.
+        opens = !isOpen(p, dnum) || (stepOfIt && later <= sequencePos);
+    } else if (!opens && anyStepNext && !startCheckPending && input == 0 && !replay) {
+        // After the operator's start (the clamp let go) the machine may have
+        // closed on the sequence left open and opens again: input 0 opens a
+        // new sequence, its first step checked, even where a later step of
+        // the old one shares the input (then the machine may wait for steps
+        // it does not give, never go on unchecked).
+        opens = true;
     }
     if (opens) {
         open(p, dnum, cameras, 0);
         m.opened = true;
+        // In order a new sequence begins at its first step, wherever a
+        // restored alarm or a start left the old one.
+        if (p.isOrderdetect == 1)
+            sequencePos = last;
     } else if (p.isOrderdetect == 1 && (startCheckPending || anyStepNext) && (!replay || replayTurn)) {
         // After a start the machine may stand anywhere in its sequence and
         // gives no input 0 while the clamp is held: the input of a later

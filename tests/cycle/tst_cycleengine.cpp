@@ -23,7 +23,11 @@ public:
         return v;
     }
     void publish(int word, int held) override { words.push_back(word | held); }
-    void effect(const Cycle::Fx& fx) override { effects.push_back(fx.kind); }
+    void effect(const Cycle::Fx& fx) override
+    {
+        effects.push_back(fx.kind);
+        fxs.push_back(fx);
+    }
     bool saw(Cycle::Effect kind) const
     {
         for (Cycle::Effect e : effects)
@@ -36,6 +40,7 @@ public:
     std::vector<int> runs;
     std::vector<int> words;
     std::vector<Cycle::Effect> effects;
+    std::vector<Cycle::Fx> fxs;
 };
 
 Cycle::Settings standard()
@@ -91,6 +96,7 @@ private slots:
     void quotaConfirmGivesTheClampItsPulse();
     void selfClearingAlarmLeavesAStepsOutput3();
     void doorReleasesEitherSidesProductNG();
+    void checkOfANextMouldTakesNoTemplate_data();
     void checkOfANextMouldTakesNoTemplate();
     void startChecksTheMouldItFindsOpen_data();
     void startChecksTheMouldItFindsOpen();
@@ -107,7 +113,10 @@ private slots:
     void stepKeptForTheCamerasRunsOnItsSteps_data();
     void stepKeptForTheCamerasRunsOnItsSteps();
     void stepsWhileStoppedAreNoCycleOfTheStart();
+    void openingAfterAStartLeftASequenceOpenChecksItsFirstStep_data();
     void openingAfterAStartLeftASequenceOpenChecksItsFirstStep();
+    void doorSeenWithTheOpeningChecksItsCycle();
+    void doorInTheSequenceKeepsItsVerdict();
     void openingSeenWithTheStartKeyGoesFirst();
     void stepInputWithASnapshotsAlarmServesTheCycle();
     void quotaConfirmGivesTheLastStepsPulse();
@@ -274,23 +283,54 @@ void TestCycleEngine::doorReleasesEitherSidesProductNG()
     QCOMPARE(r.shell.runs.size(), runs); // released, not judged again
 }
 
+void TestCycleEngine::checkOfANextMouldTakesNoTemplate_data()
+{
+    QTest::addColumn<bool>("duringAlarm");
+    QTest::newRow("in the check's delay") << false;
+    QTest::newRow("while the product check's alarm stands") << true;
+}
+
 // An option lets the machine close before the mold check (isNG1Pulse):
-// when the next mould opens while the check still waits, the check judges
-// that next mould, so its frames become no template and step no quota.
+// when the next mould opens while the check still waits (its delay
+// counting, or the product check's NG alarm standing in a two-colour
+// machine), the check judges that next mould, so its frames become no
+// template and step no quota.
 void TestCycleEngine::checkOfANextMouldTakesNoTemplate()
 {
+    QFETCH(bool, duringAlarm);
     Cycle::Settings s = standard();
     s.isNG1Pulse = 1;
     s.pulse1 = 10;
     s.isUpdateTemp = 1;
     s.productAlarmCount = 5;
-    s.trigInDelay[1] = 20;
+    if (duringAlarm) {
+        s.sysFun = 1;
+        s.isLeftR = 2;
+        s.isUse0 = 1;
+        const int none[8] = {};
+        Cycle::deriveSteps(s, 2, none, none);
+    } else {
+        s.trigInDelay[1] = 20;
+    }
     Running r(s);
-    r.tick(1000, 0x1, 0x1); // the mould opens: the check's delay counts
+    if (duringAlarm) {
+        r.shell.ngCameras = 1;
+        r.tick(1000, 0x1, 0x1); // the mould opens: a bad product
+        QCOMPARE(r.engine.state().alarmState, 2);
+        r.tick(1100, 0x4, 0x5); // the left side's signal, kept for the release
+        r.shell.ngCameras = 0;
+    } else {
+        r.tick(1000, 0x1, 0x1); // the mould opens: the check's delay counts
+    }
     r.tick(1500, 0, 0x0);   // closed before the check
     r.tick(2000, 0x1, 0x1); // the next mould opens
+    const size_t before = r.shell.runs.size();
+    if (duringAlarm) {
+        r.engine.releaseAll(2500, true, r.shell); // "Don't Detect"
+        r.tick(2600, 0, 0x1);                     // the side's signal served
+    }
     r.engine.advance(3100, r.shell);
-    QCOMPARE(int(r.shell.runs.size()), 1);
+    QCOMPARE(int(r.shell.runs.size() - before), 1);
     QVERIFY(!r.shell.saw(Cycle::Effect::TemplatesUpdate));
     QCOMPARE(r.engine.state().productOKCount, 0);
 }
@@ -721,35 +761,118 @@ void TestCycleEngine::stepsWhileStoppedAreNoCycleOfTheStart()
     QCOMPARE(r.word() & 0x3, 0);
 }
 
+void TestCycleEngine::openingAfterAStartLeftASequenceOpenChecksItsFirstStep_data()
+{
+    QTest::addColumn<int>("lastInput"); // the trigger row of the last step
+    QTest::addColumn<bool>("fromAlarm");
+    QTest::newRow("a kill before the last step") << 2 << false;
+    QTest::newRow("a kill before the last step, on input 0 too") << 0 << false;
+    QTest::newRow("a middle step's alarm restored") << 2 << true;
+}
+
 // Multi-detection in a fixed order: a kill broke off a sequence before its
-// last step, and the operator's start over what the restart found let the
-// clamp go. The machine closed and opens again: its first step is checked,
-// not passed over while the engine waits for the old sequence's last step.
+// last step (or left a middle step's NG alarm, restored), and the
+// operator's start over what the restart found let the clamp go. The
+// machine closed and opens again: its first step is checked, not passed
+// over while the engine waits for the old sequence's last step, nor taken
+// for that step where it shares input 0.
 void TestCycleEngine::openingAfterAStartLeftASequenceOpenChecksItsFirstStep()
 {
+    QFETCH(int, lastInput);
+    QFETCH(bool, fromAlarm);
     Cycle::Settings s;
     s.sysFun = 3;
     s.cameras = 1;
     s.isOrderdetect = 1;
-    const int rows[8] = {0, 1, 2, 0, 0, 0, 0, 0};
+    const int rows[8] = {0, 1, lastInput, 0, 0, 0, 0, 0};
     const int outs[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     Cycle::deriveSteps(s, 3, outs, rows);
     RecordingShell shell;
     Cycle::Engine engine(s);
     Cycle::Standing kept;
-    kept.cycleDue = 1; // steps 0 and 1 passed, the last one due
-    kept.sequencePos = 1;
+    if (fromAlarm) {
+        kept.ngDetect = 1;
+        kept.ngCameras = 1;
+    } else {
+        kept.cycleDue = 1; // steps 0 and 1 passed, the last one due
+        kept.sequencePos = 1;
+    }
     engine.takeUp(kept);
     engine.start(0, shell);
+    if (fromAlarm)
+        engine.restoreAlarm(1, 1, 1, 0, shell);
     engine.releaseStartHold(shell); // the operator's start
     engine.start(100, shell);
     tickAt(engine, shell, 200, 0, 0);
     QCOMPARE(engine.publishedWord() & 0x1, 0);
+    shell.runs.clear();
     shell.ngCameras = 1;                   // a bad part
     tickAt(engine, shell, 1000, 0x1, 0x1); // the mould opens: step 0's input
     QCOMPARE(QVector<int>(shell.runs.begin(), shell.runs.end()), QVector<int>{0});
     QCOMPARE(engine.state().alarmState, 2);
     QCOMPARE(engine.publishedWord() & 0x2, 0x2); // step 0's output cut
+}
+
+// The safety door's check: the door opened on the shut mould, then, while
+// the camera was away, the mould opened and the door closed. Back, the
+// opening goes first, as it came: its delay counts (the door moves it on
+// by a tenth) and its check judges the mould once, counted. Taken the
+// other way round the door's check judged the mould as no cycle's and the
+// cycle opened after it checked the mould a second time.
+void TestCycleEngine::doorSeenWithTheOpeningChecksItsCycle()
+{
+    Cycle::Settings s = standard();
+    s.isAllSafeDoor = 1;
+    s.trigInDelay[1] = 10;
+    Running r(s);
+    r.tick(100, 0, 0x2);
+    r.tick(200, 0, 0x0); // the door opens on the shut mould
+    Cycle::TickIn in;
+    in.camerasWorking = false;
+    in.framesUsable = false;
+    in.now = 1000;
+    in.rises = in.levels = in.raw = 0x1; // the mould opens
+    r.engine.tick(in, r.shell);
+    in.now = 1100;
+    in.rises = 0x2; // the door closes
+    in.levels = in.raw = 0x3;
+    r.engine.tick(in, r.shell);
+    r.tick(1200, 0, 0x3); // the camera back
+    QVERIFY(r.shell.runs.empty());
+    QVERIFY(r.engine.delayCounting(1));
+    r.engine.advance(2200, r.shell);
+    QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{1});
+    QCOMPARE(int(std::count(r.shell.effects.begin(), r.shell.effects.end(), Cycle::Effect::CycleCounted)), 1);
+    QCOMPARE(r.word() & 0x1, 0);
+}
+
+// Multi-detection, steps chosen by their inputs: the first step's NG was
+// let go on record, then the safety door closed (input 1, no step's
+// trigger) before the next step. The door opens no new sequence: the
+// cycle goes on and is counted failed once its last step passed.
+void TestCycleEngine::doorInTheSequenceKeepsItsVerdict()
+{
+    Cycle::Settings s = twoSteps(false);
+    s.isOrderdetect = 0;
+    Running r(s);
+    r.shell.ngCameras = 1;
+    r.tick(1000, 0x1, 0x3); // step 0's input, a bad part
+    QCOMPARE(r.engine.state().alarmState, 2);
+    r.engine.releaseAll(1100, true, r.shell); // "Don't Detect"
+    r.shell.ngCameras = 0;
+    r.tick(1200, 0, 0x0); // the door opens
+    r.shell.effects.clear();
+    r.tick(1300, 0x2, 0x2); // and closes
+    QVERIFY(!r.shell.saw(Cycle::Effect::CycleOpened));
+    const int input = 1 << s.detectTrigin[1];
+    r.tick(2000, input, input | 0x2); // step 1's input: it passes
+    int counted = 0;
+    for (const Cycle::Fx& fx : r.shell.fxs)
+        if (fx.kind == Cycle::Effect::CycleCounted) {
+            ++counted;
+            QVERIFY(fx.a != 0); // failed
+        }
+    QCOMPARE(counted, 1);
 }
 
 // A half-automatic turntable: the mould opened at the table's end (input 3)

@@ -117,9 +117,11 @@ void print(const SetUp& setUp, const Finding& f)
         const std::string tokens = w.tokens(a);
         std::printf("  %-40s %s\n", w.describe(a).c_str(), tokens.c_str());
         if (getenv("EXPLORE_DEBUG"))
-            std::printf("    word 0x%x, stored alarm %d, cycle due 0x%x, step %d cut 0x%x due %d\n",
-                        w.engine().publishedWord(), w.stored().ngDetect, w.stored().cycleDue, w.stored().sequencePos,
-                        w.stored().stepCut, w.stored().stepDue);
+            std::printf(
+                "    word 0x%x, stored alarm %d, cycle due 0x%x, step %d cut 0x%x due %d, hold %d, pending 0x%x\n",
+                w.engine().publishedWord(), w.stored().ngDetect, w.stored().cycleDue, w.stored().sequencePos,
+                w.stored().stepCut, w.stored().stepDue, int(w.engine().state().seq.startCheckPending),
+                w.engine().state().seq.pendingCameras[1]);
         if (tokens.empty())
             replayable = false;
         script += (script.empty() ? "" : " ") + tokens;

@@ -96,6 +96,16 @@ void World::checkQuiet()
             if ((mode == 3 || mode == 4) && Cycle::CycleRules::sequenceOutput(j, w.steps) == awaited)
                 return;
         }
+    // Multi-detection with a later step on the first step's own input:
+    // once the operator's stop or start lost the sequence, the monitor
+    // cannot tell that step's input from the next opening. It takes it as
+    // an opening and stands safe, its outputs cut for steps that may not
+    // come (a set-up the IO page allows; the operator sees the machine wait
+    // after his own stop or start).
+    if (w.sysFun == 3 && !mOpening.monitored)
+        for (int j = 1; j < w.steps && j < 8; ++j)
+            if (w.detectEnable[j] && w.detectTrigin[j] == w.detectTrigin[0])
+                return;
     // Every deadline run out, and the ticks that follow taken: is the
     // machine still kept waiting?
     bool moves = false;
