@@ -126,9 +126,11 @@ Standing Engine::standing() const
     kept.ngOutsideCycle = s.standingNGDetect >= 0 && (s.alarmOfStartCheck || s.resume.detect >= 0);
     kept.cycleDue = cycleDueStanding();
     // An opening kept for the cameras' return is a cycle in flight too.
-    if (kept.cycleDue == 0 && !s.camerasOk && openingKept())
-        kept.cycleDue = cameraBits(mSettings);
     kept.cycleNG = s.resume.detect >= 0 ? s.resume.cycleCameraNG : s.cycleCameraNG;
+    if (kept.cycleDue == 0 && !s.camerasOk && openingKept()) {
+        kept.cycleDue = cameraBits(mSettings);
+        kept.cycleNG = 0; // its cycle has found nothing yet (the last one's NG is counted)
+    }
     stepsStanding(kept);
     return kept;
 }
@@ -580,6 +582,8 @@ void Engine::tick(const TickIn& in, Shell& shell)
         if (!bit(rises, i))
             continue;
         rises &= ~(1 << i);
+        if (CycleRules::opensCycle(p, i, false))
+            s.seq.mouldCounted = false; // a new mould
         if (delayBusy) {
             // A turntable that turned while a check's delay counts (an
             // option let the machine close before it) brings the other
@@ -1054,8 +1058,14 @@ void Engine::keepForResume(int inputs)
     if (inputs == 0)
         return;
     r.keptInputs |= inputs;
-    if (p.sysFun != 3)
+    if (p.sysFun != 3) {
+        // An opening among them: the clamp stays cut through the release,
+        // until the cycle it opens decides.
+        for (int i = 0; i < CycleRules::triggerInputs(p); ++i)
+            if (bit(inputs, i) && CycleRules::opensCycle(p, i, false))
+                r.out |= 1 << 0;
         return;
+    }
     CycleSequence trial = s.seq;
     for (int d = 0; d < 8; ++d)
         trial.pendingCameras[d] = r.pending[d];
@@ -1146,8 +1156,11 @@ void Engine::alarmBranch()
             bool cycleOpen = false;
             for (int pending : s.resume.pending)
                 cycleOpen = cycleOpen || pending != 0;
+            // Half-automatic, the start key is also the mold check's own
+            // input: the cycle after the release checks the mould on it.
+            const bool startKey = (p.sysFun == 0 || p.sysFun == 2) && p.isHalfAuto;
             for (int i : {0, 2})
-                if (cycleOpen || !CycleRules::opensCycle(p, i, false))
+                if ((cycleOpen || !CycleRules::opensCycle(p, i, false)) && !(i == 2 && startKey))
                     serve &= ~(1 << i);
         }
         keepForResume(serve);
@@ -1805,8 +1818,10 @@ void Engine::countStep(int det, bool ng, int ngCameras)
         s.productCounted = true;
     const bool last = det == lastStep(mSettings);
     post(Effect::StepCounted, clampStep(s.curDetect), ngCameras, last ? 1 : 0);
-    if (last)
+    if (last) {
         post(Effect::CycleCounted, s.cycleCameraNG);
+        s.seq.mouldCounted = true;
+    }
 }
 
 void Engine::reCheck()
@@ -2289,6 +2304,9 @@ void Engine::holdAgain(bool checkDue, Shell& shell)
 {
     const Call call(*this, shell);
     mState.seq.holdAgain(mSettings, checkDue);
+    // Back from a silent board: the openings meanwhile went unseen.
+    if (checkDue)
+        mState.seq.mouldCounted = false;
     // The mould is unchecked again: what the operator let go before counts
     // for none of its cameras.
     clearReleased();

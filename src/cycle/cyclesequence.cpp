@@ -47,8 +47,14 @@ bool CycleSequence::openOn(const Settings& p, int dnum, int cameras, int input)
     int from = -1;
     if (CycleRules::opensCycle(p, input, isOpen(p, dnum)))
         from = 0;
-    else if (startCheckPending && !isOpen(p, dnum) && CycleRules::startsOn(p, 1, input))
+    else if (startCheckPending && !isOpen(p, dnum) && CycleRules::startsOn(p, 1, input)) {
+        // A mould counted already is checked by the start's check, no cycle.
+        if (mouldCounted) {
+            startCheckDue = true;
+            return false;
+        }
         from = 1;
+    }
     if (from < 0)
         return false;
     open(p, dnum, cameras, from);

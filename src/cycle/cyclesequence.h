@@ -53,6 +53,10 @@ public:
     // anywhere in its sequence, and its next step input takes the sequence
     // up at that step, as while the hold stands.
     bool anyStepNext = false;
+    // Modes 0 to 2: the mould standing open was counted in this run (no
+    // opening since): the hold's check of it is the start's, counted as
+    // none.
+    bool mouldCounted = false;
 
     // What a consumed input does in multi-detection.
     struct Move

@@ -117,6 +117,9 @@ private slots:
     void openingAfterAStartLeftASequenceOpenChecksItsFirstStep();
     void doorSeenWithTheOpeningChecksItsCycle();
     void doorInTheSequenceKeepsItsVerdict();
+    void holdsCheckOfACountedMouldCountsNothing();
+    void snapshotsReleaseKeepsTheClampForAnOpeningItKept();
+    void startKeyThatReChecksASnapshotAlsoChecksTheMould();
     void openingSeenWithTheStartKeyGoesFirst();
     void stepInputWithASnapshotsAlarmServesTheCycle();
     void quotaConfirmGivesTheLastStepsPulse();
@@ -606,6 +609,7 @@ void TestCycleEngine::killDuringCameraLossKeepsTheOpening()
     Cycle::Settings s = standard();
     s.reCheckTimes1 = reCheck ? 1 : 0;
     Running r(s);
+    r.engine.state().cycleCameraNG = 1; // the cycle before failed, counted
     Cycle::TickIn in;
     in.now = 1000;
     in.rises = 0x1;
@@ -618,6 +622,7 @@ void TestCycleEngine::killDuringCameraLossKeepsTheOpening()
     QVERIFY(r.shell.saw(Cycle::Effect::StandingChanged));
     const Cycle::Standing kept = r.engine.standing();
     QVERIFY(kept.cycleDue != 0);
+    QCOMPARE(kept.cycleNG, 0); // nothing found by this cycle yet
 
     RecordingShell shell; // the part taken out meanwhile
     Cycle::Engine again(s);
@@ -873,6 +878,92 @@ void TestCycleEngine::doorInTheSequenceKeepsItsVerdict()
             QVERIFY(fx.a != 0); // failed
         }
     QCOMPARE(counted, 1);
+}
+
+// Two-colour, left side, the start's hold standing: the safety door's
+// check judged the opened mould (its NG counted, the cycle's), and the
+// alarm's own time released it. The side's signal of that same mould then
+// runs the hold's check as the start's: no second cycle for one part.
+void TestCycleEngine::holdsCheckOfACountedMouldCountsNothing()
+{
+    Cycle::Settings s = standard();
+    s.sysFun = 1;
+    s.isLeftR = 0;
+    s.isAllSafeDoor = 1;
+    s.isNGAlarmPulse1 = 1;
+    s.pulse3 = 3;
+    s.trigInDelay[1] = 2;
+    const int none[8] = {};
+    Cycle::deriveSteps(s, 2, none, none);
+    RecordingShell shell;
+    Cycle::Engine engine(s);
+    engine.takeUp(Cycle::Standing{});
+    engine.start(0, shell);
+    tickAt(engine, shell, 100, 0, 0x2);
+    tickAt(engine, shell, 200, 0, 0x0);   // the door opens
+    tickAt(engine, shell, 300, 0x1, 0x1); // the mould opens, a part left in
+    shell.ngCameras = 1;
+    tickAt(engine, shell, 400, 0x2, 0x3); // the door closes: its check
+    QCOMPARE(engine.state().alarmState, 2);
+    shell.ngCameras = 0;         // the part taken out
+    engine.advance(1000, shell); // the alarm's own time releases it
+    QVERIFY(engine.state().alarmState != 2);
+    tickAt(engine, shell, 1100, 0x4, 0x7); // the side's signal
+    engine.advance(2000, shell);
+    tickAt(engine, shell, 2100, 0, 0x7);
+    QCOMPARE(int(std::count(shell.effects.begin(), shell.effects.end(), Cycle::Effect::CycleCounted)), 1);
+    QVERIFY(!engine.state().seq.startCheckPending);
+    QCOMPARE(engine.publishedWord() & 0x1, 0);
+}
+
+// A snapshot taken as the mould opened: the snapshot runs first and its NG
+// alarm keeps the opening for the cycle it gives back. Its release gives
+// back the outputs of before, but the clamp stays cut until the cycle the
+// kept opening opens has decided (the machine must not close meanwhile).
+void TestCycleEngine::snapshotsReleaseKeepsTheClampForAnOpeningItKept()
+{
+    Running r(standard());
+    r.tick(100, 0, 0x2);
+    QCOMPARE(r.word() & 0x1, 0);
+    r.engine.snapshot(1);
+    r.shell.ngCameras = 1;
+    r.tick(1000, 0x1, 0x3); // the mould opens as the snapshot runs: NG
+    QCOMPARE(r.engine.state().alarmState, 2);
+    r.shell.ngCameras = 0;
+    r.engine.reCheckFromEditor(1100, r.shell); // passes: the alarm goes
+    QVERIFY(r.engine.state().alarmState != 2);
+    QCOMPARE(r.word() & 0x1, 0x1);
+    r.shell.runs.clear();
+    r.tick(1200, 0, 0x3); // the kept opening's cycle checks the mould
+    QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{1});
+    QCOMPARE(r.word() & 0x1, 0);
+}
+
+// Half-automatic with the inputs re-checking: a snapshot's NG stands on the
+// shut mould; the mould opens (kept for the cycle after the release) and
+// the start key re-checks the snapshot, which passes. The start key is also
+// that mould's mold check input: the cycle checks and counts the mould and
+// lets the clamp go, instead of waiting for a key the machine gave.
+void TestCycleEngine::startKeyThatReChecksASnapshotAlsoChecksTheMould()
+{
+    Cycle::Settings s = standard();
+    s.isHalfAuto = 1;
+    s.isInputRecheck = 1;
+    s.detectTrigin[1] = 2;
+    Running r(s);
+    r.tick(100, 0, 0x2);
+    r.engine.snapshot(1);
+    r.shell.ngCameras = 1;
+    r.tick(200, 0, 0x2); // the shut mould is no open one: NG
+    QCOMPARE(r.engine.state().alarmState, 2);
+    r.shell.ngCameras = 0;
+    r.tick(1000, 0x1, 0x3); // the mould opens
+    r.tick(2000, 0x4, 0x7); // the start key: the snapshot re-checked, passes
+    r.tick(2100, 0, 0x3);
+    r.tick(2200, 0, 0x3);
+    QVERIFY(r.engine.state().alarmState != 2);
+    QCOMPARE(int(std::count(r.shell.effects.begin(), r.shell.effects.end(), Cycle::Effect::CycleCounted)), 1);
+    QCOMPARE(r.word() & 0x1, 0);
 }
 
 // A half-automatic turntable: the mould opened at the table's end (input 3)

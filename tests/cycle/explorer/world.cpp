@@ -261,7 +261,7 @@ Cycle::Verdict World::verdict(int camera, int detect, int recheckLeft)
         passed &= ~(1 << camera);
     // A snapshot's run, whenever it comes (an alarm standing runs it at its
     // release), is no step of the cycle.
-    const bool snapshot = mEngine.state().snapshotRunning;
+    const bool snapshot = mEngine.state().snapshotRunning || mSnapshotAlarm;
     if (!snapshot && bit(requiredChecks(mMachine), detect)) {
         mOpening.judged = true;
         if (!v.ok)
@@ -356,7 +356,7 @@ void World::effect(const Cycle::Fx& fx)
         break;
     case Cycle::Effect::AlarmRaised:
         mAlarmDetect = fx.a;
-        mSnapshotAlarm = mEngine.state().snapshotRunning;
+        mSnapshotAlarm = mEngine.state().snapshotRunning || mEngine.state().cycleKind == 2;
         store();
         break;
     case Cycle::Effect::StandingChanged:
@@ -786,6 +786,7 @@ std::uint64_t World::fingerprint() const
     h.add(s.seq.startCheckDue);
     h.add(s.seq.startChecked);
     h.add(s.seq.anyStepNext);
+    h.add(s.seq.mouldCounted);
     h.add(s.latched);
     h.add(s.input2Count);
     h.add(rel(s.preCutDue));
