@@ -1272,8 +1272,9 @@ void Engine::runAlgorithm(int camera, int detect)
     }
     const int det = pairMode(p) ? (detect & 1) : detect;
     s.curDetect = detect;
-    // A snapshot's run is no step of the cycle: it changes nothing due.
-    if (!s.snapshotRunning)
+    // A snapshot's run is no step of the cycle: it changes nothing due (nor
+    // does the re-check of a snapshot's alarm restored after a kill).
+    if (!s.snapshotRunning && !(s.restoredOutsideAlarm && s.alarmState == 2))
         s.seq.pendingCameras[det] &= ~(1 << camera);
     if (!s.snapshotRunning && det == 0)
         s.productSide = s.leftSide;
@@ -1724,6 +1725,7 @@ void Engine::raiseAlarm(int det, int ngCameras, bool restored)
 {
     State& s = mState;
     const Settings& p = mSettings;
+    s.restoredOutsideAlarm = false;
     if (s.doorTriggered && p.sysFun != 3) {
         setOut(0, 1);
         flush(*mShell);
@@ -1752,6 +1754,7 @@ void Engine::releaseAlarm(int det)
 {
     State& s = mState;
     const Settings& p = mSettings;
+    s.restoredOutsideAlarm = false;
     if (s.resume.detect >= 0) {
         // A snapshot's alarm: the outputs and the cycle as they stood before it.
         post(Effect::AlarmReleased, det);
@@ -2479,6 +2482,7 @@ void Engine::restoreAlarm(int detect, int ngCameras, int leftSide, Ms now, Shell
     // Nor does it judge the cycle a kill left in flight: its checks stay due.
     if (s.keptNGOutsideCycle) {
         std::copy(std::begin(pending), std::end(pending), std::begin(s.seq.pendingCameras));
+        s.restoredOutsideAlarm = s.seq.isOpen(p, p.steps);
         post(Effect::StandingChanged);
     }
 }

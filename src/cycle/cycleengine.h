@@ -257,6 +257,10 @@ struct State
     bool moldWaits = false;
     // The alarm standing is the start's check's (its release counts nothing).
     bool alarmOfStartCheck = false;
+    // The alarm standing is one raised outside the cycle before a kill (a
+    // snapshot's), restored over the cycle the kill left in flight: its
+    // re-checks leave that cycle's checks due.
+    bool restoredOutsideAlarm = false;
     // The cycle in flight at the last stop, taken up by this start: its due
     // mold check finishes it, counted.
     bool cycleTakenUp = false;

@@ -120,6 +120,7 @@ private slots:
     void holdsCheckOfACountedMouldCountsNothing();
     void snapshotsReleaseKeepsTheClampForAnOpeningItKept();
     void startKeyThatReChecksASnapshotAlsoChecksTheMould();
+    void restoredSnapshotsReCheckLeavesTheCycleDue();
     void openingSeenWithTheStartKeyGoesFirst();
     void stepInputWithASnapshotsAlarmServesTheCycle();
     void quotaConfirmGivesTheLastStepsPulse();
@@ -964,6 +965,38 @@ void TestCycleEngine::startKeyThatReChecksASnapshotAlsoChecksTheMould()
     QVERIFY(r.engine.state().alarmState != 2);
     QCOMPARE(int(std::count(r.shell.effects.begin(), r.shell.effects.end(), Cycle::Effect::CycleCounted)), 1);
     QCOMPARE(r.word() & 0x1, 0);
+}
+
+// Multi-detection: a kill came while a snapshot's NG of the last step stood
+// over a sequence in flight (step 0 passed). Restored, the alarm's passing
+// re-check is the snapshot's, not the cycle's: the last step stays due, and
+// the machine's last step then checks and counts the part once.
+void TestCycleEngine::restoredSnapshotsReCheckLeavesTheCycleDue()
+{
+    Cycle::Settings s = twoSteps(false);
+    s.isOrderdetect = 0;
+    RecordingShell shell;
+    Cycle::Engine engine(s);
+    Cycle::Standing kept;
+    kept.cycleDue = 1;
+    kept.sequencePos = 0;
+    kept.ngDetect = 1;
+    kept.ngCameras = 1;
+    kept.ngOutsideCycle = true;
+    engine.takeUp(kept);
+    engine.start(0, shell);
+    engine.restoreAlarm(1, 1, 1, 0, shell);
+    QCOMPARE(engine.state().alarmState, 2);
+    engine.reCheckFromEditor(100, shell); // the part taken out: passes
+    QVERIFY(engine.state().alarmState != 2);
+    QVERIFY(engine.state().seq.pendingCameras[1] != 0);
+    QVERIFY(!shell.saw(Cycle::Effect::CycleCounted));
+    const int input = 1 << s.detectTrigin[1];
+    shell.runs.clear();
+    tickAt(engine, shell, 1000, input, input); // the machine's last step
+    QCOMPARE(QVector<int>(shell.runs.begin(), shell.runs.end()), QVector<int>{1});
+    QCOMPARE(int(std::count(shell.effects.begin(), shell.effects.end(), Cycle::Effect::CycleCounted)), 1);
+    QCOMPARE(engine.publishedWord() & 0x1, 0);
 }
 
 // A half-automatic turntable: the mould opened at the table's end (input 3)

@@ -787,6 +787,7 @@ std::uint64_t World::fingerprint() const
     h.add(s.seq.startChecked);
     h.add(s.seq.anyStepNext);
     h.add(s.seq.mouldCounted);
+    h.add(s.restoredOutsideAlarm);
     h.add(s.latched);
     h.add(s.input2Count);
     h.add(rel(s.preCutDue));
