@@ -155,8 +155,12 @@ bool Engine::inFlight() const
     for (int d = 0; d < 8; ++d)
         if (s.seq.pendingCameras[d] != 0 || s.delayDue[d] != kNever)
             return true;
-    // An opening (in multi-detection a step) kept for the cameras' return
-    // opened its cycle already.
+    // An opening (in multi-detection a step) kept for the cameras' return,
+    // or for the cycle after a snapshot's alarm, opened its cycle already.
+    const int kept = s.keptForNext | (s.resume.detect >= 0 ? s.resume.keptInputs : 0);
+    for (int i = 0; i < CycleRules::triggerInputs(mSettings) && kept != 0; ++i)
+        if (bit(kept, i) && CycleRules::opensCycle(mSettings, i, false))
+            return true;
     return s.reChecking || s.alarmState == 2 || s.deferredDecision ||
            (!s.camerasOk && (openingKept() || s.unseenStep >= 0));
 }

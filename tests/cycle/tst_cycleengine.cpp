@@ -121,6 +121,7 @@ private slots:
     void snapshotsReleaseKeepsTheClampForAnOpeningItKept();
     void startKeyThatReChecksASnapshotAlsoChecksTheMould();
     void restoredSnapshotsReCheckLeavesTheCycleDue();
+    void openingKeptByASnapshotRunsOnItsSettings();
     void openingSeenWithTheStartKeyGoesFirst();
     void stepInputWithASnapshotsAlarmServesTheCycle();
     void quotaConfirmGivesTheLastStepsPulse();
@@ -997,6 +998,32 @@ void TestCycleEngine::restoredSnapshotsReCheckLeavesTheCycleDue()
     QCOMPARE(QVector<int>(shell.runs.begin(), shell.runs.end()), QVector<int>{1});
     QCOMPARE(int(std::count(shell.effects.begin(), shell.effects.end(), Cycle::Effect::CycleCounted)), 1);
     QCOMPARE(engine.publishedWord() & 0x1, 0);
+}
+
+// The mould opened as a snapshot ran: its NG alarm kept the opening for the
+// cycle after its release, and half-auto was stored meanwhile. That cycle
+// runs on the settings of its opening (the mold check on the opening, no
+// start key the machine does not give); the new ones take force after it.
+void TestCycleEngine::openingKeptByASnapshotRunsOnItsSettings()
+{
+    const Cycle::Settings s = standard();
+    Running r(s);
+    r.tick(100, 0, 0x2);
+    r.engine.snapshot(1);
+    r.shell.ngCameras = 1;
+    r.tick(1000, 0x1, 0x3); // the mould opens as the snapshot runs: NG
+    QCOMPARE(r.engine.state().alarmState, 2);
+    Cycle::Settings halfAuto = s;
+    halfAuto.isHalfAuto = 1;
+    halfAuto.detectTrigin[1] = 2;
+    r.engine.applySettings(halfAuto);
+    r.shell.ngCameras = 0;
+    r.engine.reCheckFromEditor(1100, r.shell); // passes: the alarm goes
+    r.shell.runs.clear();
+    r.tick(1200, 0, 0x3);
+    QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{1});
+    QCOMPARE(r.word() & 0x1, 0);
+    QCOMPARE(r.engine.settings().isHalfAuto, 1); // in force once that cycle ended
 }
 
 // A half-automatic turntable: the mould opened at the table's end (input 3)
