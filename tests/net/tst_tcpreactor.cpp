@@ -983,7 +983,9 @@ void TestTcpReactor::requestsWaitingForTheOwnerAreCapped()
     raw.s.write(ten);
     raw.s.waitForBytesWritten(5000);
     const QString capped = QStringLiteral("reading paused: requests waiting for the owner at their cap");
-    waitUnpumped([&] { return log.count(capped) > 0; });
+    // The pause is told as the third request is held, on the session's
+    // side; the reactor's hand-on of it may come a moment after.
+    waitUnpumped([&] { return log.count(capped) > 0 && service.handedOn.loadAcquire() >= 3; });
     QCOMPARE(log.count(capped), 1);
     QCOMPARE(service.handedOn.loadAcquire(), 3);
 
