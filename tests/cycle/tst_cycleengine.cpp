@@ -56,6 +56,21 @@ Cycle::Settings standard()
     return s;
 }
 
+// Multi-detection on one camera: `n` steps, step i on IO row i, rows 0 to 2
+// triggered by inputs 0, 2 and `lastRow`'s (a trigger choice), in a fixed
+// order or by input.
+Cycle::Settings multiSteps(int n, int order, int lastRow = 2)
+{
+    Cycle::Settings s;
+    s.sysFun = 3;
+    s.cameras = 1;
+    s.isOrderdetect = order;
+    const int rows[8] = {0, 1, lastRow, 0, 0, 0, 0, 0};
+    const int outs[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    Cycle::deriveSteps(s, n, outs, rows);
+    return s;
+}
+
 // One tick with the inputs as the board gives them.
 void tickAt(Cycle::Engine& engine, Cycle::Shell& shell, Cycle::Ms now, int rises, int levels)
 {
@@ -241,17 +256,11 @@ void TestCycleEngine::quotaConfirmGivesTheClampItsPulse()
 // step.
 void TestCycleEngine::selfClearingAlarmLeavesAStepsOutput3()
 {
-    Cycle::Settings s;
-    s.sysFun = 3;
-    s.cameras = 1;
-    s.isOrderdetect = 1;
+    Cycle::Settings s = multiSteps(3, 1);
     s.isNGAlarmPulse1 = 1;
     s.pulse3 = 10;
-    const int rows[8] = {0, 1, 2, 0, 0, 0, 0, 0};
-    const int outs[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     for (int& mode : s.CutOutputMode)
         mode = 2; // not cut: only the NG step's own output and the alarm's
-    Cycle::deriveSteps(s, 3, outs, rows);
     QCOMPARE(Cycle::CycleRules::sequenceOutput(1, 3), 3);
     Running r(s);
     r.shell.ngCameras = 1;
@@ -498,13 +507,7 @@ void TestCycleEngine::mouldOfAnUnknownSideGivesNoTemplate()
 // output cut until that step passed.
 void TestCycleEngine::newCycleInOrderBeginsAtItsFirstStep()
 {
-    Cycle::Settings s;
-    s.sysFun = 3;
-    s.cameras = 1;
-    s.isOrderdetect = 1;
-    const int rows[8] = {0, 1, 0, 0, 0, 0, 0, 0};
-    const int outs[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-    Cycle::deriveSteps(s, 2, outs, rows);
+    const Cycle::Settings s = multiSteps(2, 1);
     RecordingShell shell;
     Cycle::Engine engine(s);
     Cycle::Standing kept;
@@ -529,14 +532,8 @@ namespace {
 
 Cycle::Settings twoSteps(bool closeCut)
 {
-    Cycle::Settings s;
-    s.sysFun = 3;
-    s.cameras = 1;
-    s.isOrderdetect = 1;
+    Cycle::Settings s = multiSteps(2, 1);
     s.isCloseCut = closeCut;
-    const int rows[8] = {0, 1, 0, 0, 0, 0, 0, 0};
-    const int outs[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-    Cycle::deriveSteps(s, 2, outs, rows);
     return s;
 }
 
@@ -705,16 +702,7 @@ void TestCycleEngine::stepKeptForTheCamerasRunsOnItsSteps()
 {
     QFETCH(int, opened);
     QFETCH(int, applied);
-    auto steps = [](int n) {
-        Cycle::Settings s;
-        s.sysFun = 3;
-        s.cameras = 1;
-        const int rows[8] = {0, 1, 2, 0, 0, 0, 0, 0};
-        const int outs[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-        Cycle::deriveSteps(s, n, outs, rows);
-        return s;
-    };
-    const Cycle::Settings s = steps(opened);
+    const Cycle::Settings s = multiSteps(opened, 0);
     Running r(s);
     Cycle::TickIn in;
     in.now = 1000;
@@ -723,7 +711,7 @@ void TestCycleEngine::stepKeptForTheCamerasRunsOnItsSteps()
     in.camerasWorking = false;
     in.framesUsable = false;
     r.engine.tick(in, r.shell);
-    r.engine.applySettings(steps(applied));
+    r.engine.applySettings(multiSteps(applied, 0));
     r.tick(2000, 0, 0); // the camera back: step 0 runs
     Cycle::Ms now = 2000;
     for (int j = 1; j < opened; ++j) {
@@ -787,13 +775,7 @@ void TestCycleEngine::openingAfterAStartLeftASequenceOpenChecksItsFirstStep()
 {
     QFETCH(int, lastInput);
     QFETCH(bool, fromAlarm);
-    Cycle::Settings s;
-    s.sysFun = 3;
-    s.cameras = 1;
-    s.isOrderdetect = 1;
-    const int rows[8] = {0, 1, lastInput, 0, 0, 0, 0, 0};
-    const int outs[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-    Cycle::deriveSteps(s, 3, outs, rows);
+    const Cycle::Settings s = multiSteps(3, 1, lastInput);
     RecordingShell shell;
     Cycle::Engine engine(s);
     Cycle::Standing kept;
