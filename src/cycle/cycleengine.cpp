@@ -232,9 +232,14 @@ void Engine::switchSettings()
                 s.curDetect += 2;
         }
     }
-    // The side the settings name.
+    // The side the settings name. Two-colour: a mould whose side the
+    // machine has not signalled since it opened is of either side, whatever
+    // side the settings name now.
     if (pairMode(p) && (p.isLeftR == 0 || p.isLeftR == 1) && s.leftSide != (p.isLeftR == 0 ? 1 : 0)) {
         setSide(p.isLeftR == 0 ? 1 : 0);
+        s.mouldSideUnknown = true;
+        s.staleSideEdges = s.latched | s.keptInputs;
+    } else if (p.sysFun == 1 && old.isLeftR != p.isLeftR && !s.sideSignalled) {
         s.mouldSideUnknown = true;
         s.staleSideEdges = s.latched | s.keptInputs;
     }
@@ -586,8 +591,12 @@ void Engine::tick(const TickIn& in, Shell& shell)
         if (!bit(rises, i))
             continue;
         rises &= ~(1 << i);
-        if (CycleRules::opensCycle(p, i, false))
-            s.seq.mouldCounted = false; // a new mould
+        if (CycleRules::opensCycle(p, i, false)) {
+            // A new mould, in any state: nothing counted of it, its side
+            // not signalled yet.
+            s.seq.mouldCounted = false;
+            s.sideSignalled = false;
+        }
         if (delayBusy) {
             // A turntable that turned while a check's delay counts (an
             // option let the machine close before it) brings the other
@@ -751,12 +760,13 @@ void Engine::safeDoorPath()
     // counted, or none: nothing is counted, its alarm stands outside the
     // cycle.
     s.startCheckRunning = s.seq.pendingCameras[p.sysFun == 3 ? lastStep(p) : 1] == 0;
-    // Two-colour on both sides, the cycle's side not signalled yet: the
-    // door's check judges the side in force, maybe not the mould's. It
-    // counts nothing and takes no template; the side's signal runs the
-    // cycle's mold check on the mould's own side.
+    // Two-colour on both sides, the side of the mould not signalled since
+    // it opened (a stop may have closed its cycle): the door's check judges
+    // the side in force, maybe not the mould's. It counts nothing and takes
+    // no template; the side's signal runs the cycle's mold check on the
+    // mould's own side.
     const bool sideUnknown = s.mouldSideUnknown;
-    const bool beforeSide = p.sysFun == 1 && p.isLeftR == 2 && s.seq.isOpen(p, p.steps) && !s.sideSignalled;
+    const bool beforeSide = p.sysFun == 1 && p.isLeftR == 2 && !s.sideSignalled;
     const int moldDue = s.seq.pendingCameras[1];
     if (beforeSide) {
         s.startCheckRunning = true;
@@ -863,8 +873,12 @@ void Engine::consumeInput(int i)
     // The side follows once the cuts are out: its store takes a write.
     if (s.seq.openOn(p, p.steps, cameraBits(p), i)) {
         startCycle(i);
+        // The start's hold opens its check on the mold check's input: a
+        // turntable standing at one end shows the side, as at the start.
         if (p.sysFun == 2 && opens)
             setSide(i == 0 ? 1 : 0);
+        else if (p.sysFun == 2)
+            setSide(PairSides::standingTableSide(p, bit(s.levels, 0), bit(s.levels, 3), s.leftSide));
     }
     s.staleSideEdges &= ~(1 << i);
     if (!s.seq.isOpen(p, p.steps))
@@ -1503,8 +1517,11 @@ void Engine::checkNG(bool isClearNG)
         post(Effect::ResultShown, ng && p.isNG1OK2 ? 1 : 0);
     }
 
-    // Multi-detection: output 1 is step 0's own, no ejector to cut.
-    if (!ng && det == 1 && mode != 3 && isEnabled(0) && p.isCloseCut && !p.isNG0NoCut && !p.isNG0Pulse) {
+    // Multi-detection: output 1 is step 0's own, no ejector to cut. An
+    // alarm let go unchecked showed no empty mould: the machine may not
+    // have ejected yet, so the ejector it was given stays given.
+    if (!ng && det == 1 && mode != 3 && isEnabled(0) && p.isCloseCut && !p.isNG0NoCut && !p.isNG0Pulse &&
+        !mReleasingUnchecked) {
         setOut(1, 1);
         flush(*mShell);
     }
@@ -1917,7 +1934,9 @@ void Engine::notCheckRelease(bool operatorsOwn, bool selfClear)
             row[d] = true;
     const bool startCheck = s.alarmOfStartCheck;
     post(Effect::MarkImages, d, 0xFF, 4);
+    mReleasingUnchecked = true;
     checkNG(true);
+    mReleasingUnchecked = false;
     if (selfClear && startCheck && s.seq.startCheckPending) {
         // The start's check did not pass: its alarm's time ends the alarm,
         // not the hold. The mould is checked again at its next opening (or
@@ -2109,8 +2128,11 @@ void Engine::startDetectNow()
     ++s.alarmSerial;
     s.out = 0;
     // Multi-detection: output 1 is step 0's, cut by that step as it runs;
-    // the machine may stand past it at the start, waiting for it.
-    if (p.isCloseCut && p.sysFun != 3)
+    // the machine may stand past it at the start, waiting for it. The
+    // ejector is cut for the product check to give back: where no check
+    // gives it back (none enabled, or its NG cuts nothing), a cut now
+    // would stand for good.
+    if (p.isCloseCut && p.sysFun != 3 && isEnabled(0) && !p.isNG0NoCut && !p.isNG0Pulse)
         s.out |= 1 << 1;
     if (p.isClosePulse && p.pulse1 > 0)
         s.out |= 1 << 0;

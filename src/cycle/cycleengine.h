@@ -559,6 +559,8 @@ private:
     bool mNextSet = false;
     State mState;
     Shell* mShell = nullptr; // during a call
+    // During a call: the alarm is being let go unchecked (no check's OK).
+    bool mReleasingUnchecked = false;
 };
 
 } // namespace Cycle

@@ -140,8 +140,14 @@ private slots:
     void openingSeenWithTheStartKeyGoesFirst();
     void stepInputWithASnapshotsAlarmServesTheCycle();
     void quotaConfirmGivesTheLastStepsPulse();
+    void doorCheckBeforeTheSideSignalCountsNothing_data();
     void doorCheckBeforeTheSideSignalCountsNothing();
     void snapshotsAlarmAcrossAKillKeepsTheCycle();
+    void startCutsTheEjectorOnlyForACheckThatGivesItBack_data();
+    void startCutsTheEjectorOnlyForACheckThatGivesItBack();
+    void releasedMoldCheckLeavesTheEjectorItGave_data();
+    void releasedMoldCheckLeavesTheEjectorItGave();
+    void holdsCheckOnATurntableJudgesTheSideStandingOpen();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -1070,12 +1076,25 @@ void TestCycleEngine::quotaConfirmGivesTheLastStepsPulse()
     QCOMPARE(r.word() & 0x1, 0x1); // cut again after the pulse
 }
 
+void TestCycleEngine::doorCheckBeforeTheSideSignalCountsNothing_data()
+{
+    QTest::addColumn<int>("between");
+    QTest::newRow("in the cycle") << 0;
+    QTest::newRow("after a stop and a start") << 1;
+    QTest::newRow("the left side set only then") << 2;
+    QTest::newRow("signalled, then opened again while stopped") << 3;
+}
+
 // The two-colour machine on both sides: the safety door closes on an open
 // mould whose side the machine has not signalled yet. The door's check
 // judges the side in force, maybe not the mould's: it counts nothing and
 // takes no template; the side's signal then runs the cycle's mold check.
+// A stop and a start in between leave no cycle open, and the mould's side
+// is as unknown; so it is when the settings then name one side only, and
+// for a mould opened while detection stood stopped.
 void TestCycleEngine::doorCheckBeforeTheSideSignalCountsNothing()
 {
+    QFETCH(int, between);
     Cycle::Settings s;
     s.sysFun = 1;
     s.isLeftR = 2;
@@ -1086,11 +1105,29 @@ void TestCycleEngine::doorCheckBeforeTheSideSignalCountsNothing()
     Cycle::deriveSteps(s, 2, none, none);
     Running r(s);
     r.tick(1000, 0x1, 0x3); // the mould opens, the door shut
-    r.tick(1100, 0, 0x1);   // the door opens
+    if (between == 3) {
+        r.tick(1010, 0x4, 0x7); // its side
+        r.engine.stop(1020, r.shell);
+        r.tick(1030, 0, 0x2);   // shut
+        r.tick(1040, 0x1, 0x3); // the next mould opens
+    }
+    r.tick(1100, 0, 0x1); // the door opens
+    if (between != 0) {
+        if (between != 3)
+            r.engine.stop(1110, r.shell);
+        r.engine.start(1120, r.shell);
+    }
+    if (between == 2) {
+        Cycle::Settings then = s;
+        then.isLeftR = 0;
+        r.engine.applySettings(then);
+    }
     r.shell.effects.clear();
     r.tick(1200, 0x2, 0x3); // and closes: its check
     QVERIFY(!r.shell.saw(Cycle::Effect::CycleCounted));
     QVERIFY(!r.shell.saw(Cycle::Effect::TemplatesUpdate));
+    if (between != 0)
+        return;
     r.tick(1300, 0x4, 0x7); // the side's signal
     QVERIFY(r.shell.saw(Cycle::Effect::CycleCounted));
 }
@@ -1128,6 +1165,101 @@ void TestCycleEngine::snapshotsAlarmAcrossAKillKeepsTheCycle()
     tickAt(again, shell, 2200, 0x4, 0x5); // the start key
     QVERIFY(shell.saw(Cycle::Effect::CycleCounted));
     QCOMPARE(again.publishedWord() & 0x1, 0);
+}
+
+void TestCycleEngine::startCutsTheEjectorOnlyForACheckThatGivesItBack_data()
+{
+    QTest::addColumn<bool>("productCheck");
+    QTest::addColumn<bool>("ng0NoCut");
+    QTest::addColumn<bool>("ng0Pulse");
+    QTest::addColumn<int>("cutAtStart");
+    QTest::newRow("the product check's OK gives it back") << true << false << false << 0x2;
+    QTest::newRow("no product check") << false << false << false << 0;
+    QTest::newRow("a product NG cuts nothing") << true << true << false << 0;
+    QTest::newRow("a product NG pulses") << true << false << true << 0;
+}
+
+// "Cut ejector when clamping": the start cuts the ejector for the product
+// check to give back. Where no check of the cycle gives it back, a cut at
+// the start would stand for good, the machine waiting for its ejector with
+// nothing on the screen.
+void TestCycleEngine::startCutsTheEjectorOnlyForACheckThatGivesItBack()
+{
+    QFETCH(bool, productCheck);
+    QFETCH(bool, ng0NoCut);
+    QFETCH(bool, ng0Pulse);
+    QFETCH(int, cutAtStart);
+    Cycle::Settings s = standard();
+    s.isCloseCut = 1;
+    s.isUse0 = productCheck;
+    s.detectEnable[0] = productCheck;
+    s.isNG0NoCut = ng0NoCut;
+    s.isNG0Pulse = ng0Pulse;
+    Running r(s);
+    QCOMPARE(r.word() & 0x2, cutAtStart);
+    r.tick(1000, 0x1, 0x1); // a mould, every check passes: cut again for the close where it is given back
+    QCOMPARE(r.word() & 0x3, cutAtStart);
+}
+
+void TestCycleEngine::releasedMoldCheckLeavesTheEjectorItGave_data()
+{
+    QTest::addColumn<bool>("selfClear");
+    QTest::newRow("Don't Detect") << false;
+    QTest::newRow("the alarm's own time") << true;
+}
+
+// The product passed and the ejector is given; the mold check finds the
+// part still in the mould (the machine has not ejected yet) and the alarm
+// is let go unchecked. Nothing showed the mould empty, so the release
+// leaves the ejector given: cut "for the close" now, it would keep the
+// machine waiting to eject with nothing on the screen.
+void TestCycleEngine::releasedMoldCheckLeavesTheEjectorItGave()
+{
+    QFETCH(bool, selfClear);
+    Cycle::Settings s = standard();
+    s.isUse0 = 1;
+    s.detectEnable[0] = 1;
+    s.isCloseCut = 1;
+    s.trigInDelay[1] = 2;
+    s.isNGAlarmPulse1 = selfClear;
+    s.pulse3 = 2;
+    Running r(s);
+    r.tick(1000, 0x1, 0x1); // the mould opens, the product passes
+    QCOMPARE(r.word() & 0x2, 0);
+    r.shell.ngCameras = 1;
+    r.tick(1200, 0, 0x1); // the mold check: the part is still in
+    QCOMPARE(r.engine.state().alarmState, 2);
+    r.shell.ngCameras = 0;
+    if (selfClear)
+        r.tick(1400, 0, 0x1);
+    else
+        r.engine.releaseAll(1400, true, r.shell);
+    QVERIFY(r.engine.state().alarmState != 2);
+    QCOMPARE(r.word() & 0x3, 0);
+}
+
+// Turntable, both sides, half-auto: the mould of the left side stands open
+// (input 0) while the side in force is the right one, and the start's hold
+// waits (the board came back). The start key opens the hold's check: it
+// judges the side the table stands at, as the start's own check does.
+void TestCycleEngine::holdsCheckOnATurntableJudgesTheSideStandingOpen()
+{
+    Cycle::Settings s;
+    s.sysFun = 2;
+    s.isLeftR = 2;
+    s.isHalfAuto = 1;
+    s.isUpdateTemp = 1;
+    s.cameras = 1;
+    const int none[8] = {};
+    Cycle::deriveSteps(s, 2, none, none);
+    Running r(s);
+    r.engine.state().leftSide = 0;
+    r.tick(1000, 0, 0x1); // standing open, no edge seen
+    r.engine.holdAgain(true, r.shell);
+    r.shell.runs.clear();
+    r.tick(1100, 0x4, 0x5); // the start key
+    QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{1});
+    QCOMPARE(r.engine.state().leftSide, 1);
 }
 
 QTEST_MAIN(TestCycleEngine)

@@ -118,11 +118,12 @@ void print(const SetUp& setUp, const Finding& f)
         const std::string tokens = w.tokens(a);
         std::printf("  %-40s %s\n", w.describe(a).c_str(), tokens.c_str());
         if (getenv("EXPLORE_DEBUG"))
-            std::printf(
-                "    word 0x%x, stored alarm %d, cycle due 0x%x, step %d cut 0x%x due %d, hold %d, pending 0x%x\n",
-                w.engine().publishedWord(), w.stored().ngDetect, w.stored().cycleDue, w.stored().sequencePos,
-                w.stored().stepCut, w.stored().stepDue, int(w.engine().state().seq.startCheckPending),
-                w.engine().state().seq.pendingCameras[1]);
+            std::printf("    word 0x%x, stored alarm %d, cycle due 0x%x, step %d cut 0x%x due %d, hold %d, pending "
+                        "0x%x, side %d%s, isLeftR %d\n",
+                        w.engine().publishedWord(), w.stored().ngDetect, w.stored().cycleDue, w.stored().sequencePos,
+                        w.stored().stepCut, w.stored().stepDue, int(w.engine().state().seq.startCheckPending),
+                        w.engine().state().seq.pendingCameras[1], w.engine().state().leftSide,
+                        w.engine().state().mouldSideUnknown ? " unknown" : "", w.engine().settings().isLeftR);
         if (tokens.empty())
             replayable = false;
         script += (script.empty() ? "" : " ") + tokens;
@@ -130,6 +131,14 @@ void print(const SetUp& setUp, const Finding& f)
         w.apply(a);
         gTrace = false;
     }
+    if (getenv("EXPLORE_DEBUG"))
+        std::printf("    at the end: word 0x%x, stored alarm %d, cycle due 0x%x, hold %d, pending 0x%x, run %d, alarm "
+                    "%d, levels 0x%x, rises 0x%x, side %d, out 0x%x, isLeftR %d, halfAuto %d\n",
+                    w.engine().publishedWord(), w.stored().ngDetect, w.stored().cycleDue,
+                    int(w.engine().state().seq.startCheckPending), w.engine().state().seq.pendingCameras[1],
+                    w.engine().state().runState, w.engine().state().alarmState, w.engine().state().levels,
+                    w.engine().state().pendingRises, w.engine().state().leftSide, w.engine().state().out,
+                    w.engine().settings().isLeftR, w.engine().settings().isHalfAuto);
     std::string words;
     for (int word : w.words()) {
         char b[8];
