@@ -73,6 +73,8 @@ void Engine::takeUp(const Standing& kept)
     s.storedStepCut = kept.stepCut;
     s.storedStepDue = kept.stepDue;
     s.keptNGOutsideCycle = kept.ngOutsideCycle;
+    s.seq.mouldCounted = kept.mouldCounted;
+    s.storedMouldCounted = s.seq.mouldCounted;
     // Multi-detection: a kill never hands a step's output back unchecked.
     // The steps not reached are due again, the outputs cut for them stay
     // cut, and the step whose check was broken off runs again at the start.
@@ -132,6 +134,7 @@ Standing Engine::standing() const
         kept.cycleNG = 0; // its cycle has found nothing yet (the last one's NG is counted)
     }
     stepsStanding(kept);
+    kept.mouldCounted = s.seq.mouldCounted;
     return kept;
 }
 
@@ -177,8 +180,10 @@ void Engine::settle()
     now.cycleDue = cycleDueStanding();
     now.cycleNG = s.resume.detect >= 0 ? s.resume.cycleCameraNG : s.cycleCameraNG;
     stepsStanding(now);
+    now.mouldCounted = s.seq.mouldCounted;
     if (now.cycleDue != s.storedCycleDue || now.cycleNG != s.storedCycleNG || now.sequencePos != s.storedSequencePos ||
-        now.stepCut != s.storedStepCut || now.stepDue != s.storedStepDue) {
+        now.stepCut != s.storedStepCut || now.stepDue != s.storedStepDue || now.mouldCounted != s.storedMouldCounted) {
+        s.storedMouldCounted = now.mouldCounted;
         s.storedCycleDue = now.cycleDue;
         s.storedCycleNG = now.cycleNG;
         s.storedSequencePos = now.sequencePos;
@@ -596,6 +601,8 @@ void Engine::tick(const TickIn& in, Shell& shell)
             // not signalled yet.
             s.seq.mouldCounted = false;
             s.sideSignalled = false;
+        } else if (p.sysFun == 3 && p.detectTrigin[0] == i) {
+            s.seq.mouldCounted = false; // the next part's first step
         }
         if (delayBusy) {
             // A turntable that turned while a check's delay counts (an
@@ -773,6 +780,11 @@ void Engine::safeDoorPath()
         s.mouldSideUnknown = true;
     }
     if (p.sysFun == 3) {
+        // The check of a sequence in flight judges its last step: the
+        // sequence stands at its end, the machine's next step input is no
+        // step to take it up at.
+        if (!s.startCheckRunning)
+            s.seq.anyStepNext = false;
         s.seq.sequencePos = p.steps - 1;
         setOut(kOutputNo[7] - 1, 1);
         timerUp(p.steps - 1);
@@ -1187,10 +1199,12 @@ void Engine::alarmBranch()
         return;
     }
     // Released by the door, the product NG leads on to the mold check on
-    // input 2; in multi-detection input 2 is a step's own trigger, which
-    // the machine gives when it gets there.
+    // input 2, or on the input kept for it while the alarm stood (the side
+    // a two-colour machine signalled); in multi-detection input 2 is a
+    // step's own trigger, which the machine gives when it gets there.
+    const int keptBefore = s.virtualInput == 2 || s.virtualInput == 3 ? s.virtualInput : 2;
     if (kind != 0)
-        askRelease(kind, kept >= 0 ? kept : (door && p.sysFun != 3 ? 2 : -2));
+        askRelease(kind, kept >= 0 ? kept : (door && p.sysFun != 3 ? keptBefore : -2));
     else if (kept >= 0)
         s.virtualInput = kept;
 }
@@ -1399,7 +1413,7 @@ void Engine::checkNG(bool isClearNG)
     // machine a permit.
     const bool releasingStartCheck = !ng && s.alarmState == 2 && s.alarmOfStartCheck;
     if (!ng && det == last && p.productAlarmCount != 0 && !s.startCheckRunning && !releasingStartCheck &&
-        !s.reopenedInDelay) {
+        !s.reopenedInDelay && !s.seq.countsNothing) {
         const int okBefore = s.productOKCount;
         const int alarmBefore = s.productAlarm;
         if (s.cycleKind == 1)
@@ -1526,7 +1540,8 @@ void Engine::checkNG(bool isClearNG)
         flush(*mShell);
     }
 
-    if (!isClearNG && !s.startCheckRunning && s.cycleKind == 0 && (s.reCheckLeft[det] == 0 || !ng))
+    if (!isClearNG && !s.startCheckRunning && s.cycleKind == 0 && (s.reCheckLeft[det] == 0 || !ng) &&
+        !s.seq.countsNothing)
         countStep(det, ng, ngCameras);
 
     // Pulses (the production quota was counted above).
@@ -2191,6 +2206,10 @@ void Engine::stopDetectNow()
     s.keptForNext = 0;
     s.unseenStep = -1;
     s.unseenCut = 0;
+    // The mold check a release started by itself goes with the inputs: the
+    // start takes the mould up by its levels.
+    s.virtualInput = -1;
+    s.forcedDetect = -1;
     s.seq.stopped(p, p.steps);
     if (p.sysFun == 3)
         s.curDetect = p.steps - 1;

@@ -280,6 +280,7 @@ struct State
     int storedSequencePos = -1;
     int storedStepCut = 0;
     int storedStepDue = -1;
+    bool storedMouldCounted = false;
     // Multi-detection: the step outputs a kill left cut and the step whose
     // check it broke off, taken up by the start that follows.
     int keptStepCut = 0;
@@ -329,12 +330,15 @@ struct Standing
     // The alarm standing was raised outside the cycle (the start's check, a
     // snapshot): its release counts nothing.
     bool ngOutsideCycle = false;
+    // The mould standing open was counted (no opening since): a check of it
+    // after a start is the start's, counted nothing.
+    bool mouldCounted = false;
     bool operator==(const Standing& o) const
     {
         return productOKCount == o.productOKCount && productAlarm == o.productAlarm && ngDetect == o.ngDetect &&
                ngCameras == o.ngCameras && leftSide == o.leftSide && cycleDue == o.cycleDue && cycleNG == o.cycleNG &&
                sequencePos == o.sequencePos && stepCut == o.stepCut && stepDue == o.stepDue &&
-               ngOutsideCycle == o.ngOutsideCycle;
+               ngOutsideCycle == o.ngOutsideCycle && mouldCounted == o.mouldCounted;
     }
 };
 

@@ -34,6 +34,11 @@ void CycleSequence::open(const Settings& p, int dnum, int cameras, int from)
 {
     for (int& pending : pendingCameras)
         pending = 0;
+    // Multi-detection: a sequence from its first step is the next part's.
+    if (p.sysFun == 3 && from == 0) {
+        mouldCounted = false;
+        countsNothing = false;
+    }
     for (int d = 0; d < dnum && d < 8; ++d) {
         const int at = p.sysFun == 3 ? d : (d & 1);
         if (p.detectEnable[d] && at >= from)
@@ -131,6 +136,9 @@ CycleSequence::Move CycleSequence::takeInput(const Settings& p, int dnum, int ca
         // through is checked, the mold check last.
         const int j = takeUpStep(p, n, input);
         if (j > 0) {
+            // The part counted before a start goes on through its steps:
+            // they are checked, the part is not counted again.
+            countsNothing = mouldCounted;
             if (isOpen(p, dnum)) {
                 for (int d = sequencePos + 1; d < j; ++d)
                     pendingCameras[d] = 0;

@@ -53,10 +53,13 @@ public:
     // anywhere in its sequence, and its next step input takes the sequence
     // up at that step, as while the hold stands.
     bool anyStepNext = false;
-    // Modes 0 to 2: the mould standing open was counted in this run (no
-    // opening since): the hold's check of it is the start's, counted as
-    // none.
+    // The mould standing open was counted (no opening since, in
+    // multi-detection no sequence from its first step): the hold's check of
+    // it is the start's, counted as none.
     bool mouldCounted = false;
+    // Multi-detection: the sequence taken up after a start is the counted
+    // part's: its steps are checked, nothing counted.
+    bool countsNothing = false;
 
     // What a consumed input does in multi-detection.
     struct Move

@@ -31,6 +31,7 @@ void MoJuWizard::storeStanding(bool quiet)
     s.stepCut = cycle.stepCut;
     s.stepDue = cycle.stepDue;
     s.ngOutsideCycle = cycle.ngOutsideCycle;
+    s.mouldCounted = cycle.mouldCounted;
     if (standingNGDetect >= 0) {
         s.alarmUuid = standingAlarmUuid;
         s.alarmSinceMs = standingAlarmSince;

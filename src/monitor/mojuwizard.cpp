@@ -112,6 +112,7 @@ MoJuWizard::MoJuWizard(QWidget* parent)
         taken.stepCut = kept.stepCut;
         taken.stepDue = kept.stepDue;
         taken.ngOutsideCycle = kept.ngOutsideCycle;
+        taken.mouldCounted = kept.mouldCounted;
         cycleEngine->applySettings(cycleSettings());
         cycleEngine->takeUp(taken);
     }

@@ -46,6 +46,7 @@ bool writeStandingState(const QString& path, const StandingState& state, QString
                                         {QStringLiteral("stepCut"), state.stepCut},
                                         {QStringLiteral("stepDue"), state.stepDue},
                                         {QStringLiteral("ngOutsideCycle"), state.ngOutsideCycle ? 1 : 0},
+                                        {QStringLiteral("mouldCounted"), state.mouldCounted ? 1 : 0},
                                         {QStringLiteral("releasedDetect"), state.releasedDetect},
                                         {QStringLiteral("releasedWith"), released},
                                         {QStringLiteral("alarmUuid"), state.alarmUuid},
@@ -76,6 +77,7 @@ StandingState readStandingState(const QString& path)
     s.stepCut = value("stepCut", 0, 0, 0xFFFF);
     s.stepDue = value("stepDue", -1, -1, 7);
     s.ngOutsideCycle = value("ngOutsideCycle", 0, 0, 1) != 0;
+    s.mouldCounted = value("mouldCounted", 0, 0, 1) != 0;
     s.releasedDetect = value("releasedDetect", -1, -1, 7);
     const QVariantList released = file.value(QStringLiteral("releasedWith")).toList();
     for (int c = 0; c < 8 && c < released.size(); ++c) {

@@ -33,6 +33,9 @@ struct StandingState
     // The alarm standing was raised outside the cycle (the start's check,
     // a snapshot): its release counts nothing toward the quota.
     bool ngOutsideCycle = false;
+    // The mould standing open was counted already (no opening since): its
+    // check after a start counts nothing.
+    bool mouldCounted = false;
     // Releases of held NG images whose copies may not be marked released
     // yet (markHeldImageReleased): their detection (-1 none) and, per
     // camera, the release's method (imageState 4 to 7, 0 none). Written
@@ -51,7 +54,8 @@ struct StandingState
         return productOKCount == o.productOKCount && productAlarm == o.productAlarm && ngDetect == o.ngDetect &&
                ngCameras == o.ngCameras && leftSide == o.leftSide && cycleDue == o.cycleDue && cycleNG == o.cycleNG &&
                sequencePos == o.sequencePos && stepCut == o.stepCut && stepDue == o.stepDue &&
-               ngOutsideCycle == o.ngOutsideCycle && releasedDetect == o.releasedDetect &&
+               ngOutsideCycle == o.ngOutsideCycle && mouldCounted == o.mouldCounted &&
+               releasedDetect == o.releasedDetect &&
                std::equal(std::begin(releasedWith), std::end(releasedWith), std::begin(o.releasedWith)) &&
                alarmUuid == o.alarmUuid && alarmSinceMs == o.alarmSinceMs;
     }

@@ -4,6 +4,7 @@
 // sequence are the explorer's (tests/cycle/explorer).
 #include <QtTest>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "cycle/cycleengine.h"
@@ -132,6 +133,7 @@ private slots:
     void openingAfterAStartLeftASequenceOpenChecksItsFirstStep();
     void doorSeenWithTheOpeningChecksItsCycle();
     void doorInTheSequenceKeepsItsVerdict();
+    void holdsCheckOfACountedMouldCountsNothing_data();
     void holdsCheckOfACountedMouldCountsNothing();
     void snapshotsReleaseKeepsTheClampForAnOpeningItKept();
     void startKeyThatReChecksASnapshotAlsoChecksTheMould();
@@ -148,6 +150,11 @@ private slots:
     void releasedMoldCheckLeavesTheEjectorItGave_data();
     void releasedMoldCheckLeavesTheEjectorItGave();
     void holdsCheckOnATurntableJudgesTheSideStandingOpen();
+    void sideSignalledUnderTheProductAlarmLeadsOnAfterTheDoor();
+    void stopDropsTheMoldCheckAReleaseForced();
+    void doorsCheckAfterAKillEndsTheSequence_data();
+    void doorsCheckAfterAKillEndsTheSequence();
+    void partOpenedWhileStoppedIsCountedWhenTakenUp();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -870,12 +877,22 @@ void TestCycleEngine::doorInTheSequenceKeepsItsVerdict()
     QCOMPARE(counted, 1);
 }
 
+void TestCycleEngine::holdsCheckOfACountedMouldCountsNothing_data()
+{
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("running on") << false;
+    QTest::newRow("killed and started again") << true;
+}
+
 // Two-colour, left side, the start's hold standing: the safety door's
 // check judged the opened mould (its NG counted, the cycle's), and the
 // alarm's own time released it. The side's signal of that same mould then
-// runs the hold's check as the start's: no second cycle for one part.
+// runs the hold's check as the start's: no second cycle for one part, nor
+// after a kill with the mould standing open (the state file keeps that the
+// mould was counted).
 void TestCycleEngine::holdsCheckOfACountedMouldCountsNothing()
 {
+    QFETCH(bool, killed);
     Cycle::Settings s = standard();
     s.sysFun = 1;
     s.isLeftR = 0;
@@ -886,24 +903,31 @@ void TestCycleEngine::holdsCheckOfACountedMouldCountsNothing()
     const int none[8] = {};
     Cycle::deriveSteps(s, 2, none, none);
     RecordingShell shell;
-    Cycle::Engine engine(s);
-    engine.takeUp(Cycle::Standing{});
-    engine.start(0, shell);
-    tickAt(engine, shell, 100, 0, 0x2);
-    tickAt(engine, shell, 200, 0, 0x0);   // the door opens
-    tickAt(engine, shell, 300, 0x1, 0x1); // the mould opens, a part left in
+    auto engine = std::make_unique<Cycle::Engine>(s);
+    engine->takeUp(Cycle::Standing{});
+    engine->start(0, shell);
+    tickAt(*engine, shell, 100, 0, 0x2);
+    tickAt(*engine, shell, 200, 0, 0x0);   // the door opens
+    tickAt(*engine, shell, 300, 0x1, 0x1); // the mould opens, a part left in
     shell.ngCameras = 1;
-    tickAt(engine, shell, 400, 0x2, 0x3); // the door closes: its check
-    QCOMPARE(engine.state().alarmState, 2);
-    shell.ngCameras = 0;         // the part taken out
-    engine.advance(1000, shell); // the alarm's own time releases it
-    QVERIFY(engine.state().alarmState != 2);
-    tickAt(engine, shell, 1100, 0x4, 0x7); // the side's signal
-    engine.advance(2000, shell);
-    tickAt(engine, shell, 2100, 0, 0x7);
+    tickAt(*engine, shell, 400, 0x2, 0x3); // the door closes: its check
+    QCOMPARE(engine->state().alarmState, 2);
+    shell.ngCameras = 0;          // the part taken out
+    engine->advance(1000, shell); // the alarm's own time releases it
+    QVERIFY(engine->state().alarmState != 2);
+    if (killed) {
+        const Cycle::Standing kept = engine->standing();
+        engine = std::make_unique<Cycle::Engine>(s);
+        engine->takeUp(kept);
+        engine->start(1050, shell);
+        tickAt(*engine, shell, 1060, 0, 0x3);
+    }
+    tickAt(*engine, shell, 1100, 0x4, 0x7); // the side's signal
+    engine->advance(2000, shell);
+    tickAt(*engine, shell, 2100, 0, 0x7);
     QCOMPARE(int(std::count(shell.effects.begin(), shell.effects.end(), Cycle::Effect::CycleCounted)), 1);
-    QVERIFY(!engine.state().seq.startCheckPending);
-    QCOMPARE(engine.publishedWord() & 0x1, 0);
+    QVERIFY(!engine->state().seq.startCheckPending);
+    QCOMPARE(engine->publishedWord() & 0x1, 0);
 }
 
 // A snapshot taken as the mould opened: the snapshot runs first and its NG
@@ -1260,6 +1284,135 @@ void TestCycleEngine::holdsCheckOnATurntableJudgesTheSideStandingOpen()
     r.tick(1100, 0x4, 0x5); // the start key
     QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{1});
     QCOMPARE(r.engine.state().leftSide, 1);
+}
+
+// Two-colour, the right side only: the product check of the mould finds a
+// bad product, and the machine signals the side while its alarm stands.
+// The safety door then releases the product NG: the mold check goes on
+// from the side the machine signalled, not from the other side's input.
+void TestCycleEngine::sideSignalledUnderTheProductAlarmLeadsOnAfterTheDoor()
+{
+    Cycle::Settings s;
+    s.sysFun = 1;
+    s.isLeftR = 1;
+    s.isUse0 = 1;
+    s.isSafeAlarmDetect1 = 1;
+    s.cameras = 1;
+    const int none[8] = {};
+    Cycle::deriveSteps(s, 2, none, none);
+    Running r(s);
+    r.shell.ngCameras = 1;
+    r.tick(1000, 0x1, 0x1); // the mould opens, the door open: a bad product
+    QCOMPARE(r.engine.state().alarmState, 2);
+    r.shell.ngCameras = 0;
+    r.tick(1100, 0x8, 0x9); // the right side's signal
+    r.shell.runs.clear();
+    r.tick(1200, 0x2, 0xB); // the door shuts
+    r.tick(1300, 0, 0xB);
+    QVERIFY(r.engine.state().alarmState != 2);
+    QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{3});
+    QCOMPARE(r.word() & 0x1, 0);
+}
+
+// Released unchecked, a product NG of the turntable starts the cycle's mold
+// check by itself. A stop before it ran drops it: after the start the
+// machine has closed that mould, and the next opening checks the next one.
+void TestCycleEngine::stopDropsTheMoldCheckAReleaseForced()
+{
+    Cycle::Settings s;
+    s.sysFun = 2;
+    s.isLeftR = 2;
+    s.isUse0 = 1;
+    s.isAllSafeDoor = 1;
+    s.cameras = 1;
+    s.trigInDelay[0] = 1;
+    s.trigInDelay[1] = 2;
+    const int none[8] = {};
+    Cycle::deriveSteps(s, 2, none, none);
+    Running r(s);
+    r.shell.ngCameras = 1;
+    r.tick(1000, 0x3, 0x3); // the mould opens, the door shut
+    r.tick(1100, 0, 0x3);   // the product check: NG
+    QCOMPARE(r.engine.state().alarmState, 2);
+    r.engine.releaseAll(1200, true, r.shell); // Don't Detect
+    r.engine.stop(1210, r.shell);
+    r.tick(1300, 0, 0x2); // the machine closes
+    r.shell.effects.clear();
+    r.shell.runs.clear();
+    r.engine.start(1400, r.shell);
+    r.tick(1400, 0, 0x2);
+    r.tick(1700, 0, 0x2);
+    QVERIFY(r.shell.runs.empty());
+    QVERIFY(!r.shell.saw(Cycle::Effect::CycleCounted));
+    QVERIFY(!r.shell.saw(Cycle::Effect::StepCounted));
+}
+
+void TestCycleEngine::doorsCheckAfterAKillEndsTheSequence_data()
+{
+    QTest::addColumn<bool>("killedAfterTheDoor");
+    QTest::newRow("killed before the door's check") << false;
+    QTest::newRow("killed after it") << true;
+}
+
+// Multi-detection in order, killed after step 0: the new run takes the
+// machine up at whatever step it gives next. The safety door's check then
+// judges the last step and counts the part; the machine's next step input
+// belongs to that part and is no new sequence counted again, whether the
+// kill came before the door's check or after it (the state file keeps that
+// the part was counted).
+void TestCycleEngine::doorsCheckAfterAKillEndsTheSequence()
+{
+    QFETCH(bool, killedAfterTheDoor);
+    Cycle::Settings s = multiSteps(2, 1);
+    s.isAllSafeDoor = 1;
+    RecordingShell shell;
+    auto engine = std::make_unique<Cycle::Engine>(s);
+    engine->takeUp(Cycle::Standing{});
+    engine->start(0, shell);
+    engine->state().seq.startCheckPending = false;
+    const auto restart = [&](Cycle::Ms now) {
+        const Cycle::Standing kept = engine->standing();
+        engine = std::make_unique<Cycle::Engine>(s);
+        engine->takeUp(kept);
+        engine->start(now, shell);
+    };
+    tickAt(*engine, shell, 1000, 0x1, 0x3); // step 0, the door shut
+    tickAt(*engine, shell, 1100, 0, 0x2);
+    QVERIFY(engine->standing().cycleDue != 0);
+    if (!killedAfterTheDoor)
+        restart(2000);
+    tickAt(*engine, shell, 2100, 0, 0);     // the door opens
+    tickAt(*engine, shell, 2200, 0x2, 0x2); // and shuts: its check
+    const auto counted = [&] {
+        return std::count(shell.effects.begin(), shell.effects.end(), Cycle::Effect::CycleCounted);
+    };
+    QCOMPARE(counted(), 1);
+    if (killedAfterTheDoor)
+        restart(2250);
+    tickAt(*engine, shell, 2300, 0x4, 0x6); // step 1's input
+    tickAt(*engine, shell, 2400, 0, 0x2);
+    QCOMPARE(counted(), 1);
+    QCOMPARE(engine->publishedWord() & 0x1, 0);
+}
+
+// Multi-detection in order: one part counted, the next one's first step
+// given while detection stood stopped. After the start its later step
+// takes the sequence up: that is a new part, counted.
+void TestCycleEngine::partOpenedWhileStoppedIsCountedWhenTakenUp()
+{
+    Running r(multiSteps(2, 1));
+    r.tick(1000, 0x1, 0x1); // step 0
+    r.tick(1100, 0, 0);
+    r.tick(1200, 0x4, 0x4); // step 1: the part counted
+    r.tick(1300, 0, 0);
+    QCOMPARE(int(std::count(r.shell.effects.begin(), r.shell.effects.end(), Cycle::Effect::CycleCounted)), 1);
+    r.engine.stop(1400, r.shell);
+    r.tick(1500, 0x1, 0x1); // the next part's step 0, unseen
+    r.tick(1600, 0, 0);
+    r.engine.start(1700, r.shell);
+    r.tick(1800, 0x4, 0x4); // its step 1
+    r.tick(1900, 0, 0);
+    QCOMPARE(int(std::count(r.shell.effects.begin(), r.shell.effects.end(), Cycle::Effect::CycleCounted)), 2);
 }
 
 QTEST_MAIN(TestCycleEngine)

@@ -438,8 +438,11 @@ void TestMessageBoxes::productAlarmConfirmResetsAlarm()
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("IO board port .* could not be opened")));
     ControlPort io; // no board in the test: outputs are only published
     gpControlIO = &io;
-    // The cycle's own cut of output 1 (the ejector held from the start).
+    // The cycle's own cut of output 1 (the ejector held from the start for
+    // the product check to give back).
     gpWPara->isCloseCut = 1;
+    gpWPara->isUse0 = 1;
+    gpWPara->CheckParamRange(); // the product check is a step in use
     s.win.StartDetect();
     QCOMPARE(gDataOut & 0x2, 0x2);
     for (int n : {0, 2})

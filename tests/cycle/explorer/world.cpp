@@ -873,6 +873,7 @@ std::uint64_t World::fingerprint() const
     h.add(mStored.stepCut);
     h.add(mStored.stepDue);
     h.add(mStored.ngOutsideCycle);
+    h.add(mStored.mouldCounted);
     h.add(mOpening.open);
     h.add(mOpening.monitored);
     h.add(mOpening.judged);
