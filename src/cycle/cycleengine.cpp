@@ -919,6 +919,9 @@ void Engine::consumeInput(int i)
     if (p.sysFun == 1 && side >= 0 && s.productSide >= 0 && s.productSide != side && isEnabled(side == 0 ? 2 : 0)) {
         s.productSide = -1;
         s.seq.pendingCameras[0] = cameraBits(p);
+        // The other side's verdict is no verdict of this mould: the check on
+        // its own side gives the cycle's.
+        s.cycleCameraNG = 0;
         // An NG stops here: the side's edge then starts the mold check once
         // the alarm is released.
         s.virtualInput = i;
@@ -1437,7 +1440,11 @@ void Engine::checkNG(bool isClearNG)
         // snapshot's) and released lets that cycle's mould go for none: its
         // mold check, the start's, is due after the release.
         const bool outsideTakenUp = s.alarmOfStartCheck && s.cycleTakenUp && s.seq.isOpen(p, p.steps);
-        if (s.seq.stepJudged(det == last, ng, released, all) == CycleSequence::HoldEnd::Released && !outsideTakenUp)
+        // The door's check of a mould whose side is not known judged the
+        // side in force, maybe not the mould's: it ends the hold for none.
+        const bool sideUnknown = pairMode(p) && s.doorTriggered && s.mouldSideUnknown;
+        if (s.seq.stepJudged(det == last && !sideUnknown, ng, released, all) == CycleSequence::HoldEnd::Released &&
+            !outsideTakenUp)
             releaseStartHoldNow();
     }
 

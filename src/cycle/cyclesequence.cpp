@@ -100,6 +100,7 @@ CycleSequence::Move CycleSequence::takeInput(const Settings& p, int dnum, int ca
     const bool replay = repeatInput >= 0;
     const bool replayTurn = replay && input == repeatInput;
     bool takenUp = false;
+    int stillDue = -1;
     bool opens = input == 0 && !replay && !isOpen(p, dnum);
     if (p.isOrderdetect == 0) {
         // The input of a later step goes on with the open cycle (what its
@@ -114,6 +115,19 @@ CycleSequence::Move CycleSequence::takeInput(const Settings& p, int dnum, int ca
         // An input no step is triggered by (the safety door's) opens no new
         // sequence over one in flight: that would drop it with its verdicts.
         opens = !isOpen(p, dnum) || (stepOfIt && later <= sequencePos);
+        // The part counted (the door's check judged its last step) goes on
+        // through its later steps: their inputs are no new part. A step of
+        // it still due (its input kept while the cameras were away) runs,
+        // counting nothing.
+        if (!isOpen(p, dnum) && mouldCounted && p.detectEnable[0] && input != p.detectTrigin[0] && !replay) {
+            for (int j = 1; j < n && stillDue < 0; ++j)
+                if (p.detectTrigin[j] == input && pendingCameras[j] != 0)
+                    stillDue = j;
+            if (stillDue < 0)
+                return m;
+            countsNothing = true;
+            opens = false;
+        }
     } else if (!opens && anyStepNext && !startCheckPending && input == 0 && !replay) {
         // After the operator's start (the clamp let go) the machine may have
         // closed on the sequence left open and opens again: input 0 opens a
@@ -171,6 +185,8 @@ CycleSequence::Move CycleSequence::takeInput(const Settings& p, int dnum, int ca
                 k = 0;
         }
     }
+    if (k < 0)
+        k = stillDue;
     if (k < 0) {
         // A replay no step takes is used up: it must not hold back the
         // inputs after it.

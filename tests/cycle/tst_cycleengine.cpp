@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cycle/cycleengine.h"
+#include "cycle/cyclerules.h"
 
 namespace {
 
@@ -155,6 +156,10 @@ private slots:
     void doorsCheckAfterAKillEndsTheSequence_data();
     void doorsCheckAfterAKillEndsTheSequence();
     void partOpenedWhileStoppedIsCountedWhenTakenUp();
+    void doorsCheckOfAnUnknownSideKeepsTheHold();
+    void productCheckOfTheOtherSideLeavesNoNGInTheCycle();
+    void doorsCheckCountsThePartOnceByInput();
+    void doorsCheckLeavesAKeptStepToRun();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -1413,6 +1418,124 @@ void TestCycleEngine::partOpenedWhileStoppedIsCountedWhenTakenUp()
     r.tick(1800, 0x4, 0x4); // its step 1
     r.tick(1900, 0, 0);
     QCOMPARE(int(std::count(r.shell.effects.begin(), r.shell.effects.end(), Cycle::Effect::CycleCounted)), 2);
+}
+
+// Two-colour on both sides, the start's hold standing: the door's check of
+// a mould whose side the machine has not signalled judges the side in
+// force, maybe the other mould's regions. It lets the clamp go for none:
+// the side's signal brings the check that ends the hold.
+void TestCycleEngine::doorsCheckOfAnUnknownSideKeepsTheHold()
+{
+    Cycle::Settings s;
+    s.sysFun = 1;
+    s.isLeftR = 2;
+    s.isAllSafeDoor = 1;
+    s.cameras = 1;
+    const int none[8] = {};
+    Cycle::deriveSteps(s, 2, none, none);
+    Running r(s);
+    r.engine.state().seq.startCheckPending = true;
+    r.tick(1000, 0x1, 0x3); // the mould opens, the door shut
+    r.tick(1100, 0, 0x1);   // the door opens
+    r.tick(1200, 0x2, 0x3); // and closes: its check passes
+    QVERIFY(r.engine.state().seq.startCheckPending);
+    QCOMPARE(r.word() & 0x1, 0x1);
+    r.tick(1300, 0x4, 0x7); // the side's signal: the mould's own check
+    QVERIFY(!r.engine.state().seq.startCheckPending);
+    QCOMPARE(r.word() & 0x1, 0);
+}
+
+// Two-colour on both sides: the product check runs on the side in force
+// before the machine signals the mould's side, finds NG on the other
+// side's regions and is let go. The side's signal then runs the check again
+// on the mould's own side: the cycle's verdict is that check's, not the
+// other side's NG.
+void TestCycleEngine::productCheckOfTheOtherSideLeavesNoNGInTheCycle()
+{
+    Cycle::Settings s;
+    s.sysFun = 1;
+    s.isLeftR = 2;
+    s.isUse0 = 1;
+    s.cameras = 1;
+    const int none[8] = {};
+    Cycle::deriveSteps(s, 2, none, none);
+    Running r(s);
+    QCOMPARE(r.engine.state().leftSide, 1);
+    r.shell.ngCameras = 1;
+    r.tick(1000, 0x1, 0x1); // the mould opens: the left side's product check, NG
+    QCOMPARE(r.engine.state().alarmState, 2);
+    r.engine.releaseAll(1100, true, r.shell); // Don't Detect
+    r.shell.ngCameras = 0;
+    r.shell.fxs.clear();
+    r.tick(1200, 0x8, 0x9); // the right side's signal: its product check, then its mold check
+    std::vector<int> counted;
+    for (const Cycle::Fx& fx : r.shell.fxs)
+        if (fx.kind == Cycle::Effect::CycleCounted)
+            counted.push_back(fx.a);
+    QCOMPARE(QVector<int>(counted.begin(), counted.end()), QVector<int>{0});
+}
+
+// Multi-detection by input: the safety door's check judges the last step
+// of the part after its step 0 and counts it. The machine then gives its
+// step 1 input: the same part going on, no new sequence counted again.
+// The next part's step 0 opens the next sequence.
+void TestCycleEngine::doorsCheckCountsThePartOnceByInput()
+{
+    Cycle::Settings s = multiSteps(2, 0);
+    s.isAllSafeDoor = 1;
+    Running r(s);
+    const auto counted = [&] {
+        return int(std::count(r.shell.effects.begin(), r.shell.effects.end(), Cycle::Effect::CycleCounted));
+    };
+    r.tick(1000, 0x1, 0x3); // step 0, the door shut
+    r.tick(1100, 0, 0x2);
+    r.tick(1200, 0, 0);     // the door opens
+    r.tick(1300, 0x2, 0x2); // and shuts: its check counts the part
+    QCOMPARE(counted(), 1);
+    r.tick(1400, 0x4, 0x6); // step 1's input
+    r.tick(1500, 0, 0x2);
+    QCOMPARE(counted(), 1);
+    r.tick(2000, 0x1, 0x3); // the next part
+    r.tick(2100, 0, 0x2);
+    r.tick(2200, 0x4, 0x6);
+    QCOMPARE(counted(), 2);
+}
+
+// As above with three steps, the camera away while the machine gives step
+// 1's input and the door shuts: once the camera is back the door's check
+// counts the part, and step 1, still due with its output cut, runs as the
+// part's own step, counted nothing, its output given back.
+void TestCycleEngine::doorsCheckLeavesAKeptStepToRun()
+{
+    Cycle::Settings s = multiSteps(3, 0);
+    s.isAllSafeDoor = 1;
+    Running r(s);
+    const auto counted = [&] {
+        return int(std::count(r.shell.effects.begin(), r.shell.effects.end(), Cycle::Effect::CycleCounted));
+    };
+    const auto away = [&](Cycle::Ms now, int rises, int levels) {
+        Cycle::TickIn in;
+        in.now = now;
+        in.rises = rises;
+        in.levels = in.raw = levels;
+        in.camerasWorking = false;
+        in.framesUsable = false;
+        r.engine.tick(in, r.shell);
+    };
+    r.tick(1000, 0x1, 0x3); // step 0, the door shut
+    r.tick(1100, 0, 0x2);
+    r.tick(1200, 0, 0); // the door opens
+    r.engine.cameraLost(1250, r.shell);
+    away(1300, 0x4, 0x4); // step 1's input
+    away(1400, 0, 0);
+    const int stepOut = 1 << Cycle::CycleRules::sequenceOutput(1, 3);
+    QCOMPARE(r.word() & stepOut, stepOut);
+    away(1500, 0x2, 0x2); // the door shuts
+    r.tick(1600, 0, 0x2); // the camera back
+    r.tick(1700, 0, 0x2);
+    QCOMPARE(counted(), 1);
+    QCOMPARE(r.word() & stepOut, 0);
+    QCOMPARE(std::count(r.shell.runs.begin(), r.shell.runs.end(), 1), 1);
 }
 
 QTEST_MAIN(TestCycleEngine)

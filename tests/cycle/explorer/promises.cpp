@@ -62,6 +62,15 @@ void World::checkMove(int output, const char* move)
         const int passed = mOpening.passed[d] | (moldCheck ? 0 : mOpening.passedBefore[d]);
         if (!bit(required, d) || (passed & all) == all)
             continue;
+        // Multi-detection after a restart or a silent board: the close's
+        // check is the last step of the settings in force then.
+        if (moldCheck && w.sysFun == 3 && mOpening.requiredAfterRestart > 0) {
+            int own = 0;
+            while (own < 7 && !bit(mOpening.requiredAfterRestart, own))
+                ++own;
+            if ((mOpening.passed[own] & all) == all)
+                continue;
+        }
         // An NG of an option that only pulses passes by design.
         const bool pulsed = ((d & 1) && w.isNG1Pulse && w.sysFun != 3) ||
                             (!(d & 1) && (w.isNG0Pulse || w.isOK0NotStop) && w.sysFun != 3);
