@@ -2359,8 +2359,11 @@ void Engine::holdAgain(bool checkDue, Shell& shell)
 {
     const Call call(*this, shell);
     mState.seq.holdAgain(mSettings, checkDue);
-    // Back from a silent board: the openings meanwhile went unseen.
-    if (checkDue)
+    // Back from a silent board: the openings meanwhile went unseen. The
+    // clamp stood cut all along, so a mould standing open when the board
+    // fell silent (its input still up in the last word read) is the same
+    // mould.
+    if (checkDue && !openingStands())
         mState.seq.mouldCounted = false;
     // The mould is unchecked again: what the operator let go before counts
     // for none of its cameras.

@@ -160,6 +160,8 @@ private slots:
     void productCheckOfTheOtherSideLeavesNoNGInTheCycle();
     void doorsCheckCountsThePartOnceByInput();
     void doorsCheckLeavesAKeptStepToRun();
+    void boardBackFindsTheCountedMouldStillOpen_data();
+    void boardBackFindsTheCountedMouldStillOpen();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -1536,6 +1538,40 @@ void TestCycleEngine::doorsCheckLeavesAKeptStepToRun()
     QCOMPARE(counted(), 1);
     QCOMPARE(r.word() & stepOut, 0);
     QCOMPARE(std::count(r.shell.runs.begin(), r.shell.runs.end(), 1), 1);
+}
+
+void TestCycleEngine::boardBackFindsTheCountedMouldStillOpen_data()
+{
+    QTest::addColumn<bool>("shutBefore");
+    QTest::addColumn<int>("cycles");
+    QTest::newRow("open all along: the same mould") << false << 1;
+    QTest::newRow("shut before: a new mould") << true << 2;
+}
+
+// Half-automatic: a mould counted, then the board falls silent (the clamp
+// cut all along) and comes back with the mould open. Left open when it
+// fell silent, it is the same mould: the hold's check counts it again for
+// none. Shut then, the machine may have opened a new one meanwhile.
+void TestCycleEngine::boardBackFindsTheCountedMouldStillOpen()
+{
+    QFETCH(bool, shutBefore);
+    QFETCH(int, cycles);
+    Cycle::Settings s = standard();
+    s.isHalfAuto = 1;
+    s.detectTrigin[1] = 2;
+    Running r(s);
+    r.tick(1000, 0x1, 0x1); // the mould opens
+    r.tick(1100, 0x4, 0x5); // the start key: its check counts it
+    r.tick(1200, 0, 0x1);
+    if (shutBefore)
+        r.tick(1300, 0, 0);
+    r.engine.holdAgain(false, r.shell); // the board falls silent
+    r.engine.holdAgain(true, r.shell);  // and comes back
+    r.tick(1400, shutBefore ? 0x5 : 0x4, 0x5);
+    r.tick(1500, 0, 0x1);
+    QCOMPARE(int(std::count(r.shell.effects.begin(), r.shell.effects.end(), Cycle::Effect::CycleCounted)), cycles);
+    QVERIFY(!r.engine.state().seq.startCheckPending);
+    QCOMPARE(r.word() & 0x1, 0);
 }
 
 QTEST_MAIN(TestCycleEngine)

@@ -142,6 +142,10 @@ void World::checkCounts()
     const int counted = later.mCounted;
     const int failed = later.mFailed;
     if (mResyncDue) {
+        // A check still to come (an alarm the operator has not let go yet)
+        // may count that cycle later: the counts are taken once it settled.
+        if (later.mEngine.inFlight())
+            return;
         mResyncDue = false;
         mExpected = counted;
         mExpectedFailed = failed;
