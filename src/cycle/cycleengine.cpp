@@ -2358,6 +2358,11 @@ void Engine::cameraLost(Ms now, Shell& shell)
 void Engine::holdAgain(bool checkDue, Shell& shell)
 {
     const Call call(*this, shell);
+    // The board fell silent: the machine may open again unseen, and a check
+    // of the cycle then due may judge that next mould: no template of it,
+    // no step of the quota.
+    if (!checkDue && mState.seq.isOpen(mSettings, mSettings.steps))
+        mState.reopenedInDelay = true;
     mState.seq.holdAgain(mSettings, checkDue);
     // Back from a silent board: the openings meanwhile went unseen. The
     // clamp stood cut all along, so a mould standing open when the board

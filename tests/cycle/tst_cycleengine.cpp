@@ -162,6 +162,8 @@ private slots:
     void doorsCheckLeavesAKeptStepToRun();
     void boardBackFindsTheCountedMouldStillOpen_data();
     void boardBackFindsTheCountedMouldStillOpen();
+    void checkWhileTheBoardIsSilentTakesNoTemplate_data();
+    void checkWhileTheBoardIsSilentTakesNoTemplate();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -1572,6 +1574,35 @@ void TestCycleEngine::boardBackFindsTheCountedMouldStillOpen()
     QCOMPARE(int(std::count(r.shell.effects.begin(), r.shell.effects.end(), Cycle::Effect::CycleCounted)), cycles);
     QVERIFY(!r.engine.state().seq.startCheckPending);
     QCOMPARE(r.word() & 0x1, 0);
+}
+
+void TestCycleEngine::checkWhileTheBoardIsSilentTakesNoTemplate_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("the board answering") << false;
+    QTest::newRow("the board silent") << true;
+}
+
+// The mold check's delay runs out while the board is silent: the machine
+// may have closed and opened again unseen (an option let it close before
+// the check), so the check may judge the next mould. It takes no template
+// and no step of the production quota from it.
+void TestCycleEngine::checkWhileTheBoardIsSilentTakesNoTemplate()
+{
+    QFETCH(bool, silent);
+    Cycle::Settings s = standard();
+    s.isUpdateTemp = 1;
+    s.isNG1Pulse = 1;
+    s.productAlarmCount = 5;
+    s.trigInDelay[1] = 2;
+    Running r(s);
+    r.tick(1000, 0x1, 0x1); // the mould opens: its check in 0.2 s
+    if (silent)
+        r.engine.holdAgain(false, r.shell);
+    r.tick(1300, 0, 0x1);
+    QVERIFY(r.shell.saw(Cycle::Effect::CycleCounted));
+    QCOMPARE(r.shell.saw(Cycle::Effect::TemplatesUpdate), !silent);
+    QCOMPARE(r.engine.state().productOKCount, silent ? 0 : 1);
 }
 
 QTEST_MAIN(TestCycleEngine)
