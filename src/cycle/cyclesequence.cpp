@@ -92,6 +92,14 @@ int CycleSequence::takeUpStep(const Settings& p, int n, int input) const
     return -1;
 }
 
+int CycleSequence::stepStillDue(const Settings& p, int n, int input) const
+{
+    for (int j = 1; j < n && j < 8; ++j)
+        if (p.detectTrigin[j] == input && pendingCameras[j] != 0)
+            return j;
+    return -1;
+}
+
 CycleSequence::Move CycleSequence::takeInput(const Settings& p, int dnum, int cameras, int input)
 {
     Move m;
@@ -116,18 +124,10 @@ CycleSequence::Move CycleSequence::takeInput(const Settings& p, int dnum, int ca
         // sequence over one in flight: that would drop it with its verdicts.
         opens = !isOpen(p, dnum) || (stepOfIt && later <= sequencePos);
         // The part counted (the door's check judged its last step) goes on
-        // through its later steps: their inputs are no new part. A step of
-        // it still due (its input kept while the cameras were away) runs,
-        // counting nothing.
-        if (!isOpen(p, dnum) && mouldCounted && p.detectEnable[0] && input != p.detectTrigin[0] && !replay) {
-            for (int j = 1; j < n && stillDue < 0; ++j)
-                if (p.detectTrigin[j] == input && pendingCameras[j] != 0)
-                    stillDue = j;
-            if (stillDue < 0)
-                return m;
-            countsNothing = true;
-            opens = false;
-        }
+        // through its later steps: their inputs are no new part.
+        if (!isOpen(p, dnum) && mouldCounted && p.detectEnable[0] && input != p.detectTrigin[0] && !replay &&
+            stepStillDue(p, n, input) < 0)
+            return m;
     } else if (!opens && anyStepNext && !startCheckPending && input == 0 && !replay) {
         // After the operator's start (the clamp let go) the machine may have
         // closed on the sequence left open and opens again: input 0 opens a
@@ -136,6 +136,16 @@ CycleSequence::Move CycleSequence::takeInput(const Settings& p, int dnum, int ca
         // it does not give, never go on unchecked).
         opens = true;
     }
+    // A step of the counted part still due (its input kept while the
+    // cameras were away, its output cut) runs on its input, counting
+    // nothing.
+    if (!isOpen(p, dnum) && mouldCounted && !replay && input != p.detectTrigin[0]) {
+        stillDue = stepStillDue(p, n, input);
+        if (stillDue >= 0) {
+            countsNothing = true;
+            opens = false;
+        }
+    }
     if (opens) {
         open(p, dnum, cameras, 0);
         m.opened = true;
@@ -143,7 +153,7 @@ CycleSequence::Move CycleSequence::takeInput(const Settings& p, int dnum, int ca
         // restored alarm or a start left the old one.
         if (p.isOrderdetect == 1)
             sequencePos = last;
-    } else if (p.isOrderdetect == 1 && (startCheckPending || anyStepNext) && (!replay || replayTurn)) {
+    } else if (p.isOrderdetect == 1 && stillDue < 0 && (startCheckPending || anyStepNext) && (!replay || replayTurn)) {
         // After a start the machine may stand anywhere in its sequence and
         // gives no input 0 while the clamp is held: the input of a later
         // step takes the sequence up there, so that each step it goes
@@ -164,7 +174,7 @@ CycleSequence::Move CycleSequence::takeInput(const Settings& p, int dnum, int ca
             takenUp = true;
         }
     }
-    if (p.isOrderdetect == 1 && !replay && !m.opened && !takenUp) {
+    if (p.isOrderdetect == 1 && !replay && !m.opened && !takenUp && stillDue < 0) {
         const int next = CycleRules::nextTriggeredDetect(p, sequencePos, n);
         if (next > 0 && next < n && p.detectTrigin[next] != input) {
             m.endTick = true;

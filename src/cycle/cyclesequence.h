@@ -137,6 +137,8 @@ private:
     // Multi-detection with the order kept: the step input `input` takes the
     // sequence up at while the hold stands, -1 none.
     int takeUpStep(const Settings& p, int n, int input) const;
+    // A later step triggered by `input` still due on some camera, -1 none.
+    int stepStillDue(const Settings& p, int n, int input) const;
     void open(const Settings& p, int dnum, int cameras, int from);
 };
 

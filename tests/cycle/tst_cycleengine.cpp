@@ -159,6 +159,7 @@ private slots:
     void doorsCheckOfAnUnknownSideKeepsTheHold();
     void productCheckOfTheOtherSideLeavesNoNGInTheCycle();
     void doorsCheckCountsThePartOnceByInput();
+    void doorsCheckLeavesAKeptStepToRun_data();
     void doorsCheckLeavesAKeptStepToRun();
     void boardBackFindsTheCountedMouldStillOpen_data();
     void boardBackFindsTheCountedMouldStillOpen();
@@ -1509,9 +1510,17 @@ void TestCycleEngine::doorsCheckCountsThePartOnceByInput()
 // 1's input and the door shuts: once the camera is back the door's check
 // counts the part, and step 1, still due with its output cut, runs as the
 // part's own step, counted nothing, its output given back.
+void TestCycleEngine::doorsCheckLeavesAKeptStepToRun_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::newRow("by input") << 0;
+    QTest::newRow("in order") << 1;
+}
+
 void TestCycleEngine::doorsCheckLeavesAKeptStepToRun()
 {
-    Cycle::Settings s = multiSteps(3, 0);
+    QFETCH(int, order);
+    Cycle::Settings s = multiSteps(3, order);
     s.isAllSafeDoor = 1;
     Running r(s);
     const auto counted = [&] {

@@ -115,6 +115,11 @@ void World::checkQuiet()
         for (int j = 1; j < w.steps && j < 8; ++j)
             if (w.detectEnable[j] && w.detectTrigin[j] == w.detectTrigin[0])
                 return;
+    // So it is when the operator applied other steps while the machine went
+    // on unseen: the new run takes the machine up by the steps in force and
+    // waits for steps the machine's program may not have.
+    if (w.sysFun == 3 && !mOpening.monitored && !(mEngine.settings() == w))
+        return;
     // Every deadline run out, and the ticks that follow taken: is the
     // machine still kept waiting?
     bool moves = false;
