@@ -1443,7 +1443,12 @@ void Engine::checkNG(bool isClearNG)
         // The door's check of a mould whose side is not known judged the
         // side in force, maybe not the mould's: it ends the hold for none.
         const bool sideUnknown = pairMode(p) && s.doorTriggered && s.mouldSideUnknown;
-        if (s.seq.stepJudged(det == last && !sideUnknown, ng, released, all) == CycleSequence::HoldEnd::Released &&
+        // Nor does the re-check of a snapshot's alarm restored over the
+        // cycle a kill left due: that cycle's own check, the start's, runs
+        // after the release.
+        const bool snapshotsReCheck = s.restoredOutsideAlarm && s.alarmState == 2;
+        if (s.seq.stepJudged(det == last && !sideUnknown && !snapshotsReCheck, ng, released, all) ==
+                CycleSequence::HoldEnd::Released &&
             !outsideTakenUp)
             releaseStartHoldNow();
     }
@@ -2289,8 +2294,18 @@ void Engine::releaseStartHold(Shell& shell)
 
 void Engine::releaseStartHoldNow()
 {
-    if (mState.seq.releaseHold())
-        post(Effect::HoldReleased);
+    State& s = mState;
+    // The ejector the start held for its product check of the mould standing
+    // open (no cycle of it to run that check) goes with the hold.
+    const bool ejectorHeld =
+        startProductCheckDue() && openingStands() && s.seq.pendingCameras[0] == 0 && s.delayDue[0] == kNever;
+    if (!s.seq.releaseHold())
+        return;
+    post(Effect::HoldReleased);
+    if (ejectorHeld) {
+        setOut(1, 0);
+        flush(*mShell);
+    }
 }
 
 void Engine::snapshot(int detect)

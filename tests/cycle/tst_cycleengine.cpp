@@ -20,7 +20,7 @@ public:
     Cycle::Verdict detect(int camera, int detect, int) override
     {
         Cycle::Verdict v;
-        v.ok = !(ngCameras & (1 << camera));
+        v.ok = !(ngCameras & (1 << camera)) || (ngDetect >= 0 && detect != ngDetect);
         runs.push_back(detect);
         return v;
     }
@@ -39,6 +39,7 @@ public:
     }
 
     int ngCameras = 0;
+    int ngDetect = -1; // NG only in this detection (-1 any)
     std::vector<int> runs;
     std::vector<int> words;
     std::vector<Cycle::Effect> effects;
@@ -145,6 +146,7 @@ private slots:
     void quotaConfirmGivesTheLastStepsPulse();
     void doorCheckBeforeTheSideSignalCountsNothing_data();
     void doorCheckBeforeTheSideSignalCountsNothing();
+    void snapshotsAlarmAcrossAKillKeepsTheCycle_data();
     void snapshotsAlarmAcrossAKillKeepsTheCycle();
     void startCutsTheEjectorOnlyForACheckThatGivesItBack_data();
     void startCutsTheEjectorOnlyForACheckThatGivesItBack();
@@ -165,6 +167,7 @@ private slots:
     void boardBackFindsTheCountedMouldStillOpen();
     void checkWhileTheBoardIsSilentTakesNoTemplate_data();
     void checkWhileTheBoardIsSilentTakesNoTemplate();
+    void holdLetGoGivesTheEjectorItHeld();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -1166,13 +1169,22 @@ void TestCycleEngine::doorCheckBeforeTheSideSignalCountsNothing()
     QVERIFY(r.shell.saw(Cycle::Effect::CycleCounted));
 }
 
+void TestCycleEngine::snapshotsAlarmAcrossAKillKeepsTheCycle_data()
+{
+    QTest::addColumn<bool>("reCheck");
+    QTest::newRow("Don't Detect") << false;
+    QTest::newRow("the region editor's re-check") << true;
+}
+
 // A snapshot's NG alarm stands, the cycle it broke off still has its mold
 // check due, and the program is killed. The state file keeps that cycle;
 // after the start the operator lets the snapshot's alarm go ("Don't
-// Detect"), which lets go no mould of the cycle: its check, the start's,
-// runs and counts it once.
+// Detect", or a re-check that passes), which lets go no mould of the
+// cycle: its check, the start's, runs and counts it once.
+
 void TestCycleEngine::snapshotsAlarmAcrossAKillKeepsTheCycle()
 {
+    QFETCH(bool, reCheck);
     Cycle::Settings s = standard();
     s.isHalfAuto = 1;
     s.detectTrigin[1] = 2;
@@ -1193,7 +1205,12 @@ void TestCycleEngine::snapshotsAlarmAcrossAKillKeepsTheCycle()
     again.restoreAlarm(kept.ngDetect, kept.ngCameras, kept.leftSide, 2000, shell);
     QCOMPARE(again.state().alarmState, 2);
     QVERIFY(again.standing().cycleDue != 0); // still in flight
-    again.releaseAll(2100, true, shell);     // Don't Detect
+    shell.ngCameras = 0;
+    if (reCheck)
+        again.reCheckFromEditor(2100, shell); // passes: the snapshot's alarm goes
+    else
+        again.releaseAll(2100, true, shell); // Don't Detect
+    QVERIFY(again.state().alarmState != 2);
     QVERIFY(!shell.saw(Cycle::Effect::HoldReleased));
     QVERIFY(again.publishedWord() & 0x1); // the clamp waits for the check
     tickAt(again, shell, 2200, 0x4, 0x5); // the start key
@@ -1612,6 +1629,40 @@ void TestCycleEngine::checkWhileTheBoardIsSilentTakesNoTemplate()
     QVERIFY(r.shell.saw(Cycle::Effect::CycleCounted));
     QCOMPARE(r.shell.saw(Cycle::Effect::TemplatesUpdate), !silent);
     QCOMPARE(r.engine.state().productOKCount, silent ? 0 : 1);
+}
+
+// "Cut ejector when clamping", the mould found open at a start: the start
+// holds the ejector for its product check. Its mold check finds the part
+// left in, and the program is killed; after the next start the operator
+// lets the restored alarm and with it the start's hold go unchecked ("Don't
+// Detect"). No product check of that mould comes any more: the ejector the
+// start held goes with the hold, or the machine would wait to eject with
+// nothing on the screen.
+void TestCycleEngine::holdLetGoGivesTheEjectorItHeld()
+{
+    Cycle::Settings s = standard();
+    s.isUse0 = 1;
+    s.detectEnable[0] = 1;
+    s.isCloseCut = 1;
+    RecordingShell shell;
+    shell.ngCameras = 1;
+    shell.ngDetect = 1; // the part left in
+    auto engine = std::make_unique<Cycle::Engine>(s);
+    engine->takeUp(Cycle::Standing{});
+    engine->start(0, shell);
+    tickAt(*engine, shell, 100, 0, 0x1); // the mould standing open: the start's check
+    QCOMPARE(engine->state().alarmState, 2);
+    const Cycle::Standing kept = engine->standing();
+    engine = std::make_unique<Cycle::Engine>(s);
+    engine->takeUp(kept);
+    engine->start(1000, shell);
+    engine->restoreAlarm(kept.ngDetect, kept.ngCameras, kept.leftSide, 1000, shell);
+    tickAt(*engine, shell, 1100, 0, 0x1);
+    QCOMPARE(engine->publishedWord() & 0x2, 0x2); // held for the start's product check
+    engine->releaseAll(1200, true, shell);        // Don't Detect
+    tickAt(*engine, shell, 1300, 0, 0x1);
+    QVERIFY(!engine->state().seq.startCheckPending);
+    QCOMPARE(engine->publishedWord() & 0x3, 0);
 }
 
 QTEST_MAIN(TestCycleEngine)

@@ -266,7 +266,9 @@ Cycle::Verdict World::verdict(int camera, int detect, int recheckLeft)
         mOpening.judged = true;
         if (!v.ok)
             mOpening.failed = true;
-        if (detect == moldCheckOf(mMachine.side))
+        // A check that is not the cycle's (the start's, the door's before
+        // the side is known) leaves the cycle's own to come.
+        if (detect == moldCheckOf(mMachine.side) && !state.startCheckRunning)
             mOpening.moldJudged = true;
     }
     // The quota counts an opening whose mold check passed once.
