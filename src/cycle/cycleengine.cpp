@@ -97,17 +97,18 @@ void Engine::stepsStanding(Standing& kept) const
     const int last = lastStep(p);
     if (p.sysFun != 3)
         return;
-    if (s.seq.isOpen(p, p.steps)) {
+    if (s.seq.isOpen(p, p.steps))
         kept.sequencePos = std::clamp(s.seq.sequencePos, -1, last);
-        for (int j = 0; j < last; ++j) {
-            const int out = CycleRules::sequenceOutput(j, p.steps);
-            if (s.seq.pendingCameras[j] != 0 && out > 0 && out < 16 && bit(s.out, out))
-                kept.stepCut |= 1 << out;
-        }
-        const int pos = s.seq.sequencePos;
-        if (pos >= 0 && pos < last && s.seq.pendingCameras[pos] != 0)
-            kept.stepDue = pos;
+    // A step still due (in a sequence open, or of a part the safety door's
+    // check counted) keeps its output cut across a kill.
+    for (int j = 0; j < last; ++j) {
+        const int out = CycleRules::sequenceOutput(j, p.steps);
+        if (s.seq.pendingCameras[j] != 0 && out > 0 && out < 16 && bit(s.out, out))
+            kept.stepCut |= 1 << out;
     }
+    const int pos = s.seq.sequencePos;
+    if (pos >= 0 && pos < last && s.seq.pendingCameras[pos] != 0)
+        kept.stepDue = pos;
     // A step input kept while the cameras were away: its step is due.
     if (s.unseenStep >= 0 && s.unseenStep < last) {
         kept.stepCut |= s.unseenCut & s.out & ~1;
@@ -2179,6 +2180,12 @@ void Engine::startDetectNow()
         // The steps a kill broke off: their outputs stay cut, the step
         // whose check was in flight runs on its own input again.
         s.out |= s.keptStepCut;
+        // The steps of a part counted already whose outputs stay cut are
+        // due again: their inputs run them (and a kill keeps them cut).
+        if (!s.seq.isOpen(p, p.steps))
+            for (int j = 0; j < lastStep(p); ++j)
+                if (isEnabled(j) && bit(s.keptStepCut, CycleRules::sequenceOutput(j, p.steps)))
+                    s.seq.pendingCameras[j] = cameraBits(p);
         const int k = s.keptStepDue;
         const int trig = k >= 0 ? p.detectTrigin[k] : -1;
         if (k >= 0 && trig >= 0 && trig < CycleRules::triggerInputs(p)) {

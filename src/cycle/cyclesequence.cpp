@@ -212,7 +212,16 @@ CycleSequence::Move CycleSequence::takeInput(const Settings& p, int dnum, int ca
     if (p.isOrderdetect == 1 && !takenUp && outK == p.detectOutNo[std::clamp(sequencePos, 0, 7)] &&
         !(input == 0 && k == last))
         m.cut = false;
-    for (int j = k; m.cut && j <= last; ++j) {
+    // A step of a counted part still due cuts its own output while it runs;
+    // the steps after it were judged.
+    if (k == stillDue) {
+        m.cut = false;
+        if (cutMode == 0 || cutMode == 1 || cutMode == 3 || cutMode == 4) {
+            m.cut = true;
+            m.cutOutputs = 1 << CycleRules::sequenceOutput(k, n);
+        }
+    }
+    for (int j = k; m.cut && k != stillDue && j <= last; ++j) {
         const bool all = (cutMode == 0 || cutMode == 4) && p.detectOutNo[j] != -1;
         const bool self = (cutMode == 1 || cutMode == 3) && p.detectOutNo[j] == outK;
         if (all || self)

@@ -168,6 +168,7 @@ private slots:
     void checkWhileTheBoardIsSilentTakesNoTemplate_data();
     void checkWhileTheBoardIsSilentTakesNoTemplate();
     void holdLetGoGivesTheEjectorItHeld();
+    void stepOfACountedPartKeepsItsCutAcrossAKill();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -1663,6 +1664,39 @@ void TestCycleEngine::holdLetGoGivesTheEjectorItHeld()
     tickAt(*engine, shell, 1300, 0, 0x1);
     QVERIFY(!engine->state().seq.startCheckPending);
     QCOMPARE(engine->publishedWord() & 0x3, 0);
+}
+
+// Multi-detection in order: the safety door's check judges the last step
+// right after step 0 and counts the part; step 1 is still due, its output
+// cut. A kill then must not hand that output back unchecked: the new run
+// keeps it cut until step 1 is checked, across a second kill too.
+void TestCycleEngine::stepOfACountedPartKeepsItsCutAcrossAKill()
+{
+    Cycle::Settings s = multiSteps(3, 1);
+    s.isAllSafeDoor = 1;
+    RecordingShell shell;
+    auto engine = std::make_unique<Cycle::Engine>(s);
+    engine->takeUp(Cycle::Standing{});
+    engine->start(0, shell);
+    engine->state().seq.startCheckPending = false;
+    tickAt(*engine, shell, 1000, 0x1, 0x3); // step 0, the door shut
+    tickAt(*engine, shell, 1100, 0, 0x2);
+    tickAt(*engine, shell, 1200, 0, 0);     // the door opens
+    tickAt(*engine, shell, 1300, 0x2, 0x2); // and shuts: its check counts the part
+    const int stepOut = 1 << Cycle::CycleRules::sequenceOutput(1, 3);
+    QCOMPARE(engine->publishedWord() & stepOut, stepOut);
+    for (int kill = 0; kill < 2; ++kill) { // twice: the new run keeps it too
+        const Cycle::Standing kept = engine->standing();
+        engine = std::make_unique<Cycle::Engine>(s);
+        engine->takeUp(kept);
+        engine->start(2000 + kill * 10, shell);
+        tickAt(*engine, shell, 2100 + kill * 10, 0, 0x2);
+        QCOMPARE(engine->publishedWord() & stepOut, stepOut);
+    }
+    tickAt(*engine, shell, 2200, 0x4, 0x6); // step 1's input: its check
+    tickAt(*engine, shell, 2300, 0, 0x2);
+    QCOMPARE(engine->publishedWord() & stepOut, 0);
+    QCOMPARE(int(std::count(shell.effects.begin(), shell.effects.end(), Cycle::Effect::CycleCounted)), 1);
 }
 
 QTEST_MAIN(TestCycleEngine)
