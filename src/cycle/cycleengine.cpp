@@ -843,6 +843,17 @@ void Engine::runningBranch(bool delayBusy)
         return;
 
     const int inputs = CycleRules::triggerInputs(p);
+    // A turntable whose both ends opened while nothing served them (a
+    // snapshot's alarm, the cameras away): the mould open now is the one
+    // at the end whose input stands; the other went by unseen.
+    if (p.sysFun == 2 && !s.seq.isOpen(p, p.steps)) {
+        const int kept = s.latched | s.keptInputs;
+        if (bit(kept, 0) && bit(kept, 3) && bit(s.levels, 0) != bit(s.levels, 3)) {
+            const int gone = bit(s.levels, 0) ? 3 : 0;
+            s.latched &= ~(1 << gone);
+            s.keptInputs &= ~(1 << gone);
+        }
+    }
     // Inputs seen together while no cycle was open (kept by a snapshot's
     // alarm or for the cameras' return): the one that opens the cycle goes
     // first, the others then serve the cycle it opened.
@@ -1204,9 +1215,12 @@ void Engine::alarmBranch()
     }
     // Released by the door, the product NG leads on to the mold check on
     // input 2, or on the input kept for it while the alarm stood (the side
-    // a two-colour machine signalled); in multi-detection input 2 is a
-    // step's own trigger, which the machine gives when it gets there.
-    const int keptBefore = s.virtualInput == 2 || s.virtualInput == 3 ? s.virtualInput : 2;
+    // a two-colour machine signalled); on a two-colour machine inputs 2 and
+    // 3 are the sides' signals, so the side the product was judged on; in
+    // multi-detection input 2 is a step's own trigger, which the machine
+    // gives when it gets there.
+    const int ownSignal = p.sysFun == 1 && s.leftSide == 0 ? 3 : 2;
+    const int keptBefore = s.virtualInput == 2 || s.virtualInput == 3 ? s.virtualInput : ownSignal;
     if (kind != 0)
         askRelease(kind, kept >= 0 ? kept : (door && p.sysFun != 3 ? keptBefore : -2));
     else if (kept >= 0)

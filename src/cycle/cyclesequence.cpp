@@ -38,6 +38,7 @@ void CycleSequence::open(const Settings& p, int dnum, int cameras, int from)
     if (p.sysFun == 3 && from == 0) {
         mouldCounted = false;
         countsNothing = false;
+        takenUpSequence = false;
     }
     for (int d = 0; d < dnum && d < 8; ++d) {
         const int at = p.sysFun == 3 ? d : (d & 1);
@@ -128,12 +129,14 @@ CycleSequence::Move CycleSequence::takeInput(const Settings& p, int dnum, int ca
         if (!isOpen(p, dnum) && mouldCounted && p.detectEnable[0] && input != p.detectTrigin[0] && !replay &&
             stepStillDue(p, n, input) < 0)
             return m;
-    } else if (!opens && anyStepNext && !startCheckPending && input == 0 && !replay) {
+    } else if (!opens && (anyStepNext || takenUpSequence) && !startCheckPending && input == 0 && !replay) {
         // After the operator's start (the clamp let go) the machine may have
         // closed on the sequence left open and opens again: input 0 opens a
         // new sequence, its first step checked, even where a later step of
         // the old one shares the input (then the machine may wait for steps
-        // it does not give, never go on unchecked).
+        // it does not give, never go on unchecked). So it does while the
+        // sequence the start took up at a later step stands open: where the
+        // machine stood is not known, its steps may not be these.
         opens = true;
     }
     // A step of the counted part still due (its input kept while the
@@ -163,6 +166,7 @@ CycleSequence::Move CycleSequence::takeInput(const Settings& p, int dnum, int ca
             // The part counted before a start goes on through its steps:
             // they are checked, the part is not counted again.
             countsNothing = mouldCounted;
+            takenUpSequence = true;
             if (isOpen(p, dnum)) {
                 for (int d = sequencePos + 1; d < j; ++d)
                     pendingCameras[d] = 0;

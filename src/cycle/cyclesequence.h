@@ -60,6 +60,9 @@ public:
     // Multi-detection: the sequence taken up after a start is the counted
     // part's: its steps are checked, nothing counted.
     bool countsNothing = false;
+    // Multi-detection in order: the sequence open was taken up at a later
+    // step after a start, where the machine stood unseen.
+    bool takenUpSequence = false;
 
     // What a consumed input does in multi-detection.
     struct Move

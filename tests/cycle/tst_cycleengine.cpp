@@ -74,6 +74,22 @@ Cycle::Settings multiSteps(int n, int order, int lastRow = 2)
     return s;
 }
 
+// The two-sided modes on one camera: the two-colour machine (1) or the
+// turntable (2), on the sides `leftR` names, with or without the product
+// check and half-automatic.
+Cycle::Settings pairSteps(int mode, int leftR, int use0 = 0, int halfAuto = 0)
+{
+    Cycle::Settings s;
+    s.sysFun = mode;
+    s.isLeftR = leftR;
+    s.isUse0 = use0;
+    s.isHalfAuto = halfAuto;
+    s.cameras = 1;
+    const int none[8] = {};
+    Cycle::deriveSteps(s, 2, none, none);
+    return s;
+}
+
 // One tick with the inputs as the board gives them.
 void tickAt(Cycle::Engine& engine, Cycle::Shell& shell, Cycle::Ms now, int rises, int levels)
 {
@@ -169,6 +185,9 @@ private slots:
     void checkWhileTheBoardIsSilentTakesNoTemplate();
     void holdLetGoGivesTheEjectorItHeld();
     void stepOfACountedPartKeepsItsCutAcrossAKill();
+    void openingDuringATakenUpSequenceChecksTheNextPart();
+    void doorsReleaseOfAProductNGKeepsItsSide();
+    void turntableOpenedAtBothEndsUnseenChecksTheOneStanding();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -1058,14 +1077,7 @@ void TestCycleEngine::openingKeptByASnapshotRunsOnItsSettings()
 // key then starts its mold check instead of being lost before it.
 void TestCycleEngine::openingSeenWithTheStartKeyGoesFirst()
 {
-    Cycle::Settings s;
-    s.sysFun = 2;
-    s.isLeftR = 2;
-    s.isUse0 = 1;
-    s.isHalfAuto = 1;
-    s.cameras = 1;
-    const int none[8] = {};
-    Cycle::deriveSteps(s, 2, none, none);
+    Cycle::Settings s = pairSteps(2, 2, 1, 1);
     Running r(s);
     r.shell.runs.clear();
     r.tick(1000, 0xC, 0xC);
@@ -1133,14 +1145,9 @@ void TestCycleEngine::doorCheckBeforeTheSideSignalCountsNothing_data()
 void TestCycleEngine::doorCheckBeforeTheSideSignalCountsNothing()
 {
     QFETCH(int, between);
-    Cycle::Settings s;
-    s.sysFun = 1;
-    s.isLeftR = 2;
+    Cycle::Settings s = pairSteps(1, 2);
     s.isAllSafeDoor = 1;
     s.isUpdateTemp = 1;
-    s.cameras = 1;
-    const int none[8] = {};
-    Cycle::deriveSteps(s, 2, none, none);
     Running r(s);
     r.tick(1000, 0x1, 0x3); // the mould opens, the door shut
     if (between == 3) {
@@ -1182,7 +1189,6 @@ void TestCycleEngine::snapshotsAlarmAcrossAKillKeepsTheCycle_data()
 // after the start the operator lets the snapshot's alarm go ("Don't
 // Detect", or a re-check that passes), which lets go no mould of the
 // cycle: its check, the start's, runs and counts it once.
-
 void TestCycleEngine::snapshotsAlarmAcrossAKillKeepsTheCycle()
 {
     QFETCH(bool, reCheck);
@@ -1296,14 +1302,8 @@ void TestCycleEngine::releasedMoldCheckLeavesTheEjectorItGave()
 // judges the side the table stands at, as the start's own check does.
 void TestCycleEngine::holdsCheckOnATurntableJudgesTheSideStandingOpen()
 {
-    Cycle::Settings s;
-    s.sysFun = 2;
-    s.isLeftR = 2;
-    s.isHalfAuto = 1;
+    Cycle::Settings s = pairSteps(2, 2, 0, 1);
     s.isUpdateTemp = 1;
-    s.cameras = 1;
-    const int none[8] = {};
-    Cycle::deriveSteps(s, 2, none, none);
     Running r(s);
     r.engine.state().leftSide = 0;
     r.tick(1000, 0, 0x1); // standing open, no edge seen
@@ -1320,14 +1320,8 @@ void TestCycleEngine::holdsCheckOnATurntableJudgesTheSideStandingOpen()
 // from the side the machine signalled, not from the other side's input.
 void TestCycleEngine::sideSignalledUnderTheProductAlarmLeadsOnAfterTheDoor()
 {
-    Cycle::Settings s;
-    s.sysFun = 1;
-    s.isLeftR = 1;
-    s.isUse0 = 1;
+    Cycle::Settings s = pairSteps(1, 1, 1);
     s.isSafeAlarmDetect1 = 1;
-    s.cameras = 1;
-    const int none[8] = {};
-    Cycle::deriveSteps(s, 2, none, none);
     Running r(s);
     r.shell.ngCameras = 1;
     r.tick(1000, 0x1, 0x1); // the mould opens, the door open: a bad product
@@ -1347,16 +1341,10 @@ void TestCycleEngine::sideSignalledUnderTheProductAlarmLeadsOnAfterTheDoor()
 // machine has closed that mould, and the next opening checks the next one.
 void TestCycleEngine::stopDropsTheMoldCheckAReleaseForced()
 {
-    Cycle::Settings s;
-    s.sysFun = 2;
-    s.isLeftR = 2;
-    s.isUse0 = 1;
+    Cycle::Settings s = pairSteps(2, 2, 1);
     s.isAllSafeDoor = 1;
-    s.cameras = 1;
     s.trigInDelay[0] = 1;
     s.trigInDelay[1] = 2;
-    const int none[8] = {};
-    Cycle::deriveSteps(s, 2, none, none);
     Running r(s);
     r.shell.ngCameras = 1;
     r.tick(1000, 0x3, 0x3); // the mould opens, the door shut
@@ -1449,13 +1437,8 @@ void TestCycleEngine::partOpenedWhileStoppedIsCountedWhenTakenUp()
 // the side's signal brings the check that ends the hold.
 void TestCycleEngine::doorsCheckOfAnUnknownSideKeepsTheHold()
 {
-    Cycle::Settings s;
-    s.sysFun = 1;
-    s.isLeftR = 2;
+    Cycle::Settings s = pairSteps(1, 2);
     s.isAllSafeDoor = 1;
-    s.cameras = 1;
-    const int none[8] = {};
-    Cycle::deriveSteps(s, 2, none, none);
     Running r(s);
     r.engine.state().seq.startCheckPending = true;
     r.tick(1000, 0x1, 0x3); // the mould opens, the door shut
@@ -1475,13 +1458,7 @@ void TestCycleEngine::doorsCheckOfAnUnknownSideKeepsTheHold()
 // other side's NG.
 void TestCycleEngine::productCheckOfTheOtherSideLeavesNoNGInTheCycle()
 {
-    Cycle::Settings s;
-    s.sysFun = 1;
-    s.isLeftR = 2;
-    s.isUse0 = 1;
-    s.cameras = 1;
-    const int none[8] = {};
-    Cycle::deriveSteps(s, 2, none, none);
+    Cycle::Settings s = pairSteps(1, 2, 1);
     Running r(s);
     QCOMPARE(r.engine.state().leftSide, 1);
     r.shell.ngCameras = 1;
@@ -1697,6 +1674,70 @@ void TestCycleEngine::stepOfACountedPartKeepsItsCutAcrossAKill()
     tickAt(*engine, shell, 2300, 0, 0x2);
     QCOMPARE(engine->publishedWord() & stepOut, 0);
     QCOMPARE(int(std::count(shell.effects.begin(), shell.effects.end(), Cycle::Effect::CycleCounted)), 1);
+}
+
+// Multi-detection in order, after a start: the machine's step 1 input takes
+// the sequence up there. The machine then closes and opens the next part
+// before the step the monitor waits for (where it stood was not known):
+// input 0 opens the next part's sequence, its first step checked, instead
+// of being passed over while the part goes on unchecked.
+void TestCycleEngine::openingDuringATakenUpSequenceChecksTheNextPart()
+{
+    Running r(multiSteps(3, 1));
+    r.tick(1000, 0x4, 0x4); // step 1's input: the sequence taken up
+    r.tick(1100, 0, 0);
+    r.shell.runs.clear();
+    r.tick(1200, 0x1, 0x1); // the next part opens
+    r.tick(1300, 0, 0);
+    QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{0});
+}
+
+// Two-colour on both sides, the right side in force: the product check
+// finds a bad product before the machine signals the side, and the safety
+// door releases it. The mold check it leads on to judges the side the
+// product was judged on, not the left side's regions.
+void TestCycleEngine::doorsReleaseOfAProductNGKeepsItsSide()
+{
+    Cycle::Settings s = pairSteps(1, 2, 1);
+    s.isSafeAlarmDetect1 = 1;
+    Running r(s);
+    r.engine.state().leftSide = 0;
+    r.shell.ngCameras = 1;
+    r.tick(1000, 0x1, 0x3); // the mould opens, the door shut: a bad product
+    QCOMPARE(r.engine.state().alarmState, 2);
+    r.shell.ngCameras = 0;
+    r.tick(1100, 0, 0x1); // the door opens
+    r.shell.runs.clear();
+    r.tick(1200, 0x2, 0x3); // and shuts: the release
+    r.tick(1300, 0, 0x3);
+    QCOMPARE(r.engine.state().leftSide, 0);
+    QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{3});
+}
+
+// Turntable on both sides: while a snapshot's alarm stands, the right end
+// opens and shuts and then the left end opens. Once the alarm is let go the
+// mould open is the left one: one cycle, on the left side's regions, not a
+// cycle of each with the right side's last.
+void TestCycleEngine::turntableOpenedAtBothEndsUnseenChecksTheOneStanding()
+{
+    Cycle::Settings s = pairSteps(2, 2);
+    Running r(s);
+    r.engine.snapshot(1);
+    r.shell.ngCameras = 1;
+    r.tick(1000, 0, 0); // the snapshot's NG: its alarm
+    QCOMPARE(r.engine.state().alarmState, 2);
+    r.shell.ngCameras = 0;
+    r.tick(1100, 0x8, 0x8); // the right end opens
+    r.tick(1200, 0, 0);     // and shuts
+    r.tick(1300, 0x1, 0x1); // the left end opens
+    r.shell.effects.clear();
+    r.shell.runs.clear();
+    r.engine.releaseAll(1400, true, r.shell); // Don't Detect
+    r.tick(1500, 0, 0x1);
+    r.tick(1600, 0, 0x1);
+    QCOMPARE(int(std::count(r.shell.effects.begin(), r.shell.effects.end(), Cycle::Effect::CycleOpened)), 1);
+    QCOMPARE(r.engine.state().leftSide, 1);
+    QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{1});
 }
 
 QTEST_MAIN(TestCycleEngine)

@@ -68,6 +68,13 @@ void TestCycleCounts::onePartOneCount_data()
             << "sysFun=1 isLeftR=0 isUse0=0 productAlarmCount=2"
             << "i1 i5 N10 S5 t t o0 N10 i4 i0 i1 i5 w5 N20"
             << "-" << planned;
+        // The side's signal given again after the start runs the hold's
+        // check of the mould counted before the kill: it counts none.
+        QTest::addRow("two-colour, restart with the mould open after an OK, its side signalled again%s",
+                      qPrintable(end))
+            << "sysFun=1 isLeftR=0 isUse0=0 productAlarmCount=2"
+            << "i1 i5 N10 S1 t t o1 i5 t t o0 N10 i0 i1 i5 w5 N20"
+            << "-" << planned;
         QTest::addRow("turntable, restart at the right end after an OK%s", qPrintable(end))
             << "sysFun=2 isLeftR=2 isUse0=0 productAlarmCount=2"
             << "i8 N10 S8 t t o0 N10 i0 i8 w5 N20"

@@ -171,6 +171,11 @@ void World::apply(const Act& act)
         if (mOpening.open && mMachine.wiring.sysFun == 3 && !(mEngine.settings() == mMachine.wiring))
             mOpening.monitored = false;
     }
+    // Settings that took force meanwhile set the outputs' rests anew: the
+    // pulses begun before are not followed further.
+    if (!(mEngine.settings() == mHoldSettings))
+        for (Cycle::Ms& ok : mStepOk)
+            ok = Cycle::kNever;
     mHoldSettings = mEngine.settings();
     if (mBroken.empty())
         checkRecut();
