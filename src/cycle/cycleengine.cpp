@@ -115,6 +115,12 @@ void Engine::stepsStanding(Standing& kept) const
         if (kept.stepDue < 0)
             kept.stepDue = s.unseenStep;
     }
+    // A step input kept for an alarm's release: its step is due.
+    for (int j = 1; j < last && j < 8 && kept.stepDue < 0; ++j) {
+        const int i = p.detectTrigin[j];
+        if (i >= 0 && i < 16 && bit(s.keptInputs, i) && s.seq.pendingCameras[j] != 0)
+            kept.stepDue = j;
+    }
 }
 
 Standing Engine::standing() const
@@ -786,6 +792,12 @@ void Engine::safeDoorPath()
         // step to take it up at.
         if (!s.startCheckRunning)
             s.seq.anyStepNext = false;
+        // The steps of the part still to come keep their outputs cut: the
+        // machine waits at each for its own check, which runs on its input
+        // once the door's check is through.
+        for (int j = std::max(s.seq.sequencePos + 1, 1); j < lastStep(p) && j < 8; ++j)
+            if (s.seq.pendingCameras[j] != 0)
+                setOut(CycleRules::sequenceOutput(j, p.steps), 1);
         s.seq.sequencePos = p.steps - 1;
         setOut(kOutputNo[7] - 1, 1);
         timerUp(p.steps - 1);
@@ -1219,6 +1231,15 @@ void Engine::alarmBranch()
     // 3 are the sides' signals, so the side the product was judged on; in
     // multi-detection input 2 is a step's own trigger, which the machine
     // gives when it gets there.
+    // Multi-detection: the input of a step still due (the door's check
+    // judged the last step while the machine stood before it) waits for
+    // the release; its step runs then.
+    if (p.sysFun == 3)
+        for (int j = 1; j < lastStep(p) && j < 8; ++j) {
+            const int i = p.detectTrigin[j];
+            if (i >= 0 && i < 16 && i != 1 && bit(s.latched, i) && s.seq.pendingCameras[j] != 0)
+                s.keptInputs |= 1 << i;
+        }
     const int ownSignal = p.sysFun == 1 && s.leftSide == 0 ? 3 : 2;
     const int keptBefore = s.virtualInput == 2 || s.virtualInput == 3 ? s.virtualInput : ownSignal;
     if (kind != 0)

@@ -188,6 +188,8 @@ private slots:
     void openingDuringATakenUpSequenceChecksTheNextPart();
     void doorsReleaseOfAProductNGKeepsItsSide();
     void turntableOpenedAtBothEndsUnseenChecksTheOneStanding();
+    void stepGivenUnderTheDoorsAlarmRunsAfterIt_data();
+    void stepGivenUnderTheDoorsAlarmRunsAfterIt();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -1738,6 +1740,60 @@ void TestCycleEngine::turntableOpenedAtBothEndsUnseenChecksTheOneStanding()
     QCOMPARE(int(std::count(r.shell.effects.begin(), r.shell.effects.end(), Cycle::Effect::CycleOpened)), 1);
     QCOMPARE(r.engine.state().leftSide, 1);
     QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{1});
+}
+
+void TestCycleEngine::stepGivenUnderTheDoorsAlarmRunsAfterIt_data()
+{
+    QTest::addColumn<bool>("kill");
+    QTest::newRow("released") << false;
+    QTest::newRow("killed, then released") << true;
+}
+
+// Multi-detection by input, each step cutting its own output: step 0
+// passes, then the safety door's check judges the last step NG while the
+// machine stands before step 1. Step 1's output stays cut, so the machine
+// gives step 1's input and waits; the input waits for the alarm's release
+// (across a kill too) and step 1 then runs: the clamp is let go with no
+// step of the part passed over.
+void TestCycleEngine::stepGivenUnderTheDoorsAlarmRunsAfterIt()
+{
+    QFETCH(bool, kill);
+    Cycle::Settings s = multiSteps(3, 0);
+    s.isAllSafeDoor = 1;
+    for (int& mode : s.CutOutputMode)
+        mode = 1; // self
+    RecordingShell shell;
+    auto engine = std::make_unique<Cycle::Engine>(s);
+    engine->takeUp(Cycle::Standing{});
+    engine->start(0, shell);
+    engine->state().seq.startCheckPending = false;
+    tickAt(*engine, shell, 100, 0, 0x2);
+    tickAt(*engine, shell, 200, 0, 0x0); // the door opens
+    shell.ngCameras = 1;
+    shell.ngDetect = 2;
+    tickAt(*engine, shell, 300, 0x1, 0x1); // step 0: passes
+    tickAt(*engine, shell, 400, 0, 0x0);
+    tickAt(*engine, shell, 500, 0x2, 0x2); // the door shuts: its check NG
+    QCOMPARE(engine->state().alarmState, 2);
+    const int stepOut = 1 << Cycle::CycleRules::sequenceOutput(1, 3);
+    QCOMPARE(engine->publishedWord() & stepOut, stepOut);
+    tickAt(*engine, shell, 600, 0x4, 0x6); // step 1's input
+    tickAt(*engine, shell, 700, 0, 0x2);
+    shell.ngCameras = 0;
+    shell.runs.clear();
+    if (kill) {
+        const Cycle::Standing kept = engine->standing();
+        engine = std::make_unique<Cycle::Engine>(s);
+        engine->takeUp(kept);
+        engine->start(800, shell);
+        engine->restoreAlarm(kept.ngDetect, kept.ngCameras, kept.leftSide, 800, shell);
+        tickAt(*engine, shell, 850, 0, 0x2);
+    }
+    engine->releaseAll(900, true, shell); // Don't Detect
+    tickAt(*engine, shell, 1000, 0, 0x2);
+    tickAt(*engine, shell, 1100, 0, 0x2);
+    QVERIFY(std::count(shell.runs.begin(), shell.runs.end(), 1) == 1);
+    QCOMPARE(engine->publishedWord() & (stepOut | 0x1), 0);
 }
 
 QTEST_MAIN(TestCycleEngine)
