@@ -625,6 +625,16 @@ void Engine::tick(const TickIn& in, Shell& shell)
             // Lost, unless the open cycle needs it after the delay: then it
             // is counted as any edge of input 2 and kept.
             if (keepsInput(i) && !(p.ignoreInput2Times != 0 && i == 2 && ++s.input2Count <= p.ignoreInput2Times)) {
+                // The next part's first step keeps the machine there until
+                // it runs, as its cut mode has it.
+                if (nextPartInDelay(i)) {
+                    const int out0 = p.detectOutNo[0];
+                    const int cutMode = out0 >= 0 && out0 < 8 ? p.CutOutputMode[out0] : 2;
+                    if (cutMode == 0 || cutMode == 1 || cutMode == 3 || cutMode == 4) {
+                        setOut(CycleRules::sequenceOutput(0, p.steps), 1);
+                        flush(shell);
+                    }
+                }
                 s.keptInputs |= 1 << i;
                 // Two-colour: the side the machine signals is in force at
                 // once, so that a product check still counting judges the
@@ -747,9 +757,28 @@ bool Engine::keepsInput(int i) const
             counting |= 1 << d;
     if (!s.seq.isOpen(p, p.steps))
         return false;
-    if (p.sysFun == 3)
-        return CycleRules::keptInSequence(p, i, s.seq.sequencePos, std::clamp(p.steps, 1, 8), counting);
+    if (p.sysFun == 3) {
+        const int n = std::clamp(p.steps, 1, 8);
+        return CycleRules::keptInSequence(p, i, s.seq.sequencePos, n, counting) || nextPartInDelay(i);
+    }
     return CycleRules::keptInDelay(p, i, counting);
+}
+
+bool Engine::nextPartInDelay(int i) const
+{
+    const State& s = mState;
+    const Settings& p = mSettings;
+    if (p.sysFun != 3 || !s.seq.isOpen(p, p.steps))
+        return false;
+    // The first step's input while a later step's delay counts: the machine
+    // closed before the sequence's end and opened the next part (the
+    // sequence was taken up after a start, or the machine's steps are not
+    // these). Its first step is checked after the delay.
+    if (CycleRules::keptInSequence(p, i, s.seq.sequencePos, std::clamp(p.steps, 1, 8), 0))
+        return false;
+    if (p.isOrderdetect == 1)
+        return i == 0 && (s.seq.anyStepNext || s.seq.takenUpSequence) && !s.seq.startCheckPending;
+    return p.detectEnable[0] && i == p.detectTrigin[0];
 }
 
 void Engine::safeDoorPath()

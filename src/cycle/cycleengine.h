@@ -499,6 +499,7 @@ private:
     void releaseOwned(Pulse& p, int outputs);
     void stopCycleTimers();
     bool keepsInput(int i) const;
+    bool nextPartInDelay(int i) const;
     bool isEnabled(int d) const { return d >= 0 && d < 8 && mSettings.detectEnable[d] != 0; }
     void runningBranch(bool delayBusy);
     void alarmBranch();

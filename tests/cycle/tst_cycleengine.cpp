@@ -190,6 +190,8 @@ private slots:
     void turntableOpenedAtBothEndsUnseenChecksTheOneStanding();
     void stepGivenUnderTheDoorsAlarmRunsAfterIt_data();
     void stepGivenUnderTheDoorsAlarmRunsAfterIt();
+    void nextPartOpenedInAStepsDelayIsChecked_data();
+    void nextPartOpenedInAStepsDelayIsChecked();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -1794,6 +1796,52 @@ void TestCycleEngine::stepGivenUnderTheDoorsAlarmRunsAfterIt()
     tickAt(*engine, shell, 1100, 0, 0x2);
     QVERIFY(std::count(shell.runs.begin(), shell.runs.end(), 1) == 1);
     QCOMPARE(engine->publishedWord() & (stepOut | 0x1), 0);
+}
+
+void TestCycleEngine::nextPartOpenedInAStepsDelayIsChecked_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::addColumn<int>("cutMode");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("by input, self") << 0 << 1 << true;
+    QTest::newRow("by input, all") << 0 << 0 << true;
+    QTest::newRow("by input, no cut") << 0 << 2 << false;
+    QTest::newRow("in order, taken up after a start") << 1 << 1 << true;
+}
+
+// Multi-detection, each step cutting as its mode says: while step 1's
+// delay counts, the machine (its steps not these, or where it stood not
+// known after a start) has closed and opens the next part. The first
+// step's input is no longer lost in the delay: the step's output is cut at
+// once, so the machine waits there, and step 0 runs once the delay's step
+// has.
+void TestCycleEngine::nextPartOpenedInAStepsDelayIsChecked()
+{
+    QFETCH(int, order);
+    QFETCH(int, cutMode);
+    QFETCH(bool, cut);
+    Cycle::Settings s = multiSteps(3, order);
+    s.trigInDelay[1] = 5;
+    for (int& mode : s.CutOutputMode)
+        mode = cutMode;
+    Running r(s);
+    if (order == 0) {
+        r.tick(1000, 0x1, 0x1); // step 0
+        r.tick(1100, 0, 0);
+    }
+    r.tick(1200, 0x4, 0x4); // step 1's input: its delay counts
+    r.tick(1300, 0, 0);
+    QVERIFY(r.engine.delayCounting(1));
+    r.shell.runs.clear();
+    r.tick(1400, 0x1, 0x1); // the next part opens
+    r.tick(1500, 0, 0);
+    const int step0Out = 1 << Cycle::CycleRules::sequenceOutput(0, 3);
+    QCOMPARE(r.word() & step0Out, cut ? step0Out : 0);
+    r.engine.advance(1800, r.shell); // the delay ends
+    r.tick(1900, 0, 0);
+    r.tick(2000, 0, 0);
+    QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), (QVector<int>{1, 0}));
+    QCOMPARE(r.word() & step0Out, 0);
 }
 
 QTEST_MAIN(TestCycleEngine)
