@@ -2609,7 +2609,9 @@ void Engine::restoreAlarm(int detect, int ngCameras, int leftSide, Ms now, Shell
     // leaves the sequence where the kill left it.
     if (!s.keptNGOutsideCycle)
         s.seq.alarmRestored(p, detect);
-    s.leftSide = leftSide;
+    // Both sides in use: the alarm's detection names the side it judged (a
+    // snapshot's may not be the side in force), and so does its re-check.
+    s.leftSide = pairMode(p) && p.isLeftR == 2 ? (detect >= 2 ? 0 : 1) : leftSide;
     const int det = pairMode(p) ? (detect & 1) : detect;
     s.cameraOk = 0xFF & ~ngCameras;
     // The outputs the NG of this detection held.

@@ -192,6 +192,7 @@ private slots:
     void stepGivenUnderTheDoorsAlarmRunsAfterIt();
     void nextPartOpenedInAStepsDelayIsChecked_data();
     void nextPartOpenedInAStepsDelayIsChecked();
+    void snapshotOfTheOtherSideReChecksItsSideAfterAKill();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -1842,6 +1843,37 @@ void TestCycleEngine::nextPartOpenedInAStepsDelayIsChecked()
     r.tick(2000, 0, 0);
     QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), (QVector<int>{1, 0}));
     QCOMPARE(r.word() & step0Out, 0);
+}
+
+// Two-colour on both sides, the left side in force: the operator's
+// snapshot of the right side's mold check (detection 1) is NG, and the
+// program is killed with its alarm standing. Restored, the alarm's re-check
+// judges detection 1 again, on the right side's regions, not the left's.
+void TestCycleEngine::snapshotOfTheOtherSideReChecksItsSideAfterAKill()
+{
+    const Cycle::Settings s = pairSteps(1, 2);
+    RecordingShell shell;
+    auto engine = std::make_unique<Cycle::Engine>(s);
+    Cycle::Standing left;
+    left.leftSide = 0;
+    engine->takeUp(left);
+    engine->start(0, shell);
+    engine->state().seq.startCheckPending = false;
+    engine->snapshot(1);
+    shell.ngCameras = 1;
+    tickAt(*engine, shell, 1000, 0, 0);
+    QCOMPARE(engine->state().alarmState, 2);
+    QCOMPARE(QVector<int>(shell.runs.begin(), shell.runs.end()), QVector<int>{1});
+    const Cycle::Standing kept = engine->standing();
+    engine = std::make_unique<Cycle::Engine>(s);
+    engine->takeUp(kept);
+    engine->start(2000, shell);
+    engine->restoreAlarm(kept.ngDetect, kept.ngCameras, kept.leftSide, 2000, shell);
+    shell.runs.clear();
+    engine->reCheckFromEditor(2100, shell);
+    tickAt(*engine, shell, 2200, 0, 0);
+    QVERIFY(!shell.runs.empty());
+    QCOMPARE(std::count(shell.runs.begin(), shell.runs.end(), 1), qint64(shell.runs.size()));
 }
 
 QTEST_MAIN(TestCycleEngine)
