@@ -79,12 +79,14 @@ void Engine::takeUp(const Standing& kept)
     // The steps not reached are due again, the outputs cut for them stay
     // cut, and the step whose check was broken off runs again at the start.
     const int last = lastStep(p);
-    if (p.sysFun == 3 && kept.sequencePos >= -1 && kept.sequencePos < last) {
-        if (kept.cycleDue != 0) {
-            s.seq.sequencePos = kept.sequencePos;
-            for (int j = std::max(kept.sequencePos + 1, 0); j < last; ++j)
-                s.seq.pendingCameras[j] = isEnabled(j) ? cameraBits(p) : 0;
-        }
+    if (p.sysFun == 3 && kept.sequencePos >= -1 && kept.sequencePos < last && kept.cycleDue != 0) {
+        s.seq.sequencePos = kept.sequencePos;
+        for (int j = std::max(kept.sequencePos + 1, 0); j < last; ++j)
+            s.seq.pendingCameras[j] = isEnabled(j) ? cameraBits(p) : 0;
+    }
+    // Wherever the sequence stood (at its last step too: a step input kept
+    // for the cameras' return while the last step's check was due).
+    if (p.sysFun == 3) {
         s.keptStepCut = kept.stepCut & CycleRules::stepOutputs(p, p.steps) & ~1;
         s.keptStepDue = kept.stepDue >= 0 && kept.stepDue < last ? kept.stepDue : -1;
     }

@@ -192,7 +192,9 @@ private slots:
     void stepGivenUnderTheDoorsAlarmRunsAfterIt();
     void nextPartOpenedInAStepsDelayIsChecked_data();
     void nextPartOpenedInAStepsDelayIsChecked();
+    void snapshotOfTheOtherSideReChecksItsSideAfterAKill_data();
     void snapshotOfTheOtherSideReChecksItsSideAfterAKill();
+    void stepKeptForTheCamerasAtTheLastStepKeepsItsCutAcrossAKill();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -1845,12 +1847,20 @@ void TestCycleEngine::nextPartOpenedInAStepsDelayIsChecked()
     QCOMPARE(r.word() & step0Out, 0);
 }
 
+void TestCycleEngine::snapshotOfTheOtherSideReChecksItsSideAfterAKill_data()
+{
+    QTest::addColumn<bool>("kill");
+    QTest::newRow("standing") << false;
+    QTest::newRow("restored after a kill") << true;
+}
+
 // Two-colour on both sides, the left side in force: the operator's
-// snapshot of the right side's mold check (detection 1) is NG, and the
-// program is killed with its alarm standing. Restored, the alarm's re-check
-// judges detection 1 again, on the right side's regions, not the left's.
+// snapshot of the right side's mold check (detection 1) is NG, its alarm
+// standing, or restored after a kill. The alarm's re-check judges
+// detection 1 again, on the right side's regions, not the left's.
 void TestCycleEngine::snapshotOfTheOtherSideReChecksItsSideAfterAKill()
 {
+    QFETCH(bool, kill);
     const Cycle::Settings s = pairSteps(1, 2);
     RecordingShell shell;
     auto engine = std::make_unique<Cycle::Engine>(s);
@@ -1864,16 +1874,64 @@ void TestCycleEngine::snapshotOfTheOtherSideReChecksItsSideAfterAKill()
     tickAt(*engine, shell, 1000, 0, 0);
     QCOMPARE(engine->state().alarmState, 2);
     QCOMPARE(QVector<int>(shell.runs.begin(), shell.runs.end()), QVector<int>{1});
-    const Cycle::Standing kept = engine->standing();
-    engine = std::make_unique<Cycle::Engine>(s);
-    engine->takeUp(kept);
-    engine->start(2000, shell);
-    engine->restoreAlarm(kept.ngDetect, kept.ngCameras, kept.leftSide, 2000, shell);
+    if (kill) {
+        const Cycle::Standing kept = engine->standing();
+        engine = std::make_unique<Cycle::Engine>(s);
+        engine->takeUp(kept);
+        engine->start(2000, shell);
+        engine->restoreAlarm(kept.ngDetect, kept.ngCameras, kept.leftSide, 2000, shell);
+    }
     shell.runs.clear();
     engine->reCheckFromEditor(2100, shell);
     tickAt(*engine, shell, 2200, 0, 0);
     QVERIFY(!shell.runs.empty());
     QCOMPARE(std::count(shell.runs.begin(), shell.runs.end(), 1), qint64(shell.runs.size()));
+}
+
+// Multi-detection by input, the start's hold standing: an input no step is
+// triggered by opens a sequence, standing at its last step. A camera is
+// lost and the machine opens the next part: its first step waits for the
+// camera, its output cut, and the program is killed. The new run keeps that
+// output cut and runs the step on the cameras' return.
+void TestCycleEngine::stepKeptForTheCamerasAtTheLastStepKeepsItsCutAcrossAKill()
+{
+    Cycle::Settings s = multiSteps(2, 0);
+    s.trigInDelay[0] = 1;
+    for (int& mode : s.CutOutputMode)
+        mode = 1; // self
+    RecordingShell shell;
+    auto engine = std::make_unique<Cycle::Engine>(s);
+    engine->takeUp(Cycle::Standing{});
+    engine->start(0, shell);
+    tickAt(*engine, shell, 100, 0, 0);
+    tickAt(*engine, shell, 200, 0x2, 0x2); // input 1: a sequence, no step
+    engine->cameraLost(300, shell);
+    Cycle::TickIn away;
+    away.now = 400;
+    away.rises = 0x1; // the next part opens
+    away.levels = away.raw = 0x3;
+    away.camerasWorking = false;
+    away.framesUsable = false;
+    engine->tick(away, shell);
+    away.now = 500;
+    away.rises = 0;
+    away.levels = away.raw = 0x2;
+    engine->tick(away, shell);
+    const int step0Out = 1 << Cycle::CycleRules::sequenceOutput(0, 2);
+    QCOMPARE(engine->publishedWord() & step0Out, step0Out);
+    const Cycle::Standing kept = engine->standing();
+    QCOMPARE(kept.sequencePos, 1);
+    engine = std::make_unique<Cycle::Engine>(s);
+    engine->takeUp(kept);
+    engine->start(1000, shell);
+    tickAt(*engine, shell, 1100, 0, 0x2);
+    QCOMPARE(engine->publishedWord() & step0Out, step0Out);
+    shell.runs.clear();
+    engine->advance(1500, shell);
+    tickAt(*engine, shell, 1600, 0, 0x2);
+    tickAt(*engine, shell, 1700, 0, 0x2);
+    QVERIFY(std::count(shell.runs.begin(), shell.runs.end(), 0) >= 1);
+    QCOMPARE(engine->publishedWord() & step0Out, 0);
 }
 
 QTEST_MAIN(TestCycleEngine)
