@@ -138,7 +138,7 @@ Standing Engine::standing() const
     kept.cycleDue = cycleDueStanding();
     // An opening kept for the cameras' return is a cycle in flight too.
     kept.cycleNG = s.resume.detect >= 0 ? s.resume.cycleCameraNG : s.cycleCameraNG;
-    if (kept.cycleDue == 0 && !s.camerasOk && openingKept()) {
+    if (kept.cycleDue == 0 && ((!s.camerasOk && openingKept()) || openingKeptForResume())) {
         kept.cycleDue = cameraBits(mSettings);
         kept.cycleNG = 0; // its cycle has found nothing yet (the last one's NG is counted)
     }
@@ -1149,9 +1149,14 @@ void Engine::keepForResume(int inputs)
     if (p.sysFun != 3) {
         // An opening among them: the clamp stays cut through the release,
         // until the cycle it opens decides.
+        bool opening = false;
         for (int i = 0; i < CycleRules::triggerInputs(p); ++i)
-            if (bit(inputs, i) && CycleRules::opensCycle(p, i, false))
-                r.out |= 1 << 0;
+            opening = opening || (bit(inputs, i) && CycleRules::opensCycle(p, i, false));
+        if (opening) {
+            r.out |= 1 << 0;
+            // Its cycle is in flight: the state file keeps it across a kill.
+            post(Effect::StandingChanged);
+        }
         return;
     }
     CycleSequence trial = s.seq;
@@ -2145,6 +2150,20 @@ bool Engine::openingKept() const
         return false;
     for (int i = 0; i < CycleRules::triggerInputs(p); ++i)
         if (bit(mState.latched, i) && CycleRules::opensCycle(p, i, false))
+            return true;
+    return false;
+}
+
+bool Engine::openingKeptForResume() const
+{
+    // An opening a snapshot's alarm keeps for the cycle after its release
+    // (it came while no cycle was open): that cycle is in flight.
+    const State& s = mState;
+    const Settings& p = mSettings;
+    if (p.sysFun == 3 || s.resume.detect < 0 || s.resume.pending[lastStep(p)] != 0)
+        return false;
+    for (int i = 0; i < CycleRules::triggerInputs(p); ++i)
+        if (bit(s.resume.keptInputs, i) && CycleRules::opensCycle(p, i, false))
             return true;
     return false;
 }

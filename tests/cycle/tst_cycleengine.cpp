@@ -195,6 +195,7 @@ private slots:
     void snapshotOfTheOtherSideReChecksItsSideAfterAKill_data();
     void snapshotOfTheOtherSideReChecksItsSideAfterAKill();
     void stepKeptForTheCamerasAtTheLastStepKeepsItsCutAcrossAKill();
+    void openingKeptByASnapshotIsStoredAsACycleInFlight();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -1932,6 +1933,70 @@ void TestCycleEngine::stepKeptForTheCamerasAtTheLastStepKeepsItsCutAcrossAKill()
     tickAt(*engine, shell, 1700, 0, 0x2);
     QVERIFY(std::count(shell.runs.begin(), shell.runs.end(), 0) >= 1);
     QCOMPARE(engine->publishedWord() & step0Out, 0);
+}
+
+// Stores the standing state as the window does: at every alarm and every
+// change the engine tells.
+class StoringShell : public RecordingShell
+{
+public:
+    void effect(const Cycle::Fx& fx) override
+    {
+        RecordingShell::effect(fx);
+        if (engine && (fx.kind == Cycle::Effect::AlarmRaised || fx.kind == Cycle::Effect::StandingChanged))
+            stored = engine->standing();
+    }
+    Cycle::Engine* engine = nullptr;
+    Cycle::Standing stored;
+};
+
+// Half-automatic with the product check, the start's hold standing: a
+// camera is lost, the mould opens (kept for the cameras' return) and the
+// operator asks for a snapshot, which runs once the camera is back, NG.
+// The opening its alarm keeps is a cycle in flight: killed now, the state
+// file holds it, and the new run checks and counts that mould once.
+void TestCycleEngine::openingKeptByASnapshotIsStoredAsACycleInFlight()
+{
+    Cycle::Settings s = standard();
+    s.isUse0 = 1;
+    s.detectEnable[0] = 1;
+    s.isHalfAuto = 1;
+    s.detectTrigin[1] = 2;
+    StoringShell shell;
+    auto engine = std::make_unique<Cycle::Engine>(s);
+    shell.engine = engine.get();
+    engine->takeUp(Cycle::Standing{});
+    engine->start(0, shell);
+    tickAt(*engine, shell, 100, 0, 0x2);
+    engine->cameraLost(200, shell);
+    Cycle::TickIn away;
+    away.now = 300;
+    away.rises = 0x1; // the mould opens
+    away.levels = away.raw = 0x3;
+    away.camerasWorking = false;
+    away.framesUsable = false;
+    engine->tick(away, shell);
+    engine->snapshot(1);
+    shell.ngCameras = 1;
+    tickAt(*engine, shell, 400, 0, 0x3); // the camera back: the snapshot's NG
+    QCOMPARE(engine->state().alarmState, 2);
+    QVERIFY(shell.stored.cycleDue != 0);
+    QCOMPARE(shell.stored.cycleNG, 0);
+    const Cycle::Standing kept = shell.stored;
+    engine = std::make_unique<Cycle::Engine>(s);
+    shell.engine = engine.get();
+    engine->takeUp(kept);
+    engine->start(1000, shell);
+    engine->restoreAlarm(kept.ngDetect, kept.ngCameras, kept.leftSide, 1000, shell);
+    shell.ngCameras = 0;
+    shell.effects.clear();
+    engine->releaseAll(1100, true, shell); // Don't Detect: the snapshot's alarm goes
+    for (Cycle::Ms now = 1200; now <= 2000; now += 100)
+        tickAt(*engine, shell, now, 0, 0x3);
+    tickAt(*engine, shell, 2100, 0x4, 0x7); // the start key
+    for (Cycle::Ms now = 2200; now <= 3000; now += 100)
+        tickAt(*engine, shell, now, 0, 0x3);
+    QCOMPARE(int(std::count(shell.effects.begin(), shell.effects.end(), Cycle::Effect::CycleCounted)), 1);
 }
 
 QTEST_MAIN(TestCycleEngine)
