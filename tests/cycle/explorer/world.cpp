@@ -668,14 +668,19 @@ void World::faultAct(FaultAct a)
 void World::restartProgram()
 {
     mEngine = Cycle::Engine(mPanel);
+    // A snapshot's alarm standing at the kill comes back as that alarm: its
+    // re-checks are no verdict of the part.
+    const bool snapshotAlarm = mSnapshotAlarm;
     mSnapshotAlarm = false;
     WorldShell shell(*this);
     // What the state file held at the kill (the start stores afresh).
     const Cycle::Standing kept = mStored;
     mEngine.takeUp(kept);
     mEngine.start(mNow, shell);
-    if (kept.ngDetect >= 0)
+    if (kept.ngDetect >= 0) {
         mEngine.restoreAlarm(kept.ngDetect, kept.ngCameras, kept.leftSide, mNow, shell);
+        mSnapshotAlarm = snapshotAlarm;
+    }
     // The board's inputs are read afresh; the killed run's pulses are over
     // (the new run gives every output its rest at its start).
     mEdges = Cycle::InputEdges();
