@@ -2154,6 +2154,22 @@ bool Engine::openingKept() const
     return false;
 }
 
+bool Engine::countedPartHeld() const
+{
+    // Multi-detection: a step of the counted part still due keeps its output
+    // cut, so the machine stood at that step all along: the same part.
+    const State& s = mState;
+    const Settings& p = mSettings;
+    if (p.sysFun != 3 || !s.seq.mouldCounted)
+        return false;
+    for (int j = 1; j < lastStep(p) && j < 8; ++j) {
+        const int out = CycleRules::sequenceOutput(j, p.steps);
+        if (s.seq.pendingCameras[j] != 0 && out > 0 && out < 16 && bit(s.out, out))
+            return true;
+    }
+    return false;
+}
+
 bool Engine::openingKeptForResume() const
 {
     // An opening a snapshot's alarm keeps for the cycle after its release
@@ -2475,7 +2491,7 @@ void Engine::holdAgain(bool checkDue, Shell& shell)
     // clamp stood cut all along, so a mould standing open when the board
     // fell silent (its input still up in the last word read) is the same
     // mould.
-    if (checkDue && !openingStands())
+    if (checkDue && !openingStands() && !countedPartHeld())
         mState.seq.mouldCounted = false;
     // The mould is unchecked again: what the operator let go before counts
     // for none of its cameras.

@@ -540,6 +540,7 @@ private:
     // Modes 0 to 2, no cycle open: an opening's edge waits for the cameras.
     bool openingKept() const;
     bool openingKeptForResume() const;
+    bool countedPartHeld() const;
     // The cameras the mold check of the cycle in flight is still due on.
     int cycleDueStanding() const;
     bool mouldStandsOpen() const;

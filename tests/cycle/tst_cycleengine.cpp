@@ -196,6 +196,7 @@ private slots:
     void snapshotOfTheOtherSideReChecksItsSideAfterAKill();
     void stepKeptForTheCamerasAtTheLastStepKeepsItsCutAcrossAKill();
     void openingKeptByASnapshotIsStoredAsACycleInFlight();
+    void boardBackFindsTheCountedPartAtItsStep();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -1997,6 +1998,38 @@ void TestCycleEngine::openingKeptByASnapshotIsStoredAsACycleInFlight()
     for (Cycle::Ms now = 2200; now <= 3000; now += 100)
         tickAt(*engine, shell, now, 0, 0x3);
     QCOMPARE(int(std::count(shell.effects.begin(), shell.effects.end(), Cycle::Effect::CycleCounted)), 1);
+}
+
+// Multi-detection in order: step 0 passes and the safety door's check
+// judges the last step and counts the part, step 1 still due with its
+// output cut. The board falls silent and comes back: the machine could not
+// go past step 1 meanwhile, so its later steps are the counted part's and
+// count nothing again.
+void TestCycleEngine::boardBackFindsTheCountedPartAtItsStep()
+{
+    Cycle::Settings s = multiSteps(3, 1);
+    s.isAllSafeDoor = 1;
+    for (int& mode : s.CutOutputMode)
+        mode = 4; // all, after the delay
+    Running r(s);
+    const auto counted = [&] {
+        return int(std::count(r.shell.effects.begin(), r.shell.effects.end(), Cycle::Effect::CycleCounted));
+    };
+    r.tick(1000, 0x1, 0x3); // step 0, the door shut
+    r.tick(1100, 0, 0x2);
+    r.tick(1200, 0, 0);     // the door opens
+    r.tick(1300, 0x2, 0x2); // and shuts: its check counts the part
+    QCOMPARE(counted(), 1);
+    const int stepOut = 1 << Cycle::CycleRules::sequenceOutput(1, 3);
+    QCOMPARE(r.word() & stepOut, stepOut);
+    r.engine.holdAgain(false, r.shell); // the board silent
+    r.engine.holdAgain(true, r.shell);  // and back
+    r.tick(1400, 0x4, 0x6);             // step 1
+    r.tick(1500, 0, 0x2);
+    r.tick(1600, 0x8, 0xa); // step 2
+    r.tick(1700, 0, 0x2);
+    r.tick(1800, 0, 0x2);
+    QCOMPARE(counted(), 1);
 }
 
 QTEST_MAIN(TestCycleEngine)
