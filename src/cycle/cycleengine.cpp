@@ -922,8 +922,14 @@ void Engine::runningBranch(bool delayBusy)
             consumeInput(i);
         const bool endNow = s.endTickNow;
         s.endTickNow = false;
-        if (endNow)
+        if (endNow) {
+            // The inputs not looked at yet (seen together, as after a
+            // camera's loss) wait for the next tick, not lost.
+            for (int rest = k + 1; rest < n; ++rest)
+                if (bit(s.latched, order[rest]))
+                    s.pendingRises |= 1 << order[rest];
             break;
+        }
     }
     if (s.seq.startCheckDue)
         runStartCheck();

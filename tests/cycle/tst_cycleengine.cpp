@@ -5,6 +5,7 @@
 #include <QtTest>
 #include <algorithm>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "cycle/cycleengine.h"
@@ -197,6 +198,7 @@ private slots:
     void stepKeptForTheCamerasAtTheLastStepKeepsItsCutAcrossAKill();
     void openingKeptByASnapshotIsStoredAsACycleInFlight();
     void boardBackFindsTheCountedPartAtItsStep();
+    void stepKeptWithAnotherInputForTheCamerasRuns();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -2030,6 +2032,37 @@ void TestCycleEngine::boardBackFindsTheCountedPartAtItsStep()
     r.tick(1700, 0, 0x2);
     r.tick(1800, 0, 0x2);
     QCOMPARE(counted(), 1);
+}
+
+// Multi-detection in order: step 0 passes, a camera is lost, and while it
+// is away the machine gives step 1's input and input 1 (no step's) rises.
+// Back, both are seen together: input 1 ends that tick as an input out of
+// order does, and step 1's input waits for the next tick instead of being
+// lost: step 1 runs and the clamp is let go.
+void TestCycleEngine::stepKeptWithAnotherInputForTheCamerasRuns()
+{
+    Cycle::Settings s = multiSteps(2, 1);
+    s.trigInDelay[1] = 2;
+    Running r(s);
+    r.tick(1000, 0x1, 0x1); // step 0
+    r.tick(1100, 0, 0);
+    r.engine.cameraLost(1200, r.shell);
+    Cycle::TickIn away;
+    away.camerasWorking = false;
+    away.framesUsable = false;
+    for (const auto& [now, rises, levels] : {std::tuple{1300, 0x4, 0x4}, {1400, 0, 0}, {1500, 0x2, 0x2}}) {
+        away.now = now;
+        away.rises = rises;
+        away.levels = away.raw = levels;
+        r.engine.tick(away, r.shell);
+    }
+    r.shell.runs.clear();
+    for (Cycle::Ms now = 1600; now <= 2200; now += 100) {
+        r.engine.advance(now, r.shell);
+        r.tick(now, 0, 0x2);
+    }
+    QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{1});
+    QCOMPARE(r.word() & 0x1, 0);
 }
 
 QTEST_MAIN(TestCycleEngine)
