@@ -725,12 +725,16 @@ World World::settled(bool* moves) const
         for (const Act& a : later.acts())
             if (a.who == Act::Machine)
                 *moves = true;
+        if (later.mEngine.nextDeadline() != Cycle::kNever) {
+            later.wait();
+            continue;
+        }
+        // The window's ticks go on: what they serve may set a deadline.
+        later.tick();
+        later.tick();
         if (later.mEngine.nextDeadline() == Cycle::kNever)
             break;
-        later.wait();
     }
-    later.tick();
-    later.tick();
     for (const Act& a : later.acts())
         if (a.who == Act::Machine)
             *moves = true;
