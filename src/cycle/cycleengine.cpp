@@ -915,7 +915,9 @@ void Engine::runningBranch(bool delayBusy)
             continue;
         s.keptInputs &= ~(1 << i);
         s.latched &= ~(1 << i);
-        s.virtualInput = -1;
+        // The input a release kept for after it waits for its own turn.
+        if (i == s.virtualInput)
+            s.virtualInput = -1;
         if (p.sysFun == 3)
             sequenceInput(i);
         else

@@ -199,6 +199,7 @@ private slots:
     void openingKeptByASnapshotIsStoredAsACycleInFlight();
     void boardBackFindsTheCountedPartAtItsStep();
     void stepKeptWithAnotherInputForTheCamerasRuns();
+    void releasesInputWaitsForItsTurn();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -2063,6 +2064,43 @@ void TestCycleEngine::stepKeptWithAnotherInputForTheCamerasRuns()
     }
     QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{1});
     QCOMPARE(r.word() & 0x1, 0);
+}
+
+// Two-colour on both sides with the product check: the left side's signal
+// runs the product check again on its regions, NG. While a camera is lost
+// input 1 rises and the operator lets the product go (Don't Detect): the
+// release leads on to the mold check on the side's signal. Back, input 1
+// is looked at first; the signal the release kept still has its turn and
+// the left mold check runs.
+void TestCycleEngine::releasesInputWaitsForItsTurn()
+{
+    Cycle::Settings s = pairSteps(1, 2, 1);
+    s.trigInDelay[0] = 1;
+    s.trigInDelay[1] = 2;
+    Running r(s);
+    r.tick(1000, 0x1, 0x1); // the mould opens: the product check counts down
+    r.engine.advance(1200, r.shell);
+    r.tick(1200, 0, 0x1);
+    r.shell.ngCameras = 1;
+    r.shell.ngDetect = 2;
+    r.tick(1300, 0x8, 0x9); // the left side's signal: its product check NG
+    QCOMPARE(r.engine.state().alarmState, 2);
+    r.shell.ngCameras = 0;
+    r.engine.cameraLost(1400, r.shell);
+    Cycle::TickIn away;
+    away.now = 1500;
+    away.rises = 0x2;
+    away.levels = away.raw = 0xb;
+    away.camerasWorking = false;
+    away.framesUsable = false;
+    r.engine.tick(away, r.shell);
+    r.engine.releaseAll(1600, true, r.shell); // Don't Detect
+    r.shell.runs.clear();
+    for (Cycle::Ms now = 1700; now <= 2500; now += 100) {
+        r.engine.advance(now, r.shell);
+        r.tick(now, 0, 0xb);
+    }
+    QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{3});
 }
 
 QTEST_MAIN(TestCycleEngine)

@@ -148,6 +148,13 @@ void print(const SetUp& setUp, const Finding& f)
                     w.engine().state().runState, w.engine().state().alarmState, w.engine().state().levels,
                     w.engine().state().pendingRises, w.engine().state().leftSide, w.engine().state().out,
                     w.engine().settings().isLeftR, w.engine().settings().isHalfAuto);
+    if (getenv("EXPLORE_DEBUG")) {
+        const Cycle::State& s = w.engine().state();
+        std::printf("    engine: delays %lld %lld, virtual %d, forced %d, kept 0x%x, latched 0x%x, camerasOk %d, "
+                    "curDetect %d, moldWaits %d, reChecking %d\n",
+                    (long long)s.delayDue[0], (long long)s.delayDue[1], s.virtualInput, s.forcedDetect, s.keptInputs,
+                    s.latched, int(s.camerasOk), s.curDetect, int(s.moldWaits), int(s.reChecking));
+    }
     std::string words;
     for (int word : w.words()) {
         char b[8];
