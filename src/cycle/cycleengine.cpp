@@ -1858,6 +1858,13 @@ void Engine::raiseAlarm(int det, int ngCameras, bool restored)
         setOut(0, 1);
         flush(*mShell);
     }
+    // The product NG stops a mold check whose own input came already (its
+    // delay counting, or waiting for this check): that input is served
+    // again after the release, so that the mold check runs.
+    const int moldInput = p.sysFun == 1 ? (s.leftSide == 0 ? 3 : 2) : (p.isHalfAuto ? 2 : -1);
+    if (det == 0 && p.sysFun != 3 && moldInput >= 0 && s.resume.detect < 0 && !s.startCheckRunning &&
+        (s.delayDue[1] != kNever || s.moldWaits))
+        s.virtualInput = moldInput;
     setStopDetect();
     s.moldWaits = false;        // the release leads on to the mold check
     s.inputTimeoutDue = kNever; // runs out only while detection runs

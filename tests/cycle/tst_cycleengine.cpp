@@ -200,6 +200,8 @@ private slots:
     void boardBackFindsTheCountedPartAtItsStep();
     void stepKeptWithAnotherInputForTheCamerasRuns();
     void releasesInputWaitsForItsTurn();
+    void productNGAfterTheMoldInputLeadsOnToTheMoldCheck_data();
+    void productNGAfterTheMoldInputLeadsOnToTheMoldCheck();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -2101,6 +2103,60 @@ void TestCycleEngine::releasesInputWaitsForItsTurn()
         r.tick(now, 0, 0xb);
     }
     QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{3});
+}
+
+void TestCycleEngine::productNGAfterTheMoldInputLeadsOnToTheMoldCheck_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("halfAuto");
+    QTest::addColumn<int>("moldInput");
+    QTest::addColumn<int>("moldDetect");
+    QTest::newRow("two-colour, right side") << 1 << 0 << 2 << 1;
+    QTest::newRow("standard, half-automatic") << 0 << 1 << 2 << 1;
+    QTest::newRow("turntable, half-automatic") << 2 << 1 << 2 << 1;
+}
+
+// With the product check: the mold check's own input (the side's signal,
+// the start key) is served with the opening, both delays counting, then the
+// product check is NG. Its alarm stops the mold check; released by a
+// passing re-check, the input that came is served again and the mold check
+// runs, instead of the clamp standing cut with nothing due.
+void TestCycleEngine::productNGAfterTheMoldInputLeadsOnToTheMoldCheck()
+{
+    QFETCH(int, mode);
+    QFETCH(int, halfAuto);
+    QFETCH(int, moldInput);
+    QFETCH(int, moldDetect);
+    Cycle::Settings s = pairSteps(mode, 0, 1, halfAuto);
+    if (mode == 0) {
+        s = standard();
+        s.isUse0 = 1;
+        s.detectEnable[0] = 1;
+        s.isHalfAuto = 1;
+        s.detectTrigin[1] = 2;
+    }
+    s.trigInDelay[0] = 3;
+    s.trigInDelay[1] = 1;
+    Running r(s);
+    // The mould opens and the mold check's input comes in the same tick (a
+    // long tick, or both kept while a camera was away).
+    r.tick(1000, 0x1 | 1 << moldInput, 0x1 | 1 << moldInput);
+    r.shell.ngCameras = 1;
+    r.shell.ngDetect = 0;
+    for (Cycle::Ms now = 1200; now <= 1500; now += 100) {
+        r.engine.advance(now, r.shell);
+        r.tick(now, 0, 0x1 | 1 << moldInput);
+    }
+    QCOMPARE(r.engine.state().alarmState, 2);
+    r.shell.ngCameras = 0;
+    r.shell.runs.clear();
+    r.engine.reCheckFromEditor(1600, r.shell);
+    for (Cycle::Ms now = 1700; now <= 2500; now += 100) {
+        r.engine.advance(now, r.shell);
+        r.tick(now, 0, 0x1 | 1 << moldInput);
+    }
+    QVERIFY(std::count(r.shell.runs.begin(), r.shell.runs.end(), moldDetect) >= 1);
+    QCOMPARE(r.word() & 0x1, 0);
 }
 
 QTEST_MAIN(TestCycleEngine)
