@@ -2376,6 +2376,26 @@ void Engine::start(Ms now, Shell& shell)
             stepsStanding(kept);
             s.keptStepCut = (kept.stepCut | s.out) & CycleRules::stepOutputs(p, p.steps) & ~1;
             s.keptStepDue = k;
+        } else if (p.sysFun == 3 && s.alarmState == 2 && s.resume.detect >= 0) {
+            // Over a snapshot's alarm: the cycle it broke off keeps its
+            // step outputs cut, and the step whose check was under way (a
+            // step run again after an earlier start) runs again.
+            const State::Resume& r = s.resume;
+            const int cut = r.out & CycleRules::stepOutputs(p, p.steps) & ~1;
+            const int pos = r.sequencePos;
+            if (cut != 0) {
+                s.keptStepCut |= cut;
+                if (s.keptStepDue < 0 && pos >= 0 && pos < lastStep(p) && r.pending[pos] != 0 &&
+                    bit(cut, CycleRules::sequenceOutput(pos, p.steps)))
+                    s.keptStepDue = pos;
+                // Or the step whose input the alarm kept for that cycle.
+                for (int j = 0; j < lastStep(p) && j < 8 && s.keptStepDue < 0; ++j) {
+                    const int trig = p.detectTrigin[j];
+                    if (trig >= 0 && trig < 16 && bit(r.keptInputs, trig) && r.pending[j] != 0 &&
+                        bit(cut, CycleRules::sequenceOutput(j, p.steps)))
+                        s.keptStepDue = j;
+                }
+            }
         }
     }
     // What the machine did while detection stood still (the cameras away,

@@ -202,6 +202,7 @@ private slots:
     void releasesInputWaitsForItsTurn();
     void productNGAfterTheMoldInputLeadsOnToTheMoldCheck_data();
     void productNGAfterTheMoldInputLeadsOnToTheMoldCheck();
+    void startOverASnapshotRunsTheStepItBrokeOff();
 };
 
 void TestCycleEngine::safetyDoorSwitchesTheAlarmOff_data()
@@ -2157,6 +2158,47 @@ void TestCycleEngine::productNGAfterTheMoldInputLeadsOnToTheMoldCheck()
     }
     QVERIFY(std::count(r.shell.runs.begin(), r.shell.runs.end(), moldDetect) >= 1);
     QCOMPARE(r.word() & 0x1, 0);
+}
+
+// Multi-detection by input, each step cutting its own output: a start over
+// step 0's NG alarm runs the step again, but a camera is lost before it
+// can, and the operator's snapshot of detection 0 runs first once it is
+// back, NG; input 1 re-checks it, NG again. A start over that alarm runs
+// step 0 again (its output still cut for it) instead of leaving the
+// machine waiting at step 0 with nothing due and nothing on the screen.
+void TestCycleEngine::startOverASnapshotRunsTheStepItBrokeOff()
+{
+    Cycle::Settings s = multiSteps(2, 0);
+    s.trigInDelay[0] = 1;
+    for (int& mode : s.CutOutputMode)
+        mode = 1; // self
+    Running r(s);
+    r.shell.ngCameras = 1;
+    r.tick(1000, 0x1, 0x1); // step 0's input, a bad part
+    r.engine.advance(1100, r.shell);
+    r.tick(1100, 0, 0);
+    QCOMPARE(r.engine.state().alarmState, 2);
+    r.engine.start(2000, r.shell); // step 0 to run again
+    r.engine.cameraLost(2050, r.shell);
+    Cycle::TickIn away;
+    away.now = 2100;
+    away.camerasWorking = false;
+    away.framesUsable = false;
+    r.engine.tick(away, r.shell);
+    r.engine.snapshot(0);
+    r.tick(2200, 0, 0); // back: the snapshot first, NG
+    QCOMPARE(r.engine.state().alarmState, 2);
+    r.tick(2300, 0x2, 0x2); // input 1 re-checks it: still NG
+    QCOMPARE(r.engine.state().alarmState, 2);
+    r.engine.start(3000, r.shell);
+    r.shell.ngCameras = 0; // the part taken out
+    r.shell.runs.clear();
+    for (Cycle::Ms now = 3100; now <= 3400; now += 100) {
+        r.engine.advance(now, r.shell);
+        r.tick(now, 0, 0x2);
+    }
+    QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{0});
+    QCOMPARE(r.word() & 0x2, 0);
 }
 
 QTEST_MAIN(TestCycleEngine)
