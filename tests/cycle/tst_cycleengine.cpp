@@ -5,7 +5,6 @@
 #include <QtTest>
 #include <algorithm>
 #include <memory>
-#include <tuple>
 #include <vector>
 
 #include "cycle/cycleengine.h"
@@ -99,6 +98,18 @@ void tickAt(Cycle::Engine& engine, Cycle::Shell& shell, Cycle::Ms now, int rises
     in.rises = rises;
     in.levels = levels;
     in.raw = levels;
+    engine.tick(in, shell);
+}
+
+// A tick while no camera answers (the inputs are latched for its return).
+void tickAway(Cycle::Engine& engine, Cycle::Shell& shell, Cycle::Ms now, int rises, int levels)
+{
+    Cycle::TickIn in;
+    in.now = now;
+    in.rises = rises;
+    in.levels = in.raw = levels;
+    in.camerasWorking = false;
+    in.framesUsable = false;
     engine.tick(in, shell);
 }
 
@@ -1914,17 +1925,8 @@ void TestCycleEngine::stepKeptForTheCamerasAtTheLastStepKeepsItsCutAcrossAKill()
     tickAt(*engine, shell, 100, 0, 0);
     tickAt(*engine, shell, 200, 0x2, 0x2); // input 1: a sequence, no step
     engine->cameraLost(300, shell);
-    Cycle::TickIn away;
-    away.now = 400;
-    away.rises = 0x1; // the next part opens
-    away.levels = away.raw = 0x3;
-    away.camerasWorking = false;
-    away.framesUsable = false;
-    engine->tick(away, shell);
-    away.now = 500;
-    away.rises = 0;
-    away.levels = away.raw = 0x2;
-    engine->tick(away, shell);
+    tickAway(*engine, shell, 400, 0x1, 0x3); // the next part opens
+    tickAway(*engine, shell, 500, 0, 0x2);
     const int step0Out = 1 << Cycle::CycleRules::sequenceOutput(0, 2);
     QCOMPARE(engine->publishedWord() & step0Out, step0Out);
     const Cycle::Standing kept = engine->standing();
@@ -1976,13 +1978,7 @@ void TestCycleEngine::openingKeptByASnapshotIsStoredAsACycleInFlight()
     engine->start(0, shell);
     tickAt(*engine, shell, 100, 0, 0x2);
     engine->cameraLost(200, shell);
-    Cycle::TickIn away;
-    away.now = 300;
-    away.rises = 0x1; // the mould opens
-    away.levels = away.raw = 0x3;
-    away.camerasWorking = false;
-    away.framesUsable = false;
-    engine->tick(away, shell);
+    tickAway(*engine, shell, 300, 0x1, 0x3); // the mould opens
     engine->snapshot(1);
     shell.ngCameras = 1;
     tickAt(*engine, shell, 400, 0, 0x3); // the camera back: the snapshot's NG
@@ -2051,15 +2047,9 @@ void TestCycleEngine::stepKeptWithAnotherInputForTheCamerasRuns()
     r.tick(1000, 0x1, 0x1); // step 0
     r.tick(1100, 0, 0);
     r.engine.cameraLost(1200, r.shell);
-    Cycle::TickIn away;
-    away.camerasWorking = false;
-    away.framesUsable = false;
-    for (const auto& [now, rises, levels] : {std::tuple{1300, 0x4, 0x4}, {1400, 0, 0}, {1500, 0x2, 0x2}}) {
-        away.now = now;
-        away.rises = rises;
-        away.levels = away.raw = levels;
-        r.engine.tick(away, r.shell);
-    }
+    tickAway(r.engine, r.shell, 1300, 0x4, 0x4); // step 1's input
+    tickAway(r.engine, r.shell, 1400, 0, 0);
+    tickAway(r.engine, r.shell, 1500, 0x2, 0x2); // input 1, no step's
     r.shell.runs.clear();
     for (Cycle::Ms now = 1600; now <= 2200; now += 100) {
         r.engine.advance(now, r.shell);
@@ -2090,13 +2080,7 @@ void TestCycleEngine::releasesInputWaitsForItsTurn()
     QCOMPARE(r.engine.state().alarmState, 2);
     r.shell.ngCameras = 0;
     r.engine.cameraLost(1400, r.shell);
-    Cycle::TickIn away;
-    away.now = 1500;
-    away.rises = 0x2;
-    away.levels = away.raw = 0xb;
-    away.camerasWorking = false;
-    away.framesUsable = false;
-    r.engine.tick(away, r.shell);
+    tickAway(r.engine, r.shell, 1500, 0x2, 0xb);
     r.engine.releaseAll(1600, true, r.shell); // Don't Detect
     r.shell.runs.clear();
     for (Cycle::Ms now = 1700; now <= 2500; now += 100) {
@@ -2180,11 +2164,7 @@ void TestCycleEngine::startOverASnapshotRunsTheStepItBrokeOff()
     QCOMPARE(r.engine.state().alarmState, 2);
     r.engine.start(2000, r.shell); // step 0 to run again
     r.engine.cameraLost(2050, r.shell);
-    Cycle::TickIn away;
-    away.now = 2100;
-    away.camerasWorking = false;
-    away.framesUsable = false;
-    r.engine.tick(away, r.shell);
+    tickAway(r.engine, r.shell, 2100, 0, 0);
     r.engine.snapshot(0);
     r.tick(2200, 0, 0); // back: the snapshot first, NG
     QCOMPARE(r.engine.state().alarmState, 2);
