@@ -113,6 +113,18 @@ void tickAway(Cycle::Engine& engine, Cycle::Shell& shell, Cycle::Ms now, int ris
     engine.tick(in, shell);
 }
 
+// The program killed and started again on the same settings: the new run
+// takes up what the state file held. Returns what it held.
+Cycle::Standing restartWith(std::unique_ptr<Cycle::Engine>& engine, const Cycle::Settings& s, Cycle::Shell& shell,
+                            Cycle::Ms now)
+{
+    const Cycle::Standing kept = engine->standing();
+    engine = std::make_unique<Cycle::Engine>(s);
+    engine->takeUp(kept);
+    engine->start(now, shell);
+    return kept;
+}
+
 // An engine past the start's hold, detecting.
 struct Running
 {
@@ -975,10 +987,7 @@ void TestCycleEngine::holdsCheckOfACountedMouldCountsNothing()
     engine->advance(1000, shell); // the alarm's own time releases it
     QVERIFY(engine->state().alarmState != 2);
     if (killed) {
-        const Cycle::Standing kept = engine->standing();
-        engine = std::make_unique<Cycle::Engine>(s);
-        engine->takeUp(kept);
-        engine->start(1050, shell);
+        restartWith(engine, s, shell, 1050);
         tickAt(*engine, shell, 1060, 0, 0x3);
     }
     tickAt(*engine, shell, 1100, 0x4, 0x7); // the side's signal
@@ -1412,12 +1421,7 @@ void TestCycleEngine::doorsCheckAfterAKillEndsTheSequence()
     engine->takeUp(Cycle::Standing{});
     engine->start(0, shell);
     engine->state().seq.startCheckPending = false;
-    const auto restart = [&](Cycle::Ms now) {
-        const Cycle::Standing kept = engine->standing();
-        engine = std::make_unique<Cycle::Engine>(s);
-        engine->takeUp(kept);
-        engine->start(now, shell);
-    };
+    const auto restart = [&](Cycle::Ms now) { restartWith(engine, s, shell, now); };
     tickAt(*engine, shell, 1000, 0x1, 0x3); // step 0, the door shut
     tickAt(*engine, shell, 1100, 0, 0x2);
     QVERIFY(engine->standing().cycleDue != 0);
@@ -1656,10 +1660,7 @@ void TestCycleEngine::holdLetGoGivesTheEjectorItHeld()
     engine->start(0, shell);
     tickAt(*engine, shell, 100, 0, 0x1); // the mould standing open: the start's check
     QCOMPARE(engine->state().alarmState, 2);
-    const Cycle::Standing kept = engine->standing();
-    engine = std::make_unique<Cycle::Engine>(s);
-    engine->takeUp(kept);
-    engine->start(1000, shell);
+    const Cycle::Standing kept = restartWith(engine, s, shell, 1000);
     engine->restoreAlarm(kept.ngDetect, kept.ngCameras, kept.leftSide, 1000, shell);
     tickAt(*engine, shell, 1100, 0, 0x1);
     QCOMPARE(engine->publishedWord() & 0x2, 0x2); // held for the start's product check
@@ -1689,10 +1690,7 @@ void TestCycleEngine::stepOfACountedPartKeepsItsCutAcrossAKill()
     const int stepOut = 1 << Cycle::CycleRules::sequenceOutput(1, 3);
     QCOMPARE(engine->publishedWord() & stepOut, stepOut);
     for (int kill = 0; kill < 2; ++kill) { // twice: the new run keeps it too
-        const Cycle::Standing kept = engine->standing();
-        engine = std::make_unique<Cycle::Engine>(s);
-        engine->takeUp(kept);
-        engine->start(2000 + kill * 10, shell);
+        restartWith(engine, s, shell, 2000 + kill * 10);
         tickAt(*engine, shell, 2100 + kill * 10, 0, 0x2);
         QCOMPARE(engine->publishedWord() & stepOut, stepOut);
     }
@@ -1806,10 +1804,7 @@ void TestCycleEngine::stepGivenUnderTheDoorsAlarmRunsAfterIt()
     shell.ngCameras = 0;
     shell.runs.clear();
     if (kill) {
-        const Cycle::Standing kept = engine->standing();
-        engine = std::make_unique<Cycle::Engine>(s);
-        engine->takeUp(kept);
-        engine->start(800, shell);
+        const Cycle::Standing kept = restartWith(engine, s, shell, 800);
         engine->restoreAlarm(kept.ngDetect, kept.ngCameras, kept.leftSide, 800, shell);
         tickAt(*engine, shell, 850, 0, 0x2);
     }
@@ -1894,10 +1889,7 @@ void TestCycleEngine::snapshotOfTheOtherSideReChecksItsSideAfterAKill()
     QCOMPARE(engine->state().alarmState, 2);
     QCOMPARE(QVector<int>(shell.runs.begin(), shell.runs.end()), QVector<int>{1});
     if (kill) {
-        const Cycle::Standing kept = engine->standing();
-        engine = std::make_unique<Cycle::Engine>(s);
-        engine->takeUp(kept);
-        engine->start(2000, shell);
+        const Cycle::Standing kept = restartWith(engine, s, shell, 2000);
         engine->restoreAlarm(kept.ngDetect, kept.ngCameras, kept.leftSide, 2000, shell);
     }
     shell.runs.clear();
@@ -1929,11 +1921,8 @@ void TestCycleEngine::stepKeptForTheCamerasAtTheLastStepKeepsItsCutAcrossAKill()
     tickAway(*engine, shell, 500, 0, 0x2);
     const int step0Out = 1 << Cycle::CycleRules::sequenceOutput(0, 2);
     QCOMPARE(engine->publishedWord() & step0Out, step0Out);
-    const Cycle::Standing kept = engine->standing();
-    QCOMPARE(kept.sequencePos, 1);
-    engine = std::make_unique<Cycle::Engine>(s);
-    engine->takeUp(kept);
-    engine->start(1000, shell);
+    QCOMPARE(engine->standing().sequencePos, 1);
+    restartWith(engine, s, shell, 1000);
     tickAt(*engine, shell, 1100, 0, 0x2);
     QCOMPARE(engine->publishedWord() & step0Out, step0Out);
     shell.runs.clear();
