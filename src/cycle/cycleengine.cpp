@@ -103,11 +103,7 @@ void Engine::stepsStanding(Standing& kept) const
         kept.sequencePos = std::clamp(s.seq.sequencePos, -1, last);
     // A step still due (in a sequence open, or of a part the safety door's
     // check counted) keeps its output cut across a kill.
-    for (int j = 0; j < last; ++j) {
-        const int out = CycleRules::sequenceOutput(j, p.steps);
-        if (s.seq.pendingCameras[j] != 0 && out > 0 && out < 16 && bit(s.out, out))
-            kept.stepCut |= 1 << out;
-    }
+    kept.stepCut |= dueStepCuts(0);
     const int pos = s.seq.sequencePos;
     if (pos >= 0 && pos < last && s.seq.pendingCameras[pos] != 0)
         kept.stepDue = pos;
@@ -630,9 +626,7 @@ void Engine::tick(const TickIn& in, Shell& shell)
                 // The next part's first step keeps the machine there until
                 // it runs, as its cut mode has it.
                 if (nextPartInDelay(i)) {
-                    const int out0 = p.detectOutNo[0];
-                    const int cutMode = out0 >= 0 && out0 < 8 ? p.CutOutputMode[out0] : 2;
-                    if (cutMode == 0 || cutMode == 1 || cutMode == 3 || cutMode == 4) {
+                    if (CycleRules::cutsOwnOutput(CycleRules::cutModeOf(p, 0))) {
                         setOut(CycleRules::sequenceOutput(0, p.steps), 1);
                         flush(shell);
                     }
@@ -1572,8 +1566,7 @@ void Engine::checkNG(bool isClearNG)
         // The output and cut mode of the detection judged, whatever step the
         // sequence is on.
         const int out = CycleRules::sequenceOutput(det, p.steps);
-        const int outNo = p.detectOutNo[det];
-        const int cutMode = outNo >= 0 && outNo < 8 ? p.CutOutputMode[outNo] : 2;
+        const int cutMode = CycleRules::cutModeOf(p, det);
         if (!ng) {
             releaseStep(det);
             replaySequence(det, true);
@@ -1706,8 +1699,7 @@ void Engine::releaseStep(int det)
     State& s = mState;
     const Settings& p = mSettings;
     const int out = CycleRules::sequenceOutput(det, p.steps);
-    const int outNo = p.detectOutNo[clampStep(det)];
-    const int cutMode = outNo >= 0 && outNo < 8 ? p.CutOutputMode[outNo] : 2;
+    const int cutMode = CycleRules::cutModeOf(p, clampStep(det));
     setOut(out, 0);
     if ((cutMode == 3 || cutMode == 4) && p.pulse1 != 0 && out >= 0 && out < 16)
         s.recutDue[out] = s.now + timer(Ms(p.pulse1) * 100);
@@ -2175,14 +2167,22 @@ bool Engine::countedPartHeld() const
     // cut, so the machine stood at that step all along: the same part.
     const State& s = mState;
     const Settings& p = mSettings;
-    if (p.sysFun != 3 || !s.seq.mouldCounted)
-        return false;
-    for (int j = 1; j < lastStep(p) && j < 8; ++j) {
+    return p.sysFun == 3 && s.seq.mouldCounted && dueStepCuts(1) != 0;
+}
+
+int Engine::dueStepCuts(int from) const
+{
+    // Multi-detection: the outputs (bit n) of the steps before the last
+    // still due whose output stands cut.
+    const State& s = mState;
+    const Settings& p = mSettings;
+    int cuts = 0;
+    for (int j = std::max(from, 0); j < lastStep(p) && j < 8; ++j) {
         const int out = CycleRules::sequenceOutput(j, p.steps);
         if (s.seq.pendingCameras[j] != 0 && out > 0 && out < 16 && bit(s.out, out))
-            return true;
+            cuts |= 1 << out;
     }
-    return false;
+    return cuts;
 }
 
 bool Engine::openingKeptForResume() const

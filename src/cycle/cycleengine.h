@@ -541,6 +541,7 @@ private:
     bool openingKept() const;
     bool openingKeptForResume() const;
     bool countedPartHeld() const;
+    int dueStepCuts(int from) const;
     // The cameras the mold check of the cycle in flight is still due on.
     int cycleDueStanding() const;
     bool mouldStandsOpen() const;

@@ -120,6 +120,17 @@ bool keptInSequence(const Settings& p, int input, int pos, int dnum, int countin
     return false;
 }
 
+int cutModeOf(const Settings& p, int j)
+{
+    const int row = j >= 0 && j < 8 ? p.detectOutNo[j] : -1;
+    return row >= 0 && row < 8 ? p.CutOutputMode[row] : 2;
+}
+
+bool cutsOwnOutput(int cutMode)
+{
+    return cutMode == 0 || cutMode == 1 || cutMode == 3 || cutMode == 4;
+}
+
 int stepOutputs(const Settings& p, int dnum)
 {
     if (p.sysFun != 3)

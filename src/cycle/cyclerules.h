@@ -60,6 +60,12 @@ bool keptInDelay(const Settings& p, int input, int counting);
 // not count (in fixed order the next step with a trigger input).
 bool keptInSequence(const Settings& p, int input, int pos, int dnum, int counting);
 
+// Multi-detection: the cut mode of step j's output row (2, none, where the
+// step drives no row), and whether a mode cuts the step's own output as it
+// runs (0 all, 1 self, 3 self after the delay, 4 all after the delay).
+int cutModeOf(const Settings& p, int j);
+bool cutsOwnOutput(int cutMode);
+
 // Multi-detection: the outputs (bit n: output n) the steps drive; each
 // belongs to its step, cut and released by the step's own start and
 // result only. 0 in the other modes.

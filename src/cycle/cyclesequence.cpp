@@ -209,7 +209,7 @@ CycleSequence::Move CycleSequence::takeInput(const Settings& p, int dnum, int ca
         return m;
     }
     const int outK = p.detectOutNo[k];
-    const int cutMode = outK >= 0 && outK < 8 ? p.CutOutputMode[outK] : 2;
+    const int cutMode = CycleRules::cutModeOf(p, k);
     // A step taken up is cut whatever the step before it drove: after a
     // start no step before it has cut anything.
     m.cut = true;
@@ -220,7 +220,7 @@ CycleSequence::Move CycleSequence::takeInput(const Settings& p, int dnum, int ca
     // the steps after it were judged.
     if (k == stillDue) {
         m.cut = false;
-        if (cutMode == 0 || cutMode == 1 || cutMode == 3 || cutMode == 4) {
+        if (CycleRules::cutsOwnOutput(cutMode)) {
             m.cut = true;
             m.cutOutputs = 1 << CycleRules::sequenceOutput(k, n);
         }
