@@ -115,6 +115,7 @@ private slots:
 
 private:
     bool boardTook(int requests);
+    bool passBegunAfterNow(const ControlPort& port);
 
     QMutex mMutex;
     WizardPara mPara;
@@ -160,6 +161,23 @@ bool TestIOLink::boardTook(int requests)
         if (t.elapsed() > kWaitMs)
             return false;
         QTest::qWait(10);
+    }
+    return true;
+}
+
+// Waits (bounded) until the IO thread has begun a loop after this call,
+// so the loop read the clock as it stands now. The loop that sends the next
+// request may have read it before; the one after it began once that request
+// was counted, after this call.
+bool TestIOLink::passBegunAfterNow(const ControlPort& port)
+{
+    const int from = port.ioThread()->pollsSent();
+    QElapsedTimer t;
+    t.start();
+    while (port.ioThread()->pollsSent() < from + 2) {
+        if (t.elapsed() > kWaitMs)
+            return false;
+        QTest::qWait(2);
     }
     return true;
 }
@@ -258,10 +276,12 @@ void TestIOLink::staleRuleCutsTheClampFirst()
     ControlPort port; // the close permitted: word 0
     port.InitIOThread();
     QVERIFY(boardTook(5));
-    // A long step of the start, the thread polling all along.
-    for (int passed = 0; passed <= IOThread::StaleSeconds * 1000; passed += 200) {
-        Clock::advanceMonotonic(200);
-        QVERIFY(boardTook(1));
+    // A long step of the start, the thread polling all along: each step of
+    // the clock is seen by a loop before the next, so no gap between two
+    // loops comes near a loss's bound, however slowly the machine runs.
+    for (int passed = 0; passed <= IOThread::StaleSeconds * 1000; passed += 100) {
+        Clock::advanceMonotonic(100);
+        QVERIFY(passBegunAfterNow(port));
     }
     QVERIFY(boardTook(40));
     QCOMPARE(staleWarnings(), 0);
