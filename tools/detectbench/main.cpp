@@ -1,12 +1,13 @@
 // mm_detectbench: times the detection engine on generated frames, and
 // what the region models cost.
 //
-//   mm_detectbench [--threads N] [--runs N] [--breakdown] [--reaction] [--help]
+//   mm_detectbench [--threads N] [--runs N] [--breakdown] [--reaction [--load N]] [--help]
 //
 // --reaction times the moulding cycle instead: from the IO board simulator
-// raising the mold-open input to the board receiving the permit after an
-// OK, delay 0.1 s, one region per camera, 1 and 8 cameras, 100 cycles each
-// (median and worst).
+// raising the mold-open input to the board receiving the clamp cut, and to
+// the permit after an OK, delay 0.1 s, one region per camera, 1 and 8
+// cameras, 100 cycles each (median, 95th percentile and worst); --load N
+// keeps N threads spinning beside the program meanwhile.
 //
 // --breakdown also times the grey run per detection type (the regions of
 // the other types turned into angle corrections, which cost nothing).
@@ -422,15 +423,17 @@ void engineFigures(WizardPara& para, int threads, int runs, bool breakdown)
     }
 }
 
-const char* const kUsage = "usage: mm_detectbench [--threads N] [--runs N] [--breakdown] [--reaction] [--help]\n"
-                           "\n"
-                           "Times the detection engine on generated frames and the region models.\n"
-                           "  --threads N   OpenCV threads for the engine figures; without it the figures\n"
-                           "                are printed twice, on one core and with OpenCV's default\n"
-                           "  --runs N      calls per figure (default 50); the median is printed first\n"
-                           "  --breakdown   also time the grey run per detection type\n"
-                           "  --reaction    time the moulding cycle's reaction instead (--runs cycles, default 100)\n"
-                           "  --help        print this and exit\n";
+const char* const kUsage =
+    "usage: mm_detectbench [--threads N] [--runs N] [--breakdown] [--reaction [--load N]] [--help]\n"
+    "\n"
+    "Times the detection engine on generated frames and the region models.\n"
+    "  --threads N   OpenCV threads for the engine figures; without it the figures\n"
+    "                are printed twice, on one core and with OpenCV's default\n"
+    "  --runs N      calls per figure (default 50); the median is printed first\n"
+    "  --breakdown   also time the grey run per detection type\n"
+    "  --reaction    time the moulding cycle's reaction instead (--runs cycles, default 100)\n"
+    "  --load N      with --reaction: N threads spinning beside the program\n"
+    "  --help        print this and exit\n";
 
 } // namespace
 
@@ -445,7 +448,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    int threads = 0, runs = 50;
+    int threads = 0, runs = 50, load = 0;
     const QStringList args = app.arguments();
     const bool breakdown = args.contains(QStringLiteral("--breakdown"));
     for (int i = 1; i + 1 < args.size(); ++i) {
@@ -453,17 +456,23 @@ int main(int argc, char** argv)
             threads = std::max(1, args[i + 1].toInt());
         else if (args[i] == QLatin1String("--runs"))
             runs = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--load"))
+            load = std::max(0, args[i + 1].toInt());
     }
     if (args.contains(QStringLiteral("--reaction"))) {
         const int cycles = args.contains(QStringLiteral("--runs")) ? runs : 100;
-        std::printf("mm_detectbench: cycle reaction, input rise to permit frame, delay 0.1 s, %d cycles\n", cycles);
+        std::printf("mm_detectbench: cycle reaction, input rise to the clamp cut and to the permit after the OK, "
+                    "delay 0.1 s, %d cycles, %d spinning threads beside\n",
+                    cycles, load);
         for (int cameras : {1, 8}) {
             ReactionFigures f;
-            if (!reactionBench(cameras, cycles, &f)) {
+            if (!reactionBench(cameras, cycles, load, &f)) {
                 std::fprintf(stderr, "reaction with %d camera(s) failed\n", cameras);
                 return 1;
             }
-            std::printf("  %d camera(s): median %.1f ms, worst %.1f ms\n", cameras, f.median, f.worst);
+            std::printf("  %d camera(s): cut median %.1f ms, p95 %.1f ms, worst %.1f ms; "
+                        "permit median %.1f ms, p95 %.1f ms, worst %.1f ms\n",
+                        cameras, f.cut.median, f.cut.p95, f.cut.worst, f.permit.median, f.permit.p95, f.permit.worst);
         }
         return 0;
     }

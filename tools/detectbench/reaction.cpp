@@ -1,7 +1,7 @@
 // The reaction time of the moulding cycle: from the IO board simulator
-// raising the mold-open input to the board receiving the frame that gives
-// the clamp permission back after an OK, with a detection delay of 0.1 s
-// and one region per camera. The whole main window runs in this process
+// raising the mold-open input to the board receiving the first word after
+// it (the clamp cut), and to the frame that gives the clamp permission back
+// after an OK, with a detection delay of 0.1 s and one region per camera. The whole main window runs in this process
 // on a temporary installation with folder cameras; the simulator is
 // mm_iosim beside this program, driven over its control socket from a
 // thread of its own while the GUI thread runs the cycle.
@@ -63,11 +63,18 @@ int boardOut(QLocalSocket& s)
     return at < 0 ? -1 : stats.mid(at + 4).section(QLatin1Char(' '), 0, 0).toInt();
 }
 
-// Milliseconds from "set 0" to the board seeing the clamp bit fall again,
-// per cycle; empty when the simulator stops answering.
-std::vector<double> driveCycles(const QString& socketName, int cycles, std::atomic<bool>& failed, const qint64* ticks)
+struct CycleTimes
 {
-    std::vector<double> out;
+    double cut = 0;    // ms from "set 0" to the board showing the clamp bit
+    double permit = 0; // ms from "set 0" to the board seeing the clamp bit fall again
+};
+
+// The times of each cycle; fewer than asked when the simulator stops
+// answering or a cycle gives no permit.
+std::vector<CycleTimes> driveCycles(const QString& socketName, int cycles, std::atomic<bool>& failed,
+                                    const qint64* ticks)
+{
+    std::vector<CycleTimes> out;
     QLocalSocket s;
     s.connectToServer(socketName);
     if (!s.waitForConnected(5000)) {
@@ -88,6 +95,7 @@ std::vector<double> driveCycles(const QString& socketName, int cycles, std::atom
         t.start();
         ask(s, "set 0");
         bool cut = false;
+        CycleTimes times;
         for (;;) {
             const int word = boardOut(s);
             if (word < 0 || t.elapsed() > 10000) {
@@ -100,20 +108,34 @@ std::vector<double> driveCycles(const QString& socketName, int cycles, std::atom
                 failed = true;
                 return out;
             }
-            if (word & 1)
+            if (word & 1) {
+                if (!cut)
+                    times.cut = double(t.nsecsElapsed()) / 1e6;
                 cut = true;
-            else if (cut)
+            } else if (cut) {
                 break;
+            }
         }
-        out.push_back(double(t.nsecsElapsed()) / 1e6);
+        times.permit = double(t.nsecsElapsed()) / 1e6;
+        out.push_back(times);
     }
     ask(s, "clear 0");
     return out;
 }
 
+ReactionSpread spread(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    ReactionSpread r;
+    r.median = ms[ms.size() / 2];
+    r.p95 = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+    r.worst = ms.back();
+    return r;
+}
+
 } // namespace
 
-bool reactionBench(int cameras, int cycles, ReactionFigures* figures)
+bool reactionBench(int cameras, int cycles, int load, ReactionFigures* figures)
 {
     QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/mm-reaction-XXXXXX"));
     LayoutOptions opt;
@@ -201,7 +223,17 @@ bool reactionBench(int cameras, int cycles, ReactionFigures* figures)
         }
         gpControlIO->InitIOThread();
         std::atomic<bool> failed{false};
-        std::vector<double> times;
+        std::atomic<bool> loaded{true};
+        std::vector<std::unique_ptr<QThread>> spinners;
+        for (int i = 0; i < load; ++i) {
+            spinners.emplace_back(QThread::create([&loaded] {
+                volatile unsigned x = 0;
+                while (loaded.load(std::memory_order_relaxed))
+                    x = x * 1664525u + 1013904223u;
+            }));
+            spinners.back()->start();
+        }
+        std::vector<CycleTimes> times;
         QThread* driver = QThread::create([&] { times = driveCycles(socketName, cycles, failed, &win->runCount); });
         QEventLoop loop;
         QObject::connect(driver, &QThread::finished, &loop, &QEventLoop::quit);
@@ -209,6 +241,9 @@ bool reactionBench(int cameras, int cycles, ReactionFigures* figures)
         loop.exec();
         driver->wait();
         delete driver;
+        loaded = false;
+        for (auto& spinner : spinners)
+            spinner->wait();
         ok = !failed && int(times.size()) == cycles;
         if (!ok) {
             std::fprintf(stderr, "reaction: the simulator stopped after %d cycles\n", int(times.size()));
@@ -224,9 +259,13 @@ bool reactionBench(int cameras, int cycles, ReactionFigures* figures)
                          qPrintable(delays));
         }
         if (ok) {
-            std::sort(times.begin(), times.end());
-            figures->median = times[times.size() / 2];
-            figures->worst = times.back();
+            std::vector<double> cut, permit;
+            for (const CycleTimes& c : times) {
+                cut.push_back(c.cut);
+                permit.push_back(c.permit);
+            }
+            figures->cut = spread(cut);
+            figures->permit = spread(permit);
         }
     }
 
