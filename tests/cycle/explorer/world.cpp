@@ -591,14 +591,23 @@ void World::operatorAct(OperatorAct a, int arg)
                 mStepOk[last] = mNow;
         }
         break;
-    case OperatorAct::Stop:
+    case OperatorAct::Stop: {
+        // A mould closed before its check (an option let it) whose check
+        // is still to come: the stop ends that check unjudged, so the
+        // counts taken for it from a settled future stand no more.
+        const bool checkAfterClose = mClosedUnchecked && mEngine.inFlight();
         mEngine.releaseStartHold(shell);
         mEngine.stop(mNow, shell);
         mOpening.monitored = false;
+        if (checkAfterClose) {
+            mResyncDue = true;
+            mCountsDue = true;
+        }
         // The operator's stop gives every output its rest: no pulse runs on.
         for (Cycle::Ms& ok : mStepOk)
             ok = Cycle::kNever;
         break;
+    }
     case OperatorAct::Start:
         mEngine.releaseStartHold(shell);
         mEngine.start(mNow, shell);
