@@ -1155,6 +1155,11 @@ void Engine::keepForResume(int inputs)
         for (int i = 0; i < CycleRules::triggerInputs(p); ++i)
             opening = opening || (bit(inputs, i) && CycleRules::opensCycle(p, i, false));
         if (opening) {
+            // The cycle the alarm broke off closed unseen (an option let
+            // the machine close before its check): its check judges this
+            // mould, no template of it and no step of the quota.
+            for (int pending : r.pending)
+                r.reopened = r.reopened || pending != 0;
             r.out |= 1 << 0;
             // Its cycle is in flight: the state file keeps it across a kill.
             post(Effect::StandingChanged);
@@ -1834,6 +1839,8 @@ void Engine::resumeCycle()
     s.extraOutput = r.extraOutput;
     s.cameraOk = r.cameraOk;
     s.moldWaits = r.moldWaits;
+    if (r.reopened)
+        s.reopenedInDelay = true;
     std::copy(&r.released[0][0], &r.released[0][0] + 64, &s.released[0][0]);
     // The images of the checks still due start afresh.
     for (int d = 0; d < 8; ++d)

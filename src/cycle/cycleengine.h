@@ -249,6 +249,9 @@ struct State
         int extraOutput = 0;
         int cameraOk = 0xFF;
         bool moldWaits = false;
+        // The machine opened again while the alarm stood and the cycle's
+        // check was still due: that check judges the next mould.
+        bool reopened = false;
         bool released[8][8] = {};
     } resume;
     bool snapshotRunning = false; // its detection runs now

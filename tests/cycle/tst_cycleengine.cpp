@@ -381,26 +381,58 @@ void TestCycleEngine::doorReleasesEitherSidesProductNG()
     QCOMPARE(r.shell.runs.size(), runs); // released, not judged again
 }
 
+enum class CheckWaits
+{
+    InItsDelay,
+    UnderProductAlarm,
+    UnderSnapshotAlarm,
+};
+Q_DECLARE_METATYPE(CheckWaits)
+
 void TestCycleEngine::checkOfANextMouldTakesNoTemplate_data()
 {
-    QTest::addColumn<bool>("duringAlarm");
-    QTest::newRow("in the check's delay") << false;
-    QTest::newRow("while the product check's alarm stands") << true;
+    QTest::addColumn<CheckWaits>("waits");
+    QTest::newRow("in the check's delay") << CheckWaits::InItsDelay;
+    QTest::newRow("while the product check's alarm stands") << CheckWaits::UnderProductAlarm;
+    QTest::newRow("while a snapshot's alarm stands") << CheckWaits::UnderSnapshotAlarm;
 }
 
 // An option lets the machine close before the mold check (isNG1Pulse):
 // when the next mould opens while the check still waits (its delay
-// counting, or the product check's NG alarm standing in a two-colour
-// machine), the check judges that next mould, so its frames become no
-// template and step no quota.
+// counting, the product check's NG alarm standing in a two-colour machine,
+// or a snapshot's alarm holding the cycle), the check judges that next
+// mould, so its frames become no template and step no quota.
 void TestCycleEngine::checkOfANextMouldTakesNoTemplate()
 {
-    QFETCH(bool, duringAlarm);
+    QFETCH(CheckWaits, waits);
+    const bool duringAlarm = waits == CheckWaits::UnderProductAlarm;
     Cycle::Settings s = standard();
     s.isNG1Pulse = 1;
     s.pulse1 = 10;
     s.isUpdateTemp = 1;
     s.productAlarmCount = 5;
+    if (waits == CheckWaits::UnderSnapshotAlarm) {
+        s.isUse0 = 1;
+        s.detectEnable[0] = 1;
+        s.trigInDelay[1] = 20;
+        Running r(s);
+        r.tick(1000, 0x1, 0x1); // the mould opens: the product passes, the mold check's delay counts
+        r.engine.snapshot(0);
+        r.shell.ngCameras = 1;
+        r.tick(1100, 0, 0x1);
+        QCOMPARE(r.engine.state().alarmState, 2);
+        r.shell.ngCameras = 0;
+        r.tick(1500, 0, 0x0);   // closed before the check
+        r.tick(2000, 0x1, 0x1); // the next mould opens, kept for the release
+        r.shell.effects.clear();
+        r.engine.releaseAll(2500, true, r.shell); // "Don't Detect"
+        r.tick(2600, 0, 0x1);
+        r.engine.advance(4400, r.shell); // the broken-off check's delay runs out
+        QVERIFY(r.shell.saw(Cycle::Effect::StepCounted));
+        QVERIFY(!r.shell.saw(Cycle::Effect::TemplatesUpdate));
+        QCOMPARE(r.engine.state().productOKCount, 0);
+        return;
+    }
     if (duringAlarm) {
         s.sysFun = 1;
         s.isLeftR = 2;

@@ -852,6 +852,7 @@ std::uint64_t World::fingerprint() const
     h.add(s.resume.curDetect);
     h.add(s.resume.cycleKind);
     h.add(s.resume.moldWaits);
+    h.add(s.resume.reopened);
     h.add(s.moldWaits);
     h.add(s.productOKCount);
     h.add(s.productAlarm);
