@@ -1147,25 +1147,58 @@ void Engine::keepForResume(int inputs)
     inputs &= (1 << CycleRules::triggerInputs(p)) - 1;
     if (inputs == 0)
         return;
-    r.keptInputs |= inputs;
     if (p.sysFun != 3) {
-        // An opening among them: the clamp stays cut through the release,
-        // until the cycle it opens decides.
-        bool opening = false;
+        int openings = 0;
         for (int i = 0; i < CycleRules::triggerInputs(p); ++i)
-            opening = opening || (bit(inputs, i) && CycleRules::opensCycle(p, i, false));
-        if (opening) {
-            // The cycle the alarm broke off closed unseen (an option let
-            // the machine close before its check): its check judges this
-            // mould, no template of it and no step of the quota.
-            for (int pending : r.pending)
-                r.reopened = r.reopened || pending != 0;
+            if (bit(inputs, i) && CycleRules::opensCycle(p, i, false))
+                openings |= 1 << i;
+        bool cycleOpen = false;
+        for (int pending : r.pending)
+            cycleOpen = cycleOpen || pending != 0;
+        if (openings != 0) {
+            // The machine opened: the clamp is cut now and stays so through
+            // the release, until a check of this mould decides.
+            setOut(0, 1);
             r.out |= 1 << 0;
+            if (cycleOpen) {
+                // The cycle the alarm broke off closed unseen (an option
+                // let the machine close before its check): its check judges
+                // this mould, no template of it and no step of the quota.
+                // As in a counting delay, or where an opening opens no
+                // cycle over an open one, that check is this mould's.
+                r.reopened = true;
+                bool delayCounts = false;
+                for (Ms left : r.delayLeft)
+                    delayCounts = delayCounts || left != kNever;
+                for (int i = 0; i < CycleRules::triggerInputs(p); ++i)
+                    if (bit(openings, i) && (delayCounts || !CycleRules::opensCycle(p, i, true))) {
+                        inputs &= ~(1 << i);
+                        // A turntable that turned brings the other side's
+                        // mould: the check judges it on that side's regions.
+                        if (p.sysFun == 2)
+                            r.reopenedSide = i == 0 ? 1 : 0;
+                    }
+            }
+            if (p.sysFun == 1) {
+                // Two-colour: a side's signal kept before this opening was
+                // the mould before's; this mould gives its own.
+                r.keptInputs &= ~((1 << 2) | (1 << 3));
+                r.keptForNext &= ~((1 << 2) | (1 << 3));
+                if (r.virtualInput == 2 || r.virtualInput == 3)
+                    r.virtualInput = -1;
+            }
+            r.keptForNext = inputs;
+            r.keptInputs |= inputs;
             // Its cycle is in flight: the state file keeps it across a kill.
             post(Effect::StandingChanged);
+            return;
         }
+        if (r.keptForNext != 0)
+            r.keptForNext |= inputs;
+        r.keptInputs |= inputs;
         return;
     }
+    r.keptInputs |= inputs;
     CycleSequence trial = s.seq;
     for (int d = 0; d < 8; ++d)
         trial.pendingCameras[d] = r.pending[d];
@@ -1738,6 +1771,7 @@ void Engine::snapshotRun(int k)
     r.virtualInput = s.virtualInput;
     r.forcedDetect = s.forcedDetect;
     r.keptInputs = s.keptInputs;
+    r.keptForNext = s.keptForNext;
     r.cycleCameraNG = s.cycleCameraNG;
     r.extraOutput = s.extraOutput;
     r.cameraOk = s.cameraOk;
@@ -1834,13 +1868,15 @@ void Engine::resumeCycle()
     bool open = false;
     for (int d = 0; d < 8; ++d)
         open = open || r.pending[d] != 0;
-    s.keptForNext = open ? 0 : r.keptInputs;
+    s.keptForNext = open ? r.keptForNext : r.keptInputs;
     s.cycleCameraNG = r.cycleCameraNG;
     s.extraOutput = r.extraOutput;
     s.cameraOk = r.cameraOk;
     s.moldWaits = r.moldWaits;
     if (r.reopened)
         s.reopenedInDelay = true;
+    if (r.reopenedSide >= 0)
+        setSide(r.reopenedSide);
     std::copy(&r.released[0][0], &r.released[0][0] + 64, &s.released[0][0]);
     // The images of the checks still due start afresh.
     for (int d = 0; d < 8; ++d)

@@ -252,6 +252,9 @@ struct State
         // The machine opened again while the alarm stood and the cycle's
         // check was still due: that check judges the next mould.
         bool reopened = false;
+        int reopenedSide = -1; // a turntable: the side of the end that opened then
+        // Of keptInputs, those from the last opening on: the next mould's.
+        int keptForNext = 0;
         bool released[8][8] = {};
     } resume;
     bool snapshotRunning = false; // its detection runs now

@@ -167,6 +167,9 @@ private slots:
     void killDuringCameraLossKeepsTheOpening_data();
     void killDuringCameraLossKeepsTheOpening();
     void openingThatReChecksASnapshotStillOpensItsCycle();
+    void openingUnderASnapshotsAlarmHoldsTheClampUntilChecked_data();
+    void openingUnderASnapshotsAlarmHoldsTheClampUntilChecked();
+    void checkASnapshotBrokeOffServesTheMouldThatOpened();
     void openingKeptForTheCamerasRunsOnItsSettings();
     void stepKeptForTheCamerasRunsOnItsSteps_data();
     void stepKeptForTheCamerasRunsOnItsSteps();
@@ -774,6 +777,98 @@ void TestCycleEngine::openingThatReChecksASnapshotStillOpensItsCycle()
     QVERIFY(r.shell.saw(Cycle::Effect::CycleOpened));
     QVERIFY(r.shell.saw(Cycle::Effect::CycleCounted));
     QCOMPARE(r.word() & 0x1, 0); // checked: the clamp may close
+}
+
+void TestCycleEngine::openingUnderASnapshotsAlarmHoldsTheClampUntilChecked_data()
+{
+    QTest::addColumn<int>("sysFun");
+    QTest::newRow("standard") << 0;
+    QTest::newRow("two-colour") << 1;
+}
+
+// A snapshot's NG on the shut mould stands: the machine opens again. The
+// clamp is cut at once and stays cut through the release until the cycle of
+// that mould has checked it; a side's signal given before that opening (the
+// mould before's) is not the new mould's, which gives its own.
+void TestCycleEngine::openingUnderASnapshotsAlarmHoldsTheClampUntilChecked()
+{
+    QFETCH(int, sysFun);
+    Cycle::Settings s = standard();
+    s.isUse0 = 1;
+    s.detectEnable[0] = 1;
+    if (sysFun == 1) {
+        s.sysFun = 1;
+        s.isLeftR = 2;
+        const int none[8] = {};
+        Cycle::deriveSteps(s, 2, none, none);
+    }
+    const int side = sysFun == 1 ? 0x4 : 0; // the left side's signal
+    Running r(s);
+    r.tick(1000, 0x1, 0x1); // a mould, both checks pass
+    if (side)
+        r.tick(1100, side, 0x1 | side);
+    r.tick(2000, 0, 0); // shut
+    QCOMPARE(r.word() & 0x1, 0);
+    r.engine.snapshot(0);
+    r.shell.ngCameras = 1; // the shut mould is no open one
+    r.tick(2100, 0, 0);
+    QCOMPARE(r.engine.state().alarmState, 2);
+    r.shell.ngCameras = 0;
+    if (side) {
+        r.tick(2500, 0x8, 0x8); // the right side's signal, before the next opening
+        r.tick(2600, 0, 0);
+    }
+    r.tick(3000, 0x1, 0x1); // the next mould opens
+    QCOMPARE(r.word() & 0x1, 0x1);
+    r.shell.effects.clear();
+    r.engine.releaseAll(3500, true, r.shell); // "Don't Detect"
+    r.tick(3600, 0, 0x1);
+    QVERIFY(r.shell.saw(Cycle::Effect::CycleOpened));
+    if (side) {
+        QCOMPARE(r.word() & 0x1, 0x1); // its side not signalled yet
+        QCOMPARE(r.engine.state().leftSide, 1);
+        r.tick(3700, side, 0x1 | side);
+        QCOMPARE(r.engine.state().leftSide, 1);
+    }
+    QVERIFY(r.shell.saw(Cycle::Effect::CycleCounted));
+    QCOMPARE(r.word() & 0x1, 0); // checked: the clamp may close
+}
+
+// An option lets the machine close before its mold check (isNG1Pulse); a
+// snapshot's NG stands while that check's delay counts, and the machine
+// opens again. As in a counting delay, the check the alarm broke off is the
+// check of the mould that opened: it judges it once, no second cycle opens
+// for it, and it takes no template.
+void TestCycleEngine::checkASnapshotBrokeOffServesTheMouldThatOpened()
+{
+    Cycle::Settings s = standard();
+    s.isUse0 = 1;
+    s.detectEnable[0] = 1;
+    s.isNG1Pulse = 1;
+    s.pulse1 = 10;
+    s.isUpdateTemp = 1;
+    s.trigInDelay[1] = 20;
+    Running r(s);
+    r.tick(1000, 0x1, 0x1); // the product passes, the mold check's delay counts
+    r.engine.snapshot(0);
+    r.shell.ngCameras = 1;
+    r.tick(1100, 0, 0x1);
+    QCOMPARE(r.engine.state().alarmState, 2);
+    r.shell.ngCameras = 0;
+    r.tick(1500, 0, 0x0);   // closed before the check
+    r.tick(2000, 0x1, 0x1); // the next mould opens
+    QCOMPARE(r.word() & 0x1, 0x1);
+    r.shell.effects.clear();
+    r.shell.runs.clear();
+    r.engine.releaseAll(2500, true, r.shell); // "Don't Detect"
+    r.tick(2600, 0, 0x1);
+    r.engine.advance(4400, r.shell); // the broken-off check's delay runs out
+    r.tick(4500, 0, 0x1);
+    r.engine.advance(9000, r.shell);
+    QVERIFY(!r.shell.saw(Cycle::Effect::CycleOpened));
+    QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{1});
+    QVERIFY(!r.shell.saw(Cycle::Effect::TemplatesUpdate));
+    QCOMPARE(r.word() & 0x1, 0);
 }
 
 // The mould opened while a camera was away, and the panel switched to

@@ -853,6 +853,8 @@ std::uint64_t World::fingerprint() const
     h.add(s.resume.cycleKind);
     h.add(s.resume.moldWaits);
     h.add(s.resume.reopened);
+    h.add(s.resume.reopenedSide);
+    h.add(s.resume.keptForNext);
     h.add(s.moldWaits);
     h.add(s.productOKCount);
     h.add(s.productAlarm);
