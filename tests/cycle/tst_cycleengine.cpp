@@ -793,15 +793,9 @@ void TestCycleEngine::openingUnderASnapshotsAlarmHoldsTheClampUntilChecked_data(
 void TestCycleEngine::openingUnderASnapshotsAlarmHoldsTheClampUntilChecked()
 {
     QFETCH(int, sysFun);
-    Cycle::Settings s = standard();
+    Cycle::Settings s = sysFun == 1 ? pairSteps(1, 2, 1) : standard();
     s.isUse0 = 1;
     s.detectEnable[0] = 1;
-    if (sysFun == 1) {
-        s.sysFun = 1;
-        s.isLeftR = 2;
-        const int none[8] = {};
-        Cycle::deriveSteps(s, 2, none, none);
-    }
     const int side = sysFun == 1 ? 0x4 : 0; // the left side's signal
     Running r(s);
     r.tick(1000, 0x1, 0x1); // a mould, both checks pass
