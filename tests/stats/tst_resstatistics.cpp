@@ -1444,6 +1444,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
+        // The running day stored first: the day file below is the test's.
+        QVERIFY(model.flush());
         QVERIFY(writeDayFile(dayFile(day), model.counts()));
         QSignalSpy loaded(&model, &ResStatisticsParam::sigLoadFinish);
         model.slotUpdateRecord(1, dayFile(day));
