@@ -1249,6 +1249,7 @@ void Engine::alarmBranch()
     // editor's edits are stored first), with the input to serve after it.
     int kind = 0;
     bool door = false;
+    bool inputReCheck = false; // input 0 or 2 re-checks the alarm
     if (bit(s.latched, 1)) {
         s.latched &= ~(1 << 1);
         // The product check's NG, of either side's pair.
@@ -1269,6 +1270,7 @@ void Engine::alarmBranch()
             for (auto& row : s.released)
                 row[d] = false;
             kind = ReleaseByReCheck;
+            inputReCheck = true;
         }
     }
     bool latched[4];
@@ -1283,7 +1285,7 @@ void Engine::alarmBranch()
         int serve = s.latched & ~(1 << 1);
         if (kind == ReleaseByNotCheck && !door)
             serve &= ~(1 << 3);
-        if (kind == ReleaseByReCheck) {
+        if (kind == ReleaseByReCheck && inputReCheck) {
             // The re-check's input is its own, but for an opening while no
             // cycle was open: that mould's cycle opens after the release.
             bool cycleOpen = false;

@@ -170,6 +170,7 @@ private slots:
     void openingUnderASnapshotsAlarmHoldsTheClampUntilChecked_data();
     void openingUnderASnapshotsAlarmHoldsTheClampUntilChecked();
     void checkASnapshotBrokeOffServesTheMouldThatOpened();
+    void sideSignalWithTheDoorsReCheckServesTheOpeningKept();
     void openingKeptForTheCamerasRunsOnItsSettings();
     void stepKeptForTheCamerasRunsOnItsSteps_data();
     void stepKeptForTheCamerasRunsOnItsSteps();
@@ -862,6 +863,49 @@ void TestCycleEngine::checkASnapshotBrokeOffServesTheMouldThatOpened()
     QVERIFY(!r.shell.saw(Cycle::Effect::CycleOpened));
     QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{1});
     QVERIFY(!r.shell.saw(Cycle::Effect::TemplatesUpdate));
+    QCOMPARE(r.word() & 0x1, 0);
+}
+
+// Two-colour: a snapshot's NG on the shut mould stands and the machine opens
+// again, a part left in; while a camera is away the mould's side is
+// signalled and the safety door shuts, and the door re-checks the snapshot
+// once the camera is back (NG: the part is still in). The side's signal is
+// the new mould's, not the door's re-check's: once the self-clearing alarm
+// has let go, the cycle of that opening takes it and checks the mould,
+// instead of waiting for a signal already given.
+void TestCycleEngine::sideSignalWithTheDoorsReCheckServesTheOpeningKept()
+{
+    Cycle::Settings s = pairSteps(1, 0); // two-colour, the left side
+    s.isAllSafeDoor = 1;
+    s.isNGAlarmPulse1 = 1;
+    s.pulse3 = 2;
+    s.trigInDelay[1] = 2;
+    Running r(s);
+    r.tick(1000, 0x1, 0x3); // a mould, its left side signalled, checked
+    r.tick(1100, 0x4, 0x7);
+    r.engine.advance(1400, r.shell);
+    r.tick(1500, 0, 0x5); // the door opens
+    r.tick(2000, 0, 0x0); // shut
+    QCOMPARE(r.word() & 0x1, 0);
+    r.engine.snapshot(1);
+    r.shell.ngCameras = 1; // the shut mould, and then the part left in
+    r.tick(2100, 0, 0x0);
+    QCOMPARE(r.engine.state().alarmState, 2);
+    // All within the self-clearing alarm's time.
+    r.tick(2120, 0x1, 0x1);                      // the next mould opens
+    tickAway(r.engine, r.shell, 2130, 0, 0x1);   // a camera goes away
+    tickAway(r.engine, r.shell, 2140, 0x4, 0x5); // its side's signal
+    tickAway(r.engine, r.shell, 2150, 0x2, 0x7); // the door shuts
+    r.tick(2160, 0, 0x7);                        // the camera is back: the door's re-check, NG
+    QCOMPARE(r.engine.state().alarmState, 2);
+    r.shell.ngCameras = 0; // the part taken out
+    r.shell.effects.clear();
+    for (Cycle::Ms t = 2200; t <= 9000; t += 100) {
+        r.engine.advance(t, r.shell);
+        r.tick(t, 0, 0x7);
+    }
+    QVERIFY(r.shell.saw(Cycle::Effect::CycleOpened));
+    QVERIFY(r.shell.saw(Cycle::Effect::CycleCounted));
     QCOMPARE(r.word() & 0x1, 0);
 }
 
