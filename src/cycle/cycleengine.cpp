@@ -714,8 +714,9 @@ void Engine::tick(const TickIn& in, Shell& shell)
         s.inputTimeoutDue = kNever;
     } else if (p.isAllSafeDoor && s.runState == 1) {
         // The door and an opening seen together while no cycle was open
-        // (the cameras away, a long tick): the opening goes first, and the
-        // door's check judges that mould as its cycle's.
+        // (the cameras away, a long tick, or an opening a snapshot's alarm
+        // kept): the opening goes first, and the door's check judges that
+        // mould as its cycle's.
         const bool openingFirst = bit(s.latched, 1) && openingKept();
         if (openingFirst) {
             s.latched &= ~(1 << 1); // the door's, not an input of the cycle
@@ -2200,8 +2201,10 @@ bool Engine::openingKept() const
     const Settings& p = mSettings;
     if (p.sysFun == 3 || mState.seq.isOpen(p, p.steps))
         return false;
+    // Latched, or kept for the cycle a snapshot's alarm gave back.
+    const int kept = mState.latched | mState.keptForNext;
     for (int i = 0; i < CycleRules::triggerInputs(p); ++i)
-        if (bit(mState.latched, i) && CycleRules::opensCycle(p, i, false))
+        if (bit(kept, i) && CycleRules::opensCycle(p, i, false))
             return true;
     return false;
 }
