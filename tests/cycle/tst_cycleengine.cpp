@@ -170,8 +170,8 @@ private slots:
     void openingUnderASnapshotsAlarmHoldsTheClampUntilChecked_data();
     void openingUnderASnapshotsAlarmHoldsTheClampUntilChecked();
     void checkASnapshotBrokeOffServesTheMouldThatOpened();
-    void sideSignalWithTheDoorsReCheckServesTheOpeningKept();
-    void openingKeptByASnapshotGoesBeforeTheDoor();
+    void openingKeptByASnapshotMeetsTheDoor_data();
+    void openingKeptByASnapshotMeetsTheDoor();
     void openingKeptForTheCamerasRunsOnItsSettings();
     void stepKeptForTheCamerasRunsOnItsSteps_data();
     void stepKeptForTheCamerasRunsOnItsSteps();
@@ -867,15 +867,26 @@ void TestCycleEngine::checkASnapshotBrokeOffServesTheMouldThatOpened()
     QCOMPARE(r.word() & 0x1, 0);
 }
 
+void TestCycleEngine::openingKeptByASnapshotMeetsTheDoor_data()
+{
+    QTest::addColumn<bool>("letGoWhileAway");
+    QTest::newRow("the door re-checks the snapshot") << false;
+    QTest::newRow("the snapshot let go while the camera is away") << true;
+}
+
 // Two-colour: a snapshot's NG on the shut mould stands and the machine opens
 // again, a part left in; while a camera is away the mould's side is
-// signalled and the safety door shuts, and the door re-checks the snapshot
-// once the camera is back (NG: the part is still in). The side's signal is
-// the new mould's, not the door's re-check's: once the self-clearing alarm
-// has let go, the cycle of that opening takes it and checks the mould,
-// instead of waiting for a signal already given.
-void TestCycleEngine::sideSignalWithTheDoorsReCheckServesTheOpeningKept()
+// signalled and the safety door shuts. Either the door re-checks the
+// snapshot once the camera is back (NG: the part is still in), and the
+// side's signal is the new mould's, not the re-check's; or the snapshot was
+// let go while the camera was away, and the opening it kept goes before the
+// door's check, as a latched one does, so its cycle takes the side's signal
+// before the door's NG alarm. Either way, once the self-clearing alarm has
+// let go, the cycle of that opening checks the mould and counts it, instead
+// of waiting for a signal already given.
+void TestCycleEngine::openingKeptByASnapshotMeetsTheDoor()
 {
+    QFETCH(bool, letGoWhileAway);
     Cycle::Settings s = pairSteps(1, 0); // two-colour, the left side
     s.isAllSafeDoor = 1;
     s.isNGAlarmPulse1 = 1;
@@ -893,55 +904,20 @@ void TestCycleEngine::sideSignalWithTheDoorsReCheckServesTheOpeningKept()
     r.tick(2100, 0, 0x0);
     QCOMPARE(r.engine.state().alarmState, 2);
     // All within the self-clearing alarm's time.
-    r.tick(2120, 0x1, 0x1);                      // the next mould opens
-    tickAway(r.engine, r.shell, 2130, 0, 0x1);   // a camera goes away
-    tickAway(r.engine, r.shell, 2140, 0x4, 0x5); // its side's signal
-    tickAway(r.engine, r.shell, 2150, 0x2, 0x7); // the door shuts
-    r.tick(2160, 0, 0x7);                        // the camera is back: the door's re-check, NG
-    QCOMPARE(r.engine.state().alarmState, 2);
-    r.shell.ngCameras = 0; // the part taken out
+    r.tick(2120, 0x1, 0x1);                    // the next mould opens
+    tickAway(r.engine, r.shell, 2130, 0, 0x1); // a camera goes away
+    if (letGoWhileAway)
+        r.engine.releaseAll(2140, true, r.shell); // "Don't Detect"
+    tickAway(r.engine, r.shell, 2150, 0x4, 0x5);  // its side's signal
+    tickAway(r.engine, r.shell, 2160, 0x2, 0x7);  // the door shuts
     r.shell.effects.clear();
-    for (Cycle::Ms t = 2200; t <= 9000; t += 100) {
-        r.engine.advance(t, r.shell);
-        r.tick(t, 0, 0x7);
-    }
-    QVERIFY(r.shell.saw(Cycle::Effect::CycleOpened));
-    QVERIFY(r.shell.saw(Cycle::Effect::CycleCounted));
-    QCOMPARE(r.word() & 0x1, 0);
-}
-
-// As above, but the snapshot's alarm is let go while the camera is away:
-// the opening it kept, the side's signal and the door all wait for the
-// camera. The opening goes first, as a latched one does: its cycle opens
-// and takes the side's signal before the door's check (NG) raises its
-// alarm, so the mould is checked and counted once the alarm has cleared
-// itself, instead of a cycle waiting for a signal the alarm swallowed.
-void TestCycleEngine::openingKeptByASnapshotGoesBeforeTheDoor()
-{
-    Cycle::Settings s = pairSteps(1, 0); // two-colour, the left side
-    s.isAllSafeDoor = 1;
-    s.isNGAlarmPulse1 = 1;
-    s.pulse3 = 2;
-    s.trigInDelay[1] = 2;
-    Running r(s);
-    r.tick(1000, 0x1, 0x3); // a mould, its left side signalled, checked
-    r.tick(1100, 0x4, 0x7);
-    r.engine.advance(1400, r.shell);
-    r.tick(1500, 0, 0x5); // the door opens
-    r.tick(2000, 0, 0x0); // shut
-    r.engine.snapshot(1);
-    r.shell.ngCameras = 1; // the shut mould, and then the part left in
-    r.tick(2100, 0, 0x0);
-    QCOMPARE(r.engine.state().alarmState, 2);
-    r.tick(2120, 0x1, 0x1);                      // the next mould opens
-    tickAway(r.engine, r.shell, 2130, 0, 0x1);   // a camera goes away
-    r.engine.releaseAll(2140, true, r.shell);    // "Don't Detect"
-    tickAway(r.engine, r.shell, 2150, 0x4, 0x5); // its side's signal
-    tickAway(r.engine, r.shell, 2160, 0x2, 0x7); // the door shuts
-    r.shell.effects.clear();
-    r.tick(2170, 0, 0x7);  // the camera is back
+    r.tick(2170, 0, 0x7); // the camera is back
+    if (!letGoWhileAway)
+        QCOMPARE(r.engine.state().alarmState, 2); // the door's re-check, NG
+    r.engine.advance(2600, r.shell);
+    r.tick(2600, 0, 0x7);
     r.shell.ngCameras = 0; // the part taken out
-    for (Cycle::Ms t = 2200; t <= 9000; t += 100) {
+    for (Cycle::Ms t = 2700; t <= 9000; t += 100) {
         r.engine.advance(t, r.shell);
         r.tick(t, 0, 0x7);
     }
