@@ -169,6 +169,10 @@ bool Engine::inFlight() const
     for (int i = 0; i < CycleRules::triggerInputs(mSettings) && kept != 0; ++i)
         if (bit(kept, i) && CycleRules::opensCycle(mSettings, i, false))
             return true;
+    // The counted part's later steps still to come (the door's check judged
+    // it before the machine's last step).
+    if (s.seq.countedAt >= 0)
+        return true;
     return s.reChecking || s.alarmState == 2 || s.deferredDecision ||
            (!s.camerasOk && (openingKept() || s.unseenStep >= 0));
 }
@@ -606,7 +610,7 @@ void Engine::tick(const TickIn& in, Shell& shell)
             // not signalled yet.
             s.seq.mouldCounted = false;
             s.sideSignalled = false;
-        } else if (p.sysFun == 3 && p.detectTrigin[0] == i) {
+        } else if (p.sysFun == 3 && p.detectTrigin[0] == i && s.seq.countedPartStep(p, p.steps, i) < 0) {
             s.seq.mouldCounted = false; // the next part's first step
         }
         if (delayBusy) {
@@ -816,6 +820,13 @@ void Engine::safeDoorPath()
         // The check of a sequence in flight judges its last step: the
         // sequence stands at its end, the machine's next step input is no
         // step to take it up at.
+        // In order, the steps the machine gives after the one it stands at
+        // are still this part's, where the sequence was seen whole (after a
+        // start or a restart the machine's steps may not be these).
+        const bool known = s.seq.seenWhole && !s.seq.anyStepNext && !s.seq.takenUpSequence;
+        s.seq.countedAt = !s.startCheckRunning && known && p.isOrderdetect == 1 && s.seq.sequencePos < lastStep(p)
+                              ? std::max(s.seq.sequencePos, 0)
+                              : -1;
         if (!s.startCheckRunning)
             s.seq.anyStepNext = false;
         // The steps of the part still to come keep their outputs cut: the
@@ -2467,6 +2478,8 @@ void Engine::start(Ms now, Shell& shell)
         // as after a restart; its next step input takes the sequence up at
         // that step.
         s.seq.anyStepNext = true;
+        s.seq.seenWhole = false;
+        s.seq.countedAt = -1;
     }
 }
 

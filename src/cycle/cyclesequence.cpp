@@ -40,6 +40,8 @@ void CycleSequence::open(const Settings& p, int dnum, int cameras, int from)
         countsNothing = false;
         takenUpSequence = false;
     }
+    countedAt = -1;
+    seenWhole = p.sysFun == 3 && from == 0;
     for (int d = 0; d < dnum && d < 8; ++d) {
         const int at = p.sysFun == 3 ? d : (d & 1);
         if (p.detectEnable[d] && at >= from)
@@ -91,6 +93,14 @@ int CycleSequence::takeUpStep(const Settings& p, int n, int input) const
         if (triggers(j))
             return j;
     return -1;
+}
+
+int CycleSequence::countedPartStep(const Settings& p, int dnum, int input) const
+{
+    if (p.sysFun != 3 || p.isOrderdetect != 1 || countedAt < 0 || !mouldCounted || repeatInput >= 0 || isOpen(p, dnum))
+        return -1;
+    const int next = CycleRules::nextTriggeredDetect(p, countedAt, std::clamp(dnum, 1, 8));
+    return next > 0 && p.detectTrigin[next] == input ? next : -1;
 }
 
 int CycleSequence::stepStillDue(const Settings& p, int n, int input) const
@@ -148,6 +158,16 @@ CycleSequence::Move CycleSequence::takeInput(const Settings& p, int dnum, int ca
             countsNothing = true;
             opens = false;
         }
+    }
+    // The counted part's next step in order: run if still due, else judged
+    // by the door's check already.
+    if (const int counted = countedPartStep(p, dnum, input); counted >= 0) {
+        countedAt = counted < last ? counted : -1;
+        if (pendingCameras[counted] == 0)
+            return m;
+        stillDue = counted;
+        countsNothing = true;
+        opens = false;
     }
     if (opens) {
         open(p, dnum, cameras, 0);
@@ -263,6 +283,8 @@ void CycleSequence::started()
 void CycleSequence::stopped(const Settings& p, int dnum)
 {
     repeatInput = -1;
+    countedAt = -1;
+    seenWhole = false;
     if (p.sysFun != 3)
         return;
     for (int& pending : pendingCameras)
@@ -274,6 +296,8 @@ void CycleSequence::alarmRestored(const Settings& p, int step)
 {
     if (p.sysFun == 3)
         sequencePos = step;
+    countedAt = -1;
+    seenWhole = false;
 }
 
 void CycleSequence::alarmRaised()
@@ -322,6 +346,8 @@ void CycleSequence::holdAgain(const Settings& p, bool checkDue)
 {
     startCheckPending = true;
     startChecked = 0;
+    countedAt = -1;
+    seenWhole = false;
     startCheckDue = checkDue && p.sysFun != 3;
 }
 

@@ -63,6 +63,15 @@ public:
     // Multi-detection in order: the sequence open was taken up at a later
     // step after a start, where the machine stood unseen.
     bool takenUpSequence = false;
+    // Multi-detection in order: the safety door's check judged the last
+    // step while the machine stood at this one: the steps it gives after
+    // it are the counted part's, their inputs no new part (even where one
+    // shares the first step's input). -1 none.
+    int countedAt = -1;
+    // Multi-detection: the sequence open was seen from its first step in
+    // this run (not taken up after a start, restored after a restart or
+    // met again after a silent board): the machine's steps are these.
+    bool seenWhole = false;
 
     // What a consumed input does in multi-detection.
     struct Move
@@ -96,6 +105,9 @@ public:
     // every enabled step due or, taken up at the mold check, only that one;
     // true when it opened one.
     bool openOn(const Settings& p, int dnum, int cameras, int input);
+    // Multi-detection in order: the step of the part the door's check
+    // counted that `input` gives next, -1 none.
+    int countedPartStep(const Settings& p, int dnum, int input) const;
     // Multi-detection: input `input` consumed, the sequence moved by it.
     Move takeInput(const Settings& p, int dnum, int cameras, int input);
     // Multi-detection: after the judged step `det` (an OK, or a pulsed NG

@@ -208,6 +208,8 @@ private slots:
     void doorsCheckCountsThePartOnceByInput();
     void doorsCheckLeavesAKeptStepToRun_data();
     void doorsCheckLeavesAKeptStepToRun();
+    void lastStepOnTheFirstStepsInputAfterTheDoor_data();
+    void lastStepOnTheFirstStepsInputAfterTheDoor();
     void boardBackFindsTheCountedMouldStillOpen_data();
     void boardBackFindsTheCountedMouldStillOpen();
     void checkWhileTheBoardIsSilentTakesNoTemplate_data();
@@ -1756,6 +1758,71 @@ void TestCycleEngine::doorsCheckLeavesAKeptStepToRun()
     QCOMPARE(counted(), 1);
     QCOMPARE(r.word() & stepOut, 0);
     QCOMPARE(std::count(r.shell.runs.begin(), r.shell.runs.end(), 1), 1);
+}
+
+void TestCycleEngine::lastStepOnTheFirstStepsInputAfterTheDoor_data()
+{
+    QTest::addColumn<int>("killedAt"); // the tick before which the program restarts, 0 none
+    QTest::newRow("seen whole: the part's own step") << 0;
+    QTest::newRow("killed before step 1: an opening, checked") << 1200;
+    QTest::newRow("killed after the door: an opening, checked") << 1600;
+}
+
+// Multi-detection in order, the last step on the first step's own input:
+// the safety door's check judges the last step after step 1 and counts the
+// part. Seen whole, the machine's next input 0 is that part's last step,
+// judged already: no new sequence whose later steps never come (the
+// machine would stand with its clamp cut). After a restart the new run
+// cannot know the machine's steps (other settings may have taken force):
+// the input opens a new sequence, its first step checked and the clamp
+// cut, as after a start. Seen whole, the next part's input 0 opens its own
+// sequence.
+void TestCycleEngine::lastStepOnTheFirstStepsInputAfterTheDoor()
+{
+    QFETCH(int, killedAt);
+    Cycle::Settings s = multiSteps(3, 1, 0);
+    s.isAllSafeDoor = 1;
+    RecordingShell shell;
+    auto engine = std::make_unique<Cycle::Engine>(s);
+    engine->takeUp(Cycle::Standing{});
+    engine->start(0, shell);
+    engine->state().seq.startCheckPending = false;
+    const auto counted = [&] {
+        return int(std::count(shell.effects.begin(), shell.effects.end(), Cycle::Effect::CycleCounted));
+    };
+    const auto firstSteps = [&] { return int(std::count(shell.runs.begin(), shell.runs.end(), 0)); };
+    const auto at = [&](Cycle::Ms now, int rises, int levels) {
+        if (now == killedAt) {
+            restartWith(engine, s, shell, now - 50);
+            engine->state().seq.startCheckPending = false;
+        }
+        tickAt(*engine, shell, now, rises, levels);
+    };
+    at(1000, 0x1, 0x3); // step 0, the door shut
+    at(1100, 0, 0x2);
+    at(1200, 0x4, 0x6); // step 1
+    at(1300, 0, 0x2);
+    at(1400, 0, 0);     // the door opens
+    at(1500, 0x2, 0x2); // and shuts: its check counts the part
+    QCOMPARE(counted(), 1);
+    QCOMPARE(engine->publishedWord() & 0x1, 0);
+    at(1600, 0x1, 0x3); // the last step's input
+    at(1700, 0, 0x2);
+    QCOMPARE(firstSteps(), killedAt ? 2 : 1);
+    QCOMPARE(engine->publishedWord() & 0x1, killedAt ? 0x1 : 0);
+    QCOMPARE(counted(), 1);
+    if (killedAt)
+        return;
+    at(2000, 0x1, 0x3); // the next part
+    at(2100, 0, 0x2);
+    QCOMPARE(firstSteps(), 2);
+    QCOMPARE(engine->publishedWord() & 0x1, 0x1);
+    at(2200, 0x4, 0x6);
+    at(2300, 0, 0x2);
+    at(2400, 0x1, 0x3);
+    at(2500, 0, 0x2);
+    QCOMPARE(counted(), 2);
+    QCOMPARE(engine->publishedWord() & 0x1, 0);
 }
 
 void TestCycleEngine::boardBackFindsTheCountedMouldStillOpen_data()

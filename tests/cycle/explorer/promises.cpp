@@ -106,12 +106,13 @@ void World::checkQuiet()
                 return;
         }
     // Multi-detection with a later step on the first step's own input:
-    // once the operator's stop or start lost the sequence, the monitor
-    // cannot tell that step's input from the next opening. It takes it as
-    // an opening and stands safe, its outputs cut for steps that may not
-    // come (a set-up the IO page allows; the operator sees the machine wait
-    // after his own stop or start).
-    if (w.sysFun == 3 && !mOpening.monitored)
+    // once the operator's stop or start, a restart of the program or a
+    // silent board lost the sequence, the monitor cannot tell that step's
+    // input from the next opening. It takes it as an opening and stands
+    // safe, its outputs cut for steps that may not come (a set-up the IO
+    // page allows; the machine waits after a stop, start, restart or the
+    // board's silence, each on record).
+    if (w.sysFun == 3 && (!mOpening.monitored || mOpening.sequenceLost))
         for (int j = 1; j < w.steps && j < 8; ++j)
             if (w.detectEnable[j] && w.detectTrigin[j] == w.detectTrigin[0])
                 return;

@@ -646,6 +646,7 @@ void World::faultAct(FaultAct a)
         break;
     case FaultAct::BoardSilent:
         mBoardSilent = true;
+        mOpening.sequenceLost = true;
         mBoardLevels = mSeenLevels;
         // The window tells the loss and holds the clamp; the check waits
         // for the board's return.
@@ -686,6 +687,7 @@ void World::restartProgram()
     const Cycle::Standing kept = mStored;
     mEngine.takeUp(kept);
     mEngine.start(mNow, shell);
+    mOpening.sequenceLost = true;
     if (kept.ngDetect >= 0) {
         mEngine.restoreAlarm(kept.ngDetect, kept.ngCameras, kept.leftSide, mNow, shell);
         mSnapshotAlarm = snapshotAlarm;
@@ -904,6 +906,7 @@ std::uint64_t World::fingerprint() const
     h.add(mStored.mouldCounted);
     h.add(mOpening.open);
     h.add(mOpening.monitored);
+    h.add(mOpening.sequenceLost);
     h.add(mOpening.judged);
     h.add(mOpening.failed);
     h.add(mOpening.quotaCounted);

@@ -136,6 +136,7 @@ private:
         bool quotaCounted = false;     // its passed mold check counted toward the quota
         int requiredAfterRestart = -1; // the checks the settings of a restart require, -1 no restart
         bool sharesCheck = false;      // the check the opening before closed without is still due
+        bool sequenceLost = false;     // the program killed and started, or the board silent, since
     } mOpening;
     Cycle::Settings mHoldSettings; // the engine's settings after the last act
     bool mClosedUnchecked = false; // the last opening closed before its check (an option let it)
