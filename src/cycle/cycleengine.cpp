@@ -2367,6 +2367,9 @@ void Engine::startDetectNow()
             if (s.seq.isOpen(p, p.steps)) {
                 s.seq.pendingCameras[k] = isEnabled(k) ? cameraBits(p) : 0;
                 s.seq.sequencePos = k - 1;
+                // Taken up at that step after a start: the machine may
+                // close and open the next part while it runs.
+                s.seq.takenUpSequence = true;
             }
             s.latched |= 1 << trig;
         }

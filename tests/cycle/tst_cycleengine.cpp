@@ -163,6 +163,7 @@ private slots:
     void newCycleInOrderBeginsAtItsFirstStep();
     void startOverAStepsAlarmRunsTheStepAgain_data();
     void startOverAStepsAlarmRunsTheStepAgain();
+    void openingWhileAStepRunsAgainAfterAStartIsChecked();
     void startLeavesAMachinePastItsFirstStepGoing();
     void killDuringCameraLossKeepsTheOpening_data();
     void killDuringCameraLossKeepsTheOpening();
@@ -694,6 +695,40 @@ void TestCycleEngine::startOverAStepsAlarmRunsTheStepAgain()
     r.shell.runs.clear();
     r.tick(4000, 0x4, 0x4); // and its next step runs
     QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{1});
+}
+
+// Multi-detection in order, three steps: a start over step 1's NG alarm
+// lets the clamp go and runs step 1 again after its delay. A machine on
+// other steps (two, wired before a restart) took step 1 for its last,
+// closed and opens the next part while that delay counts: its first step's
+// input is kept for after it and checked, not lost with the part going on
+// unchecked.
+void TestCycleEngine::openingWhileAStepRunsAgainAfterAStartIsChecked()
+{
+    Cycle::Settings s = multiSteps(3, 1);
+    s.trigInDelay[1] = 2;
+    for (int& mode : s.CutOutputMode)
+        mode = 1; // each step cuts its own output only
+    Running r(s);
+    const auto firstSteps = [&] { return int(std::count(r.shell.runs.begin(), r.shell.runs.end(), 0)); };
+    r.tick(1000, 0x1, 0x1); // step 0
+    r.tick(1100, 0, 0);
+    r.shell.ngCameras = 1;
+    r.tick(1200, 0x4, 0x4); // step 1, after its delay: NG
+    r.tick(1300, 0, 0);
+    r.engine.advance(1400, r.shell);
+    QCOMPARE(r.engine.state().alarmState, 2);
+    r.shell.ngCameras = 0;
+    r.engine.start(1500, r.shell);
+    r.tick(1550, 0, 0); // step 1 again: its delay counts
+    QCOMPARE(r.word() & 0x1, 0);
+    r.tick(1600, 0x1, 0x1); // the machine closed and opens the next part
+    r.tick(1650, 0, 0);
+    r.engine.advance(1800, r.shell);
+    r.tick(1850, 0, 0);
+    r.tick(1900, 0, 0);
+    QCOMPARE(firstSteps(), 2);
+    QVERIFY(r.engine.state().seq.isOpen(s, s.steps)); // the new part's steps due
 }
 
 // A machine that went past step 0 while detection was stopped: output 1 is
