@@ -374,6 +374,7 @@ void World::effect(const Cycle::Fx& fx)
         store();
         break;
     case Cycle::Effect::AlarmReleased:
+        mReleasedSnapshot = mSnapshotAlarm;
         mSnapshotAlarm = false;
         break;
     case Cycle::Effect::HoldReleased:
@@ -395,6 +396,11 @@ void World::effect(const Cycle::Fx& fx)
             mOpening.passed[mAlarmDetect] = 0xFF;
             releasedForQuota(mAlarmDetect);
         }
+        // Multi-detection: a release on record gives the step's output as
+        // its OK would, its pulse from now (a snapshot's alarm drives none).
+        if (fx.a == Cycle::RecordDontDetect && mMachine.wiring.sysFun == 3 && mEngine.settings().sysFun == 3 &&
+            !mReleasedSnapshot && mAlarmDetect >= 0 && mAlarmDetect < 8)
+            mStepOk[mAlarmDetect] = mNow;
         break;
     case Cycle::Effect::TemplatesUpdate:
         checkTemplate(fx.a);
@@ -918,6 +924,7 @@ std::uint64_t World::fingerprint() const
     h.add(s.productOKCount - mOkSinceQuota);
     h.add(mAlarmDetect);
     h.add(mSnapshotAlarm);
+    h.add(mReleasedSnapshot);
     return h.h;
 }
 

@@ -146,9 +146,10 @@ private:
     int mFailed = 0;               // of them failed
     int mExpected = 0;             // cycles the machine made that count
     int mExpectedFailed = 0;
-    int mOkSinceQuota = 0;       // counted OK cycles since the quota was confirmed
-    int mAlarmDetect = -1;       // the detection of the alarm raised last
-    bool mSnapshotAlarm = false; // the alarm standing is a snapshot's: its re-check drives no output
+    int mOkSinceQuota = 0;          // counted OK cycles since the quota was confirmed
+    int mAlarmDetect = -1;          // the detection of the alarm raised last
+    bool mSnapshotAlarm = false;    // the alarm standing is a snapshot's: its re-check drives no output
+    bool mReleasedSnapshot = false; // the alarm released last was a snapshot's
     Cycle::Ms mStepOk[8] = {Cycle::kNever, Cycle::kNever, Cycle::kNever, Cycle::kNever,
                             Cycle::kNever, Cycle::kNever, Cycle::kNever, Cycle::kNever};
     std::vector<int> mWords;
