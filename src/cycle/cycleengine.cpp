@@ -257,6 +257,11 @@ void Engine::switchSettings()
         s.mouldSideUnknown = true;
         s.staleSideEdges = s.latched | s.keptInputs;
     }
+    // A snapshot asked for under the settings before, of a detection these
+    // do not use, is no check of theirs: it does not run (its alarm could
+    // be re-checked by nothing).
+    if (s.manualDetect >= 0 && !isEnabled(s.manualDetect))
+        s.manualDetect = -1;
     if (changed && mShell)
         flush(*mShell);
 }
@@ -1128,6 +1133,13 @@ void Engine::cutUnseenSteps()
 {
     State& s = mState;
     const Settings& p = mSettings;
+    // Under a snapshot's alarm the step inputs are the cycle's it broke off:
+    // kept for it, their outputs cut at once, as with the cameras there.
+    if (p.sysFun == 3 && s.alarmState == 2 && s.resume.detect >= 0) {
+        keepForResume(s.latched & ~(1 << 1));
+        s.latched &= 1 << 1;
+        return;
+    }
     if (p.sysFun != 3 || s.alarmState == 2 || s.runState == 3 || s.latched == 0)
         return;
     CycleSequence trial = s.seq;

@@ -170,6 +170,9 @@ private slots:
     void openingThatReChecksASnapshotStillOpensItsCycle();
     void openingUnderASnapshotsAlarmHoldsTheClampUntilChecked_data();
     void openingUnderASnapshotsAlarmHoldsTheClampUntilChecked();
+    void stepInputUnderASnapshotsAlarmCutsItsOutput_data();
+    void stepInputUnderASnapshotsAlarmCutsItsOutput();
+    void snapshotOfADetectionTheSettingsDroppedDoesNotRun();
     void checkASnapshotBrokeOffServesTheMouldThatOpened();
     void openingKeptByASnapshotMeetsTheDoor_data();
     void openingKeptByASnapshotMeetsTheDoor();
@@ -816,6 +819,74 @@ void TestCycleEngine::openingThatReChecksASnapshotStillOpensItsCycle()
     QVERIFY(r.shell.saw(Cycle::Effect::CycleOpened));
     QVERIFY(r.shell.saw(Cycle::Effect::CycleCounted));
     QCOMPARE(r.word() & 0x1, 0); // checked: the clamp may close
+}
+
+void TestCycleEngine::stepInputUnderASnapshotsAlarmCutsItsOutput_data()
+{
+    QTest::addColumn<bool>("cameraAway");
+    QTest::newRow("the cameras there") << false;
+    QTest::newRow("a camera away") << true;
+}
+
+// Multi-detection by input, each step cutting its own output: a snapshot's
+// NG alarm stands over the cycle after step 0 when the machine gives step
+// 1's input. The input is kept for the cycle the alarm broke off and the
+// step's output is cut at once, with a camera away as with the cameras
+// there: the machine waits at that step instead of going on past its
+// check.
+void TestCycleEngine::stepInputUnderASnapshotsAlarmCutsItsOutput()
+{
+    QFETCH(bool, cameraAway);
+    Cycle::Settings s = multiSteps(3, 0);
+    for (int& mode : s.CutOutputMode)
+        mode = 1;
+    Running r(s);
+    r.tick(1000, 0x1, 0x1); // step 0 passes
+    r.tick(1100, 0, 0);
+    r.engine.snapshot(2);
+    r.shell.ngCameras = 1;
+    r.tick(1200, 0, 0); // the snapshot: NG, its alarm
+    QCOMPARE(r.engine.state().alarmState, 2);
+    r.shell.ngCameras = 0;
+    const auto at = [&](Cycle::Ms now, int rises, int levels) {
+        Cycle::TickIn in;
+        in.now = now;
+        in.rises = rises;
+        in.levels = in.raw = levels;
+        in.camerasWorking = in.framesUsable = !cameraAway;
+        r.engine.tick(in, r.shell);
+    };
+    if (cameraAway)
+        r.engine.cameraLost(1300, r.shell);
+    at(1400, 0x4, 0x4); // step 1's input
+    at(1500, 0, 0);
+    const int stepOut = 1 << Cycle::CycleRules::sequenceOutput(1, 3);
+    QCOMPARE(r.word() & stepOut, stepOut);
+}
+
+// Two-colour on the left side: the operator asks for a snapshot of the
+// left side's mold check while a camera is away, then applies the right
+// side only. That detection is no check of the new settings: the snapshot
+// does not run once the camera is back, so no alarm of it stands that a
+// re-check (of a detection in use by nothing, judging no camera) would let
+// go with the clamp.
+void TestCycleEngine::snapshotOfADetectionTheSettingsDroppedDoesNotRun()
+{
+    Running r(pairSteps(1, 0));
+    r.engine.cameraLost(1000, r.shell);
+    r.engine.snapshot(1);
+    r.engine.applySettings(pairSteps(1, 1));
+    Cycle::TickIn away;
+    away.now = 1100;
+    away.camerasWorking = away.framesUsable = false;
+    r.engine.tick(away, r.shell);
+    QCOMPARE(r.engine.settings().isLeftR, 1);
+    r.shell.ngCameras = 1;
+    r.shell.runs.clear();
+    r.tick(1200, 0, 0); // the camera back
+    r.tick(1300, 0, 0);
+    QVERIFY(r.shell.runs.empty());
+    QVERIFY(r.engine.state().alarmState != 2);
 }
 
 void TestCycleEngine::openingUnderASnapshotsAlarmHoldsTheClampUntilChecked_data()
