@@ -173,6 +173,11 @@ bool Engine::inFlight() const
     // it before the machine's last step).
     if (s.seq.countedAt >= 0)
         return true;
+    // Multi-detection: the next part's first step kept in a delay opened
+    // on the settings in force.
+    const Settings& p = mSettings;
+    if (p.sysFun == 3 && bit(s.keptInputs, p.isOrderdetect == 1 ? 0 : p.detectTrigin[0]))
+        return true;
     return s.reChecking || s.alarmState == 2 || s.deferredDecision ||
            (!s.camerasOk && (openingKept() || s.unseenStep >= 0));
 }
@@ -762,7 +767,7 @@ bool Engine::keepsInput(int i) const
         if (s.delayDue[d] != kNever)
             counting |= 1 << d;
     if (!s.seq.isOpen(p, p.steps))
-        return false;
+        return nextPartInDelay(i);
     if (p.sysFun == 3) {
         const int n = std::clamp(p.steps, 1, 8);
         return CycleRules::keptInSequence(p, i, s.seq.sequencePos, n, counting) || nextPartInDelay(i);
@@ -774,8 +779,14 @@ bool Engine::nextPartInDelay(int i) const
 {
     const State& s = mState;
     const Settings& p = mSettings;
-    if (p.sysFun != 3 || !s.seq.isOpen(p, p.steps))
+    if (p.sysFun != 3)
         return false;
+    // No cycle open, a step of the part counted still running (the door's
+    // check judged its last step; the machine's steps may not be these):
+    // the first step's input opens the next part after it.
+    const int first = p.isOrderdetect == 1 ? 0 : p.detectTrigin[0];
+    if (!s.seq.isOpen(p, p.steps))
+        return p.detectEnable[0] && i == first && s.seq.countedPartStep(p, p.steps, i) < 0;
     // The first step's input while a later step's delay counts: the machine
     // closed before the sequence's end and opened the next part (the
     // sequence was taken up after a start, or the machine's steps are not

@@ -164,6 +164,7 @@ private slots:
     void startOverAStepsAlarmRunsTheStepAgain_data();
     void startOverAStepsAlarmRunsTheStepAgain();
     void openingWhileAStepRunsAgainAfterAStartIsChecked();
+    void openingInTheDelayOfACountedPartsStepIsChecked();
     void startLeavesAMachinePastItsFirstStepGoing();
     void killDuringCameraLossKeepsTheOpening_data();
     void killDuringCameraLossKeepsTheOpening();
@@ -732,6 +733,45 @@ void TestCycleEngine::openingWhileAStepRunsAgainAfterAStartIsChecked()
     r.tick(1900, 0, 0);
     QCOMPARE(firstSteps(), 2);
     QVERIFY(r.engine.state().seq.isOpen(s, s.steps)); // the new part's steps due
+}
+
+// Multi-detection in order: the machine runs two steps; three took force
+// with a restart after its step 0. The safety door's check judges the last
+// step, lets the clamp go and leaves step 1 due; the machine's step 1 (its
+// last) runs it, with its delay. The machine closes and opens the next part
+// while that delay counts: no cycle is open, and the first step's input is
+// kept for after the delay and checked, on the settings it came under, not
+// lost with the part going on unchecked.
+void TestCycleEngine::openingInTheDelayOfACountedPartsStepIsChecked()
+{
+    const Cycle::Settings two = multiSteps(2, 1);
+    Cycle::Settings three = multiSteps(3, 1);
+    three.trigInDelay[1] = 2;
+    three.isAllSafeDoor = 1;
+    RecordingShell shell;
+    auto engine = std::make_unique<Cycle::Engine>(two);
+    engine->takeUp(Cycle::Standing{});
+    engine->start(0, shell);
+    engine->state().seq.startCheckPending = false;
+    const auto firstSteps = [&] { return int(std::count(shell.runs.begin(), shell.runs.end(), 0)); };
+    tickAt(*engine, shell, 1000, 0x1, 0x3); // step 0, the door shut
+    tickAt(*engine, shell, 1100, 0, 0x2);
+    restartWith(engine, three, shell, 1150);
+    tickAt(*engine, shell, 1160, 0, 0);     // the door opens
+    tickAt(*engine, shell, 1170, 0x2, 0x2); // and shuts: its check lets the clamp go
+    QCOMPARE(engine->publishedWord() & 0x1, 0);
+    tickAt(*engine, shell, 1200, 0x4, 0x6); // the machine's last step: step 1 here, its delay
+    tickAt(*engine, shell, 1250, 0, 0x2);
+    QVERIFY(!engine->state().seq.isOpen(three, three.steps));
+    tickAt(*engine, shell, 1300, 0x1, 0x3); // the next part, in step 1's delay
+    tickAt(*engine, shell, 1350, 0, 0x2);
+    engine->applySettings(two);           // the panel's two steps again: after that part
+    tickAt(*engine, shell, 1400, 0, 0x2); // step 1's delay runs out
+    tickAt(*engine, shell, 1450, 0, 0x2);
+    tickAt(*engine, shell, 1500, 0, 0x2);
+    QCOMPARE(firstSteps(), 2);
+    QCOMPARE(engine->settings().steps, 3);
+    QVERIFY(engine->state().seq.isOpen(three, three.steps));
 }
 
 // A machine that went past step 0 while detection was stopped: output 1 is
