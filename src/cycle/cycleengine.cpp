@@ -1961,6 +1961,7 @@ void Engine::releaseAlarm(int det)
 {
     State& s = mState;
     const Settings& p = mSettings;
+    const bool restoredOutside = s.restoredOutsideAlarm;
     s.restoredOutsideAlarm = false;
     if (s.resume.detect >= 0) {
         // A snapshot's alarm: the outputs and the cycle as they stood before it.
@@ -2015,8 +2016,12 @@ void Engine::releaseAlarm(int det)
     }
     // Released without the check the start holds the clamp for: it runs
     // next (in multi-detection at the last step; a middle step's release
-    // lets the machine go on to the steps that follow).
-    s.seq.alarmReleased(p, p.steps, det);
+    // lets the machine go on to the steps that follow). An alarm raised
+    // outside the cycle before a kill (a snapshot's of the last step) says
+    // nothing of where the machine stands in its sequence: its next step
+    // input takes the sequence up there.
+    if (!(p.sysFun == 3 && restoredOutside))
+        s.seq.alarmReleased(p, p.steps, det);
 }
 
 void Engine::countStep(int det, bool ng, int ngCameras)

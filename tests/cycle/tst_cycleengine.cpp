@@ -174,6 +174,7 @@ private slots:
     void stepInputUnderASnapshotsAlarmCutsItsOutput_data();
     void stepInputUnderASnapshotsAlarmCutsItsOutput();
     void snapshotOfADetectionTheSettingsDroppedDoesNotRun();
+    void snapshotsAlarmRestoredAfterAKillLeavesTheStepsToTheMachine();
     void checkASnapshotBrokeOffServesTheMouldThatOpened();
     void openingKeptByASnapshotMeetsTheDoor_data();
     void openingKeptByASnapshotMeetsTheDoor();
@@ -927,6 +928,46 @@ void TestCycleEngine::snapshotOfADetectionTheSettingsDroppedDoesNotRun()
     r.tick(1300, 0, 0);
     QVERIFY(r.shell.runs.empty());
     QVERIFY(r.engine.state().alarmState != 2);
+}
+
+// Multi-detection in order: a snapshot of the last step finds NG after step
+// 0 and the program is killed under its alarm. The alarm comes back with
+// the restart; its release says nothing of where the machine stands: the
+// mold check does not run on the mould at step 0 (nor count the part), the
+// machine's next step inputs take the sequence up, and the last step's
+// check counts the part once.
+void TestCycleEngine::snapshotsAlarmRestoredAfterAKillLeavesTheStepsToTheMachine()
+{
+    const Cycle::Settings s = multiSteps(3, 1);
+    RecordingShell shell;
+    auto engine = std::make_unique<Cycle::Engine>(s);
+    engine->takeUp(Cycle::Standing{});
+    engine->start(0, shell);
+    engine->state().seq.startCheckPending = false;
+    const auto counted = [&] {
+        return int(std::count(shell.effects.begin(), shell.effects.end(), Cycle::Effect::CycleCounted));
+    };
+    tickAt(*engine, shell, 1000, 0x1, 0x1); // step 0
+    tickAt(*engine, shell, 1100, 0, 0);
+    engine->snapshot(2);
+    shell.ngCameras = 1;
+    tickAt(*engine, shell, 1200, 0, 0); // the snapshot: NG, its alarm
+    QCOMPARE(engine->state().alarmState, 2);
+    shell.ngCameras = 0;
+    const Cycle::Standing kept = restartWith(engine, s, shell, 1300);
+    engine->restoreAlarm(kept.ngDetect, kept.ngCameras, kept.leftSide, 1300, shell);
+    QCOMPARE(engine->state().alarmState, 2);
+    shell.runs.clear();
+    engine->releaseAll(1400, true, shell); // Don't Detect
+    tickAt(*engine, shell, 1500, 0, 0);
+    QVERIFY(shell.runs.empty());
+    QCOMPARE(counted(), 0);
+    tickAt(*engine, shell, 1600, 0x4, 0x4); // step 1
+    tickAt(*engine, shell, 1700, 0, 0);
+    tickAt(*engine, shell, 1800, 0x8, 0x8); // step 2
+    tickAt(*engine, shell, 1900, 0, 0);
+    QCOMPARE(QVector<int>(shell.runs.begin(), shell.runs.end()), (QVector<int>{1, 2}));
+    QCOMPARE(counted(), 1);
 }
 
 void TestCycleEngine::openingUnderASnapshotsAlarmHoldsTheClampUntilChecked_data()
