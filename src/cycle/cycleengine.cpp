@@ -2618,7 +2618,7 @@ void Engine::holdAgain(bool checkDue, Shell& shell)
     // clamp stood cut all along, so a mould standing open when the board
     // fell silent (its input still up in the last word read) is the same
     // mould.
-    if (checkDue && !openingStands() && !countedPartHeld())
+    if (checkDue && !openingStands() && !countedPartHeld() && mState.seq.countedAt < 0)
         mState.seq.mouldCounted = false;
     // The mould is unchecked again: what the operator let go before counts
     // for none of its cameras.

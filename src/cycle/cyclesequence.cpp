@@ -160,11 +160,15 @@ CycleSequence::Move CycleSequence::takeInput(const Settings& p, int dnum, int ca
         }
     }
     // The counted part's next step in order: run if still due, else judged
-    // by the door's check already.
+    // by the door's check already (while the hold stands, as after a silent
+    // board, it runs again as the hold's check, counting nothing).
     if (const int counted = countedPartStep(p, dnum, input); counted >= 0) {
         countedAt = counted < last ? counted : -1;
-        if (pendingCameras[counted] == 0)
-            return m;
+        if (pendingCameras[counted] == 0) {
+            if (!startCheckPending)
+                return m;
+            pendingCameras[counted] = cameras;
+        }
         stillDue = counted;
         countsNothing = true;
         opens = false;
@@ -206,7 +210,7 @@ CycleSequence::Move CycleSequence::takeInput(const Settings& p, int dnum, int ca
         }
     }
     int k = -1;
-    if (isOpen(p, dnum) && input <= dnum) {
+    if (stillDue < 0 && isOpen(p, dnum) && input <= dnum) {
         if (p.isOrderdetect == 0) {
             for (int j = replay ? sequencePos + 1 : 0; j < 8 && k < 0; ++j)
                 if (p.detectTrigin[j] == input)
@@ -346,7 +350,9 @@ void CycleSequence::holdAgain(const Settings& p, bool checkDue)
 {
     startCheckPending = true;
     startChecked = 0;
-    countedAt = -1;
+    // The counted part's position (countedAt) stands: a silent board cuts
+    // the clamp and the steps' outputs, so the machine went on to no step
+    // meanwhile.
     seenWhole = false;
     startCheckDue = checkDue && p.sysFun != 3;
 }

@@ -233,6 +233,7 @@ private slots:
     void snapshotOfTheOtherSideReChecksItsSideAfterAKill();
     void stepKeptForTheCamerasAtTheLastStepKeepsItsCutAcrossAKill();
     void openingKeptByASnapshotIsStoredAsACycleInFlight();
+    void boardBackFindsTheCountedPartAtItsStep_data();
     void boardBackFindsTheCountedPartAtItsStep();
     void stepKeptWithAnotherInputForTheCamerasRuns();
     void releasesInputWaitsForItsTurn();
@@ -2427,14 +2428,24 @@ void TestCycleEngine::openingKeptByASnapshotIsStoredAsACycleInFlight()
     QCOMPARE(int(std::count(shell.effects.begin(), shell.effects.end(), Cycle::Effect::CycleCounted)), 1);
 }
 
+void TestCycleEngine::boardBackFindsTheCountedPartAtItsStep_data()
+{
+    QTest::addColumn<int>("steps");
+    QTest::newRow("step 1 still due, its output cut") << 3;
+    QTest::newRow("the last step still to come") << 2;
+}
+
 // Multi-detection in order: step 0 passes and the safety door's check
-// judges the last step and counts the part, step 1 still due with its
-// output cut. The board falls silent and comes back: the machine could not
-// go past step 1 meanwhile, so its later steps are the counted part's and
-// count nothing again.
+// judges the last step and counts the part, the machine's later steps
+// still to come (with three, step 1 still due with its output cut). The
+// board falls silent and comes back: the clamp and the steps' outputs were
+// cut meanwhile, so the machine went on to no step, and its later steps
+// are the counted part's and count nothing again. The last one runs again
+// as the hold's check and lets the clamp go.
 void TestCycleEngine::boardBackFindsTheCountedPartAtItsStep()
 {
-    Cycle::Settings s = multiSteps(3, 1);
+    QFETCH(int, steps);
+    Cycle::Settings s = multiSteps(steps, 1);
     s.isAllSafeDoor = 1;
     for (int& mode : s.CutOutputMode)
         mode = 4; // all, after the delay
@@ -2447,16 +2458,22 @@ void TestCycleEngine::boardBackFindsTheCountedPartAtItsStep()
     r.tick(1200, 0, 0);     // the door opens
     r.tick(1300, 0x2, 0x2); // and shuts: its check counts the part
     QCOMPARE(counted(), 1);
-    const int stepOut = 1 << Cycle::CycleRules::sequenceOutput(1, 3);
-    QCOMPARE(r.word() & stepOut, stepOut);
+    if (steps == 3) {
+        const int stepOut = 1 << Cycle::CycleRules::sequenceOutput(1, 3);
+        QCOMPARE(r.word() & stepOut, stepOut);
+    }
     r.engine.holdAgain(false, r.shell); // the board silent
     r.engine.holdAgain(true, r.shell);  // and back
     r.tick(1400, 0x4, 0x6);             // step 1
     r.tick(1500, 0, 0x2);
-    r.tick(1600, 0x8, 0xa); // step 2
-    r.tick(1700, 0, 0x2);
+    if (steps == 3) {
+        r.tick(1600, 0x8, 0xa); // step 2
+        r.tick(1700, 0, 0x2);
+    }
     r.tick(1800, 0, 0x2);
     QCOMPARE(counted(), 1);
+    QVERIFY(!r.engine.state().seq.startCheckPending);
+    QCOMPARE(r.word() & 0x1, 0);
 }
 
 // Multi-detection in order: step 0 passes, a camera is lost, and while it
