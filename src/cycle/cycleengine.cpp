@@ -2617,8 +2617,12 @@ void Engine::holdAgain(bool checkDue, Shell& shell)
     // Back from a silent board: the openings meanwhile went unseen. The
     // clamp stood cut all along, so a mould standing open when the board
     // fell silent (its input still up in the last word read) is the same
-    // mould.
-    if (checkDue && !openingStands() && !countedPartHeld() && mState.seq.countedAt < 0)
+    // mould. In multi-detection a start or a restart not taken up by any
+    // step yet left the machine unseen already: the part counted stays
+    // counted, its next step taken up counting nothing, a first step's
+    // input a new part.
+    if (checkDue && !openingStands() && !countedPartHeld() && mState.seq.countedAt < 0 &&
+        !(mSettings.sysFun == 3 && mState.seq.anyStepNext))
         mState.seq.mouldCounted = false;
     // The mould is unchecked again: what the operator let go before counts
     // for none of its cameras.

@@ -235,6 +235,7 @@ private slots:
     void openingKeptByASnapshotIsStoredAsACycleInFlight();
     void boardBackFindsTheCountedPartAtItsStep_data();
     void boardBackFindsTheCountedPartAtItsStep();
+    void boardBackAfterARestartKeepsTheCountedPart();
     void stepKeptWithAnotherInputForTheCamerasRuns();
     void releasesInputWaitsForItsTurn();
     void productNGAfterTheMoldInputLeadsOnToTheMoldCheck_data();
@@ -2474,6 +2475,38 @@ void TestCycleEngine::boardBackFindsTheCountedPartAtItsStep()
     QCOMPARE(counted(), 1);
     QVERIFY(!r.engine.state().seq.startCheckPending);
     QCOMPARE(r.word() & 0x1, 0);
+}
+
+// Multi-detection in order: the safety door's check counts the part after
+// step 0; the board falls silent and the program restarts meanwhile. The
+// new run takes the machine up where it stands, the part counted (as the
+// state file keeps it); the board's return adds nothing unknown to the
+// restart's: the machine's next step is that part's, counted nothing again.
+void TestCycleEngine::boardBackAfterARestartKeepsTheCountedPart()
+{
+    Cycle::Settings s = multiSteps(2, 1);
+    s.isAllSafeDoor = 1;
+    RecordingShell shell;
+    auto engine = std::make_unique<Cycle::Engine>(s);
+    engine->takeUp(Cycle::Standing{});
+    engine->start(0, shell);
+    engine->state().seq.startCheckPending = false;
+    const auto counted = [&] {
+        return int(std::count(shell.effects.begin(), shell.effects.end(), Cycle::Effect::CycleCounted));
+    };
+    tickAt(*engine, shell, 1000, 0x1, 0x3); // step 0, the door shut
+    tickAt(*engine, shell, 1100, 0, 0x2);
+    tickAt(*engine, shell, 1200, 0, 0);     // the door opens
+    tickAt(*engine, shell, 1300, 0x2, 0x2); // and shuts: its check counts the part
+    QCOMPARE(counted(), 1);
+    engine->holdAgain(false, shell); // the board silent
+    restartWith(engine, s, shell, 1350);
+    engine->holdAgain(false, shell);        // still silent
+    engine->holdAgain(true, shell);         // and back
+    tickAt(*engine, shell, 1400, 0x4, 0x6); // step 1
+    tickAt(*engine, shell, 1500, 0, 0x2);
+    QCOMPARE(std::count(shell.runs.begin(), shell.runs.end(), 1), 2);
+    QCOMPARE(counted(), 1);
 }
 
 // Multi-detection in order: step 0 passes, a camera is lost, and while it
