@@ -820,9 +820,12 @@ void Engine::safeDoorPath()
         return;
     s.latched &= ~(1 << 1);
     s.virtualInput = -1;
-    post(Effect::FreshImages, pairMode(p) ? 0xA : 0x2, 0xFF);
+    // The mold check judges the mould afresh: what the operator let go of
+    // it before counts for none of its cameras.
+    const int mold = lastStep(p);
+    post(Effect::FreshImages, pairMode(p) ? 0xA : 1 << mold, 0xFF);
     for (int c = 0; c < 8; ++c) {
-        s.released[c][1] = false;
+        s.released[c][mold] = false;
         if (pairMode(p))
             s.released[c][3] = false;
     }

@@ -176,6 +176,7 @@ private slots:
     void snapshotOfADetectionTheSettingsDroppedDoesNotRun();
     void snapshotsAlarmRestoredAfterAKillLeavesTheStepsToTheMachine();
     void delayRunOutWhileACameraIsAwayWaitsForIt();
+    void doorsCheckForgetsTheCamerasReleasedBefore();
     void checkASnapshotBrokeOffServesTheMouldThatOpened();
     void openingKeptByASnapshotMeetsTheDoor_data();
     void openingKeptByASnapshotMeetsTheDoor();
@@ -1010,6 +1011,38 @@ void TestCycleEngine::delayRunOutWhileACameraIsAwayWaitsForIt()
         if (fx.kind == Cycle::Effect::CycleCounted && fx.a != 0)
             ++failed;
     QCOMPARE(failed, 0);
+}
+
+// Multi-detection: the last step finds the part left in on both cameras
+// and the operator lets the mould go ("Don't Detect"). The safety door's
+// check then judges the mould afresh and finds it NG again; the operator
+// lets one camera go: the re-check judges the other camera, which the
+// earlier release no longer covers, and the alarm stands.
+void TestCycleEngine::doorsCheckForgetsTheCamerasReleasedBefore()
+{
+    Cycle::Settings s = multiSteps(3, 1);
+    s.isAllSafeDoor = 1;
+    s.cameras = 2;
+    Running r(s);
+    r.tick(1000, 0x1, 0x3); // step 0, the door shut
+    r.tick(1100, 0, 0x2);
+    r.tick(1200, 0x4, 0x6); // step 1
+    r.tick(1300, 0, 0x2);
+    r.shell.ngCameras = 0x3;
+    r.shell.ngDetect = 2;
+    r.tick(1400, 0x8, 0xa); // step 2: the part left in
+    r.tick(1500, 0, 0x2);
+    QCOMPARE(r.engine.state().alarmState, 2);
+    r.engine.releaseAll(1600, true, r.shell); // Don't Detect
+    QVERIFY(r.engine.state().alarmState != 2);
+    r.tick(1700, 0, 0);     // the door opens
+    r.tick(1800, 0x2, 0x2); // and shuts: its check, NG again
+    QCOMPARE(r.engine.state().alarmState, 2);
+    r.shell.runs.clear();
+    r.engine.releaseCamera(0, 2);
+    r.engine.reCheckFromEditor(1900, r.shell);
+    QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{2});
+    QCOMPARE(r.engine.state().alarmState, 2);
 }
 
 void TestCycleEngine::openingUnderASnapshotsAlarmHoldsTheClampUntilChecked_data()
