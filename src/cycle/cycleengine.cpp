@@ -402,11 +402,8 @@ Ms Engine::nextDeadline() const
         if (due != kNever && (next == kNever || due < next))
             next = due;
     };
-    // A check's delay that ran out while a camera is away waits for its
-    // return (see expire).
-    if (s.camerasOk)
-        for (Ms due : s.delayDue)
-            take(due);
+    for (Ms due : s.delayDue)
+        take(due);
     take(s.preCutDue);
     take(s.showDue);
     take(s.clampPulse.due);
@@ -436,12 +433,8 @@ void Engine::expire(Ms now)
             }
         };
         consider(s.preCutDue, 100);
-        // A check whose delay runs out while a camera is away is judged on
-        // pictures taken after its return: its delay stays run out (the
-        // cycle waits, as in a counting delay) until then.
-        if (s.camerasOk)
-            for (int d = 0; d < 8; ++d)
-                consider(s.delayDue[d], d);
+        for (int d = 0; d < 8; ++d)
+            consider(s.delayDue[d], d);
         consider(s.showDue, 101);
         consider(s.clampPulse.due, 102);
         consider(s.ejectorPulse.due, 103);
@@ -711,13 +704,6 @@ void Engine::tick(const TickIn& in, Shell& shell)
         s.unseenStep = -1;
         s.unseenCut = 0;
         post(Effect::CamerasBack);
-        // The checks whose delays ran out meanwhile, on the fresh pictures;
-        // the inputs kept through the loss then serve the cycle as it
-        // stands after them.
-        expire(s.now);
-        delayBusy = false;
-        for (int d = 0; d < p.steps && d < 8; ++d)
-            delayBusy = delayBusy || s.delayDue[d] != kNever;
     }
 
     if (s.productAlarm) {

@@ -175,7 +175,6 @@ private slots:
     void stepInputUnderASnapshotsAlarmCutsItsOutput();
     void snapshotOfADetectionTheSettingsDroppedDoesNotRun();
     void snapshotsAlarmRestoredAfterAKillLeavesTheStepsToTheMachine();
-    void delayRunOutWhileACameraIsAwayWaitsForIt();
     void doorsCheckForgetsTheCamerasReleasedBefore();
     void checkASnapshotBrokeOffServesTheMouldThatOpened();
     void openingKeptByASnapshotMeetsTheDoor_data();
@@ -972,45 +971,6 @@ void TestCycleEngine::snapshotsAlarmRestoredAfterAKillLeavesTheStepsToTheMachine
     tickAt(*engine, shell, 1900, 0, 0);
     QCOMPARE(QVector<int>(shell.runs.begin(), shell.runs.end()), (QVector<int>{1, 2}));
     QCOMPARE(counted(), 1);
-}
-
-// The product check's delay runs out while a camera is away (its NG only
-// pulses the outputs): the check waits for the camera and is judged on the
-// pictures taken after its return, not at once on the lost camera's NG, so
-// a good part is not counted failed.
-void TestCycleEngine::delayRunOutWhileACameraIsAwayWaitsForIt()
-{
-    Cycle::Settings s = standard();
-    s.isUse0 = 1;
-    s.detectEnable[0] = 1;
-    s.trigInDelay[0] = 2;
-    s.isNG0Pulse = 1;
-    Running r(s);
-    r.tick(1000, 0x1, 0x1); // the mould opens: the product check's delay
-    r.engine.cameraLost(1050, r.shell);
-    r.shell.ngCameras = 1; // the lost camera gives nothing to pass
-    for (Cycle::Ms now : {1100, 1300}) {
-        Cycle::TickIn in;
-        in.now = now;
-        in.levels = in.raw = 0x1;
-        in.camerasWorking = in.framesUsable = false;
-        r.engine.tick(in, r.shell);
-    }
-    r.shell.ngCameras = 0;
-    r.tick(1400, 0, 0x1); // the camera back
-    r.tick(1500, 0, 0x1);
-    int productChecks = 0;
-    for (const Cycle::Fx& fx : r.shell.fxs)
-        if (fx.kind == Cycle::Effect::Judged && fx.a == 0) {
-            ++productChecks;
-            QCOMPARE(fx.b, 0);
-        }
-    QCOMPARE(productChecks, 1);
-    int failed = 0;
-    for (const Cycle::Fx& fx : r.shell.fxs)
-        if (fx.kind == Cycle::Effect::CycleCounted && fx.a != 0)
-            ++failed;
-    QCOMPARE(failed, 0);
 }
 
 // Multi-detection: the last step finds the part left in on both cameras
