@@ -30,6 +30,7 @@ public:
         effects.push_back(fx.kind);
         fxs.push_back(fx);
     }
+    int count(Cycle::Effect kind) const { return int(std::count(effects.begin(), effects.end(), kind)); }
     bool saw(Cycle::Effect kind) const
     {
         for (Cycle::Effect e : effects)
@@ -123,6 +124,16 @@ Cycle::Standing restartWith(std::unique_ptr<Cycle::Engine>& engine, const Cycle:
     engine->takeUp(kept);
     engine->start(now, shell);
     return kept;
+}
+
+// An engine past the start's hold, detecting, that a test may restart.
+std::unique_ptr<Cycle::Engine> runningEngine(const Cycle::Settings& s, Cycle::Shell& shell)
+{
+    auto engine = std::make_unique<Cycle::Engine>(s);
+    engine->takeUp(Cycle::Standing{});
+    engine->start(0, shell);
+    engine->state().seq.startCheckPending = false;
+    return engine;
 }
 
 // An engine past the start's hold, detecting.
@@ -753,10 +764,7 @@ void TestCycleEngine::openingInTheDelayOfACountedPartsStepIsChecked()
     three.trigInDelay[1] = 2;
     three.isAllSafeDoor = 1;
     RecordingShell shell;
-    auto engine = std::make_unique<Cycle::Engine>(two);
-    engine->takeUp(Cycle::Standing{});
-    engine->start(0, shell);
-    engine->state().seq.startCheckPending = false;
+    auto engine = runningEngine(two, shell);
     const auto firstSteps = [&] { return int(std::count(shell.runs.begin(), shell.runs.end(), 0)); };
     tickAt(*engine, shell, 1000, 0x1, 0x3); // step 0, the door shut
     tickAt(*engine, shell, 1100, 0, 0x2);
@@ -943,13 +951,8 @@ void TestCycleEngine::snapshotsAlarmRestoredAfterAKillLeavesTheStepsToTheMachine
 {
     const Cycle::Settings s = multiSteps(3, 1);
     RecordingShell shell;
-    auto engine = std::make_unique<Cycle::Engine>(s);
-    engine->takeUp(Cycle::Standing{});
-    engine->start(0, shell);
-    engine->state().seq.startCheckPending = false;
-    const auto counted = [&] {
-        return int(std::count(shell.effects.begin(), shell.effects.end(), Cycle::Effect::CycleCounted));
-    };
+    auto engine = runningEngine(s, shell);
+    const auto counted = [&] { return shell.count(Cycle::Effect::CycleCounted); };
     tickAt(*engine, shell, 1000, 0x1, 0x1); // step 0
     tickAt(*engine, shell, 1100, 0, 0);
     engine->snapshot(2);
@@ -1321,7 +1324,7 @@ void TestCycleEngine::doorSeenWithTheOpeningChecksItsCycle()
     QVERIFY(r.engine.delayCounting(1));
     r.engine.advance(2200, r.shell);
     QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{1});
-    QCOMPARE(int(std::count(r.shell.effects.begin(), r.shell.effects.end(), Cycle::Effect::CycleCounted)), 1);
+    QCOMPARE(r.shell.count(Cycle::Effect::CycleCounted), 1);
     QCOMPARE(r.word() & 0x1, 0);
 }
 
@@ -1399,7 +1402,7 @@ void TestCycleEngine::holdsCheckOfACountedMouldCountsNothing()
     tickAt(*engine, shell, 1100, 0x4, 0x7); // the side's signal
     engine->advance(2000, shell);
     tickAt(*engine, shell, 2100, 0, 0x7);
-    QCOMPARE(int(std::count(shell.effects.begin(), shell.effects.end(), Cycle::Effect::CycleCounted)), 1);
+    QCOMPARE(shell.count(Cycle::Effect::CycleCounted), 1);
     QVERIFY(!engine->state().seq.startCheckPending);
     QCOMPARE(engine->publishedWord() & 0x1, 0);
 }
@@ -1450,7 +1453,7 @@ void TestCycleEngine::startKeyThatReChecksASnapshotAlsoChecksTheMould()
     r.tick(2100, 0, 0x3);
     r.tick(2200, 0, 0x3);
     QVERIFY(r.engine.state().alarmState != 2);
-    QCOMPARE(int(std::count(r.shell.effects.begin(), r.shell.effects.end(), Cycle::Effect::CycleCounted)), 1);
+    QCOMPARE(r.shell.count(Cycle::Effect::CycleCounted), 1);
     QCOMPARE(r.word() & 0x1, 0);
 }
 
@@ -1482,7 +1485,7 @@ void TestCycleEngine::restoredSnapshotsReCheckLeavesTheCycleDue()
     shell.runs.clear();
     tickAt(engine, shell, 1000, input, input); // the machine's last step
     QCOMPARE(QVector<int>(shell.runs.begin(), shell.runs.end()), QVector<int>{1});
-    QCOMPARE(int(std::count(shell.effects.begin(), shell.effects.end(), Cycle::Effect::CycleCounted)), 1);
+    QCOMPARE(shell.count(Cycle::Effect::CycleCounted), 1);
     QCOMPARE(engine.publishedWord() & 0x1, 0);
 }
 
@@ -1823,10 +1826,7 @@ void TestCycleEngine::doorsCheckAfterAKillEndsTheSequence()
     Cycle::Settings s = multiSteps(2, 1);
     s.isAllSafeDoor = 1;
     RecordingShell shell;
-    auto engine = std::make_unique<Cycle::Engine>(s);
-    engine->takeUp(Cycle::Standing{});
-    engine->start(0, shell);
-    engine->state().seq.startCheckPending = false;
+    auto engine = runningEngine(s, shell);
     const auto restart = [&](Cycle::Ms now) { restartWith(engine, s, shell, now); };
     tickAt(*engine, shell, 1000, 0x1, 0x3); // step 0, the door shut
     tickAt(*engine, shell, 1100, 0, 0x2);
@@ -1835,9 +1835,7 @@ void TestCycleEngine::doorsCheckAfterAKillEndsTheSequence()
         restart(2000);
     tickAt(*engine, shell, 2100, 0, 0);     // the door opens
     tickAt(*engine, shell, 2200, 0x2, 0x2); // and shuts: its check
-    const auto counted = [&] {
-        return std::count(shell.effects.begin(), shell.effects.end(), Cycle::Effect::CycleCounted);
-    };
+    const auto counted = [&] { return shell.count(Cycle::Effect::CycleCounted); };
     QCOMPARE(counted(), 1);
     if (killedAfterTheDoor)
         restart(2250);
@@ -1857,14 +1855,14 @@ void TestCycleEngine::partOpenedWhileStoppedIsCountedWhenTakenUp()
     r.tick(1100, 0, 0);
     r.tick(1200, 0x4, 0x4); // step 1: the part counted
     r.tick(1300, 0, 0);
-    QCOMPARE(int(std::count(r.shell.effects.begin(), r.shell.effects.end(), Cycle::Effect::CycleCounted)), 1);
+    QCOMPARE(r.shell.count(Cycle::Effect::CycleCounted), 1);
     r.engine.stop(1400, r.shell);
     r.tick(1500, 0x1, 0x1); // the next part's step 0, unseen
     r.tick(1600, 0, 0);
     r.engine.start(1700, r.shell);
     r.tick(1800, 0x4, 0x4); // its step 1
     r.tick(1900, 0, 0);
-    QCOMPARE(int(std::count(r.shell.effects.begin(), r.shell.effects.end(), Cycle::Effect::CycleCounted)), 2);
+    QCOMPARE(r.shell.count(Cycle::Effect::CycleCounted), 2);
 }
 
 // Two-colour on both sides, the start's hold standing: the door's check of
@@ -1920,9 +1918,7 @@ void TestCycleEngine::doorsCheckCountsThePartOnceByInput()
     Cycle::Settings s = multiSteps(2, 0);
     s.isAllSafeDoor = 1;
     Running r(s);
-    const auto counted = [&] {
-        return int(std::count(r.shell.effects.begin(), r.shell.effects.end(), Cycle::Effect::CycleCounted));
-    };
+    const auto counted = [&] { return r.shell.count(Cycle::Effect::CycleCounted); };
     r.tick(1000, 0x1, 0x3); // step 0, the door shut
     r.tick(1100, 0, 0x2);
     r.tick(1200, 0, 0);     // the door opens
@@ -1954,9 +1950,7 @@ void TestCycleEngine::doorsCheckLeavesAKeptStepToRun()
     Cycle::Settings s = multiSteps(3, order);
     s.isAllSafeDoor = 1;
     Running r(s);
-    const auto counted = [&] {
-        return int(std::count(r.shell.effects.begin(), r.shell.effects.end(), Cycle::Effect::CycleCounted));
-    };
+    const auto counted = [&] { return r.shell.count(Cycle::Effect::CycleCounted); };
     const auto away = [&](Cycle::Ms now, int rises, int levels) {
         Cycle::TickIn in;
         in.now = now;
@@ -2005,13 +1999,8 @@ void TestCycleEngine::lastStepOnTheFirstStepsInputAfterTheDoor()
     Cycle::Settings s = multiSteps(3, 1, 0);
     s.isAllSafeDoor = 1;
     RecordingShell shell;
-    auto engine = std::make_unique<Cycle::Engine>(s);
-    engine->takeUp(Cycle::Standing{});
-    engine->start(0, shell);
-    engine->state().seq.startCheckPending = false;
-    const auto counted = [&] {
-        return int(std::count(shell.effects.begin(), shell.effects.end(), Cycle::Effect::CycleCounted));
-    };
+    auto engine = runningEngine(s, shell);
+    const auto counted = [&] { return shell.count(Cycle::Effect::CycleCounted); };
     const auto firstSteps = [&] { return int(std::count(shell.runs.begin(), shell.runs.end(), 0)); };
     const auto at = [&](Cycle::Ms now, int rises, int levels) {
         if (now == killedAt) {
@@ -2076,7 +2065,7 @@ void TestCycleEngine::boardBackFindsTheCountedMouldStillOpen()
     r.engine.holdAgain(true, r.shell);  // and comes back
     r.tick(1400, shutBefore ? 0x5 : 0x4, 0x5);
     r.tick(1500, 0, 0x1);
-    QCOMPARE(int(std::count(r.shell.effects.begin(), r.shell.effects.end(), Cycle::Effect::CycleCounted)), cycles);
+    QCOMPARE(r.shell.count(Cycle::Effect::CycleCounted), cycles);
     QVERIFY(!r.engine.state().seq.startCheckPending);
     QCOMPARE(r.word() & 0x1, 0);
 }
@@ -2150,10 +2139,7 @@ void TestCycleEngine::stepOfACountedPartKeepsItsCutAcrossAKill()
     Cycle::Settings s = multiSteps(3, 1);
     s.isAllSafeDoor = 1;
     RecordingShell shell;
-    auto engine = std::make_unique<Cycle::Engine>(s);
-    engine->takeUp(Cycle::Standing{});
-    engine->start(0, shell);
-    engine->state().seq.startCheckPending = false;
+    auto engine = runningEngine(s, shell);
     tickAt(*engine, shell, 1000, 0x1, 0x3); // step 0, the door shut
     tickAt(*engine, shell, 1100, 0, 0x2);
     tickAt(*engine, shell, 1200, 0, 0);     // the door opens
@@ -2168,7 +2154,7 @@ void TestCycleEngine::stepOfACountedPartKeepsItsCutAcrossAKill()
     tickAt(*engine, shell, 2200, 0x4, 0x6); // step 1's input: its check
     tickAt(*engine, shell, 2300, 0, 0x2);
     QCOMPARE(engine->publishedWord() & stepOut, 0);
-    QCOMPARE(int(std::count(shell.effects.begin(), shell.effects.end(), Cycle::Effect::CycleCounted)), 1);
+    QCOMPARE(shell.count(Cycle::Effect::CycleCounted), 1);
 }
 
 // Multi-detection in order, after a start: the machine's step 1 input takes
@@ -2230,7 +2216,7 @@ void TestCycleEngine::turntableOpenedAtBothEndsUnseenChecksTheOneStanding()
     r.engine.releaseAll(1400, true, r.shell); // Don't Detect
     r.tick(1500, 0, 0x1);
     r.tick(1600, 0, 0x1);
-    QCOMPARE(int(std::count(r.shell.effects.begin(), r.shell.effects.end(), Cycle::Effect::CycleOpened)), 1);
+    QCOMPARE(r.shell.count(Cycle::Effect::CycleOpened), 1);
     QCOMPARE(r.engine.state().leftSide, 1);
     QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{1});
 }
@@ -2256,10 +2242,7 @@ void TestCycleEngine::stepGivenUnderTheDoorsAlarmRunsAfterIt()
     for (int& mode : s.CutOutputMode)
         mode = 1; // self
     RecordingShell shell;
-    auto engine = std::make_unique<Cycle::Engine>(s);
-    engine->takeUp(Cycle::Standing{});
-    engine->start(0, shell);
-    engine->state().seq.startCheckPending = false;
+    auto engine = runningEngine(s, shell);
     tickAt(*engine, shell, 100, 0, 0x2);
     tickAt(*engine, shell, 200, 0, 0x0); // the door opens
     shell.ngCameras = 1;
@@ -2459,7 +2442,7 @@ void TestCycleEngine::openingKeptByASnapshotIsStoredAsACycleInFlight()
     tickAt(*engine, shell, 2100, 0x4, 0x7); // the start key
     for (Cycle::Ms now = 2200; now <= 3000; now += 100)
         tickAt(*engine, shell, now, 0, 0x3);
-    QCOMPARE(int(std::count(shell.effects.begin(), shell.effects.end(), Cycle::Effect::CycleCounted)), 1);
+    QCOMPARE(shell.count(Cycle::Effect::CycleCounted), 1);
 }
 
 void TestCycleEngine::boardBackFindsTheCountedPartAtItsStep_data()
@@ -2484,9 +2467,7 @@ void TestCycleEngine::boardBackFindsTheCountedPartAtItsStep()
     for (int& mode : s.CutOutputMode)
         mode = 4; // all, after the delay
     Running r(s);
-    const auto counted = [&] {
-        return int(std::count(r.shell.effects.begin(), r.shell.effects.end(), Cycle::Effect::CycleCounted));
-    };
+    const auto counted = [&] { return r.shell.count(Cycle::Effect::CycleCounted); };
     r.tick(1000, 0x1, 0x3); // step 0, the door shut
     r.tick(1100, 0, 0x2);
     r.tick(1200, 0, 0);     // the door opens
@@ -2520,13 +2501,8 @@ void TestCycleEngine::boardBackAfterARestartKeepsTheCountedPart()
     Cycle::Settings s = multiSteps(2, 1);
     s.isAllSafeDoor = 1;
     RecordingShell shell;
-    auto engine = std::make_unique<Cycle::Engine>(s);
-    engine->takeUp(Cycle::Standing{});
-    engine->start(0, shell);
-    engine->state().seq.startCheckPending = false;
-    const auto counted = [&] {
-        return int(std::count(shell.effects.begin(), shell.effects.end(), Cycle::Effect::CycleCounted));
-    };
+    auto engine = runningEngine(s, shell);
+    const auto counted = [&] { return shell.count(Cycle::Effect::CycleCounted); };
     tickAt(*engine, shell, 1000, 0x1, 0x3); // step 0, the door shut
     tickAt(*engine, shell, 1100, 0, 0x2);
     tickAt(*engine, shell, 1200, 0, 0);     // the door opens
