@@ -577,6 +577,14 @@ void Engine::stampCycleStart()
 void Engine::tick(const TickIn& in, Shell& shell)
 {
     const Call call(*this, shell);
+    // The first tick after a silent board's return reads what rose
+    // meanwhile; the ones after it see the machine again.
+    struct ClearAfter
+    {
+        bool& flag;
+        ~ClearAfter() { flag = false; }
+    };
+    const ClearAfter backRead{mState.boardJustBack};
     State& s = mState;
     const Settings& p = mSettings;
     if (in.now > s.now)
@@ -620,6 +628,7 @@ void Engine::tick(const TickIn& in, Shell& shell)
             // not signalled yet.
             s.seq.mouldCounted = false;
             s.sideSignalled = false;
+            s.openedUnseen = s.boardJustBack;
         } else if (p.sysFun == 3 && p.detectTrigin[0] == i && s.seq.countedPartStep(p, p.steps, i) < 0) {
             s.seq.mouldCounted = false; // the next part's first step
         }
@@ -1046,7 +1055,11 @@ void Engine::startCycle(int i)
     s.keptInputs &= s.keptForNext;
     s.keptForNext = 0;
     s.productSide = -1;
-    s.reopenedInDelay = false;
+    // A mould that opened while the board was silent (its rise read at the
+    // return) opened on settings maybe not these: its checks take no
+    // template and no step of the quota.
+    s.reopenedInDelay = s.openedUnseen;
+    s.openedUnseen = false;
     s.cycleCameraNG = 0;
     s.cycleTakenUp = false;
     s.productCounted = false;
@@ -2616,6 +2629,9 @@ void Engine::holdAgain(bool checkDue, Shell& shell)
     // no step of the quota.
     if (!checkDue && mState.seq.isOpen(mSettings, mSettings.steps))
         mState.reopenedInDelay = true;
+    // Back: an opening the first reading shows rose while it was silent.
+    mState.boardJustBack = checkDue;
+    mState.openedUnseen = false;
     mState.seq.holdAgain(mSettings, checkDue);
     // Back from a silent board: the openings meanwhile went unseen. The
     // clamp stood cut all along, so a mould standing open when the board

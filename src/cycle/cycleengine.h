@@ -219,6 +219,8 @@ struct State
     int keptInputs = 0;
     int productSide = -1;         // two-colour: the side whose regions judged this cycle's product check
     bool reopenedInDelay = false; // the next mould opened while this cycle's check waited
+    bool boardJustBack = false;   // the first tick after a silent board's return is still to come
+    bool openedUnseen = false;    // the last opening read rose while the board was silent
     int keptForNext = 0;          // kept inputs a snapshot's alarm gave back with no cycle open: the next cycle's
     Pulse clampPulse;
     Pulse ejectorPulse;

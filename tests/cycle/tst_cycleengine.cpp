@@ -248,6 +248,7 @@ private slots:
     void boardBackFindsTheCountedPartAtItsStep_data();
     void boardBackFindsTheCountedPartAtItsStep();
     void boardBackAfterARestartKeepsTheCountedPart();
+    void openingReadAtTheBoardsReturnTakesNoTemplate();
     void stepKeptWithAnotherInputForTheCamerasRuns();
     void releasesInputWaitsForItsTurn();
     void productNGAfterTheMoldInputLeadsOnToTheMoldCheck_data();
@@ -2516,6 +2517,31 @@ void TestCycleEngine::boardBackAfterARestartKeepsTheCountedPart()
     tickAt(*engine, shell, 1500, 0, 0x2);
     QCOMPARE(std::count(shell.runs.begin(), shell.runs.end(), 1), 2);
     QCOMPARE(counted(), 1);
+}
+
+// The mould opens while the board is silent (on settings maybe not those
+// in force by then): its rise read at the return opens its cycle and the
+// check judges it, but takes no template of it and no step of the quota.
+// The next mould, seen opening, does.
+void TestCycleEngine::openingReadAtTheBoardsReturnTakesNoTemplate()
+{
+    Cycle::Settings s = standard();
+    s.isUpdateTemp = 1;
+    s.productAlarmCount = 5;
+    Running r(s);
+    r.engine.holdAgain(false, r.shell); // the board silent; the mould opens unseen
+    r.engine.holdAgain(true, r.shell);  // back
+    r.tick(1000, 0x1, 0x1);             // the rise read at the return
+    r.tick(1100, 0, 0x1);
+    QCOMPARE(r.shell.count(Cycle::Effect::CycleCounted), 1);
+    QCOMPARE(r.shell.count(Cycle::Effect::TemplatesUpdate), 0);
+    QCOMPARE(r.engine.state().productOKCount, 0);
+    r.tick(2000, 0, 0);     // shut
+    r.tick(3000, 0x1, 0x1); // the next mould
+    r.tick(3100, 0, 0x1);
+    QCOMPARE(r.shell.count(Cycle::Effect::CycleCounted), 2);
+    QCOMPARE(r.shell.count(Cycle::Effect::TemplatesUpdate), 1);
+    QCOMPARE(r.engine.state().productOKCount, 1);
 }
 
 // Multi-detection in order: step 0 passes, a camera is lost, and while it
