@@ -1979,24 +1979,27 @@ void TestCycleEngine::doorsCheckLeavesAKeptStepToRun()
 
 void TestCycleEngine::lastStepOnTheFirstStepsInputAfterTheDoor_data()
 {
-    QTest::addColumn<int>("killedAt"); // the tick before which the program restarts, 0 none
-    QTest::newRow("seen whole: the part's own step") << 0;
-    QTest::newRow("killed before step 1: an opening, checked") << 1200;
-    QTest::newRow("killed after the door: an opening, checked") << 1600;
+    QTest::addColumn<int>("killedAt");    // the tick before which the program restarts, 0 none
+    QTest::addColumn<bool>("byOperator"); // the operator's stop and start there instead
+    QTest::newRow("seen whole: the part's own step") << 0 << false;
+    QTest::newRow("killed before step 1: an opening, checked") << 1200 << false;
+    QTest::newRow("killed after the door: an opening, checked") << 1600 << false;
+    QTest::newRow("stop and start after the door: an opening, checked") << 1600 << true;
 }
 
 // Multi-detection in order, the last step on the first step's own input:
 // the safety door's check judges the last step after step 1 and counts the
 // part. Seen whole, the machine's next input 0 is that part's last step,
 // judged already: no new sequence whose later steps never come (the
-// machine would stand with its clamp cut). After a restart the new run
-// cannot know the machine's steps (other settings may have taken force):
-// the input opens a new sequence, its first step checked and the clamp
-// cut, as after a start. Seen whole, the next part's input 0 opens its own
+// machine would stand with its clamp cut). After a restart, or the
+// operator's stop and start, the run cannot know the machine's steps
+// (other settings may have taken force): the input opens a new sequence,
+// its first step checked and the clamp cut. Seen whole, the next part's input 0 opens its own
 // sequence.
 void TestCycleEngine::lastStepOnTheFirstStepsInputAfterTheDoor()
 {
     QFETCH(int, killedAt);
+    QFETCH(bool, byOperator);
     Cycle::Settings s = multiSteps(3, 1, 0);
     s.isAllSafeDoor = 1;
     RecordingShell shell;
@@ -2004,7 +2007,11 @@ void TestCycleEngine::lastStepOnTheFirstStepsInputAfterTheDoor()
     const auto counted = [&] { return shell.count(Cycle::Effect::CycleCounted); };
     const auto firstSteps = [&] { return int(std::count(shell.runs.begin(), shell.runs.end(), 0)); };
     const auto at = [&](Cycle::Ms now, int rises, int levels) {
-        if (now == killedAt) {
+        if (now == killedAt && byOperator) {
+            engine->stop(now - 50, shell);
+            engine->releaseStartHold(shell);
+            engine->start(now - 40, shell);
+        } else if (now == killedAt) {
             restartWith(engine, s, shell, now - 50);
             engine->state().seq.startCheckPending = false;
         }
