@@ -17,6 +17,13 @@ bool preCutCounts(const Settings& p)
     return p.preCut >= 1 && p.preCut <= 99;
 }
 
+// Multi-detection: the input a next part's first step comes on (in order,
+// input 0 opens the sequence).
+int firstStepInput(const Settings& p)
+{
+    return p.isOrderdetect == 1 ? 0 : p.detectTrigin[0];
+}
+
 // How long the cameras back from a loss, a due re-check and the start's
 // check wait for a picture taken after the return, in ms.
 constexpr Ms kFreshFrameWaitMs = 5000;
@@ -176,7 +183,7 @@ bool Engine::inFlight() const
     // Multi-detection: the next part's first step kept in a delay opened
     // on the settings in force.
     const Settings& p = mSettings;
-    if (p.sysFun == 3 && bit(s.keptInputs, p.isOrderdetect == 1 ? 0 : p.detectTrigin[0]))
+    if (p.sysFun == 3 && bit(s.keptInputs, firstStepInput(p)))
         return true;
     return s.reChecking || s.alarmState == 2 || s.deferredDecision ||
            (!s.camerasOk && (openingKept() || s.unseenStep >= 0));
@@ -793,9 +800,8 @@ bool Engine::nextPartInDelay(int i) const
     // No cycle open, a step of the part counted still running (the door's
     // check judged its last step; the machine's steps may not be these):
     // the first step's input opens the next part after it.
-    const int first = p.isOrderdetect == 1 ? 0 : p.detectTrigin[0];
     if (!s.seq.isOpen(p, p.steps))
-        return p.detectEnable[0] && i == first && s.seq.countedPartStep(p, p.steps, i) < 0;
+        return p.detectEnable[0] && i == firstStepInput(p) && s.seq.countedPartStep(p, p.steps, i) < 0;
     // The first step's input while a later step's delay counts: the machine
     // closed before the sequence's end and opened the next part (the
     // sequence was taken up after a start, or the machine's steps are not
