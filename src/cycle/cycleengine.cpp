@@ -2627,6 +2627,22 @@ void Engine::cameraLost(Ms now, Shell& shell)
     post(Effect::CamerasLost);
 }
 
+void Engine::boardSilent(Shell& shell)
+{
+    if (mState.runState != 3) {
+        holdAgain(false, shell);
+        return;
+    }
+    // Stopped by an NG alarm that let the machine close: the mould may open
+    // again unseen, and the check still due then judges that next mould,
+    // as when its opening is seen.
+    const Call call(*this, shell);
+    const State& s = mState;
+    const Settings& p = mSettings;
+    if (s.alarmState == 2 && s.resume.detect < 0 && p.sysFun != 3 && !openingStands() && s.seq.isOpen(p, p.steps))
+        mState.reopenedInDelay = true;
+}
+
 void Engine::holdAgain(bool checkDue, Shell& shell)
 {
     const Call call(*this, shell);

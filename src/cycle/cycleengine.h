@@ -418,6 +418,8 @@ public:
     // The mould counts as unchecked from now on, as after a start
     // (`checkDue`: the mold check due where the mould stands open).
     void holdAgain(bool checkDue, Shell& shell);
+    // The IO board stopped answering (the IO thread cuts the clamp).
+    void boardSilent(Shell& shell);
     // The region editor or the alarm pictures shown (3) or left (0).
     void setEditing(bool editing);
     // Region editing after re-sampling entered (the login granted) or refused.

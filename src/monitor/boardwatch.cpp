@@ -37,12 +37,10 @@ void MoJuWizard::watchBoard()
         InsertRecord(tr("IO板没有应答，已切断合模"), QStringLiteral("info"));
         showNotice(boardNoticeBox, tr("IO板没有应答，已切断合模！\n请检查IO板的电源和连线。\n"
                                       "IO板恢复应答后，开模时检测模具，OK后允许合模。"));
-        if (runState != 3) {
-            // The check waits for the board's return.
-            stepCycle([&] { cycleEngine->holdAgain(false, *cycleShell); });
-            if (holdNotice)
-                holdNotice->setText(heldText);
-        }
+        // The check waits for the board's return.
+        stepCycle([&] { cycleEngine->boardSilent(*cycleShell); });
+        if (runState != 3 && holdNotice)
+            holdNotice->setText(heldText);
     }
     if (cut == 0 || gpControlIO->boardSilent())
         return;

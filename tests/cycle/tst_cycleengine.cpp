@@ -413,6 +413,7 @@ enum class CheckWaits
 {
     InItsDelay,
     UnderProductAlarm,
+    UnderProductAlarmUnseen,
     UnderSnapshotAlarm,
 };
 Q_DECLARE_METATYPE(CheckWaits)
@@ -422,6 +423,8 @@ void TestCycleEngine::checkOfANextMouldTakesNoTemplate_data()
     QTest::addColumn<CheckWaits>("waits");
     QTest::newRow("in the check's delay") << CheckWaits::InItsDelay;
     QTest::newRow("while the product check's alarm stands") << CheckWaits::UnderProductAlarm;
+    QTest::newRow("while the product check's alarm stands, opened as the board is silent")
+        << CheckWaits::UnderProductAlarmUnseen;
     QTest::newRow("while a snapshot's alarm stands") << CheckWaits::UnderSnapshotAlarm;
 }
 
@@ -429,11 +432,13 @@ void TestCycleEngine::checkOfANextMouldTakesNoTemplate_data()
 // when the next mould opens while the check still waits (its delay
 // counting, the product check's NG alarm standing in a two-colour machine,
 // or a snapshot's alarm holding the cycle), the check judges that next
-// mould, so its frames become no template and step no quota.
+// mould, so its frames become no template and step no quota. The same when
+// the board is silent as it opens: the opening goes unseen.
 void TestCycleEngine::checkOfANextMouldTakesNoTemplate()
 {
     QFETCH(CheckWaits, waits);
-    const bool duringAlarm = waits == CheckWaits::UnderProductAlarm;
+    const bool unseen = waits == CheckWaits::UnderProductAlarmUnseen;
+    const bool duringAlarm = waits == CheckWaits::UnderProductAlarm || unseen;
     Cycle::Settings s = standard();
     s.isNG1Pulse = 1;
     s.pulse1 = 10;
@@ -480,12 +485,15 @@ void TestCycleEngine::checkOfANextMouldTakesNoTemplate()
     } else {
         r.tick(1000, 0x1, 0x1); // the mould opens: the check's delay counts
     }
-    r.tick(1500, 0, 0x0);   // closed before the check
-    r.tick(2000, 0x1, 0x1); // the next mould opens
+    r.tick(1500, 0, 0x0); // closed before the check
+    if (unseen)
+        r.engine.boardSilent(r.shell); // the next mould opens unread
+    else
+        r.tick(2000, 0x1, 0x1); // the next mould opens
     const size_t before = r.shell.runs.size();
     if (duringAlarm) {
         r.engine.releaseAll(2500, true, r.shell); // "Don't Detect"
-        r.tick(2600, 0, 0x1);                     // the side's signal served
+        r.tick(2600, 0, unseen ? 0x0 : 0x1);      // the side's signal served
     }
     r.engine.advance(3100, r.shell);
     QCOMPARE(int(r.shell.runs.size() - before), 1);

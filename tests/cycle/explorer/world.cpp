@@ -656,8 +656,7 @@ void World::faultAct(FaultAct a)
         mBoardLevels = mSeenLevels;
         // The window tells the loss and holds the clamp; the check waits
         // for the board's return.
-        if (mEngine.state().runState != 3)
-            mEngine.holdAgain(false, shell);
+        mEngine.boardSilent(shell);
         break;
     case FaultAct::BoardBack: {
         mBoardSilent = false;
