@@ -1509,6 +1509,10 @@ void Engine::runAlgorithm(int camera, int detect)
         s.cameraOk |= 1 << camera;
     else
         s.cameraOk &= ~(1 << camera);
+    // Judged NG afresh after the operator let it go: the alarm this raises
+    // is re-checked on this camera too.
+    if (!ok && !s.snapshotRunning)
+        s.released[camera][detect] = false;
 
     // A snapshot's verdict drives no output but its alarm's (snapshotRun).
     if (!ok && !p.isNG1OK2 && !s.snapshotRunning) {
@@ -1587,7 +1591,7 @@ void Engine::checkNG(bool isClearNG)
     // machine a permit.
     const bool releasingStartCheck = !ng && s.alarmState == 2 && s.alarmOfStartCheck;
     if (!ng && det == last && p.productAlarmCount != 0 && !s.startCheckRunning && !releasingStartCheck &&
-        !s.reopenedInDelay && !s.seq.countsNothing) {
+        !s.reopenedInDelay && !s.seq.countsNothing && !mCheckedNothing && !s.mouldSideUnknown) {
         const int okBefore = s.productOKCount;
         const int alarmBefore = s.productAlarm;
         if (s.cycleKind == 1)
@@ -2131,7 +2135,12 @@ void Engine::reCheckRelease(bool fromInput)
     for (int c = 0; c < p.cameras && c < 8; ++c)
         if (cameras & (1 << c))
             runAlgorithm(c, d);
+    // An alarm of a detection the settings in force do not use (restored
+    // at a start with other settings): nothing ran, so its release passes
+    // no mould for the quota.
+    mCheckedNothing = !isEnabled(d);
     checkNG(true);
+    mCheckedNothing = false;
     if (fromInput)
         post(Effect::ReCheckDone);
 }

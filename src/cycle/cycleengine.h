@@ -579,6 +579,7 @@ private:
     Shell* mShell = nullptr; // during a call
     // During a call: the alarm is being let go unchecked (no check's OK).
     bool mReleasingUnchecked = false;
+    bool mCheckedNothing = false; // a re-check with no camera to run on judges now
 };
 
 } // namespace Cycle

@@ -249,6 +249,9 @@ private slots:
     void boardBackFindsTheCountedPartAtItsStep();
     void boardBackAfterARestartKeepsTheCountedPart();
     void openingReadAtTheBoardsReturnTakesNoTemplate();
+    void reCheckOfADetectionNotInUseStepsNoQuota();
+    void checkAfterADontDetectIsReCheckedOnItsCameras();
+    void mouldAtASideNotCheckedStepsNoQuota();
     void stepKeptWithAnotherInputForTheCamerasRuns();
     void releasesInputWaitsForItsTurn();
     void productNGAfterTheMoldInputLeadsOnToTheMoldCheck_data();
@@ -2557,6 +2560,113 @@ void TestCycleEngine::openingReadAtTheBoardsReturnTakesNoTemplate()
     QCOMPARE(r.shell.count(Cycle::Effect::CycleCounted), 2);
     QCOMPARE(r.shell.count(Cycle::Effect::TemplatesUpdate), 1);
     QCOMPARE(r.engine.state().productOKCount, 1);
+}
+
+// The left side's mold check fails on a turntable checking the left side
+// only; the program is killed and started on settings that check the right
+// side only. The alarm stands again, but its detection is in no use now:
+// its re-check runs on no camera, so it lets the alarm go without passing
+// any mould for the quota (the start's hold checks the mould as it stands).
+void TestCycleEngine::reCheckOfADetectionNotInUseStepsNoQuota()
+{
+    Cycle::Settings s;
+    s.sysFun = 2;
+    s.isLeftR = 0;
+    s.cameras = 1;
+    s.productAlarmCount = 3;
+    const int rows[8] = {};
+    const int outs[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    Cycle::deriveSteps(s, 2, outs, rows);
+    RecordingShell shell;
+    auto engine = runningEngine(s, shell);
+    shell.ngCameras = 1;
+    tickAt(*engine, shell, 1000, 0x1, 0x1); // the table at its left end
+    QCOMPARE(engine->state().alarmState, 2);
+    QCOMPARE(engine->state().curDetect, 1);
+    shell.ngCameras = 0;
+    Cycle::Settings right = s;
+    right.isLeftR = 1;
+    Cycle::deriveSteps(right, 2, outs, rows);
+    const Cycle::Standing kept = restartWith(engine, right, shell, 1100);
+    engine->restoreAlarm(kept.ngDetect, kept.ngCameras, kept.leftSide, 1100, shell);
+    QCOMPARE(engine->state().alarmState, 2);
+    const size_t runs = shell.runs.size();
+    engine->reCheckFromEditor(1200, shell);
+    QCOMPARE(shell.runs.size(), runs);
+    QVERIFY(engine->state().alarmState != 2);
+    QCOMPARE(engine->state().productOKCount, 0);
+    QVERIFY(engine->publishedWord() & 0x1); // the hold stands
+}
+
+// Two-colour: the mould opens under the start's hold, a snapshot of the
+// mold check finds a part left in, and the program is killed under its
+// alarm. Back, the operator lets that alarm go ("Don't Detect"); the mold
+// check the hold owes the mould then runs and fails too. Its re-check
+// judges the camera again: the snapshot's release does not pass the part
+// still in the mould.
+void TestCycleEngine::checkAfterADontDetectIsReCheckedOnItsCameras()
+{
+    Cycle::Settings s;
+    s.sysFun = 1;
+    s.isLeftR = 2;
+    s.isUse0 = 1;
+    s.cameras = 1;
+    s.trigInDelay[0] = 1;
+    s.trigInDelay[1] = 2;
+    const int rows[8] = {};
+    const int outs[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    Cycle::deriveSteps(s, 2, outs, rows);
+    RecordingShell shell;
+    auto engine = std::make_unique<Cycle::Engine>(s);
+    engine->takeUp(Cycle::Standing{});
+    engine->start(0, shell);
+    tickAt(*engine, shell, 500, 0x2, 0x2);  // the door shut
+    tickAt(*engine, shell, 1000, 0x1, 0x3); // the mould opens under the hold
+    engine->snapshot(1);
+    shell.ngCameras = 1; // a part left in
+    shell.ngDetect = 1;
+    tickAt(*engine, shell, 1050, 0, 0x3);
+    QCOMPARE(engine->state().alarmState, 2);
+    tickAt(*engine, shell, 1080, 0x4, 0x7); // the side's signal
+    const Cycle::Standing kept = restartWith(engine, s, shell, 1200);
+    engine->restoreAlarm(kept.ngDetect, kept.ngCameras, kept.leftSide, 1200, shell);
+    QCOMPARE(engine->state().alarmState, 2);
+    engine->releaseAll(1300, true, shell); // Don't Detect
+    tickAt(*engine, shell, 1400, 0, 0x7);
+    QCOMPARE(engine->state().alarmState, 2); // the hold's mold check failed
+    QCOMPARE(engine->state().curDetect & 1, 1);
+    const size_t runs = shell.runs.size();
+    engine->reCheckFromEditor(1500, shell);
+    QCOMPARE(int(shell.runs.size() - runs), 1);
+    QCOMPARE(engine->state().alarmState, 2);
+    QVERIFY(engine->publishedWord() & 0x1);
+}
+
+// A half-auto turntable checking its right side only: the board falls
+// silent, and meanwhile the table opens at its left end and the start key
+// is given. Back, the start key runs the mold check on the mould standing
+// open, on the right side's regions: whatever the verdict, no template of
+// it and no step of the quota.
+void TestCycleEngine::mouldAtASideNotCheckedStepsNoQuota()
+{
+    Cycle::Settings s;
+    s.sysFun = 2;
+    s.isLeftR = 1;
+    s.isHalfAuto = 1;
+    s.cameras = 1;
+    s.productAlarmCount = 3;
+    s.isUpdateTemp = 1;
+    const int rows[8] = {};
+    const int outs[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    Cycle::deriveSteps(s, 2, outs, rows);
+    Running r(s);
+    r.engine.boardSilent(r.shell);
+    r.engine.holdAgain(true, r.shell);
+    r.tick(1000, 0x5, 0x5); // the left end's and the start key's rises read at the return
+    r.engine.advance(2000, r.shell);
+    QVERIFY(!r.shell.runs.empty());
+    QCOMPARE(r.engine.state().productOKCount, 0);
+    QVERIFY(!r.shell.saw(Cycle::Effect::TemplatesUpdate));
 }
 
 // Multi-detection in order: step 0 passes, a camera is lost, and while it
