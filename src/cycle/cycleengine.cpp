@@ -2530,7 +2530,7 @@ void Engine::start(Ms now, Shell& shell)
     // next opening checks it.
     State& s = mState;
     const Settings& p = mSettings;
-    if (p.sysFun != 3 && (mouldStandsOpen() || (openingStands() && startProductCheckDue()))) {
+    if (p.sysFun != 3 && (mouldStandsOpen() || openingStands())) {
         s.cycleTakenUp = s.seq.isOpen(p, p.steps);
         s.seq.holdAgain(p, true);
         clearReleased();
@@ -2661,8 +2661,10 @@ void Engine::holdAgain(bool checkDue, Shell& shell)
     if (!checkDue && mState.seq.isOpen(mSettings, mSettings.steps))
         mState.reopenedInDelay = true;
     // Back: an opening the first reading shows rose while it was silent.
+    // Silent again, an opening read at the last return stays unseen.
     mState.boardJustBack = checkDue;
-    mState.openedUnseen = false;
+    if (checkDue)
+        mState.openedUnseen = false;
     mState.seq.holdAgain(mSettings, checkDue);
     // Back from a silent board: the openings meanwhile went unseen. The
     // clamp stood cut all along, so a mould standing open when the board

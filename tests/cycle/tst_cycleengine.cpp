@@ -249,9 +249,11 @@ private slots:
     void boardBackFindsTheCountedPartAtItsStep();
     void boardBackAfterARestartKeepsTheCountedPart();
     void openingReadAtTheBoardsReturnTakesNoTemplate();
+    void openingReadAtAReturnStaysUnseenThroughTheNextSilence();
     void reCheckOfADetectionNotInUseStepsNoQuota();
     void checkAfterADontDetectIsReCheckedOnItsCameras();
     void mouldAtASideNotCheckedStepsNoQuota();
+    void startHoldsAMouldOpenBeforeItsCheckStep();
     void stepKeptWithAnotherInputForTheCamerasRuns();
     void releasesInputWaitsForItsTurn();
     void productNGAfterTheMoldInputLeadsOnToTheMoldCheck_data();
@@ -2562,6 +2564,28 @@ void TestCycleEngine::openingReadAtTheBoardsReturnTakesNoTemplate()
     QCOMPARE(r.engine.state().productOKCount, 1);
 }
 
+// The same with a camera away at the return: the rise read then waits for
+// the camera, and the board falls silent again meanwhile. The opening is
+// still one nobody saw: its check takes no template and no step of the
+// quota.
+void TestCycleEngine::openingReadAtAReturnStaysUnseenThroughTheNextSilence()
+{
+    Cycle::Settings s = standard();
+    s.isUpdateTemp = 1;
+    s.productAlarmCount = 5;
+    Running r(s);
+    r.engine.cameraLost(500, r.shell);
+    r.engine.boardSilent(r.shell); // the mould opens unseen
+    r.engine.holdAgain(true, r.shell);
+    tickAway(r.engine, r.shell, 1000, 0x1, 0x1); // the rise read at the return, kept for the camera
+    r.engine.boardSilent(r.shell);               // silent again
+    r.tick(1100, 0, 0x1);                        // the camera back
+    r.tick(1200, 0, 0x1);
+    QCOMPARE(r.shell.count(Cycle::Effect::CycleCounted), 1);
+    QCOMPARE(r.shell.count(Cycle::Effect::TemplatesUpdate), 0);
+    QCOMPARE(r.engine.state().productOKCount, 0);
+}
+
 // The left side's mold check fails on a turntable checking the left side
 // only; the program is killed and started on settings that check the right
 // side only. The alarm stands again, but its detection is in no use now:
@@ -2667,6 +2691,28 @@ void TestCycleEngine::mouldAtASideNotCheckedStepsNoQuota()
     QVERIFY(!r.shell.runs.empty());
     QCOMPARE(r.engine.state().productOKCount, 0);
     QVERIFY(!r.shell.saw(Cycle::Effect::TemplatesUpdate));
+}
+
+// Half-automatic without the product check: the mould opens while
+// detection is stopped. At the operator's start it stands open unchecked,
+// before the start key that triggers its mold check: the clamp stays cut
+// until that check passes, on the start key.
+void TestCycleEngine::startHoldsAMouldOpenBeforeItsCheckStep()
+{
+    Cycle::Settings s = standard();
+    s.isHalfAuto = 1;
+    s.detectTrigin[1] = 2;
+    RecordingShell shell;
+    auto engine = runningEngine(s, shell);
+    engine->stop(500, shell);
+    tickAt(*engine, shell, 1000, 0x1, 0x1); // the mould opens, unseen by detection
+    engine->start(1100, shell);
+    tickAt(*engine, shell, 1200, 0, 0x1);
+    QVERIFY(shell.runs.empty());
+    QVERIFY(engine->publishedWord() & 0x1);
+    tickAt(*engine, shell, 1300, 0x4, 0x5); // the start key
+    QCOMPARE(QVector<int>(shell.runs.begin(), shell.runs.end()), QVector<int>{1});
+    QCOMPARE(engine->publishedWord() & 0x1, 0);
 }
 
 // Multi-detection in order: step 0 passes, a camera is lost, and while it
