@@ -1057,9 +1057,13 @@ void Engine::startCycle(int i)
     stampCycleStart();
     post(Effect::CycleOpened);
     // The inputs kept for the cycle before go; those a snapshot's alarm
-    // kept while no cycle was open came for this one.
+    // kept while no cycle was open came for this one. So does an input an
+    // alarm's release was to serve after it (the side the last mould
+    // signalled): this mould gives its own.
     s.keptInputs &= s.keptForNext;
     s.keptForNext = 0;
+    if (s.virtualInput >= 0 && s.virtualInput != i && p.sysFun != 3)
+        s.virtualInput = -1;
     s.productSide = -1;
     // A mould that opened while the board was silent (its rise read at the
     // return) opened on settings maybe not these: its checks take no
@@ -2032,6 +2036,14 @@ void Engine::releaseAlarm(int det)
     s.standingNGCameras = 0;
     resetRun();
     s.runState = 1;
+    // The alarm kept its side (one restored at a start whose settings name
+    // the other side only): the mould let go, the side the settings name is
+    // in force again for the next mould, the one standing of a side not
+    // known.
+    if (det != 0 && pairMode(p) && (p.isLeftR == 0 || p.isLeftR == 1) && s.leftSide != (p.isLeftR == 0 ? 1 : 0)) {
+        setSide(p.isLeftR == 0 ? 1 : 0);
+        s.mouldSideUnknown = true;
+    }
     // The mold check that runs on the product check's own edge (the
     // standard machine and the turntable, not half-automatic) starts by
     // itself; elsewhere its own input starts it (one that came during the
@@ -2523,6 +2535,10 @@ void Engine::start(Ms now, Shell& shell)
     // its inputs latched meanwhile) is no cycle of this run: the start
     // takes the machine up by its levels.
     mState.latched = 0;
+    // Started while the board is silent: its levels are old, the board's
+    // return checks the mould as it stands then.
+    if (mState.boardQuiet)
+        mState.ranWhileQuiet = true;
     startDetectNow();
     // A mould found open is unchecked, as after a restart: no opening
     // brings its checks now, so the start's check runs them, a cycle open
@@ -2638,6 +2654,8 @@ void Engine::cameraLost(Ms now, Shell& shell)
 
 void Engine::boardSilent(Shell& shell)
 {
+    mState.boardQuiet = true;
+    mState.ranWhileQuiet = mState.runState != 3;
     if (mState.runState != 3) {
         holdAgain(false, shell);
         return;
@@ -2650,6 +2668,18 @@ void Engine::boardSilent(Shell& shell)
     const Settings& p = mSettings;
     if (s.alarmState == 2 && s.resume.detect < 0 && p.sysFun != 3 && !openingStands() && s.seq.isOpen(p, p.steps))
         mState.reopenedInDelay = true;
+}
+
+bool Engine::boardBack(Shell& shell)
+{
+    // Stopped, or under an NG alarm, all along: the clamp stood cut, the
+    // mould is the one the operator saw and what he released stands.
+    const bool holds = mState.runState != 3 || mState.ranWhileQuiet;
+    mState.boardQuiet = false;
+    mState.ranWhileQuiet = false;
+    if (holds)
+        holdAgain(true, shell);
+    return holds;
 }
 
 void Engine::holdAgain(bool checkDue, Shell& shell)

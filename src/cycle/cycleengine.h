@@ -220,6 +220,8 @@ struct State
     int productSide = -1;         // two-colour: the side whose regions judged this cycle's product check
     bool reopenedInDelay = false; // the next mould opened while this cycle's check waited
     bool boardJustBack = false;   // the first tick after a silent board's return is still to come
+    bool boardQuiet = false;      // the IO board is silent
+    bool ranWhileQuiet = false;   // detection ran while the board was silent: its return holds
     bool openedUnseen = false;    // the last opening read rose while the board was silent
     int keptForNext = 0;          // kept inputs a snapshot's alarm gave back with no cycle open: the next cycle's
     Pulse clampPulse;
@@ -420,6 +422,10 @@ public:
     void holdAgain(bool checkDue, Shell& shell);
     // The IO board stopped answering (the IO thread cuts the clamp).
     void boardSilent(Shell& shell);
+    // The IO board answers again: where detection ran while it was silent,
+    // the mould counts as unchecked, as after a start (holdAgain(true));
+    // true if it does.
+    bool boardBack(Shell& shell);
     // The region editor or the alarm pictures shown (3) or left (0).
     void setEditing(bool editing);
     // Region editing after re-sampling entered (the login granted) or refused.

@@ -15,12 +15,17 @@
 
 void MoJuWizard::holdAsAfterStart(const QString& notice)
 {
+    markHeldAsAfterStart(notice);
+    stepCycle([&] { cycleEngine->holdAgain(true, *cycleShell); });
+}
+
+void MoJuWizard::markHeldAsAfterStart(const QString& notice)
+{
     for (int c = 0; c < numCamera && c < 8; ++c)
         if (camWidgets[c])
             camWidgets[c]->frameBeforeLoss = true; // the next new frame clears it
     if (holdNotice)
         holdNotice->setText(notice);
-    stepCycle([&] { cycleEngine->holdAgain(true, *cycleShell); });
 }
 
 void MoJuWizard::watchBoard()
@@ -44,10 +49,13 @@ void MoJuWizard::watchBoard()
     }
     if (cut == 0 || gpControlIO->boardSilent())
         return;
-    // Back. While detecting, what the machine did meanwhile is unknown: the
-    // hold is published before the IO thread sends the window's word again.
-    if (runState != 3)
-        holdAsAfterStart(heldText);
+    // Back. Where detection ran meanwhile, what the machine did is unknown:
+    // the hold is published before the IO thread sends the window's word
+    // again.
+    bool held = false;
+    stepCycle([&] { held = cycleEngine->boardBack(*cycleShell); });
+    if (held)
+        markHeldAsAfterStart(heldText);
     const QString back = tr("IO板恢复应答");
     qInfo().noquote() << "IO board taken back by the window:" << back;
     InsertRecord(back, QStringLiteral("info"));

@@ -151,6 +151,8 @@ public:
     // the check is due at once where the mould stands open (an opening
     // missed meanwhile is not lost). `notice` says why while the hold stands.
     void holdAsAfterStart(const QString& notice);
+    // The cameras' next frames and the hold's notice of a mould unchecked again.
+    void markHeldAsAfterStart(const QString& notice);
     // The IO board's losses told (ControlPort::boardLosses), and the box of
     // its own that tells a loss and the board's return (watchBoard).
     int boardLossesTold = 0;

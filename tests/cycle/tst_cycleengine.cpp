@@ -250,6 +250,9 @@ private slots:
     void boardBackAfterARestartKeepsTheCountedPart();
     void openingReadAtTheBoardsReturnTakesNoTemplate();
     void openingReadAtAReturnStaysUnseenThroughTheNextSilence();
+    void startWhileTheBoardIsSilentHoldsAtItsReturn();
+    void sideSignalKeptForAReleaseIsNotTheNextMoulds();
+    void restoredAlarmsSideEndsWithItsRelease();
     void reCheckOfADetectionNotInUseStepsNoQuota();
     void checkAfterADontDetectIsReCheckedOnItsCameras();
     void mouldAtASideNotCheckedStepsNoQuota();
@@ -2713,6 +2716,115 @@ void TestCycleEngine::startHoldsAMouldOpenBeforeItsCheckStep()
     tickAt(*engine, shell, 1300, 0x4, 0x5); // the start key
     QCOMPARE(QVector<int>(shell.runs.begin(), shell.runs.end()), QVector<int>{1});
     QCOMPARE(engine->publishedWord() & 0x1, 0);
+}
+
+// Half-automatic: detection stopped, the board falls silent and the
+// operator starts while it is silent: the levels the start finds are old
+// (the mould shut), and the mould opens unseen. A snapshot's alarm stands
+// when the board comes back; released, the mould is still unchecked: the
+// start's hold keeps the clamp cut, saying why, until the mold check passes
+// on the start key.
+void TestCycleEngine::startWhileTheBoardIsSilentHoldsAtItsReturn()
+{
+    Cycle::Settings s = standard();
+    s.isHalfAuto = 1;
+    s.detectTrigin[1] = 2;
+    Running r(s);
+    r.engine.stop(500, r.shell);
+    r.engine.boardSilent(r.shell);
+    r.engine.start(600, r.shell);
+    r.tick(700, 0, 0); // the last levels read: shut
+    r.engine.snapshot(1);
+    r.shell.ngCameras = 1; // a part left in
+    r.tick(800, 0, 0);
+    QCOMPARE(r.engine.state().alarmState, 2);
+    r.engine.boardBack(r.shell);
+    r.tick(900, 0x1, 0x1); // the mould opened meanwhile
+    r.shell.ngCameras = 0;
+    r.engine.releaseAll(1000, true, r.shell); // Don't Detect
+    r.tick(1100, 0, 0x1);
+    QVERIFY(r.engine.state().seq.startCheckPending);
+    QVERIFY(r.word() & 0x1);
+    r.shell.runs.clear();
+    r.tick(1200, 0x4, 0x5); // the start key
+    QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{1});
+    QCOMPARE(r.word() & 0x1, 0);
+}
+
+// Two-colour: the product check of a right-side mould fails and the side's
+// signal comes while its alarm stands (kept to lead on to the mold check
+// after the release). The machine closes, the safety door releases the
+// product NG, and the next mould (the left side's) opens: the right side's
+// signal kept is not this mould's, so its mold check waits for its own side
+// signal and judges it on that side's regions.
+void TestCycleEngine::sideSignalKeptForAReleaseIsNotTheNextMoulds()
+{
+    Cycle::Settings s;
+    s.sysFun = 1;
+    s.isLeftR = 2;
+    s.isUse0 = 1;
+    s.cameras = 1;
+    s.isSafeAlarmDetect1 = 1;
+    s.isUpdateTemp = 1;
+    s.trigInDelay[1] = 2;
+    const int rows[8] = {};
+    const int outs[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    Cycle::deriveSteps(s, 2, outs, rows);
+    Running r(s);
+    r.shell.ngCameras = 1;
+    r.tick(1000, 0x1, 0x1); // a right-side mould opens: a bad product
+    QCOMPARE(r.engine.state().alarmState, 2);
+    r.tick(1100, 0x4, 0x5); // its side's signal
+    r.tick(1200, 0, 0);     // the machine closes
+    r.shell.ngCameras = 0;
+    r.tick(1300, 0x2, 0x2); // the safety door closes: the product NG let go
+    QVERIFY(r.engine.state().alarmState != 2);
+    r.shell.runs.clear();
+    r.tick(1400, 0x1, 0x3); // the left side's mould opens
+    r.engine.advance(3000, r.shell);
+    QVERIFY(std::find(r.shell.runs.begin(), r.shell.runs.end(), 1) == r.shell.runs.end());
+    QVERIFY(!r.shell.saw(Cycle::Effect::TemplatesUpdate));
+    r.tick(3100, 0x8, 0xB); // its side's signal
+    r.engine.advance(3400, r.shell);
+    QCOMPARE(r.shell.runs.back(), 3);
+}
+
+// Two-colour, the left side checked: its mold check fails, and the program
+// is killed and started on settings that check the right side only, with
+// the product check. The alarm comes back on its own side; once the
+// operator lets it go, the right side is in force again: the next mould's
+// product check runs at its opening.
+void TestCycleEngine::restoredAlarmsSideEndsWithItsRelease()
+{
+    Cycle::Settings s;
+    s.sysFun = 1;
+    s.isLeftR = 0;
+    s.cameras = 1;
+    s.trigInDelay[1] = 2;
+    const int rows[8] = {};
+    const int outs[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    Cycle::deriveSteps(s, 2, outs, rows);
+    RecordingShell shell;
+    auto engine = runningEngine(s, shell);
+    tickAt(*engine, shell, 1000, 0x1, 0x1); // the left mould opens
+    shell.ngCameras = 1;
+    tickAt(*engine, shell, 1100, 0x4, 0x5); // its side's signal
+    engine->advance(1400, shell);
+    QCOMPARE(engine->state().alarmState, 2);
+    shell.ngCameras = 0;
+    Cycle::Settings right = s;
+    right.isLeftR = 1;
+    right.isUse0 = 1;
+    Cycle::deriveSteps(right, 2, outs, rows);
+    const Cycle::Standing kept = restartWith(engine, right, shell, 1500);
+    engine->restoreAlarm(kept.ngDetect, kept.ngCameras, kept.leftSide, 1500, shell);
+    QCOMPARE(engine->state().alarmState, 2);
+    engine->releaseAll(1600, true, shell); // Don't Detect
+    tickAt(*engine, shell, 1700, 0, 0);    // the machine closes
+    shell.runs.clear();
+    tickAt(*engine, shell, 2000, 0x1, 0x1); // the right mould opens
+    engine->advance(2100, shell);
+    QCOMPARE(QVector<int>(shell.runs.begin(), shell.runs.end()), QVector<int>{2});
 }
 
 // Multi-detection in order: step 0 passes, a camera is lost, and while it

@@ -660,11 +660,10 @@ void World::faultAct(FaultAct a)
         break;
     case FaultAct::BoardBack: {
         mBoardSilent = false;
-        // Stopped or under an NG alarm the clamp stood cut all along: the
+        // Stopped or under an NG alarm all along, the clamp stood cut: the
         // mould is the one the operator saw, what he released stands.
-        if (mEngine.state().runState == 3)
+        if (!mEngine.boardBack(shell))
             break;
-        mEngine.holdAgain(true, shell);
         // As after a start: nothing checked before counts, the mold check decides.
         for (int d = 0; d < 8; ++d) {
             mOpening.passedBefore[d] |= mOpening.passed[d];
