@@ -243,6 +243,14 @@ void Engine::switchSettings()
             s.out &= ~(1 << n);
             changed = true;
         }
+    // The ejector held for a product check whose OK these settings no
+    // longer give it back by (none in use, or its NG cuts nothing): held
+    // now, it would stand for good.
+    if (bit(s.out, 1) && s.alarmState != 2 && s.ejectorPulse.due == kNever && s.ejectorRelease.due == kNever &&
+        productCheckGivesEjector(old, s.leftSide) && !productCheckGivesEjector(p, s.leftSide)) {
+        s.out &= ~(1 << 1);
+        changed = true;
+    }
     // A new mode or step count starts the sequence afresh: behind its last
     // step in multi-detection, at the side's pair otherwise.
     if (old.sysFun != p.sysFun || old.steps != p.steps || old.isLeftR != p.isLeftR || old.isUse0 != p.isUse0) {
@@ -2338,16 +2346,20 @@ bool Engine::openingStands() const
     return false;
 }
 
+bool Engine::productCheckGivesEjector(const Settings& p, int leftSide)
+{
+    if (p.sysFun == 3 || p.isNG1OK2)
+        return false;
+    const int d = pairMode(p) && leftSide == 0 ? 2 : 0;
+    if (p.detectEnable[d] == 0)
+        return false;
+    return (!p.isNG0NoCut && !p.isNG0Pulse) || p.isOK0NotStop || (p.isThimblePulse && p.pulse0 > 0);
+}
+
 bool Engine::startProductCheckDue() const
 {
-    const State& s = mState;
-    const Settings& p = mSettings;
-    if (p.sysFun == 3 || p.isNG1OK2 || !bit(s.out, 1))
-        return false;
-    if (!isEnabled(pairMode(p) && s.leftSide == 0 ? 2 : 0))
-        return false;
     // Only where the product check's OK gives the ejector back.
-    return (!p.isNG0NoCut && !p.isNG0Pulse) || p.isOK0NotStop || (p.isThimblePulse && p.pulse0 > 0);
+    return bit(mState.out, 1) && productCheckGivesEjector(mSettings, mState.leftSide);
 }
 
 void Engine::setSide(int side)

@@ -517,6 +517,8 @@ private:
     bool keepsInput(int i) const;
     bool nextPartInDelay(int i) const;
     bool isEnabled(int d) const { return d >= 0 && d < 8 && mSettings.detectEnable[d] != 0; }
+    // The product check's OK gives back the ejector held for it.
+    static bool productCheckGivesEjector(const Settings& p, int leftSide);
     void runningBranch(bool delayBusy);
     void alarmBranch();
     void safeDoorPath();

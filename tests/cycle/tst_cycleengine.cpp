@@ -248,11 +248,12 @@ private slots:
     void boardBackFindsTheCountedPartAtItsStep_data();
     void boardBackFindsTheCountedPartAtItsStep();
     void boardBackAfterARestartKeepsTheCountedPart();
+    void openingReadAtTheBoardsReturnTakesNoTemplate_data();
     void openingReadAtTheBoardsReturnTakesNoTemplate();
-    void openingReadAtAReturnStaysUnseenThroughTheNextSilence();
     void startWhileTheBoardIsSilentHoldsAtItsReturn();
     void sideSignalKeptForAReleaseIsNotTheNextMoulds();
     void restoredAlarmsSideEndsWithItsRelease();
+    void ejectorHeldForAProductCheckTheSettingsDropIsGivenBack();
     void reCheckOfADetectionNotInUseStepsNoQuota();
     void checkAfterADontDetectIsReCheckedOnItsCameras();
     void mouldAtASideNotCheckedStepsNoQuota();
@@ -2544,49 +2545,46 @@ void TestCycleEngine::boardBackAfterARestartKeepsTheCountedPart()
 
 // The mould opens while the board is silent (on settings maybe not those
 // in force by then): its rise read at the return opens its cycle and the
-// check judges it, but takes no template of it and no step of the quota.
-// The next mould, seen opening, does.
+// check judges it, but takes no template of it and no step of the quota,
+// also where the rise waits for a camera and the board falls silent again
+// meanwhile. The next mould, seen opening, does.
+void TestCycleEngine::openingReadAtTheBoardsReturnTakesNoTemplate_data()
+{
+    QTest::addColumn<bool>("silentAgain");
+    QTest::newRow("served at the return") << false;
+    QTest::newRow("kept for a camera, the board silent again") << true;
+}
+
 void TestCycleEngine::openingReadAtTheBoardsReturnTakesNoTemplate()
 {
+    QFETCH(bool, silentAgain);
     Cycle::Settings s = standard();
     s.isUpdateTemp = 1;
     s.productAlarmCount = 5;
     Running r(s);
-    r.engine.holdAgain(false, r.shell); // the board silent; the mould opens unseen
-    r.engine.holdAgain(true, r.shell);  // back
-    r.tick(1000, 0x1, 0x1);             // the rise read at the return
-    r.tick(1100, 0, 0x1);
+    if (silentAgain)
+        r.engine.cameraLost(500, r.shell);
+    r.engine.boardSilent(r.shell); // the mould opens unseen
+    r.engine.boardBack(r.shell);
+    if (silentAgain) {
+        tickAway(r.engine, r.shell, 1000, 0x1, 0x1); // the rise read at the return, kept for the camera
+        r.engine.boardSilent(r.shell);
+        r.tick(1100, 0, 0x1); // the camera back
+    } else {
+        r.tick(1000, 0x1, 0x1); // the rise read at the return
+    }
+    r.tick(1200, 0, 0x1);
     QCOMPARE(r.shell.count(Cycle::Effect::CycleCounted), 1);
     QCOMPARE(r.shell.count(Cycle::Effect::TemplatesUpdate), 0);
     QCOMPARE(r.engine.state().productOKCount, 0);
+    if (silentAgain)
+        return;
     r.tick(2000, 0, 0);     // shut
     r.tick(3000, 0x1, 0x1); // the next mould
     r.tick(3100, 0, 0x1);
     QCOMPARE(r.shell.count(Cycle::Effect::CycleCounted), 2);
     QCOMPARE(r.shell.count(Cycle::Effect::TemplatesUpdate), 1);
     QCOMPARE(r.engine.state().productOKCount, 1);
-}
-
-// The same with a camera away at the return: the rise read then waits for
-// the camera, and the board falls silent again meanwhile. The opening is
-// still one nobody saw: its check takes no template and no step of the
-// quota.
-void TestCycleEngine::openingReadAtAReturnStaysUnseenThroughTheNextSilence()
-{
-    Cycle::Settings s = standard();
-    s.isUpdateTemp = 1;
-    s.productAlarmCount = 5;
-    Running r(s);
-    r.engine.cameraLost(500, r.shell);
-    r.engine.boardSilent(r.shell); // the mould opens unseen
-    r.engine.holdAgain(true, r.shell);
-    tickAway(r.engine, r.shell, 1000, 0x1, 0x1); // the rise read at the return, kept for the camera
-    r.engine.boardSilent(r.shell);               // silent again
-    r.tick(1100, 0, 0x1);                        // the camera back
-    r.tick(1200, 0, 0x1);
-    QCOMPARE(r.shell.count(Cycle::Effect::CycleCounted), 1);
-    QCOMPARE(r.shell.count(Cycle::Effect::TemplatesUpdate), 0);
-    QCOMPARE(r.engine.state().productOKCount, 0);
 }
 
 // The left side's mold check fails on a turntable checking the left side
@@ -2596,14 +2594,8 @@ void TestCycleEngine::openingReadAtAReturnStaysUnseenThroughTheNextSilence()
 // any mould for the quota (the start's hold checks the mould as it stands).
 void TestCycleEngine::reCheckOfADetectionNotInUseStepsNoQuota()
 {
-    Cycle::Settings s;
-    s.sysFun = 2;
-    s.isLeftR = 0;
-    s.cameras = 1;
+    Cycle::Settings s = pairSteps(2, 0);
     s.productAlarmCount = 3;
-    const int rows[8] = {};
-    const int outs[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-    Cycle::deriveSteps(s, 2, outs, rows);
     RecordingShell shell;
     auto engine = runningEngine(s, shell);
     shell.ngCameras = 1;
@@ -2611,9 +2603,8 @@ void TestCycleEngine::reCheckOfADetectionNotInUseStepsNoQuota()
     QCOMPARE(engine->state().alarmState, 2);
     QCOMPARE(engine->state().curDetect, 1);
     shell.ngCameras = 0;
-    Cycle::Settings right = s;
-    right.isLeftR = 1;
-    Cycle::deriveSteps(right, 2, outs, rows);
+    Cycle::Settings right = pairSteps(2, 1);
+    right.productAlarmCount = 3;
     const Cycle::Standing kept = restartWith(engine, right, shell, 1100);
     engine->restoreAlarm(kept.ngDetect, kept.ngCameras, kept.leftSide, 1100, shell);
     QCOMPARE(engine->state().alarmState, 2);
@@ -2633,16 +2624,9 @@ void TestCycleEngine::reCheckOfADetectionNotInUseStepsNoQuota()
 // still in the mould.
 void TestCycleEngine::checkAfterADontDetectIsReCheckedOnItsCameras()
 {
-    Cycle::Settings s;
-    s.sysFun = 1;
-    s.isLeftR = 2;
-    s.isUse0 = 1;
-    s.cameras = 1;
+    Cycle::Settings s = pairSteps(1, 2, 1);
     s.trigInDelay[0] = 1;
     s.trigInDelay[1] = 2;
-    const int rows[8] = {};
-    const int outs[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-    Cycle::deriveSteps(s, 2, outs, rows);
     RecordingShell shell;
     auto engine = std::make_unique<Cycle::Engine>(s);
     engine->takeUp(Cycle::Standing{});
@@ -2676,19 +2660,12 @@ void TestCycleEngine::checkAfterADontDetectIsReCheckedOnItsCameras()
 // it and no step of the quota.
 void TestCycleEngine::mouldAtASideNotCheckedStepsNoQuota()
 {
-    Cycle::Settings s;
-    s.sysFun = 2;
-    s.isLeftR = 1;
-    s.isHalfAuto = 1;
-    s.cameras = 1;
+    Cycle::Settings s = pairSteps(2, 1, 0, 1);
     s.productAlarmCount = 3;
     s.isUpdateTemp = 1;
-    const int rows[8] = {};
-    const int outs[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-    Cycle::deriveSteps(s, 2, outs, rows);
     Running r(s);
     r.engine.boardSilent(r.shell);
-    r.engine.holdAgain(true, r.shell);
+    r.engine.boardBack(r.shell);
     r.tick(1000, 0x5, 0x5); // the left end's and the start key's rises read at the return
     r.engine.advance(2000, r.shell);
     QVERIFY(!r.shell.runs.empty());
@@ -2759,17 +2736,10 @@ void TestCycleEngine::startWhileTheBoardIsSilentHoldsAtItsReturn()
 // signal and judges it on that side's regions.
 void TestCycleEngine::sideSignalKeptForAReleaseIsNotTheNextMoulds()
 {
-    Cycle::Settings s;
-    s.sysFun = 1;
-    s.isLeftR = 2;
-    s.isUse0 = 1;
-    s.cameras = 1;
+    Cycle::Settings s = pairSteps(1, 2, 1);
     s.isSafeAlarmDetect1 = 1;
     s.isUpdateTemp = 1;
     s.trigInDelay[1] = 2;
-    const int rows[8] = {};
-    const int outs[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-    Cycle::deriveSteps(s, 2, outs, rows);
     Running r(s);
     r.shell.ngCameras = 1;
     r.tick(1000, 0x1, 0x1); // a right-side mould opens: a bad product
@@ -2796,14 +2766,8 @@ void TestCycleEngine::sideSignalKeptForAReleaseIsNotTheNextMoulds()
 // product check runs at its opening.
 void TestCycleEngine::restoredAlarmsSideEndsWithItsRelease()
 {
-    Cycle::Settings s;
-    s.sysFun = 1;
-    s.isLeftR = 0;
-    s.cameras = 1;
+    Cycle::Settings s = pairSteps(1, 0);
     s.trigInDelay[1] = 2;
-    const int rows[8] = {};
-    const int outs[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-    Cycle::deriveSteps(s, 2, outs, rows);
     RecordingShell shell;
     auto engine = runningEngine(s, shell);
     tickAt(*engine, shell, 1000, 0x1, 0x1); // the left mould opens
@@ -2812,10 +2776,8 @@ void TestCycleEngine::restoredAlarmsSideEndsWithItsRelease()
     engine->advance(1400, shell);
     QCOMPARE(engine->state().alarmState, 2);
     shell.ngCameras = 0;
-    Cycle::Settings right = s;
-    right.isLeftR = 1;
-    right.isUse0 = 1;
-    Cycle::deriveSteps(right, 2, outs, rows);
+    Cycle::Settings right = pairSteps(1, 1, 1);
+    right.trigInDelay[1] = 2;
     const Cycle::Standing kept = restartWith(engine, right, shell, 1500);
     engine->restoreAlarm(kept.ngDetect, kept.ngCameras, kept.leftSide, 1500, shell);
     QCOMPARE(engine->state().alarmState, 2);
@@ -2825,6 +2787,31 @@ void TestCycleEngine::restoredAlarmsSideEndsWithItsRelease()
     tickAt(*engine, shell, 2000, 0x1, 0x1); // the right mould opens
     engine->advance(2100, shell);
     QCOMPARE(QVector<int>(shell.runs.begin(), shell.runs.end()), QVector<int>{2});
+}
+
+// The start holds the ejector for the product check of the mould standing
+// open (its OK gives it back). Before that check runs, settings are applied
+// whose product check cuts nothing by its NG, so gives nothing back by its
+// OK: the ejector is given back at once, not held for good.
+void TestCycleEngine::ejectorHeldForAProductCheckTheSettingsDropIsGivenBack()
+{
+    Cycle::Settings s = standard();
+    s.isUse0 = 1;
+    s.detectEnable[0] = 1;
+    s.isCloseCut = 1;
+    RecordingShell shell;
+    auto engine = runningEngine(s, shell);
+    engine->stop(500, shell);
+    tickAt(*engine, shell, 600, 0x1, 0x1); // the mould opens while stopped
+    engine->cameraLost(700, shell);        // no check can run yet
+    engine->start(800, shell);
+    tickAt(*engine, shell, 900, 0, 0x1);
+    QCOMPARE(engine->publishedWord() & 0x2, 0x2); // held for the product check
+    Cycle::Settings noCut = s;
+    noCut.isNG0NoCut = 1;
+    engine->applySettings(noCut);
+    tickAt(*engine, shell, 1000, 0, 0x1);
+    QCOMPARE(engine->publishedWord() & 0x2, 0);
 }
 
 // Multi-detection in order: step 0 passes, a camera is lost, and while it
