@@ -47,11 +47,14 @@ public:
     std::vector<Cycle::Fx> fxs;
 };
 
-Cycle::Settings standard()
+// The standard machine on one camera: the mold check on input 0, with the
+// product check before it where asked.
+Cycle::Settings standard(bool productCheck = false)
 {
     Cycle::Settings s;
     s.sysFun = 0;
-    s.detectEnable[0] = 0;
+    s.isUse0 = productCheck ? 1 : 0;
+    s.detectEnable[0] = productCheck ? 1 : 0;
     s.detectEnable[1] = 1;
     s.detectTrigin[0] = 0;
     s.detectTrigin[1] = 0;
@@ -868,9 +871,7 @@ void TestCycleEngine::killDuringCameraLossKeepsTheOpening()
 // it, instead of leaving the ejector cut with no check coming.
 void TestCycleEngine::openingThatReChecksASnapshotStillOpensItsCycle()
 {
-    Cycle::Settings s = standard();
-    s.isUse0 = 1;
-    s.detectEnable[0] = 1;
+    Cycle::Settings s = standard(true);
     s.isInputRecheck = 1;
     s.isCloseCut = 1;
     Running r(s);
@@ -1082,9 +1083,7 @@ void TestCycleEngine::openingUnderASnapshotsAlarmHoldsTheClampUntilChecked()
 // for it, and it takes no template.
 void TestCycleEngine::checkASnapshotBrokeOffServesTheMouldThatOpened()
 {
-    Cycle::Settings s = standard();
-    s.isUse0 = 1;
-    s.detectEnable[0] = 1;
+    Cycle::Settings s = standard(true);
     s.isNG1Pulse = 1;
     s.pulse1 = 10;
     s.isUpdateTemp = 1;
@@ -1736,9 +1735,7 @@ void TestCycleEngine::releasedMoldCheckLeavesTheEjectorItGave_data()
 void TestCycleEngine::releasedMoldCheckLeavesTheEjectorItGave()
 {
     QFETCH(bool, selfClear);
-    Cycle::Settings s = standard();
-    s.isUse0 = 1;
-    s.detectEnable[0] = 1;
+    Cycle::Settings s = standard(true);
     s.isCloseCut = 1;
     s.trigInDelay[1] = 2;
     s.isNGAlarmPulse1 = selfClear;
@@ -2133,9 +2130,7 @@ void TestCycleEngine::checkWhileTheBoardIsSilentTakesNoTemplate()
 // nothing on the screen.
 void TestCycleEngine::holdLetGoGivesTheEjectorItHeld()
 {
-    Cycle::Settings s = standard();
-    s.isUse0 = 1;
-    s.detectEnable[0] = 1;
+    Cycle::Settings s = standard(true);
     s.isCloseCut = 1;
     RecordingShell shell;
     shell.ngCameras = 1;
@@ -2434,9 +2429,7 @@ public:
 // file holds it, and the new run checks and counts that mould once.
 void TestCycleEngine::openingKeptByASnapshotIsStoredAsACycleInFlight()
 {
-    Cycle::Settings s = standard();
-    s.isUse0 = 1;
-    s.detectEnable[0] = 1;
+    Cycle::Settings s = standard(true);
     s.isHalfAuto = 1;
     s.detectTrigin[1] = 2;
     StoringShell shell;
@@ -2795,9 +2788,7 @@ void TestCycleEngine::restoredAlarmsSideEndsWithItsRelease()
 // OK: the ejector is given back at once, not held for good.
 void TestCycleEngine::ejectorHeldForAProductCheckTheSettingsDropIsGivenBack()
 {
-    Cycle::Settings s = standard();
-    s.isUse0 = 1;
-    s.detectEnable[0] = 1;
+    Cycle::Settings s = standard(true);
     s.isCloseCut = 1;
     RecordingShell shell;
     auto engine = runningEngine(s, shell);

@@ -62,7 +62,7 @@ enum class MachineAct : std::uint8_t
     SideSignal,   // two-colour: the side's mould signal
     Eject,        // standard with the product check: the ejector pushes
     StepInput,    // multi-detection: the next step's input pulse
-    Close,        // closes (turns the table) once permitted
+    Close,        // closes (turns the table) once permitted, the safety door shut
 };
 
 const char* machineActName(MachineAct a);

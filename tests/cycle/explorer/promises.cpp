@@ -91,6 +91,9 @@ void World::checkQuiet()
     const int awaited = awaitedOutput(mMachine);
     if (awaited < 0 || permitted(awaited))
         return;
+    // The close waits for the operator to shut the safety door first.
+    if (awaited == 0 && !mDoorClosed)
+        return;
     // The options that give the permit for a while only: a machine that
     // misses it waits by design.
     const Cycle::Settings& w = mMachine.wiring;

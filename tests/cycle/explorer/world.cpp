@@ -96,6 +96,12 @@ std::vector<Act> World::acts() const
             machine(m.step < w.steps ? MachineAct::StepInput : MachineAct::Close);
         }
     }
+    // The machine's safety interlock: no close while the safety door is open.
+    if (!mDoorClosed)
+        out.erase(std::remove_if(
+                      out.begin(), out.end(),
+                      [](const Act& a) { return a.who == Act::Machine && MachineAct(a.what) == MachineAct::Close; }),
+                  out.end());
     if (mEngine.nextDeadline() != Cycle::kNever)
         out.push_back(Act{Act::Time, 1, 0});
 
