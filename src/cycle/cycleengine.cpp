@@ -2528,6 +2528,10 @@ void Engine::start(Ms now, Shell& shell)
             const State::Resume& r = s.resume;
             const int cut = r.out & CycleRules::stepOutputs(p, p.steps) & ~1;
             const int pos = r.sequencePos;
+            // A step whose input came, its delay counting, runs again: the
+            // machine gives that input no more.
+            if (pos >= 0 && pos <= lastStep(p) && pos < 8 && r.pending[pos] != 0 && r.delayLeft[pos] != kNever)
+                s.keptStepDue = pos;
             if (cut != 0) {
                 s.keptStepCut |= cut;
                 if (s.keptStepDue < 0 && pos >= 0 && pos < lastStep(p) && r.pending[pos] != 0 &&

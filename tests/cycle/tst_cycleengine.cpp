@@ -257,6 +257,7 @@ private slots:
     void sideSignalKeptForAReleaseIsNotTheNextMoulds();
     void restoredAlarmsSideEndsWithItsRelease();
     void ejectorHeldForAProductCheckTheSettingsDropIsGivenBack();
+    void startOverASnapshotRunsTheStepWhoseDelayItBrokeOff();
     void reCheckOfADetectionNotInUseStepsNoQuota();
     void checkAfterADontDetectIsReCheckedOnItsCameras();
     void mouldAtASideNotCheckedStepsNoQuota();
@@ -2803,6 +2804,33 @@ void TestCycleEngine::ejectorHeldForAProductCheckTheSettingsDropIsGivenBack()
     engine->applySettings(noCut);
     tickAt(*engine, shell, 1000, 0, 0x1);
     QCOMPARE(engine->publishedWord() & 0x2, 0);
+}
+
+// Multi-detection in order: the last step's input came and its delay
+// counts when a snapshot's NG alarm breaks the cycle off, and the operator
+// starts over that alarm. The machine gives that input no more: the step
+// runs again after its delay, and its OK lets the clamp go.
+void TestCycleEngine::startOverASnapshotRunsTheStepWhoseDelayItBrokeOff()
+{
+    Cycle::Settings s = multiSteps(2, 1);
+    s.trigInDelay[1] = 2;
+    Running r(s);
+    r.tick(1000, 0x1, 0x1); // step 0
+    r.tick(1100, 0, 0);
+    r.tick(1200, 0x4, 0x4); // step 1's input: its delay counts
+    r.engine.snapshot(0);
+    r.shell.ngCameras = 1;
+    r.tick(1250, 0, 0);
+    QCOMPARE(r.engine.state().alarmState, 2);
+    r.shell.ngCameras = 0;
+    r.shell.runs.clear();
+    r.engine.releaseStartHold(r.shell);
+    r.engine.start(1300, r.shell);
+    r.tick(1400, 0, 0);
+    QVERIFY(r.word() & 0x1); // held until the step passes
+    r.engine.advance(2000, r.shell);
+    QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{1});
+    QCOMPARE(r.word() & 0x1, 0);
 }
 
 // Multi-detection in order: step 0 passes, a camera is lost, and while it
