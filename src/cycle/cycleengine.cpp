@@ -602,6 +602,10 @@ void Engine::tick(const TickIn& in, Shell& shell)
     const ClearAfter backRead{mState.boardJustBack};
     State& s = mState;
     const Settings& p = mSettings;
+    // Detecting while the board is silent (an alarm let go meanwhile): its
+    // return holds.
+    if (s.boardQuiet && s.runState == 1)
+        s.ranWhileQuiet = true;
     if (in.now > s.now)
         s.now = in.now;
     expire(s.now);

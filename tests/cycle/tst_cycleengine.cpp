@@ -254,6 +254,8 @@ private slots:
     void openingReadAtTheBoardsReturnTakesNoTemplate_data();
     void openingReadAtTheBoardsReturnTakesNoTemplate();
     void startWhileTheBoardIsSilentHoldsAtItsReturn();
+    void boardBackAfterAnAlarmHoldsWhereDetectionRan_data();
+    void boardBackAfterAnAlarmHoldsWhereDetectionRan();
     void sideSignalKeptForAReleaseIsNotTheNextMoulds();
     void restoredAlarmsSideEndsWithItsRelease();
     void ejectorHeldForAProductCheckTheSettingsDropIsGivenBack();
@@ -2720,6 +2722,40 @@ void TestCycleEngine::startWhileTheBoardIsSilentHoldsAtItsReturn()
     r.tick(1200, 0x4, 0x5); // the start key
     QCOMPARE(QVector<int>(r.shell.runs.begin(), r.shell.runs.end()), QVector<int>{1});
     QCOMPARE(r.word() & 0x1, 0);
+}
+
+// The board falls silent under an NG alarm. Standing all along, the clamp
+// stood cut: the return holds nothing, the alarm stands as it was. Let go
+// while the board is still silent, detection ran again on old levels (and
+// here a snapshot's NG alarm stands when the board comes back): the mould
+// is unchecked since the silence, so the return holds it.
+void TestCycleEngine::boardBackAfterAnAlarmHoldsWhereDetectionRan_data()
+{
+    QTest::addColumn<bool>("letGo");
+    QTest::newRow("the alarm standing all along") << false;
+    QTest::newRow("the alarm let go meanwhile") << true;
+}
+
+void TestCycleEngine::boardBackAfterAnAlarmHoldsWhereDetectionRan()
+{
+    QFETCH(bool, letGo);
+    Running r(standard());
+    r.shell.ngCameras = 1;
+    r.tick(1000, 0x1, 0x1); // the part left in: NG alarm
+    QCOMPARE(r.engine.state().alarmState, 2);
+    r.engine.boardSilent(r.shell);
+    if (letGo) {
+        r.shell.ngCameras = 0;
+        r.engine.releaseAll(1100, true, r.shell); // Don't Detect
+        r.tick(1200, 0, 0x1);
+        r.engine.snapshot(1);
+        r.shell.ngCameras = 1;
+    }
+    r.tick(1300, 0, 0x1);
+    QCOMPARE(r.engine.state().alarmState, 2);
+    QCOMPARE(r.engine.boardBack(r.shell), letGo);
+    QCOMPARE(r.engine.state().seq.startCheckPending, letGo);
+    QCOMPARE(r.engine.state().alarmState, 2);
 }
 
 // Two-colour: the product check of a right-side mould fails and the side's
